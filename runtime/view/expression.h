@@ -1,0 +1,97 @@
+#pragma once
+
+// The expression language of the view engine: filters, finds, sorts, computed fields and the
+// protect, colour and format expressions of view objects.
+//
+// An expression is compiled once against the names of a view (columns and retrieve arguments)
+// and then evaluated per row with no name lookups and no exceptions.
+
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace dulo::view {
+
+// What an expression sees: the rows of a view. Rows are 1-based.
+class ExprContext {
+public:
+    virtual ~ExprContext();
+
+    // Index of a column by name, case-insensitive; -1 when the view has no such column.
+    virtual int columnIndex(const QString& name) const = 0;
+    // The value of a cell; null is QVariant().
+    virtual QVariant value(int row, int column) const = 0;
+    virtual int rowCount() const = 0;
+
+    // A retrieve argument by name (case-insensitive); *found tells whether there is one.
+    virtual QVariant argument(const QString& name, bool* found) const;
+    // First and last row of the group of level `level` (1..n) that `row` belongs to.
+    // The default is the whole view.
+    virtual std::pair<int, int> groupRange(int row, int level) const;
+    // The page being painted and the number of pages (reports); 1 by default.
+    virtual int page() const;
+    virtual int pageCount() const;
+    // The current row of the control showing the view (getrow()); 0 = the evaluated row.
+    virtual int currentRow() const;
+};
+
+namespace detail {
+struct Program;
+}
+
+class Expression {
+public:
+    Expression();  // empty and invalid
+    ~Expression();
+    Expression(const Expression&);
+    Expression& operator=(const Expression&);
+    Expression(Expression&&) noexcept;
+    Expression& operator=(Expression&&) noexcept;
+
+    // Parses `text` and resolves its names against `names` once. Never throws: a syntax error
+    // or an unknown name leaves an invalid expression with its message and position.
+    [[nodiscard]] static Expression compile(const QString& text, const ExprContext& names);
+
+    [[nodiscard]] bool isValid() const;
+    // Message of the first error, empty when valid.
+    [[nodiscard]] QString errorText() const;
+    // 0-based character position of the first error in the text, -1 when valid.
+    [[nodiscard]] int errorPosition() const;
+    [[nodiscard]] QString text() const;
+
+    // The value for one row (1-based). Null propagates; an invalid expression gives null.
+    [[nodiscard]] QVariant evaluate(const ExprContext& context, int row) const;
+    // The expression as a condition: null or false is false.
+    [[nodiscard]] bool test(const ExprContext& context, int row) const;
+
+private:
+    std::shared_ptr<const detail::Program> program_;
+};
+
+// A literal that reads back as exactly `value` and can never change the meaning of the
+// expression it is put into (for filters and finds built from what the operator typed).
+[[nodiscard]] QString quoteLiteral(const QString& value);
+
+// The one rounding of the system: `decimals` places, half away from zero on the decimal value
+// (2.675 rounds to 2.68, -0.5 to -1).
+[[nodiscard]] double roundHalfAway(double value, int decimals);
+
+// One key of a sort specification.
+struct SortKey {
+    Expression key;       // a column reference or any expression
+    int column = -1;      // the column index when the key is a plain column, else -1
+    bool ascending = true;
+};
+
+// Parses "col A, col2 D" or blank-separated pairs ("ms_qntty A bt_id D"); a leading blank is
+// allowed, "#n" names column n (1-based), "" means no sort (an empty list). Answers nothing for
+// an invalid specification, so that the caller keeps its previous sort.
+[[nodiscard]] std::optional<std::vector<SortKey>> parseSort(const QString& spec,
+                                                            const ExprContext& names,
+                                                            QString* error = nullptr);
+
+}  // namespace dulo::view
