@@ -1,0 +1,170 @@
+#pragma once
+
+// The transaction object: one connection to the system's database, the values it connects
+// with, auto-commit, statements with bound host values, and the result of the last statement
+// (sqlCode 0 / 100 / negative, sqlErrText, sqlNRows). The client owns one instance, `sqlca`.
+//
+// The data source `dulo` is the file dulo.db of the working folder. A connection never creates
+// that file; it is made once by the installer.
+
+#include "runtime/db/value.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <variant>
+
+class QSqlQuery;
+
+namespace dulo::db {
+
+// Host values of a statement, bound in order to its `?` placeholders.
+using Values = QVariantList;
+
+// A host variable that a single-row SELECT fills. Typed targets take the stored value converted
+// to their type; a null lands as QString() (a null text, unlike ""), 0 in int, qint64 and
+// double, and an invalid QDate/QDateTime. A QVariant target keeps null as QVariant() and gets
+// dates and datetimes as QDate/QDateTime when the column is declared date/datetime, otherwise
+// the stored value as it is (text, qint64 or double).
+using Target = std::variant<QVariant*, QString*, int*, qint64*, double*, QDate*, QDateTime*>;
+
+// The current row while Transaction::select runs. Valid only inside the callback.
+class Row {
+public:
+    [[nodiscard]] int columnCount() const;
+    [[nodiscard]] QString columnName(int column) const;
+    // The stored value as it is: null, text, qint64 or double.
+    [[nodiscard]] QVariant raw(int column) const;
+    // The stored value as a host value of the given type (see fromEngine).
+    [[nodiscard]] QVariant value(int column, ValueType type) const;
+    [[nodiscard]] bool isNull(int column) const;
+
+private:
+    friend class Transaction;
+    explicit Row(const QSqlQuery& query) : query_(&query) {}
+    const QSqlQuery* query_;
+};
+
+class Transaction {
+public:
+    Transaction();
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    // --- connection values (read by connect()) ---
+    [[nodiscard]] QString dbms() const { return dbms_; }
+    void setDbms(const QString& dbms) { dbms_ = dbms; }
+    [[nodiscard]] QString database() const { return database_; }
+    void setDatabase(const QString& database) { database_ = database; }
+    [[nodiscard]] QString userId() const { return userId_; }
+    void setUserId(const QString& userId) { userId_ = userId; }
+    [[nodiscard]] QString dbPass() const { return dbPass_; }
+    void setDbPass(const QString& dbPass) { dbPass_ = dbPass; }
+    // "ConnectString='DSN=dulo;UID=dba;PWD=…'"
+    [[nodiscard]] QString dbParm() const { return dbParm_; }
+    void setDbParm(const QString& dbParm) { dbParm_ = dbParm; }
+    // The folder where data sources resolve: DSN=x is the file x.db there. Empty (the default)
+    // means the current folder at the time of connect().
+    [[nodiscard]] QString workingFolder() const { return workingFolder_; }
+    void setWorkingFolder(const QString& folder) { workingFolder_ = folder; }
+    // Milliseconds a statement waits for another client's lock before it fails (default 10 s).
+    [[nodiscard]] int busyTimeout() const { return busyTimeout_; }
+    void setBusyTimeout(int milliseconds) { busyTimeout_ = milliseconds; }
+
+    // --- auto-commit ---
+    // Off: the next statement begins a transaction that commit() or rollback() ends; the
+    // statement after that begins the next one. Switching it on commits an open transaction.
+    [[nodiscard]] bool autoCommit() const { return autoCommit_; }
+    void setAutoCommit(bool on);
+
+    // --- connecting ---
+    // Opens the data source of dbParm; 0 or a negative code (sqlCode, sqlErrText set). Fails
+    // without creating or changing any file when the file is missing, is not a database or is
+    // not a database of this system.
+    int connect();
+    int disconnect();
+    [[nodiscard]] bool isConnected() const;
+    // The database file of the open connection (empty when not connected).
+    [[nodiscard]] QString databaseFile() const;
+
+    // --- transaction ---
+    int commit();
+    int rollback();
+    // True while a transaction begun with auto-commit off is open.
+    [[nodiscard]] bool inTransaction() const { return inTransaction_; }
+
+    // Savepoints for all-or-nothing work inside or outside a transaction: rollbackTo undoes to
+    // the savepoint and keeps it, release drops it (and, outside a transaction, commits).
+    int savepoint(const QString& name);
+    int release(const QString& name);
+    int rollbackTo(const QString& name);
+
+    // --- result of the last statement ---
+    [[nodiscard]] int sqlCode() const { return sqlCode_; }
+    [[nodiscard]] QString sqlErrText() const { return sqlErrText_; }
+    [[nodiscard]] qint64 sqlNRows() const { return sqlNRows_; }
+
+    // --- statements ---
+    // Any statement; 0 or negative. sqlNRows: rows the statement changed.
+    int execute(const QString& sql, const Values& values = {});
+    // Single-row SELECT … INTO: 0 when a row was found (the targets get its first columns in
+    // order), 100 when none (the targets stay unchanged), negative on error.
+    int selectInto(const QString& sql, const Values& values, std::initializer_list<Target> targets);
+    // Multi-row SELECT: calls onRow for each row until it answers false. Returns the number of
+    // rows handed over, or -1 (sqlCode negative). sqlCode is 0 on success, even for no rows.
+    using RowHandler = std::function<bool(const Row&)>;
+    qint64 select(const QString& sql, const Values& values, const RowHandler& onRow);
+
+    // --- the engine's clock ---
+    // The current date and time of the database server, with milliseconds. The SQL function
+    // now() gives the same in statements, as a datetime text (see value.h).
+    [[nodiscard]] QDateTime serverNow();
+
+    // --- whole-database copies ---
+    // Copies the open database into `path` (replacing it), consistent even while other clients
+    // write. 0 or negative (sqlErrText).
+    int backupTo(const QString& path);
+    // The same from a database file that no Transaction needs to hold open.
+    static int backupFile(const QString& source, const QString& target, QString* error);
+    // Replaces the content of the database file `target` with the database in `source`, after
+    // checkDatabaseFile(source). All or nothing: on failure `target` is left as it was.
+    static int restoreFile(const QString& source, const QString& target, QString* error);
+    // True when `path` is a sound database of this system (integrity check and its tables).
+    [[nodiscard]] static bool checkDatabaseFile(const QString& path, QString* error);
+
+    // The tables every database of this system has.
+    [[nodiscard]] static const QStringList& systemTables();
+
+private:
+    struct Private;
+    bool prepare(QSqlQuery& query, const QString& sql, const Values& values);
+    bool beginIfNeeded();
+    void setError(int code, const QString& text);
+    void setOk(int code = 0);
+
+    QString dbms_ = QStringLiteral("ODBC");
+    QString database_;
+    QString userId_;
+    QString dbPass_;
+    QString dbParm_;
+    QString workingFolder_;
+    int busyTimeout_ = 10000;
+    bool autoCommit_ = true;
+    bool inTransaction_ = false;
+
+    int sqlCode_ = 0;
+    QString sqlErrText_;
+    qint64 sqlNRows_ = 0;
+
+    QString connectionName_;
+    QString databaseFile_;
+};
+
+}  // namespace dulo::db

@@ -1,0 +1,41 @@
+#pragma once
+
+// GBK, the code page of every text the system stores, reads or writes: byte widths of char(n)
+// columns, the byte order texts sort in, the bytes of the password hash and the text files.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace dulo::text {
+
+// Encodes to GBK. A character GBK cannot hold becomes '?' (one byte), so widths computed by
+// gbkWidth() are always the widths of what is really stored or written.
+[[nodiscard]] QByteArray toGbk(const QString& text);
+
+// Decodes GBK. A byte sequence that is not GBK becomes U+FFFD for each bad byte.
+[[nodiscard]] QString fromGbk(const QByteArray& bytes);
+
+// Width of a text in GBK bytes: 1 for ASCII, 2 for every other character (what toGbk gives).
+[[nodiscard]] int gbkWidth(const QString& text);
+
+// The longest head of `text` that fits in `bytes` GBK bytes; never cuts inside a character.
+[[nodiscard]] QString cutToWidth(const QString& text, int bytes);
+
+// Compares in GBK byte order (memcmp of the GBK bytes, shorter first on a common head):
+// negative, 0 or positive. The database collation "gbk" and the view engine's sort use this.
+[[nodiscard]] int compareGbk(const QString& a, const QString& b);
+
+// The GBK bytes that compareGbk orders by, to encode once and compare many times.
+[[nodiscard]] QByteArray gbkKey(const QString& text);
+[[nodiscard]] int compareGbkKeys(const QByteArray& a, const QByteArray& b);
+
+// The name the GBK collation is registered under on every database connection.
+inline constexpr const char* kGbkCollation = "gbk";
+
+// Text files in GBK. Reading accepts CRLF or LF line ends (a last line without one counts);
+// writing ends every line with CRLF. Both answer false when the file cannot be opened.
+[[nodiscard]] bool readGbkLines(const QString& path, QStringList* lines);
+[[nodiscard]] bool writeGbkLines(const QString& path, const QStringList& lines);
+
+}  // namespace dulo::text
