@@ -1,0 +1,35 @@
+#pragma once
+// The application object: `open` at start, `close` after the last window, HALT at once.
+
+#include <QObject>
+
+namespace ui {
+
+class Application : public QObject {
+    Q_OBJECT
+public:
+    Application();
+    ~Application() override;
+
+    // Events. `open` opens the first window(s); `close` runs when the last window has closed.
+    virtual void open() {}
+    virtual void close() {}
+
+    // Runs `open`, then the event loop until the last window closes or `halt` is called, then
+    // `close` (not after a halt). Answers the exit code.
+    int run();
+    // HALT: ends at once. Every open window goes without its closequery and close events, and the
+    // application's `close` does not run.
+    void halt(int exitCode = 0);
+    [[nodiscard]] bool halted() const { return halted_; }
+
+    // The running application object, or null.
+    [[nodiscard]] static Application* current();
+
+private:
+    bool halted_ = false;
+    bool running_ = false;
+    int exitCode_ = 0;
+};
+
+}  // namespace ui

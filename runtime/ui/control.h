@@ -1,0 +1,58 @@
+#pragma once
+// What every control has: a place in its window in layout units, a tab order, a font and
+// colours. Each control class derives from its Qt widget and from Control.
+
+#include <QColor>
+#include <QWidget>
+
+#include "runtime/ui/units.h"
+
+namespace ui {
+
+class Window;
+
+class Control {
+public:
+    // Places `self` in the workspace of `window` at `r` (layout units). Tab order 0 keeps the
+    // control out of the tab chain.
+    Control(QWidget* self, Window* window, const Rect& r, int tabOrder);
+    virtual ~Control();
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+
+    [[nodiscard]] Window* parentWindow() const { return window_; }
+    [[nodiscard]] QWidget* widget() const { return self_; }
+
+    [[nodiscard]] int unitX() const { return rect_.x; }
+    [[nodiscard]] int unitY() const { return rect_.y; }
+    [[nodiscard]] int unitWidth() const { return rect_.width; }
+    [[nodiscard]] int unitHeight() const { return rect_.height; }
+    [[nodiscard]] Rect unitRect() const { return rect_; }
+    void setUnitX(int x);
+    void setUnitY(int y);
+    void setUnitWidth(int w);
+    void setUnitHeight(int h);
+    void setUnitRect(const Rect& r);
+
+    [[nodiscard]] int tabOrder() const { return tabOrder_; }
+    void setTabOrder(int order);
+
+    // visible as the window's description means it: shown whenever its window is shown.
+    [[nodiscard]] bool shown() const { return !self_->isHidden(); }
+
+    void setFontSpec(const FontSpec& f);
+    void setTextColor(const QColor& c);
+    void setBackgroundColor(const QColor& c);  // invalid: transparent over the window
+    // BringToTop: in front of the other controls.
+    void bringToTop() { self_->raise(); }
+
+protected:
+    QWidget* self_;
+
+private:
+    Window* window_;
+    Rect rect_;
+    int tabOrder_;
+};
+
+}  // namespace ui

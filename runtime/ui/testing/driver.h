@@ -1,0 +1,142 @@
+#pragma once
+// The test driver: opens windows as the menu would, types and clicks as an operator would,
+// answers message boxes and response windows from a script and records every box shown.
+//
+//   ui::testing::Driver d;
+//   d.answerBoxes({1});                         // "Yes" to the next box
+//   d.answerResponse<w_mtrl_choose>("A00001");  // the picker answers a goods code
+//   auto* w = d.open<w_user_login>();
+//   d.type(w->sle_2, "secret");
+//   d.click(w->cb_ok);
+//   EXPECT_EQ(d.boxes().at(0).text, "对不起！用户名或密码错误，请重试。");
+//
+// A box or response window that the script did not foresee fails the running test and is
+// answered at once (the default button; the window closed without an answer): nothing blocks.
+
+#include <QString>
+#include <deque>
+#include <functional>
+#include <initializer_list>
+#include <typeindex>
+#include <vector>
+
+#include "runtime/ui/messagebox.h"
+#include "runtime/ui/window.h"
+
+class QAbstractButton;
+class QWidget;
+
+namespace ui {
+class MenuItem;
+class Menu;
+class DropDownListBox;
+class ListBox;
+class CheckBox;
+class TreeView;
+}  // namespace ui
+
+namespace ui::testing {
+
+struct ShownBox {
+    QString title;
+    QString text;
+    Icon icon = Icon::Information;
+    Buttons buttons = Buttons::OK;
+    int defaultButton = 1;
+    int answer = 0;
+};
+
+class Driver : public DialogScript {
+public:
+    Driver();
+    // Closes every window still open (running their closing events), checks that every queued
+    // answer was used, and removes the script.
+    ~Driver() override;
+    Driver(const Driver&) = delete;
+    Driver& operator=(const Driver&) = delete;
+
+    // --- windows -------------------------------------------------------------------------
+    // Opens a window as the menu would. A response window opened here does not hold the test:
+    // the test drives it and reads its answer from ui::message() once it has closed.
+    template <class W>
+    W* open(const Parm& parm = {}) {
+        return static_cast<W*>(openWindow(typeid(W), [] { return new W; }, parm, nullptr, false,
+                                          OpenWait::NoWait));
+    }
+    template <class W>
+    W* openSheet(const Parm& parm, Window* frame) {
+        return static_cast<W*>(openWindow(typeid(W), [] { return new W; }, parm, frame, true,
+                                          OpenWait::NoWait));
+    }
+
+    // --- operator input ------------------------------------------------------------------
+    // Focus into the control, select its text, type `text` key by key, then leave it (the focus
+    // moves to the next control), so getfocus, modified and losefocus come as a person causes
+    // them.
+    void type(QWidget& control, const QString& text);
+    // The same without leaving the control.
+    void typeKeys(QWidget& control, const QString& text);
+    void pressKey(QWidget& control, int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
+    void pressEnter(QWidget& control);
+    void focus(QWidget& control);
+    // Moves the focus out of the control (to the window's next control in the tab chain).
+    void leave(QWidget& control);
+    void click(QAbstractButton& button);
+    // Clicks a menu item; answers false when the item was not usable (disabled, hidden, or a
+    // modal window in the way) and nothing ran.
+    bool click(MenuItem& item);
+    bool click(Menu& menu, const QString& itemName);
+    // Presses a shortcut key in the window (F1 …).
+    void shortcut(Window& w, const QKeySequence& keys);
+    // Opens the list and chooses the item, as with the mouse (index from 1).
+    void choose(DropDownListBox& box, int index);
+    void choose(DropDownListBox& box, const QString& item);
+    void doubleClick(ListBox& list, int index);
+    void rightClick(TreeView& tree, long handle);
+    void doubleClick(TreeView& tree, long handle);
+    void clickItem(TreeView& tree, long handle);
+
+    // --- boxes and response windows ------------------------------------------------------
+    // Answers for the next message boxes, in order (1 = the first button).
+    void answerBoxes(std::initializer_list<int> answers);
+    // The next response window of class W answers `value` right after its `open`.
+    template <class W>
+    void answerResponse(const Parm& value) {
+        responses_.push_back({typeid(W), [value](Window& w) { closeWithReturn(&w, value); }});
+    }
+    // The next response window of class W is driven by `fn` (it should close the window).
+    template <class W>
+    void onResponse(std::function<void(W&)> fn) {
+        responses_.push_back(
+            {typeid(W), [fn = std::move(fn)](Window& w) { fn(static_cast<W&>(w)); }});
+    }
+    // Every box shown since the driver was made (or since clearBoxes), in order.
+    [[nodiscard]] const std::vector<ShownBox>& boxes() const { return boxes_; }
+    void clearBoxes() { boxes_.clear(); }
+    // Classes of the response windows handed to the script, in order.
+    [[nodiscard]] const std::vector<std::type_index>& responsesSeen() const { return seen_; }
+
+    // --- loop and pictures ---------------------------------------------------------------
+    // Runs the event loop until nothing is pending (posted events, deferred deletes); never
+    // sleeps, so a timer is fired by calling the window's `timer()`.
+    void idle();
+    // Writes the window (or any widget) as it shows to a PNG file; answers success.
+    bool grab(QWidget& w, const QString& pngPath);
+
+    // DialogScript
+    int messageBox(const BoxRequest& box) override;
+    void response(Window& window) override;
+
+private:
+    struct Scripted {
+        std::type_index cls;
+        std::function<void(Window&)> run;
+    };
+    DialogScript* former_ = nullptr;
+    std::deque<int> answers_;
+    std::deque<Scripted> responses_;
+    std::vector<ShownBox> boxes_;
+    std::vector<std::type_index> seen_;
+};
+
+}  // namespace ui::testing
