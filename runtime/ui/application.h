@@ -3,7 +3,7 @@
 
 #include <QObject>
 
-namespace ui {
+namespace dulo::ui {
 
 class Application : public QObject {
     Q_OBJECT
@@ -32,4 +32,4 @@ private:
     int exitCode_ = 0;
 };
 
-}  // namespace ui
+}  // namespace dulo::ui

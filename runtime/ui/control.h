@@ -7,7 +7,7 @@
 
 #include "runtime/ui/units.h"
 
-namespace ui {
+namespace dulo::ui {
 
 class Window;
 
@@ -55,4 +55,4 @@ private:
     int tabOrder_;
 };
 
-}  // namespace ui
+}  // namespace dulo::ui

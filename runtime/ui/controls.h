@@ -17,7 +17,7 @@
 
 class QButtonGroup;
 
-namespace ui {
+namespace dulo::ui {
 
 enum class Alignment { Left, Center, Right };
 
@@ -210,4 +210,4 @@ private:
     QString file_;
 };
 
-}  // namespace ui
+}  // namespace dulo::ui

@@ -20,7 +20,7 @@
 class QAction;
 class QMenu;
 
-namespace ui {
+namespace dulo::ui {
 
 class Window;
 class Menu;
@@ -98,4 +98,4 @@ private:
     QPoint poppedAt_{-1, -1};
 };
 
-}  // namespace ui
+}  // namespace dulo::ui

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QString>
 
-namespace ui {
+namespace dulo::ui {
 
 // What an open passes and a CloseWithReturn leaves: a string, a number or an object.
 // A default Parm passes nothing.
@@ -39,4 +39,4 @@ struct Message {
 
 [[nodiscard]] Message& message();
 
-}  // namespace ui
+}  // namespace dulo::ui

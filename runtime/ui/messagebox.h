@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace ui {
+namespace dulo::ui {
 
 class Window;
 
@@ -48,4 +48,4 @@ public:
 DialogScript* setDialogScript(DialogScript* script);
 [[nodiscard]] DialogScript* dialogScript();
 
-}  // namespace ui
+}  // namespace dulo::ui

@@ -9,7 +9,7 @@
 
 #include "runtime/ui/control.h"
 
-namespace ui {
+namespace dulo::ui {
 
 class RichText : public QPlainTextEdit, public Control {
     Q_OBJECT
@@ -35,4 +35,4 @@ public:
     [[nodiscard]] int firstVisibleLine() const;
 };
 
-}  // namespace ui
+}  // namespace dulo::ui

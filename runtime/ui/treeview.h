@@ -9,7 +9,7 @@
 
 #include "runtime/ui/control.h"
 
-namespace ui {
+namespace dulo::ui {
 
 struct TreeViewItem {
     QString label;
@@ -99,4 +99,4 @@ private:
     QString editingOld_;
 };
 
-}  // namespace ui
+}  // namespace dulo::ui

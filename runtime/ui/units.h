@@ -12,7 +12,7 @@
 #include <QRect>
 #include <QString>
 
-namespace ui {
+namespace dulo::ui {
 
 inline constexpr double kUnitsPerPixelX = 32.0 / 7.0;
 inline constexpr double kUnitsPerPixelY = 4.0;
@@ -53,4 +53,4 @@ enum class SystemColor { ButtonFace, WindowBackground, WindowText, ButtonText, A
 [[nodiscard]] QColor rgb(int r, int g, int b);
 [[nodiscard]] QColor systemColor(SystemColor which);
 
-}  // namespace ui
+}  // namespace dulo::ui

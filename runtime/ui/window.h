@@ -35,7 +35,7 @@ class QMdiArea;
 class QMdiSubWindow;
 class QTimer;
 
-namespace ui {
+namespace dulo::ui {
 
 class Control;
 class Menu;
@@ -219,4 +219,4 @@ std::function<R(A...)> handler(Obj* obj, R (Obj::*fn)(A...)) {
     return [obj, fn](A... args) { return (obj->*fn)(args...); };
 }
 
-}  // namespace ui
+}  // namespace dulo::ui

@@ -26,16 +26,16 @@
 class QAbstractButton;
 class QWidget;
 
-namespace ui {
+namespace dulo::ui {
 class MenuItem;
 class Menu;
 class DropDownListBox;
 class ListBox;
 class CheckBox;
 class TreeView;
-}  // namespace ui
+}  // namespace dulo::ui
 
-namespace ui::testing {
+namespace dulo::ui::testing {
 
 struct ShownBox {
     QString title;
@@ -139,4 +139,4 @@ private:
     std::vector<std::type_index> seen_;
 };
 
-}  // namespace ui::testing
+}  // namespace dulo::ui::testing
