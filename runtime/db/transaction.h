@@ -128,14 +128,28 @@ public:
     [[nodiscard]] QDateTime serverNow();
 
     // --- whole-database copies ---
-    // Copies the open database into `path` (replacing it), consistent even while other clients
-    // write. 0 or negative (sqlErrText).
+    // A copy is one self-contained file (no log beside it), consistent even while other
+    // clients write. The static ones answer like a file copy: 1 done, -1 the source cannot be
+    // read (or, for a restore, is no sound database of this system), -2 the target cannot be
+    // written; `error` (optional) gets the engine's text.
+    //
+    // Copies the open database into `path`, replacing it. 0 or negative (sqlErrText).
     int backupTo(const QString& path);
-    // The same from a database file that no Transaction needs to hold open.
+    // The same from a database file; no Transaction needs to hold it open.
     static int backupFile(const QString& source, const QString& target, QString* error);
-    // Replaces the content of the database file `target` with the database in `source`, after
-    // checkDatabaseFile(source). All or nothing: on failure `target` is left as it was.
+    // Replaces the content of the database file `target` (made when missing) with the database
+    // in `source`, after checkDatabaseFile(source). All or nothing: on failure `target` is left
+    // as it was. Connections open on `target` see the restored data with their next statement.
     static int restoreFile(const QString& source, const QString& target, QString* error);
+    // Makes a new database file: runs `script` (statements without host values), then each of
+    // `rows`, in one transaction. The file appears only when all of it succeeded, and never in
+    // place of an existing file. 0, or -1 with `error` set.
+    struct Statement {
+        QString sql;
+        Values values;
+    };
+    static int createDatabaseFile(const QString& path, const QString& script,
+                                  const QList<Statement>& rows, QString* error);
     // True when `path` is a sound database of this system (integrity check and its tables).
     [[nodiscard]] static bool checkDatabaseFile(const QString& path, QString* error);
 
@@ -165,6 +179,7 @@ private:
 
     QString connectionName_;
     QString databaseFile_;
+    QString savepointBegan_;  // the savepoint whose release commits (taken under auto-commit)
 };
 
 }  // namespace dulo::db

@@ -5,26 +5,27 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 #include <QStringList>
 
 namespace dulo::text {
 
 // Encodes to GBK. A character GBK cannot hold becomes '?' (one byte), so widths computed by
 // gbkWidth() are always the widths of what is really stored or written.
-[[nodiscard]] QByteArray toGbk(const QString& text);
+[[nodiscard]] QByteArray toGbk(QStringView text);
 
 // Decodes GBK. A byte sequence that is not GBK becomes U+FFFD for each bad byte.
 [[nodiscard]] QString fromGbk(const QByteArray& bytes);
 
 // Width of a text in GBK bytes: 1 for ASCII, 2 for every other character (what toGbk gives).
-[[nodiscard]] int gbkWidth(const QString& text);
+[[nodiscard]] int gbkWidth(QStringView text);
 
 // The longest head of `text` that fits in `bytes` GBK bytes; never cuts inside a character.
 [[nodiscard]] QString cutToWidth(const QString& text, int bytes);
 
 // Compares in GBK byte order (memcmp of the GBK bytes, shorter first on a common head):
 // negative, 0 or positive. The database collation "gbk" and the view engine's sort use this.
-[[nodiscard]] int compareGbk(const QString& a, const QString& b);
+[[nodiscard]] int compareGbk(QStringView a, QStringView b);
 
 // The GBK bytes that compareGbk orders by, to encode once and compare many times.
 [[nodiscard]] QByteArray gbkKey(const QString& text);

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace dulo::schema {
+
+// The administrator of every installation.
+inline constexpr const char* kAdminName = "超级用户";
+// His op_id: below the numbers the operator window hands out (the highest number in use + 1
+// and upwards), so it never meets one of them.
+inline constexpr int kAdminId = 0;
+
+// The statements that make the tables and the rows every installation starts with.
+[[nodiscard]] QString schemaScript();
+[[nodiscard]] QString deliveredScript();
+
+// Makes the delivered database dulo.db in `folder`, the administrator's password stored in its
+// hashed form. Refuses an empty password and an existing database; false with `error` set.
+[[nodiscard]] bool createDeliveredDatabase(const QString& folder, const QString& adminPassword,
+                                           QString* error);
+
+}  // namespace dulo::schema

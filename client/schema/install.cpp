@@ -1,0 +1,88 @@
+#include "client/schema/install.h"
+
+#include "client/schema/delivered.h"
+#include "runtime/sys/files.h"
+#include "runtime/sys/settings.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include <openssl/rand.h>
+
+namespace dulo::schema {
+
+QString generatePassword(int length) {
+    static const char kSymbols[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    constexpr int kCount = sizeof kSymbols - 1;
+    constexpr int kLimit = 256 - 256 % kCount;  // rejecting the rest keeps every symbol equally likely
+    QString password;
+    while (password.size() < length) {
+        unsigned char byte = 0;
+        if (RAND_bytes(&byte, 1) != 1) {
+            qFatal("no secure random source for a password");
+        }
+        if (byte < kLimit) {
+            password.append(QLatin1Char(kSymbols[byte % kCount]));
+        }
+    }
+    return password;
+}
+
+QString passwordProblem(const QString& password) {
+    if (password.isEmpty()) {
+        return QStringLiteral("the password is empty");
+    }
+    if (password != password.toUpper()) {
+        return QStringLiteral("the password has small letters, which cannot be typed at the "
+                              "login (it turns typed letters into capitals)");
+    }
+    return {};
+}
+
+bool installWorkingFolder(const QString& folder, const QString& adminPassword,
+                          const QString& filesFolder, QString* error) {
+    const QDir dir(folder);
+    if (QFileInfo::exists(dir.filePath(QStringLiteral("dulo.db")))) {
+        *error = QStringLiteral("%1 already holds a database; nothing was changed")
+                     .arg(dir.absolutePath());
+        return false;
+    }
+    if (const QString problem = passwordProblem(adminPassword); !problem.isEmpty()) {
+        *error = problem;
+        return false;
+    }
+    if (!QDir().mkpath(dir.absolutePath())) {
+        *error = QStringLiteral("Cannot make the folder %1").arg(dir.absolutePath());
+        return false;
+    }
+    if (!createDeliveredDatabase(folder, adminPassword, error)) {
+        return false;
+    }
+    if (!QFileInfo::exists(dir.filePath(QString::fromLatin1(sys::Settings::kFileName))) &&
+        !sys::Settings::writeDefaults(folder)) {
+        *error = QStringLiteral("Cannot write the settings file in %1").arg(dir.absolutePath());
+        return false;
+    }
+    if (!filesFolder.isEmpty() && QFileInfo(filesFolder).isDir()) {
+        const QDir source(filesFolder);
+        QDirIterator it(filesFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            const QString relative = source.relativeFilePath(file);
+            const QString target = dir.filePath(relative);
+            QDir().mkpath(QFileInfo(target).absolutePath());
+            if (sys::fileCopy(file, target, true) != 1) {
+                *error = QStringLiteral("Cannot copy %1 to %2").arg(file, target);
+                return false;
+            }
+        }
+    }
+    if (!dir.mkpath(QStringLiteral("backup"))) {
+        *error = QStringLiteral("Cannot make the folder %1/backup").arg(dir.absolutePath());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace dulo::schema

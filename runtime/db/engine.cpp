@@ -1,0 +1,182 @@
+#include "runtime/db/engine.h"
+
+#include "runtime/db/value.h"
+#include "runtime/text/gbk.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+
+#include <sqlite3.h>
+
+namespace dulo::db::engine {
+
+namespace {
+
+int collateUtf16(void*, int lenA, const void* a, int lenB, const void* b) {
+    return text::compareGbk(QStringView(static_cast<const char16_t*>(a), lenA / 2),
+                            QStringView(static_cast<const char16_t*>(b), lenB / 2));
+}
+
+int collateUtf8(void*, int lenA, const void* a, int lenB, const void* b) {
+    return text::compareGbk(QString::fromUtf8(static_cast<const char*>(a), lenA),
+                            QString::fromUtf8(static_cast<const char*>(b), lenB));
+}
+
+// now(): the engine's local date and time, in the stored datetime form with milliseconds.
+void nowFunction(sqlite3_context* context, int, sqlite3_value**) {
+    const QByteArray text =
+        QDateTime::currentDateTime().toString(QLatin1StringView(kDateTimeFormat)).toLatin1();
+    sqlite3_result_text(context, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+}  // namespace
+
+sqlite3* handleOf(const QSqlDatabase& db) {
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) {
+        return nullptr;
+    }
+    return *static_cast<sqlite3* const*>(v.constData());
+}
+
+void prepareConnection(sqlite3* db, int busyTimeoutMs) {
+    sqlite3_create_collation_v2(db, text::kGbkCollation, SQLITE_UTF16, nullptr, collateUtf16,
+                                nullptr);
+    sqlite3_create_collation_v2(db, text::kGbkCollation, SQLITE_UTF8, nullptr, collateUtf8,
+                                nullptr);
+    sqlite3_create_function_v2(db, "now", 0, SQLITE_UTF8, nullptr, nowFunction, nullptr,
+                               nullptr, nullptr);
+    sqlite3_busy_timeout(db, busyTimeoutMs);
+}
+
+QStringList missingTables(sqlite3* db, QString* error) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &stmt,
+                           nullptr) != SQLITE_OK) {
+        *error = QString::fromUtf8(sqlite3_errmsg(db));
+        return {};
+    }
+    QSet<QString> present;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        present.insert(
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)))
+                .toLower());
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE) {
+        *error = QString::fromUtf8(sqlite3_errmsg(db));
+        return {};
+    }
+    QStringList missing;
+    for (const QString& table : Transaction::systemTables()) {
+        if (!present.contains(table)) {
+            missing.append(table);
+        }
+    }
+    return missing;
+}
+
+RawDatabase::RawDatabase(const QString& path, Mode mode, int busyTimeoutMs) {
+    const int flags = mode == ReadOnly    ? SQLITE_OPEN_READONLY
+                      : mode == ReadWrite ? SQLITE_OPEN_READWRITE
+                                          : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        error_ = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory");
+        return;
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    prepareConnection(db_, busyTimeoutMs);
+    ok_ = true;
+}
+
+RawDatabase::~RawDatabase() {
+    sqlite3_close_v2(db_);
+}
+
+QString RawDatabase::errorText() const {
+    return ok_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : error_;
+}
+
+bool RawDatabase::exec(const QString& sql) {
+    return ok_ && sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, nullptr) ==
+                      SQLITE_OK;
+}
+
+bool RawDatabase::exec(const QString& sql, const Values& values) {
+    if (!ok_) {
+        return false;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare16_v2(db_, sql.utf16(), int(sql.size() * 2), &stmt, nullptr) !=
+        SQLITE_OK) {
+        return false;
+    }
+    int index = 1;
+    for (const QVariant& host : values) {
+        const QVariant v = toEngine(host);
+        switch (v.typeId()) {
+        case QMetaType::UnknownType:
+            sqlite3_bind_null(stmt, index);
+            break;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+            sqlite3_bind_int64(stmt, index, v.toLongLong());
+            break;
+        case QMetaType::Double:
+            sqlite3_bind_double(stmt, index, v.toDouble());
+            break;
+        default: {
+            const QString s = v.toString();
+            sqlite3_bind_text16(stmt, index, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+        }
+        }
+        ++index;
+    }
+    const int rc = sqlite3_step(stmt);
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_DONE || rc == SQLITE_ROW;
+}
+
+QString RawDatabase::queryText(const QString& sql, bool* ok) {
+    *ok = false;
+    sqlite3_stmt* stmt = nullptr;
+    if (!ok_ || sqlite3_prepare16_v2(db_, sql.utf16(), int(sql.size() * 2), &stmt, nullptr) !=
+                    SQLITE_OK) {
+        return {};
+    }
+    QString result;
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) {
+        const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(stmt, 0));
+        result = text ? QString(reinterpret_cast<const QChar*>(text),
+                                sqlite3_column_bytes16(stmt, 0) / 2)
+                      : QString();
+    }
+    sqlite3_finalize(stmt);
+    *ok = rc == SQLITE_ROW || rc == SQLITE_DONE;
+    return result;
+}
+
+bool copyDatabase(sqlite3* from, sqlite3* to, QString* error) {
+    sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
+    if (backup == nullptr) {
+        *error = QString::fromUtf8(sqlite3_errmsg(to));
+        return false;
+    }
+    // One step: the source is read in one read transaction (a consistent copy while others
+    // write) and the target is written in one write transaction (all or nothing).
+    const int rc = sqlite3_backup_step(backup, -1);
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE) {
+        *error = QString::fromUtf8(sqlite3_errstr(rc));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace dulo::db::engine

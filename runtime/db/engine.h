@@ -1,0 +1,57 @@
+#pragma once
+
+// What is particular to the embedded engine (SQLite), kept out of the public headers.
+
+#include "runtime/db/transaction.h"
+
+#include <QString>
+#include <QStringList>
+
+struct sqlite3;
+class QSqlDatabase;
+
+namespace dulo::db::engine {
+
+// The SQLite handle under a Qt connection (nullptr when it has none).
+[[nodiscard]] sqlite3* handleOf(const QSqlDatabase& db);
+
+// What every connection gets: the "gbk" collation, the function now() and the busy timeout.
+void prepareConnection(sqlite3* db, int busyTimeoutMs);
+
+// The tables of this system that the database lacks; `error` is set (and the list empty) when
+// the database cannot be read at all.
+[[nodiscard]] QStringList missingTables(sqlite3* db, QString* error);
+
+// A SQLite file opened (or created) outside Qt, closed on destruction.
+class RawDatabase {
+public:
+    enum Mode { ReadOnly, ReadWrite, Create };
+    RawDatabase(const QString& path, Mode mode, int busyTimeoutMs = 10000);
+    ~RawDatabase();
+    RawDatabase(const RawDatabase&) = delete;
+    RawDatabase& operator=(const RawDatabase&) = delete;
+
+    [[nodiscard]] bool isOpen() const { return ok_; }
+    [[nodiscard]] sqlite3* handle() const { return db_; }
+    [[nodiscard]] QString errorText() const;
+    // Runs one or more statements without host values.
+    bool exec(const QString& sql);
+    // Runs one statement with bound host values.
+    bool exec(const QString& sql, const Values& values);
+    // The first column of the first row of a query, as text (null: empty).
+    [[nodiscard]] QString queryText(const QString& sql, bool* ok);
+
+private:
+    sqlite3* db_ = nullptr;
+    bool ok_ = false;
+    QString error_;
+};
+
+// Copies the whole database `from` into `to` in one step (all or nothing on the target).
+bool copyDatabase(sqlite3* from, sqlite3* to, QString* error);
+
+// Copies the database `from` into a new file that replaces `target` only when complete:
+// 1, or -2 when the target cannot be written.
+int backupInto(sqlite3* from, const QString& target, QString* error);
+
+}  // namespace dulo::db::engine

@@ -1,0 +1,526 @@
+#include "runtime/db/transaction.h"
+
+#include "runtime/db/engine.h"
+
+#include <QAtomicInteger>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlResult>
+#include <QUrl>
+
+#include <sqlite3.h>
+
+#include <cmath>
+
+namespace dulo::db {
+
+namespace {
+
+const QString kNotConnected = QStringLiteral("Transaction not connected");
+
+QAtomicInteger<quint64> connectionSerial;
+
+// Minus the engine's primary result code, so that every failure is negative.
+int codeOf(const QSqlError& error) {
+    const int native = error.nativeErrorCode().toInt() & 0xFF;
+    return native > 0 ? -native : -1;
+}
+
+QString textOf(const QSqlError& error) {
+    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
+}
+
+sqlite3_stmt* statementOf(const QSqlQuery& query) {
+    const QVariant v = query.result() ? query.result()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3_stmt*") != 0) {
+        return nullptr;
+    }
+    return *static_cast<sqlite3_stmt* const*>(v.constData());
+}
+
+// The value a QVariant target gets: dates and datetimes as such when the column is declared so.
+QVariant declaredValue(sqlite3_stmt* stmt, int column, const QVariant& raw) {
+    const char* declared = stmt ? sqlite3_column_decltype(stmt, column) : nullptr;
+    if (declared == nullptr || !raw.isValid() || raw.isNull()) {
+        return raw.isNull() ? QVariant() : raw;
+    }
+    const QByteArray type = QByteArray(declared).toLower();
+    if (type.startsWith("datetime") || type.startsWith("timestamp")) {
+        return fromEngine(raw, ValueType::DateTime);
+    }
+    if (type.startsWith("date")) {
+        return fromEngine(raw, ValueType::Date);
+    }
+    return raw;
+}
+
+// Fills one host variable; `declared` is what a QVariant target takes.
+void assign(const Target& target, const QVariant& raw, const QVariant& declared) {
+    std::visit(
+        [&](auto* out) {
+            using T = std::remove_pointer_t<decltype(out)>;
+            if constexpr (std::is_same_v<T, QVariant>) {
+                *out = declared;
+            } else if constexpr (std::is_same_v<T, QString>) {
+                *out = fromEngine(raw, ValueType::Char).toString();
+            } else if constexpr (std::is_same_v<T, int>) {
+                *out = fromEngine(raw, ValueType::Long).toInt();
+            } else if constexpr (std::is_same_v<T, qint64>) {
+                *out = raw.typeId() == QMetaType::Double ? qint64(std::llround(raw.toDouble()))
+                                                         : raw.toLongLong();
+            } else if constexpr (std::is_same_v<T, double>) {
+                *out = fromEngine(raw, ValueType::Number).toDouble();
+            } else if constexpr (std::is_same_v<T, QDate>) {
+                *out = fromEngine(raw, ValueType::Date).toDate();
+            } else {
+                *out = fromEngine(raw, ValueType::DateTime).toDateTime();
+            }
+        },
+        target);
+}
+
+QString quotedName(const QString& name) {
+    QString quoted = name;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+// The pairs of "ConnectString='DSN=…;UID=…;PWD=…'" (keys in capitals); empty when there is none.
+QHash<QString, QString> parseConnectString(const QString& dbParm) {
+    static const QRegularExpression outer(
+        QStringLiteral("ConnectString\\s*=\\s*'([^']*)'"),
+        QRegularExpression::CaseInsensitiveOption);
+    QHash<QString, QString> pairs;
+    const auto match = outer.match(dbParm);
+    if (!match.hasMatch()) {
+        return pairs;
+    }
+    for (const QString& part : match.captured(1).split(u';', Qt::SkipEmptyParts)) {
+        const qsizetype eq = part.indexOf(u'=');
+        if (eq > 0) {
+            pairs.insert(part.left(eq).trimmed().toUpper(), part.mid(eq + 1).trimmed());
+        }
+    }
+    return pairs;
+}
+
+}  // namespace
+
+// --- Row ---
+
+int Row::columnCount() const {
+    return query_->record().count();
+}
+
+QString Row::columnName(int column) const {
+    return query_->record().fieldName(column);
+}
+
+QVariant Row::raw(int column) const {
+    const QVariant v = query_->value(column);
+    return v.isNull() ? QVariant() : v;
+}
+
+QVariant Row::value(int column, ValueType type) const {
+    return fromEngine(query_->value(column), type);
+}
+
+bool Row::isNull(int column) const {
+    return query_->isNull(column);
+}
+
+// --- Transaction ---
+
+Transaction::Transaction() = default;
+
+Transaction::~Transaction() {
+    if (isConnected()) {
+        disconnect();
+    }
+}
+
+const QStringList& Transaction::systemTables() {
+    static const QStringList tables = {
+        QStringLiteral("mtrl_class"),       QStringLiteral("mtrl_coding"),
+        QStringLiteral("store_coding"),     QStringLiteral("employee_coding"),
+        QStringLiteral("mtrl_store"),       QStringLiteral("mtrl_price"),
+        QStringLiteral("bill_type"),        QStringLiteral("curr_bill"),
+        QStringLiteral("curr_bill_detail"), QStringLiteral("bill"),
+        QStringLiteral("bill_detail"),      QStringLiteral("product"),
+        QStringLiteral("product_detail"),   QStringLiteral("operators"),
+        QStringLiteral("oprt_power"),       QStringLiteral("curr_online_op"),
+        QStringLiteral("system_status"),
+    };
+    return tables;
+}
+
+void Transaction::setError(int code, const QString& text) {
+    sqlCode_ = code < 0 ? code : -1;
+    sqlErrText_ = text;
+    sqlNRows_ = 0;
+}
+
+void Transaction::setOk(int code) {
+    sqlCode_ = code;
+    sqlErrText_.clear();
+}
+
+bool Transaction::isConnected() const {
+    return !connectionName_.isEmpty();
+}
+
+QString Transaction::databaseFile() const {
+    return databaseFile_;
+}
+
+int Transaction::connect() {
+    if (isConnected()) {
+        setError(-1, QStringLiteral("Transaction already connected"));
+        return sqlCode_;
+    }
+    const auto pairs = parseConnectString(dbParm_);
+    const QString dsn = pairs.value(QStringLiteral("DSN"));
+    if (dsn.isEmpty() || dsn.contains(u'/') || dsn.contains(u'\\') || dsn.startsWith(u'.')) {
+        setError(-1, QStringLiteral("Data source name not found and no default driver specified"));
+        return sqlCode_;
+    }
+    const QString uid = pairs.value(QStringLiteral("UID"));
+    if (!uid.isEmpty() && uid.compare(QStringLiteral("dba"), Qt::CaseInsensitive) != 0) {
+        setError(-1, QStringLiteral("Invalid user ID or password"));
+        return sqlCode_;
+    }
+    const QString folder = workingFolder_.isEmpty() ? QDir::currentPath() : workingFolder_;
+    const QString path = QFileInfo(QDir(folder).filePath(dsn + QStringLiteral(".db")))
+                             .absoluteFilePath();
+
+    const QString name = QStringLiteral("dulo-transaction-%1").arg(++connectionSerial);
+    QString failure;
+    int failureCode = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        // mode=rw: a missing file is an error, never a new empty database.
+        db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) +
+                           QStringLiteral("?mode=rw"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1")
+                                 .arg(busyTimeout_));
+        if (!db.open()) {
+            failure = textOf(db.lastError());
+            failureCode = codeOf(db.lastError());
+        } else if (sqlite3* handle = engine::handleOf(db)) {
+            engine::prepareConnection(handle, busyTimeout_);
+            // The tables are checked before anything is written, so a foreign file is left
+            // exactly as it was.
+            const QStringList missing = engine::missingTables(handle, &failure);
+            if (failure.isEmpty() && !missing.isEmpty()) {
+                failure = QStringLiteral("Not a database of this system: no table %1")
+                              .arg(missing.join(QStringLiteral(", ")));
+            } else if (!failure.isEmpty()) {
+                failureCode = -(sqlite3_errcode(handle) & 0xFF);
+            }
+            if (failure.isEmpty()) {
+                QSqlQuery pragma(db);
+                if (!pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON")) ||
+                    !pragma.exec(QStringLiteral("PRAGMA journal_mode = WAL"))) {
+                    failure = textOf(pragma.lastError());
+                    failureCode = codeOf(pragma.lastError());
+                }
+            }
+        } else {
+            failure = QStringLiteral("The database driver gives no engine handle");
+        }
+        if (!failure.isEmpty()) {
+            db.close();
+        }
+    }
+    if (!failure.isEmpty()) {
+        QSqlDatabase::removeDatabase(name);
+        setError(failureCode, failure);
+        return sqlCode_;
+    }
+    connectionName_ = name;
+    databaseFile_ = path;
+    sqlNRows_ = 0;
+    setOk();
+    return 0;
+}
+
+int Transaction::disconnect() {
+    if (!isConnected()) {
+        setError(-1, kNotConnected);
+        return sqlCode_;
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+        // Work left open is never half-kept: an open transaction goes back.
+        if (sqlite3* handle = engine::handleOf(db); handle && !sqlite3_get_autocommit(handle)) {
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName_);
+    connectionName_.clear();
+    databaseFile_.clear();
+    inTransaction_ = false;
+    sqlNRows_ = 0;
+    setOk();
+    return 0;
+}
+
+bool Transaction::prepare(QSqlQuery& query, const QString& sql, const Values& values) {
+    query.setForwardOnly(true);
+    if (!query.prepare(sql)) {
+        setError(codeOf(query.lastError()), textOf(query.lastError()));
+        return false;
+    }
+    for (const QVariant& v : values) {
+        query.addBindValue(toEngine(v));
+    }
+    return true;
+}
+
+bool Transaction::beginIfNeeded() {
+    QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+    sqlite3* handle = engine::handleOf(db);
+    inTransaction_ = handle && !sqlite3_get_autocommit(handle);
+    if (autoCommit_ || inTransaction_) {
+        return true;
+    }
+    // IMMEDIATE takes the write lock at once (waiting for it), so a transaction never fails
+    // half-way because another client wrote since it began reading.
+    QSqlQuery begin(db);
+    if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        setError(codeOf(begin.lastError()), textOf(begin.lastError()));
+        return false;
+    }
+    inTransaction_ = true;
+    return true;
+}
+
+int Transaction::execute(const QString& sql, const Values& values) {
+    if (!isConnected()) {
+        setError(-1, kNotConnected);
+        return sqlCode_;
+    }
+    if (!beginIfNeeded()) {
+        return sqlCode_;
+    }
+    QSqlQuery query(QSqlDatabase::database(connectionName_, false));
+    if (!prepare(query, sql, values)) {
+        return sqlCode_;
+    }
+    if (!query.exec()) {
+        setError(codeOf(query.lastError()), textOf(query.lastError()));
+        return sqlCode_;
+    }
+    sqlNRows_ = query.isSelect() ? 0 : query.numRowsAffected();
+    setOk();
+    return 0;
+}
+
+int Transaction::selectInto(const QString& sql, const Values& values,
+                            std::initializer_list<Target> targets) {
+    if (!isConnected()) {
+        setError(-1, kNotConnected);
+        return sqlCode_;
+    }
+    if (!beginIfNeeded()) {
+        return sqlCode_;
+    }
+    QSqlQuery query(QSqlDatabase::database(connectionName_, false));
+    if (!prepare(query, sql, values)) {
+        return sqlCode_;
+    }
+    if (!query.exec()) {
+        setError(codeOf(query.lastError()), textOf(query.lastError()));
+        return sqlCode_;
+    }
+    if (!query.next()) {
+        if (query.lastError().isValid()) {
+            setError(codeOf(query.lastError()), textOf(query.lastError()));
+            return sqlCode_;
+        }
+        sqlNRows_ = 0;
+        setOk(100);
+        return 100;
+    }
+    const int columns = query.record().count();
+    if (int(targets.size()) > columns) {
+        setError(-1, QStringLiteral("More host variables than columns in the select list"));
+        return sqlCode_;
+    }
+    // Declared types are read while the statement still stands on its row.
+    sqlite3_stmt* stmt = statementOf(query);
+    QVariantList raw;
+    QVariantList declared;
+    for (int i = 0; i < int(targets.size()); ++i) {
+        raw.append(query.value(i));
+        declared.append(declaredValue(stmt, i, raw.back()));
+    }
+    if (query.next()) {
+        setError(-1, QStringLiteral("SELECT returns more than one row"));
+        return sqlCode_;
+    }
+    int i = 0;
+    for (const Target& target : targets) {
+        assign(target, raw[i], declared[i]);
+        ++i;
+    }
+    sqlNRows_ = 1;
+    setOk();
+    return 0;
+}
+
+qint64 Transaction::select(const QString& sql, const Values& values, const RowHandler& onRow) {
+    if (!isConnected()) {
+        setError(-1, kNotConnected);
+        return -1;
+    }
+    if (!beginIfNeeded()) {
+        return -1;
+    }
+    QSqlQuery query(QSqlDatabase::database(connectionName_, false));
+    if (!prepare(query, sql, values)) {
+        return -1;
+    }
+    if (!query.exec()) {
+        setError(codeOf(query.lastError()), textOf(query.lastError()));
+        return -1;
+    }
+    const Row row(query);
+    qint64 count = 0;
+    while (query.next()) {
+        ++count;
+        if (!onRow(row)) {
+            break;
+        }
+    }
+    if (query.lastError().isValid()) {
+        setError(codeOf(query.lastError()), textOf(query.lastError()));
+        return -1;
+    }
+    sqlNRows_ = count;
+    setOk();
+    return count;
+}
+
+void Transaction::setAutoCommit(bool on) {
+    if (on && !autoCommit_ && isConnected()) {
+        autoCommit_ = true;
+        // Leaving manual mode ends the open transaction as committed work.
+        commit();
+        return;
+    }
+    autoCommit_ = on;
+}
+
+int Transaction::commit() {
+    if (!isConnected()) {
+        setError(-1, kNotConnected);
+        return sqlCode_;
+    }
+    QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+    sqlite3* handle = engine::handleOf(db);
+    if (handle && !sqlite3_get_autocommit(handle)) {
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("COMMIT"))) {
+            setError(codeOf(query.lastError()), textOf(query.lastError()));
+            inTransaction_ = !sqlite3_get_autocommit(handle);
+            return sqlCode_;
+        }
+    }
+    inTransaction_ = false;
+    savepointBegan_.clear();
+    sqlNRows_ = 0;
+    setOk();
+    return 0;
+}
+
+int Transaction::rollback() {
+    if (!isConnected()) {
+        setError(-1, kNotConnected);
+        return sqlCode_;
+    }
+    QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+    sqlite3* handle = engine::handleOf(db);
+    if (handle && !sqlite3_get_autocommit(handle)) {
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("ROLLBACK"))) {
+            setError(codeOf(query.lastError()), textOf(query.lastError()));
+            inTransaction_ = !sqlite3_get_autocommit(handle);
+            return sqlCode_;
+        }
+    }
+    inTransaction_ = false;
+    savepointBegan_.clear();
+    sqlNRows_ = 0;
+    setOk();
+    return 0;
+}
+
+int Transaction::savepoint(const QString& name) {
+    if (!isConnected()) {
+        setError(-1, kNotConnected);
+        return sqlCode_;
+    }
+    QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+    sqlite3* handle = engine::handleOf(db);
+    if (autoCommit_ && handle && sqlite3_get_autocommit(handle)) {
+        // Under auto-commit the savepoint is the whole transaction: it takes the write lock at
+        // once and its release commits.
+        QSqlQuery begin(db);
+        if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+            setError(codeOf(begin.lastError()), textOf(begin.lastError()));
+            return sqlCode_;
+        }
+        savepointBegan_ = name;
+    }
+    const int rc = execute(QStringLiteral("SAVEPOINT ") + quotedName(name));
+    if (rc != 0 && savepointBegan_ == name) {
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        savepointBegan_.clear();
+    }
+    return rc;
+}
+
+int Transaction::release(const QString& name) {
+    const int rc = execute(QStringLiteral("RELEASE SAVEPOINT ") + quotedName(name));
+    if (rc == 0 && savepointBegan_ == name) {
+        savepointBegan_.clear();
+        return commit();
+    }
+    return rc;
+}
+
+int Transaction::rollbackTo(const QString& name) {
+    return execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + quotedName(name));
+}
+
+QDateTime Transaction::serverNow() {
+    QDateTime now;
+    if (selectInto(QStringLiteral("SELECT now()"), {}, {&now}) != 0) {
+        return {};
+    }
+    return now;
+}
+
+int Transaction::backupTo(const QString& path) {
+    if (!isConnected()) {
+        setError(-1, kNotConnected);
+        return sqlCode_;
+    }
+    QString error;
+    if (engine::backupInto(engine::handleOf(QSqlDatabase::database(connectionName_, false)),
+                           path, &error) != 1) {
+        setError(-1, error);
+        return sqlCode_;
+    }
+    setOk();
+    return 0;
+}
+
+}  // namespace dulo::db

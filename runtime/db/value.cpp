@@ -1,0 +1,151 @@
+#include "runtime/db/value.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+#include <cmath>
+
+namespace dulo::db {
+
+namespace {
+
+// Reads 'yyyy-MM-dd[ HH:mm[:ss[.fff…]]]' (also with 'T'); more than three fraction digits are
+// cut to milliseconds. Returns an invalid QDateTime for anything else.
+QDateTime parseDateTime(QStringView s, bool* hasTime) {
+    auto digits = [&](qsizetype pos, qsizetype n, int* out) {
+        if (pos + n > s.size()) {
+            return false;
+        }
+        int v = 0;
+        for (qsizetype i = pos; i < pos + n; ++i) {
+            const char16_t c = s[i].unicode();
+            if (c < '0' || c > '9') {
+                return false;
+            }
+            v = v * 10 + (c - '0');
+        }
+        *out = v;
+        return true;
+    };
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, ms = 0;
+    *hasTime = false;
+    if (!digits(0, 4, &y) || s.size() < 10 || s[4] != u'-' || !digits(5, 2, &mo) ||
+        s[7] != u'-' || !digits(8, 2, &d)) {
+        return {};
+    }
+    const QDate date(y, mo, d);
+    if (!date.isValid()) {
+        return {};
+    }
+    if (s.size() == 10) {
+        return QDateTime(date, QTime(0, 0));
+    }
+    if ((s[10] != u' ' && s[10] != u'T') || !digits(11, 2, &h) || s.size() < 16 ||
+        s[13] != u':' || !digits(14, 2, &mi)) {
+        return {};
+    }
+    qsizetype pos = 16;
+    if (pos < s.size()) {
+        if (s[pos] != u':' || !digits(pos + 1, 2, &sec)) {
+            return {};
+        }
+        pos += 3;
+        if (pos < s.size()) {
+            if (s[pos] != u'.' || pos + 1 == s.size()) {
+                return {};
+            }
+            int scale = 100;
+            for (qsizetype i = pos + 1; i < s.size(); ++i) {
+                const char16_t c = s[i].unicode();
+                if (c < '0' || c > '9') {
+                    return {};
+                }
+                ms += (c - '0') * scale;
+                scale /= 10;
+            }
+        }
+    }
+    const QTime time(h, mi, sec, ms);
+    if (!time.isValid()) {
+        return {};
+    }
+    *hasTime = true;
+    return QDateTime(date, time);
+}
+
+}  // namespace
+
+QVariant toEngine(const QVariant& host) {
+    if (!host.isValid()) {
+        return {};
+    }
+    switch (host.typeId()) {
+    case QMetaType::QDate: {
+        const QDate d = host.toDate();
+        return d.isValid() ? QVariant(d.toString(QLatin1StringView(kDateFormat))) : QVariant();
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime dt = host.toDateTime();
+        return dt.isValid() ? QVariant(dt.toString(QLatin1StringView(kDateTimeFormat)))
+                            : QVariant();
+    }
+    case QMetaType::QString:
+        // A null QString is no value; "" is a text.
+        return host.toString().isNull() ? QVariant() : host;
+    case QMetaType::QChar:
+        return QVariant(QString(host.toChar()));
+    case QMetaType::Bool:
+        return QVariant(host.toBool() ? 1 : 0);
+    default:
+        return host;
+    }
+}
+
+QVariant fromEngine(const QVariant& raw, ValueType type) {
+    if (!raw.isValid() || raw.isNull()) {
+        return {};
+    }
+    const int id = raw.typeId();
+    const bool isText = id == QMetaType::QString;
+    switch (type) {
+    case ValueType::Char:
+    case ValueType::LongText:
+        if (id == QMetaType::Double) {
+            return QString::number(raw.toDouble(), 'g', 15);
+        }
+        return raw.toString();
+    case ValueType::Long: {
+        if (id == QMetaType::Double) {
+            return int(std::llround(raw.toDouble()));
+        }
+        bool ok = false;
+        const qlonglong v = isText ? raw.toString().trimmed().toLongLong(&ok) : raw.toLongLong(&ok);
+        return ok ? QVariant(int(v)) : QVariant();
+    }
+    case ValueType::Number: {
+        bool ok = false;
+        const double v = isText ? raw.toString().trimmed().toDouble(&ok) : raw.toDouble(&ok);
+        return ok ? QVariant(v) : QVariant();
+    }
+    case ValueType::Date: {
+        if (raw.typeId() == QMetaType::QDate || raw.typeId() == QMetaType::QDateTime) {
+            return raw.toDate();
+        }
+        bool hasTime = false;
+        const QDateTime dt = parseDateTime(raw.toString(), &hasTime);
+        return dt.isValid() ? QVariant(dt.date()) : QVariant();
+    }
+    case ValueType::DateTime: {
+        if (raw.typeId() == QMetaType::QDate || raw.typeId() == QMetaType::QDateTime) {
+            return raw.toDateTime();
+        }
+        bool hasTime = false;
+        const QDateTime dt = parseDateTime(raw.toString(), &hasTime);
+        return dt.isValid() ? QVariant(dt) : QVariant();
+    }
+    }
+    return {};
+}
+
+}  // namespace dulo::db

@@ -1,0 +1,154 @@
+#include "runtime/sys/files.h"
+
+#include "runtime/text/gbk.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSaveFile>
+
+#include <map>
+#include <memory>
+
+namespace dulo::sys {
+
+namespace {
+
+struct OpenFile {
+    QFile file;
+    FileMode mode;
+};
+
+// Handles are process-wide, like the platform's; guarded since a worker may use files too.
+struct HandleTable {
+    QMutex mutex;
+    std::map<int, std::unique_ptr<OpenFile>> files;
+    int nextHandle = 1;
+};
+
+HandleTable& handles() {
+    static HandleTable table;
+    return table;
+}
+
+OpenFile* lookup(int handle) {
+    auto& table = handles();
+    const auto it = table.files.find(handle);
+    return it == table.files.end() ? nullptr : it->second.get();
+}
+
+}  // namespace
+
+int fileOpen(const QString& path, FileMode mode) {
+    auto open = std::make_unique<OpenFile>();
+    open->mode = mode;
+    open->file.setFileName(path);
+    if (QFileInfo(path).isDir()) {
+        return -1;
+    }
+    const auto flags = mode == FileMode::Read ? QIODevice::ReadOnly
+                                              : QIODevice::WriteOnly | QIODevice::Truncate;
+    if (!open->file.open(flags)) {
+        return -1;
+    }
+    auto& table = handles();
+    QMutexLocker lock(&table.mutex);
+    const int handle = table.nextHandle++;
+    table.files.emplace(handle, std::move(open));
+    return handle;
+}
+
+int fileRead(int handle, QString* line) {
+    QMutexLocker lock(&handles().mutex);
+    OpenFile* open = lookup(handle);
+    if (open == nullptr || open->mode != FileMode::Read) {
+        return -1;
+    }
+    if (open->file.atEnd()) {
+        return -100;
+    }
+    QByteArray bytes = open->file.readLine();
+    if (bytes.isEmpty()) {
+        return open->file.error() == QFileDevice::NoError ? -100 : -1;
+    }
+    if (bytes.endsWith('\n')) {
+        bytes.chop(1);
+    }
+    if (bytes.endsWith('\r')) {
+        bytes.chop(1);
+    }
+    *line = text::fromGbk(bytes);
+    return int(bytes.size());
+}
+
+int fileWrite(int handle, const QString& line) {
+    QMutexLocker lock(&handles().mutex);
+    OpenFile* open = lookup(handle);
+    if (open == nullptr || open->mode != FileMode::Write) {
+        return -1;
+    }
+    const QByteArray bytes = text::toGbk(line);
+    if (open->file.write(bytes + "\r\n") != bytes.size() + 2) {
+        return -1;
+    }
+    return int(bytes.size());
+}
+
+int fileClose(int handle) {
+    auto& table = handles();
+    QMutexLocker lock(&table.mutex);
+    const auto it = table.files.find(handle);
+    if (it == table.files.end()) {
+        return -1;
+    }
+    const bool flushed = it->second->mode == FileMode::Read || it->second->file.flush();
+    table.files.erase(it);
+    return flushed ? 1 : -1;
+}
+
+bool fileExists(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() && !info.isDir();
+}
+
+bool directoryExists(const QString& path) {
+    return QFileInfo(path).isDir();
+}
+
+QString currentDirectory() {
+    return QDir::currentPath();
+}
+
+int fileCopy(const QString& source, const QString& target, bool replace) {
+    QFile in(source);
+    if (QFileInfo(source).isDir() || !in.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QFileInfo targetInfo(target);
+    if (targetInfo.isDir() || (!replace && targetInfo.exists())) {
+        return -2;
+    }
+    // Written beside the target and renamed over it at the end, so a failed copy never leaves
+    // a half-written target behind.
+    QSaveFile out(target);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly)) {
+        return -2;
+    }
+    constexpr qint64 kChunk = 1 << 20;
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(kChunk);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
+            out.cancelWriting();
+            return -1;
+        }
+        if (out.write(chunk) != chunk.size()) {
+            out.cancelWriting();
+            return -2;
+        }
+    }
+    return out.commit() ? 1 : -2;
+}
+
+}  // namespace dulo::sys

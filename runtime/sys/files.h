@@ -1,0 +1,37 @@
+#pragma once
+
+// The runtime's file functions, with their classic answers. Files are GBK text in lines.
+
+#include <QString>
+
+namespace dulo::sys {
+
+enum class FileMode {
+    Read,   // an existing file, line by line
+    Write,  // replaces the file (creates it when missing), line by line
+};
+
+// A handle (1 or more) or -1 when the file cannot be opened.
+[[nodiscard]] int fileOpen(const QString& path, FileMode mode);
+
+// Reads the next line into *line (without its CR LF or LF). Answers the GBK bytes read, 0 for an
+// empty line, -100 at the end of the file and -1 on an error (bad handle, a handle open for
+// writing, a read error); *line is left unchanged unless a line was read.
+int fileRead(int handle, QString* line);
+
+// Writes one line and its CR LF. Answers the GBK bytes of the text written (without the line
+// end) or -1.
+int fileWrite(int handle, const QString& line);
+
+// 1, or -1 for a handle that is not open (or a write that could not be completed).
+int fileClose(int handle);
+
+[[nodiscard]] bool fileExists(const QString& path);  // a file, not a folder
+[[nodiscard]] bool directoryExists(const QString& path);
+[[nodiscard]] QString currentDirectory();
+
+// Copies a file: 1 copied; -1 the source cannot be read; -2 the target cannot be written, or it
+// exists and replace is false. The target is replaced whole or not at all.
+int fileCopy(const QString& source, const QString& target, bool replace);
+
+}  // namespace dulo::sys

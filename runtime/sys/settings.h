@@ -1,0 +1,38 @@
+#pragma once
+
+// The installation's settings: dulo.ini in the working folder (INI, UTF-8), group [dulo].
+// A missing file or key gives the default.
+
+#include <QString>
+#include <QStringList>
+
+namespace dulo::sys {
+
+class Settings {
+public:
+    // Reads `dulo.ini` of `folder` (the current folder when empty).
+    explicit Settings(const QString& folder = QString());
+
+    [[nodiscard]] QString userName() const;          // gc_username, the enterprise; "" by default
+    [[nodiscard]] QString appClass() const;          // gc_appclass; "单机版" when none is set
+    [[nodiscard]] QString databasePassword() const;  // PWD of the connect string; "" by default
+    [[nodiscard]] QString runtimeDownloadUrl() const;  // shown when a runtime folder is missing
+    // The two folders the start-up tests. By default the folders of the Qt plugins that the
+    // program cannot run without: the SQL drivers (the database engine's runtime) and the
+    // window-system platforms (the window runtime).
+    [[nodiscard]] QStringList runtimeFolders() const;
+
+    [[nodiscard]] QString filePath() const { return path_; }
+
+    // Writes a settings file with every key at its default; false when it cannot be written.
+    [[nodiscard]] static bool writeDefaults(const QString& folder);
+    [[nodiscard]] static QStringList defaultRuntimeFolders();
+
+    static constexpr const char* kFileName = "dulo.ini";
+
+private:
+    [[nodiscard]] QString value(const char* key, const QString& fallback) const;
+    QString path_;
+};
+
+}  // namespace dulo::sys
