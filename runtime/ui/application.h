@@ -3,6 +3,8 @@
 
 #include <QObject>
 
+class QEventLoop;
+
 namespace dulo::ui {
 
 class Application : public QObject {
@@ -28,7 +30,7 @@ public:
 
 private:
     bool halted_ = false;
-    bool running_ = false;
+    QEventLoop* loop_ = nullptr;
     int exitCode_ = 0;
 };
 

@@ -35,7 +35,7 @@ public:
     void setUnitRect(const Rect& r);
 
     [[nodiscard]] int tabOrder() const { return tabOrder_; }
-    void setTabOrder(int order);
+    void changeTabOrder(int order);
 
     // visible as the window's description means it: shown whenever its window is shown.
     [[nodiscard]] bool shown() const { return !self_->isHidden(); }
@@ -46,7 +46,14 @@ public:
     // BringToTop: in front of the other controls.
     void bringToTop() { self_->raise(); }
 
+    // The window is going away before this control (a control made on the heap).
+    void detachFromWindow() { window_ = nullptr; }
+
 protected:
+    // Puts the widget at the pixels of its unit rectangle; a control whose widget takes another
+    // height (a drop-down list's closed box) overrides it.
+    virtual void applyGeometry();
+
     QWidget* self_;
 
 private:

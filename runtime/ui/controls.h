@@ -122,6 +122,7 @@ signals:
 protected:
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void applyGeometry() override;
 private:
     bool sorted_;
 };
@@ -162,14 +163,13 @@ private:
     bool cancel_ = false;
 };
 
-// Check box: `clicked` after the operator changed the mark; setting `checked` raises nothing.
+// Check box: `clicked` (of the button) after the operator changed the mark; setting `checked`
+// in code raises nothing.
 class CheckBox : public QCheckBox, public Control {
     Q_OBJECT
 public:
     CheckBox(Window* w, const Rect& r, const QString& caption, int tabOrder = 0);
     [[nodiscard]] bool checked() const { return isChecked(); }
-signals:
-    void clicked();
 };
 
 // Group box: a frame with a caption; the radio buttons given it choose one among themselves.
@@ -190,8 +190,6 @@ public:
     RadioButton(Window* w, const Rect& r, const QString& caption, GroupBox* group = nullptr,
                 int tabOrder = 0);
     [[nodiscard]] bool checked() const { return isChecked(); }
-signals:
-    void clicked();
 };
 
 // Picture: a file scaled to the control. A missing or unreadable file leaves it empty.

@@ -90,11 +90,10 @@ public:
     void popMenu(Window* w, int x, int y);
     // Where the last PopMenu showed the menu (units of its window).
     [[nodiscard]] QPoint poppedAt() const { return poppedAt_; }
-    [[nodiscard]] QMenu* popup() const { return popup_; }
+    [[nodiscard]] QMenu* popup() const { return subMenu(); }
 
 private:
     Window* window_ = nullptr;
-    QMenu* popup_ = nullptr;
     QPoint poppedAt_{-1, -1};
 };
 

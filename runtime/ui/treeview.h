@@ -7,6 +7,8 @@
 #include <QVariant>
 #include <functional>
 
+class QLineEdit;
+
 #include "runtime/ui/control.h"
 
 namespace dulo::ui {
@@ -20,6 +22,8 @@ struct TreeViewItem {
 };
 
 enum class TreeNavigation { Current, Parent, ChildOf, Next, Previous, Root };
+
+class LabelDelegate;
 
 class TreeView : public QTreeWidget, public Control {
     Q_OBJECT
@@ -67,6 +71,12 @@ public:
     // Called with a null text when the editing was cancelled.
     std::function<int(long, const QString&)> endLabelEdit;
 
+    // The editor of a label editing in progress (null when none).
+    [[nodiscard]] QLineEdit* labelEditor() const;
+    // Where the pointer was at the last mouse press, in layout units from the control's top
+    // left corner (PointerX, PointerY).
+    [[nodiscard]] QPoint pointerPosition() const { return pointer_; }
+
     [[nodiscard]] long handleOf(const QTreeWidgetItem* item) const;
     [[nodiscard]] QTreeWidgetItem* itemOf(long handle) const;
 
@@ -86,9 +96,10 @@ protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
+    friend class LabelDelegate;
     long insert(long parent, const TreeViewItem& item, bool first);
     void apply(QTreeWidgetItem* it, const TreeViewItem& item);
-    void onCommit(QWidget* editor);
+    void finishLabelEdit(const QString& text, bool cancelled);
 
     QList<QIcon> pictures_;
     QHash<long, QTreeWidgetItem*> items_;
@@ -96,7 +107,7 @@ private:
     long current_ = 0;
     bool editLabels_ = false;
     QTreeWidgetItem* editing_ = nullptr;
-    QString editingOld_;
+    QPoint pointer_;
 };
 
 }  // namespace dulo::ui

@@ -5,7 +5,7 @@
 // A layout unit is a fraction of the average character of the system font: at 96 dpi one
 // pixel is 32/7 (about 4.571) units across and exactly 4 units down. Every position and size
 // of a window, control or view object is kept in units and turned into pixels here, both ways,
-// rounding to the nearest pixel or unit so that a value survives the round trip.
+// rounding half away from zero, so that a pixel value survives the trip to units and back.
 
 #include <QColor>
 #include <QFont>

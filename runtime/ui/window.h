@@ -50,7 +50,7 @@ enum class WindowKind {
 
 struct WindowSpec {
     WindowKind kind = WindowKind::TopLevel;
-    QString title;
+    QString title{};
     int width = 0;  // design size in layout units (the client area)
     int height = 0;
     bool centered = false;
@@ -61,8 +61,8 @@ struct WindowSpec {
     bool resizable = false;
     bool maximized = false;
     bool topmost = false;
-    QColor background;  // invalid: the system button face
-    FontSpec font;      // the default font of the window's controls
+    QColor background{};  // invalid: the system button face
+    FontSpec font{};      // the default font of the window's controls
 };
 
 class Window : public QMainWindow {
@@ -132,11 +132,17 @@ public:
     // The control with the lowest tab order above 0 (null when none).
     [[nodiscard]] Control* firstInTabOrder() const;
 
+    // The class the window was opened as (its one-instance key).
+    [[nodiscard]] std::type_index windowClass() const { return class_; }
     [[nodiscard]] bool isOpening() const { return state_ == State::Opening; }
     [[nodiscard]] bool isClosed() const { return state_ == State::Closed; }
 
     // Runtime plumbing, used by the open/close operations below.
     struct Internal;
+
+signals:
+    // The window has closed (after its `close` event); it is deleted soon after.
+    void closed();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -211,6 +217,11 @@ W* findWindow() {
 [[nodiscard]] bool isValid(const Window* w);
 // Every open window, in the order they were opened.
 [[nodiscard]] std::vector<Window*> openWindows();
+
+// Plumbing for the application object: called whenever the last open window has closed; and
+// dropping every window at once without its events (HALT).
+void setLastWindowClosedHook(std::function<void()> hook);
+void discardAllWindows();
 
 // Binds a handler that answers a value to a member function: `tv_1.endLabelEdit =
 // ui::handler(this, &w_mtrl_mng::tv_1_endlabeledit);`

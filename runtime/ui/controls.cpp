@@ -1,0 +1,498 @@
+#include "runtime/ui/controls.h"
+
+#include <QButtonGroup>
+#include <QDate>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QRegularExpressionValidator>
+
+#include "runtime/text/gbk.h"
+#include "runtime/ui/window.h"
+
+namespace dulo::ui {
+
+namespace {
+
+bool isEnter(const QKeyEvent* e) {
+    return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+}
+
+// A path as the system writes it (".\back.bmp") in the form the file system takes.
+QString localPath(const QString& file) {
+    QString p = file;
+    p.replace(u'\\', u'/');
+    return p;
+}
+
+// Where an item goes in a sorted list: after every item not greater (GBK order).
+int sortedPosition(const QComboBox* box, const QString& item) {
+    int i = 0;
+    while (i < box->count() && text::compareGbk(box->itemText(i), item) <= 0) {
+        ++i;
+    }
+    return i;
+}
+
+}  // namespace
+
+// --- StaticText ---------------------------------------------------------------------------
+
+StaticText::StaticText(Window* w, const Rect& r, const QString& text, int tabOrder)
+    : QLabel(text), Control(this, w, r, tabOrder) {
+    setFocusPolicy(tabOrder > 0 ? Qt::StrongFocus : Qt::NoFocus);
+    setAlignment(Alignment::Left);
+}
+
+void StaticText::setAlignment(Alignment a) {
+    const Qt::Alignment h = a == Alignment::Center  ? Qt::AlignHCenter
+                            : a == Alignment::Right ? Qt::AlignRight
+                                                    : Qt::AlignLeft;
+    QLabel::setAlignment(h | Qt::AlignTop);
+}
+
+void StaticText::mouseReleaseEvent(QMouseEvent* e) {
+    QLabel::mouseReleaseEvent(e);
+    if (e->button() == Qt::LeftButton) {
+        emit clicked();
+    }
+}
+
+// --- SingleLineEdit -----------------------------------------------------------------------
+
+SingleLineEdit::SingleLineEdit(Window* w, const Rect& r, int tabOrder)
+    : QLineEdit(), Control(this, w, r, tabOrder) {
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& t) {
+        if (case_ == TextCase::Any) {
+            return;
+        }
+        const QString c = case_ == TextCase::Upper ? t.toUpper() : t.toLower();
+        if (c != t) {
+            const int pos = cursorPosition();
+            QLineEdit::setText(c);
+            setCursorPosition(pos);
+        }
+    });
+}
+
+void SingleLineEdit::setPassword(bool on) { setEchoMode(on ? Password : Normal); }
+void SingleLineEdit::setTextCase(TextCase c) { case_ = c; }
+void SingleLineEdit::setLimit(int chars) { setMaxLength(chars > 0 ? chars : 32767); }
+
+void SingleLineEdit::setText(const QString& text) {
+    QLineEdit::setText(text);
+    baseline_ = text;
+}
+
+void SingleLineEdit::commit() {
+    if (text() != baseline_) {
+        baseline_ = text();
+        emit modified();
+    }
+}
+
+void SingleLineEdit::focusInEvent(QFocusEvent* e) {
+    QLineEdit::focusInEvent(e);
+    baseline_ = text();
+    emit getFocus();
+}
+
+void SingleLineEdit::focusOutEvent(QFocusEvent* e) {
+    QLineEdit::focusOutEvent(e);
+    if (e->reason() == Qt::PopupFocusReason) {
+        return;  // a context menu of the field: the operator has not left it
+    }
+    commit();
+    emit loseFocus();
+}
+
+void SingleLineEdit::keyPressEvent(QKeyEvent* e) {
+    if (isEnter(e)) {
+        commit();
+    }
+    QLineEdit::keyPressEvent(e);
+}
+
+// --- EditMask -----------------------------------------------------------------------------
+
+namespace {
+
+// Digits before and after the point of a number mask such as "###", "#,##0.00".
+std::pair<int, int> numberShape(const QString& mask) {
+    const qsizetype dot = mask.indexOf(u'.');
+    const QString whole = dot < 0 ? mask : mask.left(dot);
+    const QString frac = dot < 0 ? QString() : mask.mid(dot + 1);
+    auto digits = [](const QString& s) {
+        return static_cast<int>(s.count(u'#') + s.count(u'0'));
+    };
+    return {digits(whole), digits(frac)};
+}
+
+QString dateFormatOf(const QString& mask) {
+    QString f = mask;
+    f.replace(QStringLiteral("mm"), QStringLiteral("MM"));
+    return f;
+}
+
+}  // namespace
+
+EditMask::EditMask(Window* w, const Rect& r, MaskType type, const QString& mask, int tabOrder)
+    : QLineEdit(), Control(this, w, r, tabOrder), type_(type), mask_(mask) {
+    switch (type_) {
+    case MaskType::Date: {
+        // Every letter of the mask is a digit place; the rest stands as typed.
+        QString input;
+        for (const QChar c : mask_) {
+            input += c.isLetter() ? QChar(u'0') : c;
+        }
+        setInputMask(input + QStringLiteral(";_"));
+        break;
+    }
+    case MaskType::Number: {
+        const auto [whole, frac] = numberShape(mask_);
+        const QString re = frac > 0 ? QStringLiteral("-?\\d{0,%1}(\\.\\d{0,%2})?").arg(whole).arg(frac)
+                                    : QStringLiteral("-?\\d{0,%1}").arg(whole);
+        setValidator(new QRegularExpressionValidator(QRegularExpression(re), this));
+        break;
+    }
+    case MaskType::String: setMaxLength(static_cast<int>(mask_.size())); break;
+    }
+}
+
+void EditMask::setSpin(bool on, double increment, double min, double max) {
+    spin_ = on;
+    increment_ = increment;
+    min_ = min;
+    max_ = max;
+}
+
+void EditMask::setText(const QString& text) {
+    QLineEdit::setText(text);
+    baseline_ = QLineEdit::text();
+}
+
+QVariant EditMask::value() const {
+    const QString t = text();
+    switch (type_) {
+    case MaskType::Date: {
+        const QDate d = QDate::fromString(t, dateFormatOf(mask_));
+        return d.isValid() ? QVariant(d) : QVariant();
+    }
+    case MaskType::Number: {
+        bool ok = false;
+        const double v = t.toDouble(&ok);
+        return ok ? QVariant(v) : QVariant();
+    }
+    case MaskType::String: return t;
+    }
+    return {};
+}
+
+void EditMask::setValue(const QVariant& v) {
+    if (type_ == MaskType::Date) {
+        setText(v.toDate().toString(dateFormatOf(mask_)));
+    } else if (type_ == MaskType::Number) {
+        const int frac = numberShape(mask_).second;
+        setText(v.isNull() ? QString() : QString::number(v.toDouble(), 'f', frac));
+    } else {
+        setText(v.toString());
+    }
+}
+
+void EditMask::step(int direction) {
+    if (type_ == MaskType::Date) {
+        const QDate d = value().toDate();
+        if (d.isValid()) {
+            QLineEdit::setText(d.addDays(direction).toString(dateFormatOf(mask_)));
+        }
+        return;
+    }
+    if (type_ == MaskType::Number) {
+        double v = value().isNull() ? 0 : value().toDouble();
+        v += direction * increment_;
+        if (max_ > min_) {
+            v = std::clamp(v, min_, max_);
+        }
+        QLineEdit::setText(QString::number(v, 'f', numberShape(mask_).second));
+    }
+}
+
+void EditMask::commit() {
+    if (text() != baseline_) {
+        baseline_ = text();
+        emit modified();
+    }
+}
+
+void EditMask::focusInEvent(QFocusEvent* e) {
+    QLineEdit::focusInEvent(e);
+    baseline_ = text();
+    emit getFocus();
+}
+
+void EditMask::focusOutEvent(QFocusEvent* e) {
+    QLineEdit::focusOutEvent(e);
+    if (e->reason() == Qt::PopupFocusReason) {
+        return;
+    }
+    commit();
+    emit loseFocus();
+}
+
+void EditMask::keyPressEvent(QKeyEvent* e) {
+    if (spin_ && (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down)) {
+        step(e->key() == Qt::Key_Up ? 1 : -1);
+        return;
+    }
+    if (isEnter(e)) {
+        commit();
+    }
+    QLineEdit::keyPressEvent(e);
+}
+
+// --- DropDownListBox ----------------------------------------------------------------------
+
+DropDownListBox::DropDownListBox(Window* w, const Rect& r, int tabOrder, bool allowEdit,
+                                 bool sorted)
+    : QComboBox(), Control(this, w, r, tabOrder), sorted_(sorted) {
+    setEditable(allowEdit);
+    setInsertPolicy(QComboBox::NoInsert);
+    setMaxVisibleItems(std::max(1, unitsToPixelsY(r.height) / std::max(1, fontMetrics().height())));
+    applyGeometry();
+    connect(this, qOverload<int>(&QComboBox::activated), this,
+            [this](int i) { emit selectionchanged(i + 1); });
+    if (allowEdit) {
+        connect(lineEdit(), &QLineEdit::textEdited, this, [this] { emit modified(); });
+    }
+}
+
+void DropDownListBox::applyGeometry() {
+    // The unit height is the open list's; the closed box is one line high.
+    QRect g = toPixels(unitRect());
+    g.setHeight(sizeHint().height());
+    setGeometry(g);
+}
+
+void DropDownListBox::reset() {
+    const QSignalBlocker block(this);
+    clear();
+}
+
+int DropDownListBox::addItem(const QString& item) {
+    const QSignalBlocker block(this);
+    const int at = sorted_ ? sortedPosition(this, item) : count();
+    const bool keepEmpty = currentIndex() < 0;
+    insertItem(at, item);
+    if (keepEmpty && !isEditable()) {
+        setCurrentIndex(-1);  // adding never chooses an item
+    }
+    return at + 1;
+}
+
+int DropDownListBox::deleteItem(int index) {
+    if (index < 1 || index > count()) {
+        return -1;
+    }
+    const QSignalBlocker block(this);
+    removeItem(index - 1);
+    return count();
+}
+
+int DropDownListBox::selectItem(int index) {
+    const QSignalBlocker block(this);
+    if (index == 0) {
+        setCurrentIndex(-1);
+        return 0;
+    }
+    if (index < 1 || index > count()) {
+        return -1;
+    }
+    setCurrentIndex(index - 1);
+    return index;
+}
+
+int DropDownListBox::findItem(const QString& item, int startIndex) const {
+    for (int i = std::max(0, startIndex); i < count(); ++i) {
+        if (itemText(i) == item) {
+            return i + 1;
+        }
+    }
+    return -1;
+}
+
+int DropDownListBox::selectItem(const QString& item, int startIndex) {
+    const int i = findItem(item, startIndex);
+    return i > 0 ? selectItem(i) : 0;
+}
+
+QString DropDownListBox::text(int index) const {
+    return index >= 1 && index <= count() ? itemText(index - 1) : QString(u""_qs);
+}
+
+QString DropDownListBox::text() const { return currentText(); }
+
+void DropDownListBox::setText(const QString& text) {
+    const QSignalBlocker block(this);
+    const int i = findItem(text);
+    if (i > 0) {
+        setCurrentIndex(i - 1);
+    } else if (isEditable()) {
+        setEditText(text);
+    }
+}
+
+void DropDownListBox::focusInEvent(QFocusEvent* e) {
+    QComboBox::focusInEvent(e);
+    if (e->reason() != Qt::PopupFocusReason) {
+        emit getFocus();
+    }
+}
+
+void DropDownListBox::focusOutEvent(QFocusEvent* e) {
+    QComboBox::focusOutEvent(e);
+    if (e->reason() != Qt::PopupFocusReason) {
+        emit loseFocus();
+    }
+}
+
+// --- ListBox ------------------------------------------------------------------------------
+
+ListBox::ListBox(Window* w, const Rect& r, int tabOrder, bool sorted)
+    : QListWidget(), Control(this, w, r, tabOrder), sorted_(sorted) {
+    connect(this, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* it) { emit selectionchanged(row(it) + 1); });
+    connect(this, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* it) { emit doubleclicked(row(it) + 1); });
+}
+
+void ListBox::reset() {
+    const QSignalBlocker block(this);
+    clear();
+}
+
+int ListBox::addItem(const QString& item) {
+    const QSignalBlocker block(this);
+    int at = count();
+    if (sorted_) {
+        at = 0;
+        while (at < count() && text::compareGbk(QListWidget::item(at)->text(), item) <= 0) {
+            ++at;
+        }
+    }
+    QListWidget::insertItem(at, item);
+    return at + 1;
+}
+
+int ListBox::insertItem(const QString& item, int index) {
+    const QSignalBlocker block(this);
+    const int at = std::clamp(index - 1, 0, static_cast<int>(count()));
+    QListWidget::insertItem(at, item);
+    return at + 1;
+}
+
+int ListBox::deleteItem(int index) {
+    if (index < 1 || index > count()) {
+        return -1;
+    }
+    const QSignalBlocker block(this);
+    delete takeItem(index - 1);
+    return count();
+}
+
+int ListBox::findItem(const QString& item, int startIndex) const {
+    for (int i = std::max(0, startIndex); i < count(); ++i) {
+        if (QListWidget::item(i)->text() == item) {
+            return i + 1;
+        }
+    }
+    return -1;
+}
+
+int ListBox::selectItem(int index) {
+    const QSignalBlocker block(this);
+    if (index < 1 || index > count()) {
+        setCurrentRow(-1);
+        return index == 0 ? 0 : -1;
+    }
+    setCurrentRow(index - 1);
+    return index;
+}
+
+QString ListBox::selectedItem() const {
+    return currentItem() ? currentItem()->text() : QString(u""_qs);
+}
+
+QString ListBox::text(int index) const {
+    return index >= 1 && index <= count() ? QListWidget::item(index - 1)->text()
+                                          : QString(u""_qs);
+}
+
+// --- Button -------------------------------------------------------------------------------
+
+Button::Button(Window* w, const Rect& r, const QString& caption, int tabOrder)
+    : QPushButton(caption), Control(this, w, r, tabOrder) {
+    setAutoDefault(false);  // Enter presses a button only where the window says so
+}
+
+void Button::setDefaultButton(bool on) {
+    default_ = on;
+    setDefault(on);
+}
+
+void Button::setCancelButton(bool on) { cancel_ = on; }
+
+// --- CheckBox, GroupBox, RadioButton --------------------------------------------------------
+
+CheckBox::CheckBox(Window* w, const Rect& r, const QString& caption, int tabOrder)
+    : QCheckBox(caption), Control(this, w, r, tabOrder) {}
+
+GroupBox::GroupBox(Window* w, const Rect& r, const QString& caption)
+    : QGroupBox(caption), Control(this, w, r, 0), group_(new QButtonGroup(this)) {
+    group_->setExclusive(true);
+    setFocusPolicy(Qt::NoFocus);
+    lower();  // the frame lies behind the buttons it holds
+}
+
+GroupBox::~GroupBox() = default;
+
+RadioButton::RadioButton(Window* w, const Rect& r, const QString& caption, GroupBox* group,
+                         int tabOrder)
+    : QRadioButton(caption), Control(this, w, r, tabOrder) {
+    if (group) {
+        setAutoExclusive(false);
+        group->buttons()->addButton(this);
+    }
+}
+
+// --- Picture ------------------------------------------------------------------------------
+
+Picture::Picture(Window* w, const Rect& r, const QString& file)
+    : QLabel(), Control(this, w, r, 0) {
+    setScaledContents(true);
+    setFocusPolicy(Qt::NoFocus);
+    if (!file.isEmpty()) {
+        setPictureName(file);
+    }
+}
+
+int Picture::setPictureName(const QString& file) {
+    file_ = file;
+    QPixmap pm;
+    if (file.isEmpty() || !pm.load(localPath(file))) {
+        clear();
+        return -1;
+    }
+    setPixmap(pm);
+    return 1;
+}
+
+void Picture::mouseReleaseEvent(QMouseEvent* e) {
+    QLabel::mouseReleaseEvent(e);
+    if (e->button() == Qt::LeftButton) {
+        emit clicked();
+    }
+}
+
+}  // namespace dulo::ui

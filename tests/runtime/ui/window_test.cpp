@@ -1,0 +1,235 @@
+// Window life cycle: one instance per class, parameters both ways, closequery, closing inside
+// open, sheets of a frame, response windows and the application object.
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "runtime/ui/application.h"
+#include "runtime/ui/controls.h"
+#include "runtime/ui/testing/driver.h"
+#include "runtime/ui/window.h"
+
+using namespace dulo::ui;
+namespace ui = dulo::ui;
+using dulo::ui::testing::Driver;
+
+namespace {
+
+QStringList g_log;
+
+// A window that logs its events and can be told to refuse closing or to close in its open.
+class w_probe : public Window {
+public:
+    w_probe() : Window({.kind = WindowKind::Popup, .title = "probe", .width = 800, .height = 400}) {}
+    Button cb_ok{this, {10, 10, 200, 80}, "确定", 10};
+    int refuse = 0;
+    bool closeInOpen = false;
+    QString seen;
+
+protected:
+    void open() override {
+        seen = message().stringParm;
+        g_log << "open:" + seen;
+        if (closeInOpen) {
+            ui::close(this);
+            return;
+        }
+        g_log << "open:end";
+    }
+    int closequery() override {
+        g_log << "closequery";
+        return refuse;
+    }
+    void close() override { g_log << "close"; }
+};
+
+class w_closes_in_open : public w_probe {
+public:
+    w_closes_in_open() { closeInOpen = true; }
+};
+
+// A response window that answers what its open is given, reversed, when OK is clicked.
+class w_answer : public Window {
+public:
+    w_answer() : Window({.kind = WindowKind::Response, .title = "answer", .width = 600, .height = 300}) {
+        QObject::connect(&cb_ok, &Button::clicked, this, [this] {
+            QString r = parm;
+            std::reverse(r.begin(), r.end());
+            closeWithReturn(this, r);
+        });
+    }
+    Button cb_ok{this, {10, 10, 200, 80}, "确定", 10};
+    QString parm;
+
+protected:
+    void open() override { parm = message().stringParm; }
+};
+
+// A window that opens the response window and keeps what comes back.
+class w_opener : public Window {
+public:
+    w_opener() : Window({.kind = WindowKind::Popup, .width = 600, .height = 300}) {}
+    QString answer;
+    bool answered = false;
+    void ask(const QString& q) {
+        openWithParm<w_answer>(q);
+        answered = !message().stringParm.isNull();
+        answer = message().stringParm;
+    }
+};
+
+class w_frame : public Window {
+public:
+    w_frame()
+        : Window({.kind = WindowKind::MdiFrame, .title = "frame", .width = 2254, .height = 1660,
+                  .resizable = true}) {}
+};
+
+class w_sheet : public w_probe {};
+
+class w_back : public Window {
+public:
+    w_back() : Window({.kind = WindowKind::Sheet, .titleBar = false, .maximized = true}) {}
+    void open() override { setBringToTop(false); }
+};
+
+class LifeCycle : public ::testing::Test {
+protected:
+    void SetUp() override { g_log.clear(); }
+    Driver d;
+};
+
+TEST_F(LifeCycle, OpeningAnOpenWindowBringsItForwardWithoutRunningOpenAgain) {
+    auto* first = d.open<w_probe>("one");
+    ASSERT_NE(first, nullptr);
+    auto* second = openWithParm<w_probe>("two");
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(first->seen, "one");  // the second parameter is not seen
+    EXPECT_EQ(g_log, QStringList({"open:one", "open:end"}));
+    EXPECT_EQ(findWindow<w_probe>(), first);
+
+    ASSERT_EQ(close(first), 1);
+    d.idle();
+    EXPECT_EQ(findWindow<w_probe>(), nullptr);
+    auto* again = d.open<w_probe>("three");  // after closing, a new instance opens anew
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->seen, "three");
+}
+
+TEST_F(LifeCycle, ClosequeryAnsweringOneKeepsTheWindow) {
+    auto* w = d.open<w_probe>();
+    w->refuse = 1;
+    EXPECT_EQ(close(w), -1);
+    EXPECT_TRUE(isValid(w));
+    EXPECT_TRUE(w->visibleWindow());
+
+    w->host()->close();  // the control menu asks the same question
+    EXPECT_TRUE(isValid(w));
+
+    w->refuse = 0;
+    EXPECT_EQ(close(w), 1);
+    EXPECT_FALSE(isValid(w));
+    EXPECT_EQ(g_log, QStringList({"open:", "open:end", "closequery", "closequery", "closequery",
+                                  "close"}));
+}
+
+TEST_F(LifeCycle, CloseInsideOpenStopsOpenAndClosesOnce) {
+    EXPECT_EQ(d.open<w_closes_in_open>("x"), nullptr);
+    d.idle();
+    EXPECT_EQ(g_log, QStringList({"open:x", "closequery", "close"}));
+    EXPECT_EQ(findWindow<w_closes_in_open>(), nullptr);
+}
+
+TEST_F(LifeCycle, ResponseWindowHandsBackAStringOrNothing) {
+    auto* opener = d.open<w_opener>();
+    d.onResponse<w_answer>([this](w_answer& w) { d.click(w.cb_ok); });
+    opener->ask("abc");
+    EXPECT_TRUE(opener->answered);
+    EXPECT_EQ(opener->answer, "cba");
+
+    // Closed by its control menu: no answer, even though the message held the parameter.
+    d.onResponse<w_answer>([](w_answer& w) { w.host()->close(); });
+    opener->ask("xyz");
+    EXPECT_FALSE(opener->answered);
+
+    d.answerResponse<w_answer>(Parm(2.5));
+    opener->ask("n");
+    EXPECT_EQ(message().doubleParm, 2.5);
+    EXPECT_EQ(d.responsesSeen().size(), 3u);
+}
+
+TEST_F(LifeCycle, AnUnscriptedResponseWindowFailsTheTestAndDoesNotBlock) {
+    auto* opener = d.open<w_opener>();
+    EXPECT_NONFATAL_FAILURE(opener->ask("q"), "unscripted response window");
+    EXPECT_FALSE(opener->answered);
+    EXPECT_EQ(findWindow<w_answer>(), nullptr);
+}
+
+TEST_F(LifeCycle, AResponseWindowHoldsTheFramesMenuWhileOpen) {
+    auto* w = d.open<w_answer>("hi");
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isModal());
+    d.click(w->cb_ok);
+    EXPECT_EQ(message().stringParm, "ih");
+    EXPECT_FALSE(isValid(w));
+}
+
+TEST_F(LifeCycle, SheetsLiveInTheFrameAndCloseWithIt) {
+    auto* frame = d.open<w_frame>();
+    auto* back = d.openSheet<w_back>({}, frame);
+    auto* sheet = d.openSheet<w_sheet>("01", frame);
+    ASSERT_TRUE(frame && back && sheet);
+    EXPECT_EQ(sheet->parentFrame(), frame);
+    EXPECT_EQ(frame->mdiClient()->subWindowList().size(), 2);
+    EXPECT_EQ(sheet->seen, "01");
+    // The maximized background fills the client area and lies behind the sheet.
+    EXPECT_EQ(back->host()->geometry(), frame->mdiClient()->viewport()->rect());
+    // Activating the background (a click on it) leaves the sheet in front.
+    frame->mdiClient()->setActiveSubWindow(static_cast<QMdiSubWindow*>(back->host()));
+    d.idle();
+    QWidget* viewport = frame->mdiClient()->viewport();
+    const QPoint inSheet = sheet->host()->geometry().center();
+    QWidget* top = viewport->childAt(inSheet);
+    EXPECT_TRUE(top == sheet->host() || sheet->host()->isAncestorOf(top));
+
+    sheet->refuse = 1;  // a sheet that refuses keeps the frame open
+    EXPECT_EQ(close(frame), -1);
+    EXPECT_TRUE(isValid(frame));
+    sheet->refuse = 0;
+    EXPECT_EQ(close(frame), 1);
+    EXPECT_FALSE(isValid(sheet));
+    EXPECT_FALSE(isValid(back));
+}
+
+class App : public Application {
+public:
+    QStringList log;
+    bool haltInOpen = false;
+    void open() override {
+        log << "open";
+        if (haltInOpen) {
+            halt();
+            return;
+        }
+        auto* w = ui::openWithParm<w_probe>("app");
+        QMetaObject::invokeMethod(w, [w] { ui::close(w); }, Qt::QueuedConnection);
+    }
+    void close() override { log << "close"; }
+};
+
+TEST(Application, CloseRunsAfterTheLastWindowButNotAfterHalt) {
+    Driver d;
+    App app;
+    app.run();
+    EXPECT_EQ(app.log, QStringList({"open", "close"}));
+
+    App halting;
+    halting.haltInOpen = true;
+    halting.run();
+    EXPECT_EQ(halting.log, QStringList({"open"}));
+}
+
+}  // namespace
