@@ -285,6 +285,9 @@ void TreeView::endEditing(bool cancel) {
     }
     QKeyEvent press(QEvent::KeyPress, cancel ? Qt::Key_Escape : Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(ed, &press);
+    // The delegate commits an Enter through a queued call: finish it now, as the caller
+    // expects the editing to be over when this returns.
+    QCoreApplication::sendPostedEvents(itemDelegate(), QEvent::MetaCall);
 }
 
 void TreeView::finishLabelEdit(const QString& text, bool cancelled) {

@@ -14,8 +14,8 @@ class QLineEdit;
 namespace dulo::ui {
 
 struct TreeViewItem {
-    QString label;
-    QVariant data;
+    QString label{};
+    QVariant data{};
     int pictureIndex = 0;          // 1-based position in the picture list; 0 = none
     int selectedPictureIndex = 0;  // 0 = the same as pictureIndex
     bool children = false;         // the has-children mark (an expand button)

@@ -4,6 +4,8 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include "tests/runtime/ui/qstring_print.h"
+
 #include <QMdiArea>
 #include <QMdiSubWindow>
 

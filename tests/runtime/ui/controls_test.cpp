@@ -1,0 +1,293 @@
+// Controls: which operator actions raise which events, and what setting a property in code
+// raises (nothing); tab order; layout units.
+
+#include <gtest/gtest.h>
+
+#include "tests/runtime/ui/qstring_print.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+
+#include "runtime/text/gbk.h"
+#include "runtime/ui/controls.h"
+#include "runtime/ui/richtext.h"
+#include "runtime/ui/testing/driver.h"
+#include "runtime/ui/units.h"
+#include "runtime/ui/window.h"
+
+using namespace dulo::ui;
+using dulo::ui::testing::Driver;
+
+namespace {
+
+class w_form : public Window {
+public:
+    w_form() : Window({.kind = WindowKind::Popup, .title = "form", .width = 2000, .height = 1200}) {
+        auto log = [this](const QString& e) { return [this, e] { events << e; }; };
+        QObject::connect(&sle_1, &SingleLineEdit::getFocus, this, log("sle_1.getfocus"));
+        QObject::connect(&sle_1, &SingleLineEdit::modified, this, log("sle_1.modified"));
+        QObject::connect(&sle_1, &SingleLineEdit::loseFocus, this, log("sle_1.losefocus"));
+        QObject::connect(&ddlb_1, &DropDownListBox::selectionchanged, this,
+                         [this](int i) { events << QStringLiteral("ddlb_1.selectionchanged(%1)").arg(i); });
+        QObject::connect(&cbx_1, &CheckBox::clicked, this, [this] {
+            events << QStringLiteral("cbx_1.clicked checked=%1").arg(cbx_1.checked());
+        });
+        QObject::connect(&lb_1, &ListBox::doubleclicked, this,
+                         [this](int i) { events << QStringLiteral("lb_1.doubleclicked(%1)").arg(i); });
+    }
+    // Creation order differs from tab order on purpose.
+    StaticText st_1{this, {20, 20, 300, 64}, "用户名称"};
+    SingleLineEdit sle_1{this, {400, 20, 400, 80}, 30};
+    DropDownListBox ddlb_1{this, {400, 120, 400, 300}, 10};
+    CheckBox cbx_1{this, {400, 240, 400, 64}, "只显示未分类货品", 20};
+    SingleLineEdit sle_2{this, {900, 20, 400, 80}, 20};  // ties with cbx_1: created later
+    ListBox lb_1{this, {900, 200, 400, 400}, 0};
+    Button cb_ok{this, {20, 800, 300, 96}, "确认", 40};
+    Button cb_cancel{this, {400, 800, 300, 96}, "取消", 0};
+    QStringList events;
+};
+
+TEST(Controls, SingleLineEditRaisesModifiedOnlyWhenLeftOrEnteredChanged) {
+    struct Case {
+        const char* what;
+        QString before;
+        QString typed;
+        bool enter;
+        QStringList expected;
+    } cases[] = {
+        {"typed a new text and left", "", "abc", false,
+         {"sle_1.getfocus", "sle_1.modified", "sle_1.losefocus"}},
+        {"typed the same text again", "abc", "abc", false, {"sle_1.getfocus", "sle_1.losefocus"}},
+        {"enter after a change", "", "x", true,
+         {"sle_1.getfocus", "sle_1.modified", "sle_1.losefocus"}},  // Enter, then no second one
+    };
+    for (const auto& c : cases) {
+        Driver d;
+        auto* w = d.open<w_form>();
+        w->sle_1.setText(c.before);  // code sets the text: no event
+        w->events.clear();
+        if (c.enter) {
+            d.typeKeys(w->sle_1, c.typed);
+            d.pressEnter(w->sle_1);
+            d.leave(w->sle_1);
+        } else {
+            d.type(w->sle_1, c.typed);
+        }
+        EXPECT_EQ(w->events, c.expected) << c.what;
+        EXPECT_EQ(w->sle_1.text(), c.typed) << c.what;
+    }
+}
+
+TEST(Controls, SingleLineEditOptions) {
+    Driver d;
+    auto* w = d.open<w_form>();
+    w->sle_1.setTextCase(TextCase::Upper);
+    w->sle_1.setLimit(6);
+    d.type(w->sle_1, "ab1c2defg");
+    EXPECT_EQ(w->sle_1.text(), "AB1C2D");
+    w->sle_2.setPassword(true);
+    d.type(w->sle_2, "secret");
+    EXPECT_EQ(w->sle_2.text(), "secret");
+    EXPECT_EQ(w->sle_2.echoMode(), QLineEdit::Password);
+}
+
+TEST(Controls, DropDownRaisesSelectionChangedOnlyForTheOperatorsChoice) {
+    Driver d;
+    auto* w = d.open<w_form>();
+    DropDownListBox& dd = w->ddlb_1;
+    dd.reset();
+    EXPECT_EQ(dd.addItem("超级用户"), 1);
+    EXPECT_EQ(dd.addItem("张三"), 2);
+    EXPECT_EQ(dd.addItem("张三"), 3);  // duplicates are listed as often as added
+    EXPECT_EQ(dd.text(), "");          // adding chooses nothing
+    EXPECT_EQ(dd.selectItem(2), 2);
+    dd.setText("超级用户");
+    EXPECT_EQ(dd.text(), "超级用户");
+    EXPECT_EQ(dd.selectItem(9), -1);
+    EXPECT_TRUE(w->events.isEmpty());  // none of that is the operator's
+
+    d.choose(dd, 3);
+    d.choose(dd, 3);  // the item already chosen raises the event again
+    EXPECT_EQ(w->events, QStringList({"ddlb_1.selectionchanged(3)", "ddlb_1.selectionchanged(3)"}));
+    EXPECT_EQ(dd.selectedIndex(), 3);
+    EXPECT_EQ(dd.findItem("张三"), 2);
+    EXPECT_EQ(dd.findItem("张三", 2), 3);
+    EXPECT_EQ(dd.findItem("李四"), -1);
+}
+
+TEST(Controls, SortedDropDownKeepsGbkOrder) {
+    Driver d;
+    auto* w = d.open<w_form>();
+    DropDownListBox sorted(w, {0, 0, 400, 300}, 0, false, true);
+    for (const char* s : {"张三", "李四", "B", "阿"}) {
+        sorted.addItem(QString::fromUtf8(s));
+    }
+    QStringList items;
+    for (int i = 1; i <= sorted.totalItems(); ++i) {
+        items << sorted.text(i);
+    }
+    QStringList expected = items;
+    std::sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
+        return dulo::text::compareGbk(a, b) < 0;
+    });
+    EXPECT_EQ(items, expected);
+    EXPECT_EQ(items.first(), "B");
+}
+
+TEST(Controls, CheckBoxRaisesClickedAfterTheOperatorsChangeOnly) {
+    Driver d;
+    auto* w = d.open<w_form>();
+    w->cbx_1.setChecked(true);  // code: no event
+    EXPECT_TRUE(w->events.isEmpty());
+    d.click(w->cbx_1);
+    d.click(w->cbx_1);
+    EXPECT_EQ(w->events, QStringList({"cbx_1.clicked checked=0", "cbx_1.clicked checked=1"}));
+}
+
+TEST(Controls, ListBoxFindsExactTextAndReportsDoubleClicks) {
+    Driver d;
+    auto* w = d.open<w_form>();
+    ListBox& lb = w->lb_1;
+    lb.addItem("仓库一");
+    lb.addItem("仓库");
+    lb.addItem("仓库二");
+    EXPECT_EQ(lb.findItem("仓库"), 2);  // exact, not a prefix
+    EXPECT_EQ(lb.deleteItem(1), 2);
+    EXPECT_EQ(lb.findItem("仓库一"), -1);
+    d.doubleClick(lb, 2);
+    EXPECT_EQ(w->events.last(), "lb_1.doubleclicked(2)");
+    EXPECT_EQ(lb.selectedItem(), "仓库二");
+}
+
+TEST(Controls, TabOrderFollowsTheWindowTiesByCreationZeroLeftOut) {
+    Driver d;
+    auto* w = d.open<w_form>();
+    EXPECT_EQ(w->firstInTabOrder(), static_cast<Control*>(&w->ddlb_1));
+    QApplication::setActiveWindow(w);
+    EXPECT_EQ(QApplication::focusWidget(), &w->ddlb_1);  // the lowest tab order has the focus
+    QStringList chain;
+    QWidget* at = &w->ddlb_1;
+    for (int i = 0; i < 5; ++i) {
+        chain << at->metaObject()->className();
+        QTest::keyClick(at, Qt::Key_Tab);
+        at = QApplication::focusWidget();
+    }
+    // ddlb_1 (10), cbx_1 (20), sle_2 (20, created after cbx_1), sle_1 (30), cb_ok (40).
+    EXPECT_EQ(chain, QStringList({"dulo::ui::DropDownListBox", "dulo::ui::CheckBox",
+                                  "dulo::ui::SingleLineEdit", "dulo::ui::SingleLineEdit",
+                                  "dulo::ui::Button"}));
+    EXPECT_EQ(at, &w->ddlb_1);  // cb_cancel and lb_1 (0) are not in the chain
+}
+
+TEST(Controls, EnterAndEscPressButtonsOnlyWhereTheWindowSaysSo) {
+    Driver d;
+    auto* w = d.open<w_form>();
+    int ok = 0, cancel = 0;
+    QObject::connect(&w->cb_ok, &Button::clicked, [&] { ++ok; });
+    QObject::connect(&w->cb_cancel, &Button::clicked, [&] { ++cancel; });
+    d.pressEnter(w->sle_2);
+    d.pressKey(w->sle_2, Qt::Key_Escape);
+    EXPECT_EQ(ok + cancel, 0);
+    w->cb_ok.setDefaultButton(true);
+    w->cb_cancel.setCancelButton(true);
+    d.pressEnter(w->sle_2);
+    d.pressKey(w->sle_2, Qt::Key_Escape);
+    EXPECT_EQ(ok, 1);
+    EXPECT_EQ(cancel, 1);
+}
+
+TEST(Controls, PictureScalesItsFileAndToleratesAMissingOne) {
+    QTemporaryDir dir;
+    QImage img(8, 4, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    ASSERT_TRUE(img.save(dir.filePath("back.bmp")));
+    Driver d;
+    auto* w = d.open<w_form>();
+    Picture p(w, {0, 0, 457, 400});
+    EXPECT_EQ(p.setPictureName(dir.filePath("back.bmp")), 1);
+    EXPECT_TRUE(p.hasScaledContents());
+    EXPECT_EQ(p.setPictureName(dir.filePath("none.bmp")), -1);
+    EXPECT_TRUE(p.pixmap().isNull());
+}
+
+TEST(Units, ConvertWithTheDocumentedFactors) {
+    struct Case {
+        int units;
+        int px;
+        int py;
+    } cases[] = {{0, 0, 0}, {32, 7, 8}, {1111, 243, 278}, {-2, 0, -1}, {2254, 493, 564}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(unitsToPixelsX(c.units), c.px) << c.units;
+        EXPECT_EQ(unitsToPixelsY(c.units), c.py) << c.units;
+    }
+    for (int px : {0, 1, 7, 100, 493}) {
+        EXPECT_EQ(unitsToPixelsX(pixelsToUnitsX(px)), px);
+        EXPECT_EQ(unitsToPixelsY(pixelsToUnitsY(px)), px);
+    }
+    // Adjacent rectangles stay adjacent in pixels.
+    const QRect a = toPixels({0, 0, 100, 100});
+    const QRect b = toPixels({100, 0, 100, 100});
+    EXPECT_EQ(a.right() + 1, b.left());
+}
+
+TEST(Units, ChineseFacesMapToTheInstalledCjkFont) {
+    EXPECT_EQ(fontFamilyFor("宋体"), "WenQuanYi Zen Hei");
+    EXPECT_EQ(fontFamilyFor("楷体_GB2312"), "WenQuanYi Zen Hei");
+    EXPECT_EQ(fontFamilyFor("Arial"), "Arial");
+    const QFont f = makeFont({.face = "宋体", .points = 12, .bold = true});
+    EXPECT_EQ(f.pointSize(), 12);
+    EXPECT_TRUE(f.bold());
+    EXPECT_EQ(systemColor(SystemColor::ButtonFace), rgb(240, 240, 240));
+}
+
+// --- rich text ----------------------------------------------------------------------------
+
+class w_rte : public Window {
+public:
+    w_rte() : Window({.kind = WindowKind::Popup, .width = 2267, .height = 1068}) {}
+    RichText rte_1{this, {27, 32, 2190, 600}, 10};
+};
+
+TEST(RichText, LoadsGbkTextSelectsByBytePositionsAndScrollsByLines) {
+    QTemporaryDir dir;
+    QStringList lines;
+    for (int i = 1; i <= 60; ++i) {
+        lines << QStringLiteral("第%1行 text").arg(i);
+    }
+    lines[39] = QStringLiteral("标题01 帮助");
+    lines[40] = QStringLiteral("标题4");
+    ASSERT_TRUE(dulo::text::writeGbkLines(dir.filePath("help.doc"), lines));
+
+    Driver d;
+    auto* w = d.open<w_rte>();
+    RichText& r = w->rte_1;
+    EXPECT_EQ(r.insertDocument(dir.filePath("missing.doc"), true), -1);
+    ASSERT_EQ(r.insertDocument(dir.filePath("help.doc"), true), 1);
+    EXPECT_EQ(r.lineCount(), 60);
+
+    // Six byte positions hold "标题01" (four characters) and stop short of the blank.
+    r.selectText(40, 1, 40, 6);
+    EXPECT_EQ(r.selectedText(), "标题01");
+    EXPECT_EQ(r.selectedLine(), 40);
+    // A five-byte key alone on its line: the selection stops at the line's end.
+    r.selectText(41, 1, 41, 6);
+    EXPECT_EQ(r.selectedText(), "标题4");
+    // A position inside a double-byte character leaves that character out.
+    r.selectText(1, 1, 1, 4);  // 第 = bytes 1-2, "1" = 3, 行 = 4-5
+    EXPECT_EQ(r.selectedText(), "第1");
+    EXPECT_EQ(r.selectText(61, 1, 61, 6), -1);
+
+    r.selectText(40, 1, 40, 6);
+    const int first = r.firstVisibleLine();
+    EXPECT_LE(first, 40);  // the selection is in view
+    r.scroll(16);
+    EXPECT_EQ(r.firstVisibleLine(), first + 16);
+    r.setDisplayOnly(true);
+    d.typeKeys(r, "x");
+    EXPECT_EQ(r.lineCount(), 60);
+    EXPECT_EQ(r.document()->findBlockByNumber(0).text(), "第1行 text");
+}
+
+}  // namespace
