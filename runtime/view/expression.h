@@ -6,6 +6,8 @@
 // An expression is compiled once against the names of a view (columns and retrieve arguments)
 // and then evaluated per row with no name lookups and no exceptions.
 
+#include "runtime/db/value.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -18,7 +20,7 @@ namespace dulo::view {
 
 // What an expression sees: the rows of a view. Rows are 1-based.
 class ExprContext {
-public:
+  public:
     virtual ~ExprContext();
 
     // Index of a column by name, case-insensitive; -1 when the view has no such column.
@@ -26,6 +28,12 @@ public:
     // The value of a cell; null is QVariant().
     virtual QVariant value(int row, int column) const = 0;
     virtual int rowCount() const = 0;
+
+    // Number of columns, for "#n" references; -1 (the default) leaves them unchecked.
+    virtual int columnCount() const;
+    // The type of a column when known. Known types let compile() refuse mismatches such as
+    // a text compared with a number; unknown ones are checked per row (a mismatch is null).
+    virtual std::optional<db::ValueType> columnType(int column) const;
 
     // A retrieve argument by name (case-insensitive); *found tells whether there is one.
     virtual QVariant argument(const QString& name, bool* found) const;
@@ -35,7 +43,8 @@ public:
     // The page being painted and the number of pages (reports); 1 by default.
     virtual int page() const;
     virtual int pageCount() const;
-    // The current row of the control showing the view (getrow()); 0 = the evaluated row.
+    // The current row of the control showing the view, for currentrow(); 0 (the default)
+    // means none. getrow() is always the row being evaluated.
     virtual int currentRow() const;
 };
 
@@ -44,7 +53,7 @@ struct Program;
 }
 
 class Expression {
-public:
+  public:
     Expression();  // empty and invalid
     ~Expression();
     Expression(const Expression&);
@@ -62,13 +71,17 @@ public:
     // 0-based character position of the first error in the text, -1 when valid.
     [[nodiscard]] int errorPosition() const;
     [[nodiscard]] QString text() const;
+    // The column index when the whole expression is one column reference, else -1.
+    [[nodiscard]] int plainColumn() const;
+    // The type of the value, where the names' types made it known (computed fields).
+    [[nodiscard]] std::optional<db::ValueType> resultType() const;
 
     // The value for one row (1-based). Null propagates; an invalid expression gives null.
     [[nodiscard]] QVariant evaluate(const ExprContext& context, int row) const;
     // The expression as a condition: null or false is false.
     [[nodiscard]] bool test(const ExprContext& context, int row) const;
 
-private:
+  private:
     std::shared_ptr<const detail::Program> program_;
 };
 
@@ -76,14 +89,18 @@ private:
 // expression it is put into (for filters and finds built from what the operator typed).
 [[nodiscard]] QString quoteLiteral(const QString& value);
 
+// Orders two values as sorts and comparisons do: null before everything, numbers by value,
+// texts in GBK byte order, dates and datetimes in time; values of different kinds by kind.
+[[nodiscard]] int compareValues(const QVariant& a, const QVariant& b);
+
 // The one rounding of the system: `decimals` places, half away from zero on the decimal value
 // (2.675 rounds to 2.68, -0.5 to -1).
 [[nodiscard]] double roundHalfAway(double value, int decimals);
 
 // One key of a sort specification.
 struct SortKey {
-    Expression key;       // a column reference or any expression
-    int column = -1;      // the column index when the key is a plain column, else -1
+    Expression key;   // a column reference or any expression
+    int column = -1;  // the column index when the key is a plain column, else -1
     bool ascending = true;
 };
 

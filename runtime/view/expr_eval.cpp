@@ -1,0 +1,395 @@
+// Pass 3: the value of a resolved tree for one row. No name lookups (arguments apart, which
+// only headings use), no exceptions: a type mismatch, a division by zero or a bad conversion
+// gives null, and null propagates through operators and functions.
+
+#include "runtime/view/expr_tree.h"
+#include "runtime/view/expression.h"
+#include "runtime/view/format.h"
+
+#include <QDate>
+
+#include <cmath>
+#include <limits>
+
+namespace dulo::view::detail {
+
+namespace {
+
+using K = Value::Kind;
+
+// Three-valued logic: 1 true, 0 false, -1 unknown (null or not a condition).
+int truthOf(const Value& v) {
+    switch (v.kind) {
+        case K::Bool:
+        case K::Long:
+        case K::Number:
+            return v.truth() ? 1 : 0;
+        default:
+            return -1;
+    }
+}
+
+Value fromTruth(int t) {
+    return t < 0 ? Value::null() : Value::boolean(t == 1);
+}
+
+Value fromWhole(double whole) {
+    if (whole >= double(std::numeric_limits<qint64>::min()) &&
+        whole < double(std::numeric_limits<qint64>::max())) {
+        return Value::integer(qint64(whole));
+    }
+    return Value::number(whole);
+}
+
+db::ValueType valueTypeOf(K kind) {
+    switch (kind) {
+        case K::Long:
+        case K::Bool:
+            return db::ValueType::Long;
+        case K::Number:
+            return db::ValueType::Number;
+        case K::Date:
+            return db::ValueType::Date;
+        case K::DateTime:
+            return db::ValueType::DateTime;
+        default:
+            return db::ValueType::Char;
+    }
+}
+
+// A count or position argument of a text function: truncated to a whole number.
+qint64 whole(const Value& v) {
+    const double d = v.toDouble();
+    if (d >= 1e15) {
+        return qint64(1e15);
+    }
+    if (d <= -1e15) {
+        return qint64(-1e15);
+    }
+    return qint64(d);
+}
+
+// "yyyy-mm-dd" (also with / or . between the parts); a time after a blank is ignored.
+Value parseDate(const QString& text) {
+    const QString t = text.trimmed().section(QLatin1Char(' '), 0, 0);
+    int part[3] = {0, 0, 0};
+    int n = 0;
+    int digits = 0;
+    for (const QChar c : t) {
+        if (c.isDigit() && c.unicode() < 0x80) {
+            part[n] = part[n] * 10 + (c.unicode() - '0');
+            if (++digits > 4) {
+                return Value::null();
+            }
+        } else if ((c == QLatin1Char('-') || c == QLatin1Char('/') || c == QLatin1Char('.')) &&
+                   digits > 0 && n < 2) {
+            ++n;
+            digits = 0;
+        } else {
+            return Value::null();
+        }
+    }
+    if (n != 2 || digits == 0) {
+        return Value::null();
+    }
+    const QDate d(part[0], part[1], part[2]);
+    return d.isValid() ? Value::date(d.toJulianDay()) : Value::null();
+}
+
+class Evaluator {
+  public:
+    Evaluator(const Program& p, const ExprContext& ctx) : p_(p), ctx_(ctx) {}
+
+    Value eval(int i, int row) const {
+        const Node& n = p_.nodes[std::size_t(i)];
+        switch (n.op) {
+            case Op::Const:
+                return n.constant;
+            case Op::Column:
+                return Value::fromVariant(ctx_.value(row, n.column));
+            case Op::Argument: {
+                bool found = false;
+                return Value::fromVariant(ctx_.argument(n.name, &found));
+            }
+            case Op::Name:
+                return Value::null();
+            case Op::Neg: {
+                const Value a = eval(n.kid[0], row);
+                if (a.kind == K::Long && a.l != std::numeric_limits<qint64>::min()) {
+                    return Value::integer(-a.l);
+                }
+                return a.isNumeric() ? Value::number(-a.toDouble()) : Value::null();
+            }
+            case Op::Not: {
+                const int t = truthOf(eval(n.kid[0], row));
+                return fromTruth(t < 0 ? -1 : 1 - t);
+            }
+            case Op::And:
+                return logic(n, row, 0);
+            case Op::Or:
+                return logic(n, row, 1);
+            case Op::Add:
+            case Op::Sub:
+            case Op::Mul:
+            case Op::Div:
+                return arithmetic(n.op, eval(n.kid[0], row), eval(n.kid[1], row));
+            case Op::Eq:
+            case Op::Ne:
+            case Op::Lt:
+            case Op::Le:
+            case Op::Gt:
+            case Op::Ge:
+                return comparison(n.op, eval(n.kid[0], row), eval(n.kid[1], row));
+            case Op::Call:
+                return call(n, row);
+        }
+        return Value::null();
+    }
+
+  private:
+    // and (decisive = 0) / or (decisive = 1): a decisive operand settles it, whatever the
+    // other is; otherwise null makes it unknown.
+    Value logic(const Node& n, int row, int decisive) const {
+        const int a = truthOf(eval(n.kid[0], row));
+        if (a == decisive) {
+            return Value::boolean(decisive == 1);
+        }
+        const int b = truthOf(eval(n.kid[1], row));
+        if (b == decisive) {
+            return Value::boolean(decisive == 1);
+        }
+        return fromTruth(a < 0 || b < 0 ? -1 : 1 - decisive);
+    }
+
+    static Value arithmetic(Op op, const Value& a, const Value& b) {
+        if (op == Op::Add && a.kind == K::Text && b.kind == K::Text) {
+            return Value::text(a.s + b.s);
+        }
+        if (!a.isNumeric() || !b.isNumeric()) {
+            return Value::null();
+        }
+        if (a.kind == K::Long && b.kind == K::Long && op != Op::Div) {
+            qint64 r = 0;
+            const bool overflow = op == Op::Add   ? __builtin_add_overflow(a.l, b.l, &r)
+                                  : op == Op::Sub ? __builtin_sub_overflow(a.l, b.l, &r)
+                                                  : __builtin_mul_overflow(a.l, b.l, &r);
+            if (!overflow) {
+                return Value::integer(r);
+            }
+        }
+        const double x = a.toDouble();
+        const double y = b.toDouble();
+        switch (op) {
+            case Op::Add:
+                return Value::number(x + y);
+            case Op::Sub:
+                return Value::number(x - y);
+            case Op::Mul:
+                return Value::number(x * y);
+            default:
+                return y == 0.0 ? Value::null() : Value::number(x / y);
+        }
+    }
+
+    static Value comparison(Op op, const Value& a, const Value& b) {
+        bool ok = false;
+        const int c = compare(a, b, &ok);
+        if (!ok) {
+            return Value::null();
+        }
+        switch (op) {
+            case Op::Eq:
+                return Value::boolean(c == 0);
+            case Op::Ne:
+                return Value::boolean(c != 0);
+            case Op::Lt:
+                return Value::boolean(c < 0);
+            case Op::Le:
+                return Value::boolean(c <= 0);
+            case Op::Gt:
+                return Value::boolean(c > 0);
+            default:
+                return Value::boolean(c >= 0);
+        }
+    }
+
+    Value arg(const Node& n, int k, int row) const { return eval(n.kid[std::size_t(k)], row); }
+
+    Value call(const Node& n, int row) const {
+        switch (n.fn) {
+            case Fn::IsNull:
+                return Value::boolean(arg(n, 0, row).isNull());
+            case Fn::If:
+                // A null condition takes the else branch, as a false one does.
+                return arg(n, 0, row).truth() ? arg(n, 1, row) : arg(n, 2, row);
+            case Fn::Today:
+                return Value::date(QDate::currentDate().toJulianDay());
+            case Fn::GetRow:
+                return Value::integer(row);
+            case Fn::CurrentRow:
+                return Value::integer(ctx_.currentRow());
+            case Fn::Page:
+                return Value::integer(ctx_.page());
+            case Fn::PageCount:
+                return Value::integer(ctx_.pageCount());
+            case Fn::Sum:
+            case Fn::Count:
+                return aggregate(n, row);
+            default:
+                break;
+        }
+        // The rest are strict: any null argument gives null.
+        Value a[3];
+        for (int k = 0; k < n.argc; ++k) {
+            a[k] = arg(n, k, row);
+            if (a[k].isNull()) {
+                return Value::null();
+            }
+        }
+        return strict(n.fn, n.argc, a);
+    }
+
+    static Value strict(Fn fn, int argc, const Value* a) {
+        switch (fn) {
+            case Fn::Int:
+                if (a[0].kind == K::Long) {
+                    return a[0];
+                }
+                return a[0].isNumeric() ? fromWhole(std::floor(a[0].d)) : Value::null();
+            case Fn::Round:
+                if (!a[0].isNumeric() || !a[1].isNumeric()) {
+                    return Value::null();
+                }
+                if (a[0].kind == K::Long && a[1].toDouble() >= 0) {
+                    return a[0];
+                }
+                return Value::number(
+                    roundHalfAway(a[0].toDouble(), int(std::clamp<qint64>(whole(a[1]), -20, 20))));
+            case Fn::Left:
+            case Fn::Right: {
+                if (a[0].kind != K::Text || !a[1].isNumeric()) {
+                    return Value::null();
+                }
+                const qint64 count = std::clamp<qint64>(whole(a[1]), 0, a[0].s.size());
+                return Value::text(fn == Fn::Left ? a[0].s.left(count) : a[0].s.right(count));
+            }
+            case Fn::Mid: {
+                if (a[0].kind != K::Text || !a[1].isNumeric() || (argc == 3 && !a[2].isNumeric())) {
+                    return Value::null();
+                }
+                const qint64 start = whole(a[1]);
+                const qint64 size = a[0].s.size();
+                if (start < 1 || start > size) {
+                    return Value::text(QString(""));
+                }
+                const qint64 count = argc == 3 ? std::clamp<qint64>(whole(a[2]), 0, size) : size;
+                return Value::text(a[0].s.mid(start - 1, count));
+            }
+            case Fn::Len:
+                return a[0].kind == K::Text ? Value::integer(a[0].s.size()) : Value::null();
+            case Fn::Trim: {
+                if (a[0].kind != K::Text) {
+                    return Value::null();
+                }
+                const QString& s = a[0].s;
+                qsizetype b = 0;
+                qsizetype e = s.size();
+                while (b < e && s[b] == QLatin1Char(' ')) {
+                    ++b;
+                }
+                while (e > b && s[e - 1] == QLatin1Char(' ')) {
+                    --e;
+                }
+                return Value::text(s.mid(b, e - b));
+            }
+            case Fn::String: {
+                if (argc == 2 && a[1].kind != K::Text) {
+                    return Value::null();
+                }
+                if (a[0].kind == K::Bool) {
+                    return Value::text(a[0].l != 0 ? QStringLiteral("true")
+                                                   : QStringLiteral("false"));
+                }
+                const QString format = argc == 2 ? a[1].s : QString();
+                return Value::text(formatValue(a[0].toVariant(), format, valueTypeOf(a[0].kind)));
+            }
+            case Fn::Number: {
+                if (a[0].isNumeric()) {
+                    return a[0];
+                }
+                if (a[0].kind != K::Text) {
+                    return Value::null();
+                }
+                bool ok = false;
+                const double d = a[0].s.trimmed().toDouble(&ok);
+                return ok ? Value::number(d) : Value::null();
+            }
+            case Fn::Date:
+                if (a[0].kind == K::Date) {
+                    return a[0];
+                }
+                if (a[0].kind == K::DateTime) {
+                    return Value::date(a[0].l / kMsPerDay - (a[0].l % kMsPerDay < 0 ? 1 : 0));
+                }
+                return a[0].kind == K::Text ? parseDate(a[0].s) : Value::null();
+            case Fn::Rgb:
+                if (!a[0].isNumeric() || !a[1].isNumeric() || !a[2].isNumeric()) {
+                    return Value::null();
+                }
+                return Value::integer(whole(a[0]) + 256 * whole(a[1]) + 65536 * whole(a[2]));
+            default:
+                return Value::null();
+        }
+    }
+
+    // sum / count over the rows of the whole view (for all) or of the row's group.
+    Value aggregate(const Node& n, int row) const {
+        int first = 1;
+        int last = ctx_.rowCount();
+        if (n.group > 0) {
+            const auto range = ctx_.groupRange(row, n.group);
+            first = range.first;
+            last = range.second;
+        }
+        if (n.fn == Fn::Count) {
+            qint64 count = 0;
+            for (int r = first; r <= last; ++r) {
+                count += eval(n.kid[0], r).isNull() ? 0 : 1;
+            }
+            return Value::integer(count);
+        }
+        bool any = false;
+        bool exact = true;  // all longs so far, without overflow
+        qint64 l = 0;
+        double d = 0;
+        for (int r = first; r <= last; ++r) {
+            const Value v = eval(n.kid[0], r);
+            if (!v.isNumeric()) {
+                continue;
+            }
+            any = true;
+            d += v.toDouble();
+            if (exact && (v.kind != K::Long || __builtin_add_overflow(l, v.l, &l))) {
+                exact = false;
+            }
+        }
+        if (!any) {
+            return Value::null();
+        }
+        return exact ? Value::integer(l) : Value::number(d);
+    }
+
+    const Program& p_;
+    const ExprContext& ctx_;
+};
+
+}  // namespace
+
+Value evaluate(const Program& program, int node, const ExprContext& context, int row) {
+    if (program.failed() || node < 0) {
+        return Value::null();
+    }
+    return Evaluator(program, context).eval(node, row);
+}
+
+}  // namespace dulo::view::detail

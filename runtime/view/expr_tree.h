@@ -1,0 +1,120 @@
+#pragma once
+
+// The compiled form of an expression: a flat array of nodes (children by index), built by the
+// parser, completed by the resolver and walked by the evaluator. Each pass stops early once an
+// error has been recorded.
+
+#include "runtime/view/expr_value.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace dulo::view {
+class ExprContext;
+}
+
+namespace dulo::view::detail {
+
+// Static type of a node, known where the context tells column types; Any otherwise, and then
+// the evaluator checks at run time (a mismatch gives null).
+enum class Type : std::uint8_t { Any, Bool, Number, Text, Date, DateTime };
+
+enum class Op : std::uint8_t {
+    Const,
+    Name,      // an identifier before resolution
+    Column,    // resolved: `column`
+    Argument,  // resolved: retrieve argument `name`
+    Neg,
+    Not,
+    Add,
+    Sub,
+    Mul,
+    Div,
+    Eq,
+    Ne,
+    Lt,
+    Le,
+    Gt,
+    Ge,
+    And,
+    Or,
+    Call,
+};
+
+enum class Fn : std::uint8_t {
+    None,
+    IsNull,
+    If,
+    Int,
+    Round,
+    Left,
+    Right,
+    Mid,
+    Len,
+    Trim,
+    String,
+    Number,
+    Date,
+    Today,
+    GetRow,
+    CurrentRow,
+    Rgb,
+    Page,
+    PageCount,
+    Sum,
+    Count,
+};
+
+struct Node {
+    Op op = Op::Const;
+    Fn fn = Fn::None;
+    Type type = Type::Any;
+    std::uint8_t argc = 0;
+    int pos = 0;  // character position in the text, for errors
+    std::array<int, 3> kid{-1, -1, -1};
+    int column = -1;    // Column; also "#n" before resolution (n - 1)
+    int group = -1;     // aggregates: -1 no clause, 0 "for all", n "for group n"
+    int groupPos = -1;  // where the "for" clause stands
+    QString name;       // Name, Argument, Call (as written)
+    Value constant;     // Const
+};
+
+struct Program {
+    QString text;
+    std::vector<Node> nodes;
+    int root = -1;
+    QString error;
+    int errorPos = -1;
+
+    [[nodiscard]] bool failed() const { return errorPos >= 0; }
+    // Keeps the first error only: later ones are usually consequences of it.
+    void fail(const QString& message, int pos) {
+        if (!failed()) {
+            error = message;
+            errorPos = pos;
+        }
+    }
+    int add(Node n) {
+        nodes.push_back(std::move(n));
+        return int(nodes.size()) - 1;
+    }
+};
+
+// Pass 1: text to tree. Syntax errors only.
+void parse(Program& program);
+// Pass 1 for sort specifications: a list of (expression root, ascending) pairs.
+struct SortItem {
+    int start = 0;  // the key's text: start..end of the specification
+    int end = 0;
+    bool ascending = true;
+};
+std::vector<SortItem> parseSortList(Program& program);
+// Pass 2: names to columns and arguments, functions and their arity, static types.
+void resolve(Program& program, int root, const ExprContext& names);
+// Pass 3: the value of a node for one row.
+Value evaluate(const Program& program, int node, const ExprContext& context, int row);
+
+}  // namespace dulo::view::detail

@@ -1,0 +1,73 @@
+#pragma once
+
+// Values as the evaluator carries them: a small tagged union, cheaper than QVariant in the
+// inner loop of a filter. Dates are Julian days and datetimes milliseconds from the Julian
+// epoch, both without a time zone, so that they compare as plain integers.
+
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+
+namespace dulo::view::detail {
+
+struct Value {
+    enum class Kind : std::uint8_t { Null, Bool, Long, Number, Text, Date, DateTime };
+
+    Kind kind = Kind::Null;
+    union {
+        qint64 l = 0;  // Long, Date (Julian day), DateTime (ms), Bool (0/1)
+        double d;      // Number
+    };
+    QString s;  // Text
+
+    static Value null() { return {}; }
+    static Value boolean(bool b) { return integral(Kind::Bool, b ? 1 : 0); }
+    static Value integer(qint64 v) { return integral(Kind::Long, v); }
+    static Value number(double v) {
+        Value r;
+        r.kind = Kind::Number;
+        r.d = v;
+        return r;
+    }
+    static Value text(QString v) {
+        Value r;
+        r.kind = Kind::Text;
+        r.s = std::move(v);
+        return r;
+    }
+    static Value date(qint64 julianDay) { return integral(Kind::Date, julianDay); }
+    static Value dateTime(qint64 ms) { return integral(Kind::DateTime, ms); }
+
+    static Value fromVariant(const QVariant& v);
+    [[nodiscard]] QVariant toVariant() const;
+
+    [[nodiscard]] bool isNull() const { return kind == Kind::Null; }
+    [[nodiscard]] bool isNumeric() const { return kind == Kind::Long || kind == Kind::Number; }
+    [[nodiscard]] double toDouble() const { return kind == Kind::Number ? d : double(l); }
+    // True for a true Bool or a non-zero number; false for everything else, null included.
+    [[nodiscard]] bool truth() const;
+
+  private:
+    static Value integral(Kind k, qint64 v) {
+        Value r;
+        r.kind = k;
+        r.l = v;
+        return r;
+    }
+};
+
+inline constexpr qint64 kMsPerDay = 86'400'000;
+
+qint64 toMs(const QDateTime& dt);
+QDateTime fromMs(qint64 ms);
+
+// Orders two values: numbers by value, texts in GBK byte order, dates and datetimes in time
+// (a date counts as its midnight), false before true. *comparable is false for any other pair
+// (null included) and the answer is then 0.
+int compare(const Value& a, const Value& b, bool* comparable);
+
+// GBK byte order of two texts, with a fast path for the common all-ASCII case.
+int compareText(const QString& a, const QString& b);
+
+}  // namespace dulo::view::detail
