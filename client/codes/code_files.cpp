@@ -1,0 +1,282 @@
+#include "client/codes/code_files.h"
+
+#include <QDir>
+#include <QSet>
+
+#include "runtime/db/transaction.h"
+#include "runtime/text/gbk.h"
+#include "runtime/view/datastore.h"
+
+namespace dulo::client {
+
+namespace {
+
+const QString kWarning = QStringLiteral("警告");
+const QString kNotice = QStringLiteral("提示");
+
+// One code file: its view, and what the operator calls each of its fields.
+struct FileKind {
+    const char* file;
+    const char* view;
+    QStringList captions;  // in column order
+    int keyColumn;         // 0-based
+};
+
+const FileKind& classKind() {
+    static const FileKind k{kClassFile, "dw_code_mtrlclass",
+                            {QStringLiteral("分类组号"), QStringLiteral("分类名称"),
+                             QStringLiteral("分类级别"), QStringLiteral("分类编号")},
+                            3};
+    return k;
+}
+
+const FileKind& goodsKind() {
+    static const FileKind k{kGoodsFile, "dw_code_mtrlid",
+                            {QStringLiteral("货品编码"), QStringLiteral("规格型号"),
+                             QStringLiteral("货品名称"), QStringLiteral("附加字段2"),
+                             QStringLiteral("单位"), QStringLiteral("附加字段3"),
+                             QStringLiteral("附加单位"), QStringLiteral("附加当量"),
+                             QStringLiteral("分类编号")},
+                            0};
+    return k;
+}
+
+constexpr int kGoodsClassColumn = 8;
+
+bool isText(view::ColumnType t) {
+    return t == view::ColumnType::Char || t == view::ColumnType::LongText;
+}
+
+// --- export -----------------------------------------------------------------------------
+
+// The key of the first row with a text that holds a tab or a line break.
+std::optional<QString> unwritableRow(const view::DataStore& store, const FileKind& kind) {
+    const view::ViewDefinition& def = store.definition();
+    for (int row = 1; row <= store.rowCount(); ++row) {
+        for (int col = 1; col <= def.columns.size(); ++col) {
+            if (!isText(def.columns[col - 1].type)) {
+                continue;
+            }
+            const QString v = store.getItem(row, col).toString();
+            if (v.contains(QLatin1Char('\t')) || v.contains(QLatin1Char('\r')) ||
+                v.contains(QLatin1Char('\n'))) {
+                return store.getItem(row, kind.keyColumn + 1).toString();
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// --- import checks ----------------------------------------------------------------------
+
+QString lineFault(const FileKind& kind, int line, const QString& what) {
+    return QStringLiteral("文件%1第%2行有误:%3。导入已取消,数据没有任何改动")
+        .arg(QLatin1String(kind.file))
+        .arg(line)
+        .arg(what);
+}
+
+// Reads a file into rows after checking every line; answers the fault, or nothing.
+std::optional<CodeNotice> readFile(const QString& folder, const FileKind& kind,
+                                   QList<QVariantList>* rows) {
+    QStringList lines;
+    if (!text::readGbkLines(QDir(folder).filePath(QLatin1String(kind.file)), &lines)) {
+        return CodeNotice{false, kNotice,
+                          QStringLiteral("找不到用于导入编码信息的%1文件")
+                              .arg(QLatin1String(kind.file))};
+    }
+    const auto def = view::ViewDefinition::byName(QLatin1String(kind.view));
+    if (!def) {
+        return CodeNotice{false, kWarning, QStringLiteral("在导入编码信息时产生错误,导入失败")};
+    }
+    const qsizetype ncol = def->columns.size();
+    QSet<QString> keys;
+    for (int i = 0; i < lines.size(); ++i) {
+        const int lineNo = i + 1;
+        auto fault = [&](const QString& what) {
+            return CodeNotice{false, kWarning, lineFault(kind, lineNo, what)};
+        };
+        if (lines[i].isEmpty()) {
+            continue;  // a blank line is no row, as the view engine's own import reads it
+        }
+        if (lines[i].contains(QChar::ReplacementCharacter)) {
+            return fault(QStringLiteral("含有不是GBK编码的文字"));
+        }
+        const QStringList fields = lines[i].split(QLatin1Char('\t'));
+        if (fields.size() != ncol) {
+            return fault(QStringLiteral("应有%1个字段,实有%2个").arg(ncol).arg(fields.size()));
+        }
+        QVariantList row;
+        for (qsizetype c = 0; c < ncol; ++c) {
+            const view::Column& col = def->columns[c];
+            const QString& f = fields[c];
+            const QString& caption = kind.captions[c];
+            if (f.isEmpty()) {
+                row.append(QVariant());
+            } else if (isText(col.type)) {
+                if (col.width > 0 && text::gbkWidth(f) > col.width) {
+                    return fault(QStringLiteral("%1“%2”超过%3个字节").arg(caption, f).arg(col.width));
+                }
+                row.append(f);
+            } else {
+                bool ok = false;
+                if (col.type == view::ColumnType::Long) {
+                    const qint64 n = f.toLongLong(&ok);
+                    row.append(n);
+                } else {
+                    const double n = f.toDouble(&ok);
+                    row.append(n);
+                }
+                if (!ok) {
+                    return fault(QStringLiteral("%1“%2”不是数字").arg(caption, f));
+                }
+            }
+        }
+        const QVariant& key = row[kind.keyColumn];
+        const QString& keyCaption = kind.captions[kind.keyColumn];
+        if (key.isNull()) {
+            return fault(keyCaption + QStringLiteral("为空"));
+        }
+        if (keys.contains(key.toString())) {
+            return fault(QStringLiteral("%1%2重复出现").arg(keyCaption, key.toString()));
+        }
+        keys.insert(key.toString());
+        rows->append(row);
+    }
+    return std::nullopt;
+}
+
+// --- loading ----------------------------------------------------------------------------
+
+// Inserts the rows through the view and saves them: false on any failure.
+bool insertRows(db::Transaction& tx, const char* viewName, const QList<QVariantList>& rows) {
+    view::DataStore store;
+    if (!store.setDataObject(QLatin1String(viewName))) {
+        return false;
+    }
+    store.setTransObject(tx);
+    if (store.retrieve() < 0) {
+        return false;
+    }
+    for (const QVariantList& values : rows) {
+        const int row = store.insertRow(0);
+        if (row < 0) {
+            return false;
+        }
+        for (int c = 0; c < values.size(); ++c) {
+            if (store.setItem(row, c + 1, values[c]) != 1) {
+                return false;
+            }
+        }
+    }
+    return store.update() == 1;
+}
+
+}  // namespace
+
+CodeNotice exportCodes(db::Transaction& tx, const QString& folder) {
+    const CodeNotice failed{false, kWarning, QStringLiteral("在导出编码信息时产生错误,导出失败")};
+    bool error = false;
+    view::DataStore classes;
+    view::DataStore goods;
+    struct Out {
+        const FileKind& kind;
+        view::DataStore& store;
+        bool read;
+    };
+    Out outs[] = {{classKind(), classes, false}, {goodsKind(), goods, false}};
+    for (Out& out : outs) {
+        if (!out.store.setDataObject(QLatin1String(out.kind.view))) {
+            error = true;
+            continue;
+        }
+        out.store.setTransObject(tx);
+        // A table that could not be read must not become an empty file.
+        out.read = out.store.retrieve() >= 0;
+        error = error || !out.read;
+        if (!out.read) {
+            continue;
+        }
+        if (auto key = unwritableRow(out.store, out.kind)) {
+            return {false, kWarning,
+                    QStringLiteral("%1为%2的记录含有制表符或换行符,无法写入%3,导出失败")
+                        .arg(out.kind.captions[out.kind.keyColumn], *key,
+                             QLatin1String(out.kind.file))};
+        }
+    }
+    for (const Out& out : outs) {
+        if (out.read &&
+            out.store.saveAs(QDir(folder).filePath(QLatin1String(out.kind.file)),
+                             view::SaveAsType::Text, false) != 1) {
+            error = true;
+        }
+    }
+    if (error) {
+        return failed;
+    }
+    return {true, kNotice,
+            QStringLiteral("编码信息被存储到当前应用程序所在目录下的文件名为rst_mtrlclass.txt,"
+                           "rst_mtrlid.txt的文件中")};
+}
+
+std::optional<CodeNotice> readCodeFiles(const QString& folder, CodeFileRows* rows) {
+    *rows = {};
+    if (auto fault = readFile(folder, classKind(), &rows->classes)) {
+        return fault;
+    }
+    if (auto fault = readFile(folder, goodsKind(), &rows->goods)) {
+        return fault;
+    }
+    QSet<qint64> classes;
+    for (const QVariantList& c : rows->classes) {
+        classes.insert(c[classKind().keyColumn].toLongLong());
+    }
+    for (int i = 0; i < rows->goods.size(); ++i) {
+        const QVariant& mcid = rows->goods[i][kGoodsClassColumn];
+        if (!mcid.isNull() && !classes.contains(mcid.toLongLong())) {
+            return CodeNotice{false, kWarning,
+                              lineFault(goodsKind(), i + 1,
+                                        QStringLiteral("分类编号%1在%2中不存在")
+                                            .arg(mcid.toLongLong())
+                                            .arg(QLatin1String(kClassFile)))};
+        }
+    }
+    return std::nullopt;
+}
+
+CodeNotice resetAndLoadCodes(db::Transaction& tx, const CodeFileRows& rows) {
+    tx.setAutoCommit(false);
+    bool error = false;
+    // Bill lines and composition lines go with their headers by the database's cascades.
+    for (const char* table : {"curr_bill", "bill", "mtrl_store", "mtrl_price", "product",
+                              "mtrl_class", "mtrl_coding"}) {
+        error = tx.execute(QStringLiteral("DELETE FROM ") + QLatin1String(table)) < 0 || error;
+    }
+    error = tx.execute(QStringLiteral("UPDATE bill_type SET bt_next_bino = bt_id || '00000001'")) <
+                0 ||
+            error;
+    error = !insertRows(tx, classKind().view, rows.classes) || error;
+    error = !insertRows(tx, goodsKind().view, rows.goods) || error;
+    if (error) {
+        (void)tx.rollback();
+    } else if (tx.commit() < 0) {
+        error = true;
+        (void)tx.rollback();
+    }
+    tx.setAutoCommit(true);
+    if (error) {
+        return {false, kWarning,
+                QStringLiteral("在导入编码信息时产生错误,导入失败,数据已恢复到导入前的状态")};
+    }
+    return {true, kNotice, QStringLiteral("编码信息已经被成功导入")};
+}
+
+CodeNotice importCodes(db::Transaction& tx, const QString& folder) {
+    CodeFileRows rows;
+    if (auto fault = readCodeFiles(folder, &rows)) {
+        return *fault;
+    }
+    return resetAndLoadCodes(tx, rows);
+}
+
+}  // namespace dulo::client

@@ -1,0 +1,83 @@
+#pragma once
+// A working folder with the delivered database and a transaction connected to it, as the
+// client connects `sqlca`, with small helpers to put rows in and read values out.
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "client/schema/delivered.h"
+#include "runtime/db/transaction.h"
+#include "runtime/text/gbk.h"
+
+#include <ostream>
+
+// Texts in test failures as text, not as code units.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace dulo::client::testing {
+
+class CodesDatabase : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        QString error;
+        ASSERT_TRUE(schema::createDeliveredDatabase(dir.path(), QStringLiteral("ADMIN1"), &error))
+            << qPrintable(error);
+        tx.setDbms(QStringLiteral("ODBC"));
+        tx.setUserId(QStringLiteral("dba"));
+        tx.setDbParm(QStringLiteral("ConnectString='DSN=dulo;UID=dba;PWD=sql'"));
+        tx.setWorkingFolder(dir.path());
+        ASSERT_EQ(tx.connect(), 0) << qPrintable(tx.sqlErrText());
+    }
+
+    void exec(const QString& sql, const db::Values& values = {}) {
+        ASSERT_EQ(tx.execute(sql, values), 0) << qPrintable(sql) << ": "
+                                              << qPrintable(tx.sqlErrText());
+    }
+
+    // One value of a single-row SELECT; an invalid QVariant when none or on an error.
+    QVariant value(const QString& sql, const db::Values& values = {}) {
+        QVariant v;
+        return tx.selectInto(sql, values, {&v}) == 0 ? v : QVariant();
+    }
+
+    qint64 count(const QString& table) {
+        return value(QStringLiteral("SELECT count(*) FROM ") + table).toLongLong();
+    }
+
+    // Every row of a query as one line of tab-joined values, for whole-table comparisons.
+    QStringList rows(const QString& sql) {
+        QStringList out;
+        tx.select(sql, {}, [&](const db::Row& r) {
+            QStringList fields;
+            for (int c = 0; c < r.columnCount(); ++c) {
+                fields << (r.isNull(c) ? QStringLiteral("<null>") : r.raw(c).toString());
+            }
+            out << fields.join(QLatin1Char('|'));
+            return true;
+        });
+        return out;
+    }
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    void writeGbk(const QString& name, const QByteArray& utf8) {
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text::toGbk(QString::fromUtf8(utf8)));
+    }
+
+    QByteArray fileBytes(const QString& name) const {
+        QFile f(path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+    QTemporaryDir dir;
+    db::Transaction tx;
+};
+
+}  // namespace dulo::client::testing
