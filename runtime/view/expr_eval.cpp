@@ -192,6 +192,9 @@ class Evaluator {
     }
 
     static Value comparison(Op op, const Value& a, const Value& b) {
+        if ((op == Op::Eq || op == Op::Ne) && a.kind == K::Text && b.kind == K::Text) {
+            return Value::boolean((a.s == b.s) == (op == Op::Eq));  // no byte order needed
+        }
         bool ok = false;
         const int c = compare(a, b, &ok);
         if (!ok) {

@@ -120,8 +120,12 @@ int compareText(const QString& a, const QString& b) {
         // ASCII is one byte per character in GBK: UTF-16 order is the byte order.
         return a.compare(b) < 0 ? -1 : 1;
     }
-    const int c = text::compareGbk(a, b);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    int c = text::compareGbk(a, b);
+    if (c == 0) {
+        // Different texts that GBK cannot tell apart (characters it lacks) still differ.
+        c = a.compare(b);
+    }
+    return c < 0 ? -1 : 1;
 }
 
 int compare(const Value& a, const Value& b, bool* comparable) {

@@ -161,6 +161,8 @@ TEST(ExprComparison, NumbersTextsDatesAndNull) {
         {"'abd' > 'abc'", 1, B(true)},
         {"'中' > 'z'", 1, B(true)},
         {"'阿' < '巴'", 1, B(true)},  // GBK order; Unicode would say the opposite
+        {"'😀' = '😁'", 1, B(false)},
+        {"'😀' < '😁'", 1, B(true)},  // GBK has neither: told apart all the same
         {"name < '巴豆'", 2, B(true)},
         {"name > 'Bolt'", 2, B(true)},
         {"day < date('2024-02-01')", 1, B(true)},

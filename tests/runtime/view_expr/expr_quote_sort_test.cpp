@@ -175,6 +175,7 @@ TEST(CompareValues, NullFirstThenByValue) {
         {QVariant("10"), QVariant("9"), -1},  // texts stay texts
         {QVariant("阿"), QVariant("巴"), -1},
         {QVariant("Z"), QVariant("a"), -1},
+        {QVariant("😀"), QVariant("😁"), -1},  // GBK has neither; still two different names
         {QVariant(QDate(2024, 1, 2)), QVariant(QDate(2023, 12, 31)), 1},
         {QVariant(QDateTime(QDate(2024, 1, 2), QTime(0, 0))), QVariant(QDate(2024, 1, 2)), 0},
     };

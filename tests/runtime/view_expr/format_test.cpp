@@ -2,6 +2,7 @@
 
 #include "runtime/view/format.h"
 #include "runtime/view/expression.h"
+#include "tests/runtime/view_expr/table_context.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -12,6 +13,7 @@ namespace dulo::view {
 namespace {
 
 using db::ValueType;
+using testing::TableContext;
 
 struct FormatCase {
     QVariant value;
@@ -132,6 +134,34 @@ TEST(FormatText, PicturesAndMasks) {
         {QString("中文"), "[general]", C, "中文"},
         {1500.0, "[general]", C, "1500"},
     });
+}
+
+// A cell's display: its format expression picks the picture per row, the picture shows the value.
+TEST(FormatExpression, QuantityAndLimitRules) {
+    const TableContext t({{"bd_qntty", ValueType::Number}},
+                         {{1500.0}, {2.5}, {0.0}, {12.0}, {1234.5}, {-40.0}, {Null}});
+    const struct {
+        const char* expression;
+        std::vector<const char*> shown;  // rows 1..7
+    } rules[] = {
+        {"if( bd_qntty =0,' ',if(bd_qntty=int(bd_qntty),'###,###','###,##0.00'))",
+         {"1,500", "2.50", " ", "12", "1,234.50", "-40", ""}},
+        {"if(  bd_qntty  =0,' ',if( bd_qntty =int( bd_qntty ),'###,##0.00','###,##0.00'))",
+         {"1,500.00", "2.50", " ", "12.00", "1,234.50", "-40.00", ""}},
+        {"if(   bd_qntty    =0,'0',if(int(  bd_qntty  )=  bd_qntty  ,'###,###','###,###.00'))",
+         {"1,500", "2.50", "0", "12", "1,234.50", "-40", ""}},
+    };
+    for (const auto& rule : rules) {
+        SCOPED_TRACE(rule.expression);
+        const Expression e = Expression::compile(QString::fromUtf8(rule.expression), t);
+        ASSERT_TRUE(e.isValid()) << e.errorText().toStdString();
+        for (int row = 1; row <= t.rowCount(); ++row) {
+            const QString format = e.evaluate(t, row).toString();
+            EXPECT_EQ(formatValue(t.value(row, 0), format, ValueType::Number).toStdString(),
+                      std::string(rule.shown[std::size_t(row - 1)]))
+                << "row " << row;
+        }
+    }
 }
 
 TEST(EditMask, ShowsValues) {
