@@ -28,8 +28,7 @@ QString deliveredScript() {
     return resourceText(QStringLiteral(":/delivered.sql"));
 }
 
-bool createDeliveredDatabase(const QString& folder, const QString& adminPassword,
-                             QString* error) {
+bool createDeliveredDatabase(const QString& folder, const QString& adminPassword, QString* error) {
     if (adminPassword.isEmpty()) {
         *error = QStringLiteral("The administrator needs a password");
         return false;

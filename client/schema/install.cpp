@@ -15,7 +15,8 @@ namespace dulo::schema {
 QString generatePassword(int length) {
     static const char kSymbols[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     constexpr int kCount = sizeof kSymbols - 1;
-    constexpr int kLimit = 256 - 256 % kCount;  // rejecting the rest keeps every symbol equally likely
+    constexpr int kLimit =
+        256 - 256 % kCount;  // rejecting the rest keeps every symbol equally likely
     QString password;
     while (password.size() < length) {
         unsigned char byte = 0;
@@ -34,8 +35,9 @@ QString passwordProblem(const QString& password) {
         return QStringLiteral("the password is empty");
     }
     if (password != password.toUpper()) {
-        return QStringLiteral("the password has small letters, which cannot be typed at the "
-                              "login (it turns typed letters into capitals)");
+        return QStringLiteral(
+            "the password has small letters, which cannot be typed at the "
+            "login (it turns typed letters into capitals)");
     }
     return {};
 }

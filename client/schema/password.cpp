@@ -44,8 +44,8 @@ QByteArray parseHex(const QString& text, int bytes) {
 namespace dulo::schema {
 
 QString passwordHash(const QString& password, const QByteArray& salt, int iterations) {
-    return kPrefix + QString::number(iterations) + u'$' + QString::fromLatin1(salt.toHex()) +
-           u'$' + QString::fromLatin1(derive(password, salt, iterations).toHex());
+    return kPrefix + QString::number(iterations) + u'$' + QString::fromLatin1(salt.toHex()) + u'$' +
+           QString::fromLatin1(derive(password, salt, iterations).toHex());
 }
 
 }  // namespace dulo::schema

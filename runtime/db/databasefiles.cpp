@@ -7,19 +7,26 @@
 
 #include <sqlite3.h>
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 namespace dulo::db {
 
 namespace engine {
 
 int backupInto(sqlite3* from, const QString& target, QString* error) {
-    const QString part = target + QStringLiteral(".part-%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    const QString part =
+        target + QStringLiteral(".part-%1")
+                     .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     bool copied = false;
     {
         RawDatabase to(part, RawDatabase::Create);
-        copied = to.isOpen() && copyDatabase(from, to.handle(), error);
+        // The copy keeps no log beside it, so it travels as one plain file.
+        copied = to.isOpen() && copyDatabase(from, to.handle(), error) &&
+                 to.exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+        if (to.isOpen() && !copied && error->isEmpty()) {
+            *error = to.errorText();
+        }
         if (!to.isOpen()) {
             *error = to.errorText();
         }
@@ -72,7 +79,7 @@ int Transaction::restoreFile(const QString& source, const QString& target, QStri
         setText(error, text);
         return -1;
     }
-    engine::RawDatabase from(source, engine::RawDatabase::ReadOnly);
+    engine::RawDatabase from(source, engine::RawDatabase::ReadWrite);
     engine::RawDatabase to(target, engine::RawDatabase::Create);
     if (!from.isOpen()) {
         setText(error, from.errorText());
@@ -95,8 +102,9 @@ int Transaction::createDatabaseFile(const QString& path, const QString& script,
         setText(error, QStringLiteral("%1 exists already").arg(path));
         return -1;
     }
-    const QString part = path + QStringLiteral(".new-%1").arg(
-                                    QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    const QString part =
+        path + QStringLiteral(".new-%1").arg(QRandomGenerator::global()->generate(), 8, 16,
+                                             QLatin1Char('0'));
     QString text;
     {
         engine::RawDatabase db(part, engine::RawDatabase::Create);
@@ -133,7 +141,9 @@ bool Transaction::checkDatabaseFile(const QString& path, QString* error) {
         setText(error, QStringLiteral("Cannot open %1").arg(path));
         return false;
     }
-    engine::RawDatabase db(path, engine::RawDatabase::ReadOnly);
+    // Read-write (never created) only so that a database in WAL mode tidies its side files up
+    // when closed; the check itself writes nothing.
+    engine::RawDatabase db(path, engine::RawDatabase::ReadWrite);
     if (!db.isOpen()) {
         setText(error, db.errorText());
         return false;

@@ -46,8 +46,8 @@ void prepareConnection(sqlite3* db, int busyTimeoutMs) {
                                 nullptr);
     sqlite3_create_collation_v2(db, text::kGbkCollation, SQLITE_UTF8, nullptr, collateUtf8,
                                 nullptr);
-    sqlite3_create_function_v2(db, "now", 0, SQLITE_UTF8, nullptr, nowFunction, nullptr,
-                               nullptr, nullptr);
+    sqlite3_create_function_v2(db, "now", 0, SQLITE_UTF8, nullptr, nowFunction, nullptr, nullptr,
+                               nullptr);
     sqlite3_busy_timeout(db, busyTimeoutMs);
 }
 
@@ -80,9 +80,8 @@ QStringList missingTables(sqlite3* db, QString* error) {
 }
 
 RawDatabase::RawDatabase(const QString& path, Mode mode, int busyTimeoutMs) {
-    const int flags = mode == ReadOnly    ? SQLITE_OPEN_READONLY
-                      : mode == ReadWrite ? SQLITE_OPEN_READWRITE
-                                          : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    const int flags =
+        mode == ReadWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         error_ = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory");
@@ -102,8 +101,8 @@ QString RawDatabase::errorText() const {
 }
 
 bool RawDatabase::exec(const QString& sql) {
-    return ok_ && sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, nullptr) ==
-                      SQLITE_OK;
+    return ok_ &&
+           sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 bool RawDatabase::exec(const QString& sql, const Values& values) {
@@ -111,29 +110,28 @@ bool RawDatabase::exec(const QString& sql, const Values& values) {
         return false;
     }
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare16_v2(db_, sql.utf16(), int(sql.size() * 2), &stmt, nullptr) !=
-        SQLITE_OK) {
+    if (sqlite3_prepare16_v2(db_, sql.utf16(), int(sql.size() * 2), &stmt, nullptr) != SQLITE_OK) {
         return false;
     }
     int index = 1;
     for (const QVariant& host : values) {
         const QVariant v = toEngine(host);
         switch (v.typeId()) {
-        case QMetaType::UnknownType:
-            sqlite3_bind_null(stmt, index);
-            break;
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::UInt:
-            sqlite3_bind_int64(stmt, index, v.toLongLong());
-            break;
-        case QMetaType::Double:
-            sqlite3_bind_double(stmt, index, v.toDouble());
-            break;
-        default: {
-            const QString s = v.toString();
-            sqlite3_bind_text16(stmt, index, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
-        }
+            case QMetaType::UnknownType:
+                sqlite3_bind_null(stmt, index);
+                break;
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+            case QMetaType::UInt:
+                sqlite3_bind_int64(stmt, index, v.toLongLong());
+                break;
+            case QMetaType::Double:
+                sqlite3_bind_double(stmt, index, v.toDouble());
+                break;
+            default: {
+                const QString s = v.toString();
+                sqlite3_bind_text16(stmt, index, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+            }
         }
         ++index;
     }
@@ -145,8 +143,8 @@ bool RawDatabase::exec(const QString& sql, const Values& values) {
 QString RawDatabase::queryText(const QString& sql, bool* ok) {
     *ok = false;
     sqlite3_stmt* stmt = nullptr;
-    if (!ok_ || sqlite3_prepare16_v2(db_, sql.utf16(), int(sql.size() * 2), &stmt, nullptr) !=
-                    SQLITE_OK) {
+    if (!ok_ ||
+        sqlite3_prepare16_v2(db_, sql.utf16(), int(sql.size() * 2), &stmt, nullptr) != SQLITE_OK) {
         return {};
     }
     QString result;

@@ -24,8 +24,8 @@ void prepareConnection(sqlite3* db, int busyTimeoutMs);
 
 // A SQLite file opened (or created) outside Qt, closed on destruction.
 class RawDatabase {
-public:
-    enum Mode { ReadOnly, ReadWrite, Create };
+  public:
+    enum Mode { ReadWrite, Create };  // ReadWrite never creates the file
     RawDatabase(const QString& path, Mode mode, int busyTimeoutMs = 10000);
     ~RawDatabase();
     RawDatabase(const RawDatabase&) = delete;
@@ -41,7 +41,7 @@ public:
     // The first column of the first row of a query, as text (null: empty).
     [[nodiscard]] QString queryText(const QString& sql, bool* ok);
 
-private:
+  private:
     sqlite3* db_ = nullptr;
     bool ok_ = false;
     QString error_;

@@ -92,9 +92,8 @@ QString quotedName(const QString& name) {
 
 // The pairs of "ConnectString='DSN=…;UID=…;PWD=…'" (keys in capitals); empty when there is none.
 QHash<QString, QString> parseConnectString(const QString& dbParm) {
-    static const QRegularExpression outer(
-        QStringLiteral("ConnectString\\s*=\\s*'([^']*)'"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression outer(QStringLiteral("ConnectString\\s*=\\s*'([^']*)'"),
+                                          QRegularExpression::CaseInsensitiveOption);
     QHash<QString, QString> pairs;
     const auto match = outer.match(dbParm);
     if (!match.hasMatch()) {
@@ -195,8 +194,8 @@ int Transaction::connect() {
         return sqlCode_;
     }
     const QString folder = workingFolder_.isEmpty() ? QDir::currentPath() : workingFolder_;
-    const QString path = QFileInfo(QDir(folder).filePath(dsn + QStringLiteral(".db")))
-                             .absoluteFilePath();
+    const QString path =
+        QFileInfo(QDir(folder).filePath(dsn + QStringLiteral(".db"))).absoluteFilePath();
 
     const QString name = QStringLiteral("dulo-transaction-%1").arg(++connectionSerial);
     QString failure;
@@ -206,8 +205,8 @@ int Transaction::connect() {
         // mode=rw: a missing file is an error, never a new empty database.
         db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) +
                            QStringLiteral("?mode=rw"));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1")
-                                 .arg(busyTimeout_));
+        db.setConnectOptions(
+            QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeout_));
         if (!db.open()) {
             failure = textOf(db.lastError());
             failureCode = codeOf(db.lastError());
@@ -271,7 +270,15 @@ int Transaction::disconnect() {
     return 0;
 }
 
-bool Transaction::prepare(QSqlQuery& query, const QString& sql, const Values& values) {
+bool Transaction::run(QSqlQuery& query, const QString& sql, const Values& values) {
+    if (!isConnected()) {
+        setError(-1, kNotConnected);
+        return false;
+    }
+    if (!beginIfNeeded()) {
+        return false;
+    }
+    query = QSqlQuery(QSqlDatabase::database(connectionName_, false));
     query.setForwardOnly(true);
     if (!query.prepare(sql)) {
         setError(codeOf(query.lastError()), textOf(query.lastError()));
@@ -279,6 +286,10 @@ bool Transaction::prepare(QSqlQuery& query, const QString& sql, const Values& va
     }
     for (const QVariant& v : values) {
         query.addBindValue(toEngine(v));
+    }
+    if (!query.exec()) {
+        setError(codeOf(query.lastError()), textOf(query.lastError()));
+        return false;
     }
     return true;
 }
@@ -302,19 +313,8 @@ bool Transaction::beginIfNeeded() {
 }
 
 int Transaction::execute(const QString& sql, const Values& values) {
-    if (!isConnected()) {
-        setError(-1, kNotConnected);
-        return sqlCode_;
-    }
-    if (!beginIfNeeded()) {
-        return sqlCode_;
-    }
-    QSqlQuery query(QSqlDatabase::database(connectionName_, false));
-    if (!prepare(query, sql, values)) {
-        return sqlCode_;
-    }
-    if (!query.exec()) {
-        setError(codeOf(query.lastError()), textOf(query.lastError()));
+    QSqlQuery query;
+    if (!run(query, sql, values)) {
         return sqlCode_;
     }
     sqlNRows_ = query.isSelect() ? 0 : query.numRowsAffected();
@@ -324,19 +324,8 @@ int Transaction::execute(const QString& sql, const Values& values) {
 
 int Transaction::selectInto(const QString& sql, const Values& values,
                             std::initializer_list<Target> targets) {
-    if (!isConnected()) {
-        setError(-1, kNotConnected);
-        return sqlCode_;
-    }
-    if (!beginIfNeeded()) {
-        return sqlCode_;
-    }
-    QSqlQuery query(QSqlDatabase::database(connectionName_, false));
-    if (!prepare(query, sql, values)) {
-        return sqlCode_;
-    }
-    if (!query.exec()) {
-        setError(codeOf(query.lastError()), textOf(query.lastError()));
+    QSqlQuery query;
+    if (!run(query, sql, values)) {
         return sqlCode_;
     }
     if (!query.next()) {
@@ -376,19 +365,8 @@ int Transaction::selectInto(const QString& sql, const Values& values,
 }
 
 qint64 Transaction::select(const QString& sql, const Values& values, const RowHandler& onRow) {
-    if (!isConnected()) {
-        setError(-1, kNotConnected);
-        return -1;
-    }
-    if (!beginIfNeeded()) {
-        return -1;
-    }
-    QSqlQuery query(QSqlDatabase::database(connectionName_, false));
-    if (!prepare(query, sql, values)) {
-        return -1;
-    }
-    if (!query.exec()) {
-        setError(codeOf(query.lastError()), textOf(query.lastError()));
+    QSqlQuery query;
+    if (!run(query, sql, values)) {
         return -1;
     }
     const Row row(query);
@@ -419,28 +397,14 @@ void Transaction::setAutoCommit(bool on) {
 }
 
 int Transaction::commit() {
-    if (!isConnected()) {
-        setError(-1, kNotConnected);
-        return sqlCode_;
-    }
-    QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
-    sqlite3* handle = engine::handleOf(db);
-    if (handle && !sqlite3_get_autocommit(handle)) {
-        QSqlQuery query(db);
-        if (!query.exec(QStringLiteral("COMMIT"))) {
-            setError(codeOf(query.lastError()), textOf(query.lastError()));
-            inTransaction_ = !sqlite3_get_autocommit(handle);
-            return sqlCode_;
-        }
-    }
-    inTransaction_ = false;
-    savepointBegan_.clear();
-    sqlNRows_ = 0;
-    setOk();
-    return 0;
+    return endTransaction(QStringLiteral("COMMIT"));
 }
 
 int Transaction::rollback() {
+    return endTransaction(QStringLiteral("ROLLBACK"));
+}
+
+int Transaction::endTransaction(const QString& verb) {
     if (!isConnected()) {
         setError(-1, kNotConnected);
         return sqlCode_;
@@ -449,7 +413,7 @@ int Transaction::rollback() {
     sqlite3* handle = engine::handleOf(db);
     if (handle && !sqlite3_get_autocommit(handle)) {
         QSqlQuery query(db);
-        if (!query.exec(QStringLiteral("ROLLBACK"))) {
+        if (!query.exec(verb)) {
             setError(codeOf(query.lastError()), textOf(query.lastError()));
             inTransaction_ = !sqlite3_get_autocommit(handle);
             return sqlCode_;
@@ -514,8 +478,8 @@ int Transaction::backupTo(const QString& path) {
         return sqlCode_;
     }
     QString error;
-    if (engine::backupInto(engine::handleOf(QSqlDatabase::database(connectionName_, false)),
-                           path, &error) != 1) {
+    if (engine::backupInto(engine::handleOf(QSqlDatabase::database(connectionName_, false)), path,
+                           &error) != 1) {
         setError(-1, error);
         return sqlCode_;
     }

@@ -36,7 +36,7 @@ using Target = std::variant<QVariant*, QString*, int*, qint64*, double*, QDate*,
 
 // The current row while Transaction::select runs. Valid only inside the callback.
 class Row {
-public:
+  public:
     [[nodiscard]] int columnCount() const;
     [[nodiscard]] QString columnName(int column) const;
     // The stored value as it is: null, text, qint64 or double.
@@ -45,14 +45,14 @@ public:
     [[nodiscard]] QVariant value(int column, ValueType type) const;
     [[nodiscard]] bool isNull(int column) const;
 
-private:
+  private:
     friend class Transaction;
     explicit Row(const QSqlQuery& query) : query_(&query) {}
     const QSqlQuery* query_;
 };
 
 class Transaction {
-public:
+  public:
     Transaction();
     ~Transaction();
     Transaction(const Transaction&) = delete;
@@ -156,9 +156,12 @@ public:
     // The tables every database of this system has.
     [[nodiscard]] static const QStringList& systemTables();
 
-private:
+  private:
     struct Private;
-    bool prepare(QSqlQuery& query, const QString& sql, const Values& values);
+    // Prepares, binds and executes on the open connection (beginning a transaction when one
+    // is due); false with the error set.
+    bool run(QSqlQuery& query, const QString& sql, const Values& values);
+    int endTransaction(const QString& verb);
     bool beginIfNeeded();
     void setError(int code, const QString& text);
     void setOk(int code = 0);

@@ -12,7 +12,7 @@ namespace {
 
 // Reads 'yyyy-MM-dd[ HH:mm[:ss[.fff…]]]' (also with 'T'); more than three fraction digits are
 // cut to milliseconds. Returns an invalid QDateTime for anything else.
-QDateTime parseDateTime(QStringView s, bool* hasTime) {
+QDateTime parseDateTime(QStringView s) {
     auto digits = [&](qsizetype pos, qsizetype n, int* out) {
         if (pos + n > s.size()) {
             return false;
@@ -29,9 +29,8 @@ QDateTime parseDateTime(QStringView s, bool* hasTime) {
         return true;
     };
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, ms = 0;
-    *hasTime = false;
-    if (!digits(0, 4, &y) || s.size() < 10 || s[4] != u'-' || !digits(5, 2, &mo) ||
-        s[7] != u'-' || !digits(8, 2, &d)) {
+    if (!digits(0, 4, &y) || s.size() < 10 || s[4] != u'-' || !digits(5, 2, &mo) || s[7] != u'-' ||
+        !digits(8, 2, &d)) {
         return {};
     }
     const QDate date(y, mo, d);
@@ -41,8 +40,8 @@ QDateTime parseDateTime(QStringView s, bool* hasTime) {
     if (s.size() == 10) {
         return QDateTime(date, QTime(0, 0));
     }
-    if ((s[10] != u' ' && s[10] != u'T') || !digits(11, 2, &h) || s.size() < 16 ||
-        s[13] != u':' || !digits(14, 2, &mi)) {
+    if ((s[10] != u' ' && s[10] != u'T') || !digits(11, 2, &h) || s.size() < 16 || s[13] != u':' ||
+        !digits(14, 2, &mi)) {
         return {};
     }
     qsizetype pos = 16;
@@ -70,7 +69,6 @@ QDateTime parseDateTime(QStringView s, bool* hasTime) {
     if (!time.isValid()) {
         return {};
     }
-    *hasTime = true;
     return QDateTime(date, time);
 }
 
@@ -81,24 +79,24 @@ QVariant toEngine(const QVariant& host) {
         return {};
     }
     switch (host.typeId()) {
-    case QMetaType::QDate: {
-        const QDate d = host.toDate();
-        return d.isValid() ? QVariant(d.toString(QLatin1StringView(kDateFormat))) : QVariant();
-    }
-    case QMetaType::QDateTime: {
-        const QDateTime dt = host.toDateTime();
-        return dt.isValid() ? QVariant(dt.toString(QLatin1StringView(kDateTimeFormat)))
-                            : QVariant();
-    }
-    case QMetaType::QString:
-        // A null QString is no value; "" is a text.
-        return host.toString().isNull() ? QVariant() : host;
-    case QMetaType::QChar:
-        return QVariant(QString(host.toChar()));
-    case QMetaType::Bool:
-        return QVariant(host.toBool() ? 1 : 0);
-    default:
-        return host;
+        case QMetaType::QDate: {
+            const QDate d = host.toDate();
+            return d.isValid() ? QVariant(d.toString(QLatin1StringView(kDateFormat))) : QVariant();
+        }
+        case QMetaType::QDateTime: {
+            const QDateTime dt = host.toDateTime();
+            return dt.isValid() ? QVariant(dt.toString(QLatin1StringView(kDateTimeFormat)))
+                                : QVariant();
+        }
+        case QMetaType::QString:
+            // A null QString is no value; "" is a text.
+            return host.toString().isNull() ? QVariant() : host;
+        case QMetaType::QChar:
+            return QVariant(QString(host.toChar()));
+        case QMetaType::Bool:
+            return QVariant(host.toBool() ? 1 : 0);
+        default:
+            return host;
     }
 }
 
@@ -109,41 +107,42 @@ QVariant fromEngine(const QVariant& raw, ValueType type) {
     const int id = raw.typeId();
     const bool isText = id == QMetaType::QString;
     switch (type) {
-    case ValueType::Char:
-    case ValueType::LongText:
-        if (id == QMetaType::Double) {
-            return QString::number(raw.toDouble(), 'g', 15);
+        case ValueType::Char:
+        case ValueType::LongText:
+            if (id == QMetaType::Double) {
+                return QString::number(raw.toDouble(), 'g', 15);
+            }
+            return raw.toString();
+        case ValueType::Long: {
+            if (id == QMetaType::Double) {
+                return int(std::llround(raw.toDouble()));
+            }
+            bool ok = false;
+            const qlonglong v =
+                isText ? raw.toString().trimmed().toLongLong(&ok) : raw.toLongLong(&ok);
+            return ok ? QVariant(int(v)) : QVariant();
         }
-        return raw.toString();
-    case ValueType::Long: {
-        if (id == QMetaType::Double) {
-            return int(std::llround(raw.toDouble()));
+        case ValueType::Number: {
+            bool ok = false;
+            const double v = isText ? raw.toString().trimmed().toDouble(&ok) : raw.toDouble(&ok);
+            return ok ? QVariant(v) : QVariant();
         }
-        bool ok = false;
-        const qlonglong v = isText ? raw.toString().trimmed().toLongLong(&ok) : raw.toLongLong(&ok);
-        return ok ? QVariant(int(v)) : QVariant();
-    }
-    case ValueType::Number: {
-        bool ok = false;
-        const double v = isText ? raw.toString().trimmed().toDouble(&ok) : raw.toDouble(&ok);
-        return ok ? QVariant(v) : QVariant();
-    }
-    case ValueType::Date: {
-        if (raw.typeId() == QMetaType::QDate || raw.typeId() == QMetaType::QDateTime) {
-            return raw.toDate();
+        case ValueType::Date: {
+            if (raw.typeId() == QMetaType::QDate || raw.typeId() == QMetaType::QDateTime) {
+                return raw.toDate();
+            }
+            bool hasTime = false;
+            const QDateTime dt = parseDateTime(raw.toString(), &hasTime);
+            return dt.isValid() ? QVariant(dt.date()) : QVariant();
         }
-        bool hasTime = false;
-        const QDateTime dt = parseDateTime(raw.toString(), &hasTime);
-        return dt.isValid() ? QVariant(dt.date()) : QVariant();
-    }
-    case ValueType::DateTime: {
-        if (raw.typeId() == QMetaType::QDate || raw.typeId() == QMetaType::QDateTime) {
-            return raw.toDateTime();
+        case ValueType::DateTime: {
+            if (raw.typeId() == QMetaType::QDate || raw.typeId() == QMetaType::QDateTime) {
+                return raw.toDateTime();
+            }
+            bool hasTime = false;
+            const QDateTime dt = parseDateTime(raw.toString(), &hasTime);
+            return dt.isValid() ? QVariant(dt) : QVariant();
         }
-        bool hasTime = false;
-        const QDateTime dt = parseDateTime(raw.toString(), &hasTime);
-        return dt.isValid() ? QVariant(dt) : QVariant();
-    }
     }
     return {};
 }

@@ -47,8 +47,8 @@ int fileOpen(const QString& path, FileMode mode) {
     if (QFileInfo(path).isDir()) {
         return -1;
     }
-    const auto flags = mode == FileMode::Read ? QIODevice::ReadOnly
-                                              : QIODevice::WriteOnly | QIODevice::Truncate;
+    const auto flags =
+        mode == FileMode::Read ? QIODevice::ReadOnly : QIODevice::WriteOnly | QIODevice::Truncate;
     if (!open->file.open(flags)) {
         return -1;
     }

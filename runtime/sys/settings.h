@@ -9,13 +9,13 @@
 namespace dulo::sys {
 
 class Settings {
-public:
+  public:
     // Reads `dulo.ini` of `folder` (the current folder when empty).
     explicit Settings(const QString& folder = QString());
 
-    [[nodiscard]] QString userName() const;          // gc_username, the enterprise; "" by default
-    [[nodiscard]] QString appClass() const;          // gc_appclass; "单机版" when none is set
-    [[nodiscard]] QString databasePassword() const;  // PWD of the connect string; "" by default
+    [[nodiscard]] QString userName() const;            // gc_username, the enterprise; "" by default
+    [[nodiscard]] QString appClass() const;            // gc_appclass; "单机版" when none is set
+    [[nodiscard]] QString databasePassword() const;    // PWD of the connect string; "" by default
     [[nodiscard]] QString runtimeDownloadUrl() const;  // shown when a runtime folder is missing
     // The two folders the start-up tests. By default the folders of the Qt plugins that the
     // program cannot run without: the SQL drivers (the database engine's runtime) and the
@@ -30,7 +30,7 @@ public:
 
     static constexpr const char* kFileName = "dulo.ini";
 
-private:
+  private:
     [[nodiscard]] QString value(const char* key, const QString& fallback) const;
     QString path_;
 };

@@ -2,10 +2,10 @@
 
 #include <QFile>
 
+#include <iconv.h>
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <iconv.h>
 #include <memory>
 
 namespace dulo::text {
@@ -16,9 +16,26 @@ namespace {
 // every BMP character and the character of every two-byte code. Encoding, widths and the
 // comparator then never call iconv again.
 struct Tables {
-    std::array<quint16, 0x10000> encode{};  // 0: not in GBK (ASCII is never looked up)
+    std::array<quint16, 0x10000> encode{};   // 0: not in GBK (ASCII is never looked up)
     std::array<char16_t, 0x10000> decode{};  // 0: not a GBK code
 };
+
+// Converts one two-byte unit; true when iconv gives exactly two bytes back.
+bool convertPair(iconv_t cd, char a, char b, char out[2]) {
+    char in[2] = {a, b};
+    char buffer[4];
+    char* inp = in;
+    char* outp = buffer;
+    size_t inLeft = 2;
+    size_t outLeft = sizeof buffer;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == size_t(-1) || outp - buffer != 2) {
+        return false;
+    }
+    out[0] = buffer[0];
+    out[1] = buffer[1];
+    return true;
+}
 
 const Tables& tables() {
     static const std::unique_ptr<Tables> t = [] {
@@ -28,32 +45,16 @@ const Tables& tables() {
         if (toGbk == iconv_t(-1) || fromGbk == iconv_t(-1)) {
             qFatal("iconv has no GBK converter");
         }
+        char out[2];
         for (char32_t c = 0x80; c < 0x10000; ++c) {
-            if (c >= 0xD800 && c < 0xE000) {
-                continue;
-            }
-            char in[2] = {char(c & 0xFF), char(c >> 8)};
-            char out[4];
-            char* inp = in;
-            char* outp = out;
-            size_t inLeft = 2;
-            size_t outLeft = sizeof out;
-            iconv(toGbk, nullptr, nullptr, nullptr, nullptr);
-            if (iconv(toGbk, &inp, &inLeft, &outp, &outLeft) != size_t(-1) && outp - out == 2) {
+            if ((c < 0xD800 || c >= 0xE000) &&
+                convertPair(toGbk, char(c & 0xFF), char(c >> 8), out)) {
                 result->encode[c] = quint16((quint8(out[0]) << 8) | quint8(out[1]));
             }
         }
         for (int lead = 0x81; lead <= 0xFE; ++lead) {
             for (int trail = 0x40; trail <= 0xFE; ++trail) {
-                char in[2] = {char(lead), char(trail)};
-                char out[4];
-                char* inp = in;
-                char* outp = out;
-                size_t inLeft = 2;
-                size_t outLeft = sizeof out;
-                iconv(fromGbk, nullptr, nullptr, nullptr, nullptr);
-                if (iconv(fromGbk, &inp, &inLeft, &outp, &outLeft) != size_t(-1) &&
-                    outp - out == 2) {
+                if (convertPair(fromGbk, char(lead), char(trail), out)) {
                     result->decode[(lead << 8) | trail] =
                         char16_t(quint8(out[0]) | (quint8(out[1]) << 8));
                 }
@@ -68,7 +69,7 @@ const Tables& tables() {
 
 // Walks a text as the bytes toGbk() would give, without building them.
 class GbkBytes {
-public:
+  public:
     explicit GbkBytes(QStringView text)
         : p_(text.utf16()), end_(text.utf16() + text.size()), enc_(tables().encode) {}
 
@@ -98,7 +99,7 @@ public:
         return code >> 8;
     }
 
-private:
+  private:
     const char16_t* p_;
     const char16_t* end_;
     const std::array<quint16, 0x10000>& enc_;

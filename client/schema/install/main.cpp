@@ -23,8 +23,8 @@ int main(int argc, char** argv) {
         password = dulo::schema::generatePassword();
     }
     QString error;
-    if (!dulo::schema::installWorkingFolder(args[1], password,
-                                            QStringLiteral(DULO_INSTALL_FILES), &error)) {
+    if (!dulo::schema::installWorkingFolder(args[1], password, QStringLiteral(DULO_INSTALL_FILES),
+                                            &error)) {
         err << "dulo-install: " << error << "\n";
         return 1;
     }

@@ -1,0 +1,155 @@
+#include "client/schema/delivered.h"
+#include "client/schema/install.h"
+#include "client/schema/password.h"
+#include "runtime/db/transaction.h"
+#include "runtime/sys/settings.h"
+#include "runtime/text/gbk.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using dulo::db::Row;
+using dulo::db::Transaction;
+
+namespace {
+
+std::unique_ptr<Transaction> connectTo(const QString& folder) {
+    auto t = std::make_unique<Transaction>();
+    t->setDbParm(QStringLiteral("ConnectString='DSN=dulo;UID=dba;PWD='"));
+    t->setWorkingFolder(folder);
+    EXPECT_EQ(t->connect(), 0) << qPrintable(t->sqlErrText());
+    return t;
+}
+
+TEST(Delivered, HoldsTheKindsTheCaptionsAndTheAdministrator) {
+    QTemporaryDir dir;
+    QString error;
+    ASSERT_TRUE(dulo::schema::createDeliveredDatabase(dir.path(), QStringLiteral("K9"), &error))
+        << qPrintable(error);
+    auto t = connectTo(dir.path());
+
+    QStringList kinds;
+    t->select(QStringLiteral("SELECT bt_id, bt_name, bt_next_bino FROM bill_type ORDER BY bt_id"),
+              {}, [&](const Row& row) {
+                  const QString id = row.raw(0).toString();
+                  const QString name = row.raw(1).toString();
+                  EXPECT_EQ(row.raw(2).toString(), id + QStringLiteral("00000001"));
+                  EXPECT_LE(dulo::text::gbkWidth(name), 10) << qPrintable(name);
+                  kinds << id;
+                  return true;
+              });
+    EXPECT_EQ(kinds, (QStringList{"01", "02", "03", "04", "05", "06", "07", "08"}));
+
+    QString fj2, fj1, bdFj2;
+    QVariant style;
+    QDateTime workDate;
+    ASSERT_EQ(
+        t->selectInto(QStringLiteral("SELECT mtrl_fj2, bd_fj1, bd_fj2, mtrl_mng_style, work_date "
+                                     "FROM system_status WHERE id = 1"),
+                      {}, {&fj2, &fj1, &bdFj2, &style, &workDate}),
+        0);
+    EXPECT_EQ(QStringList({fj2, fj1, bdFj2}),
+              (QStringList{QStringLiteral("未用"), QStringLiteral("生产批号"),
+                           QStringLiteral("生产日期")}));
+    EXPECT_FALSE(style.isValid());
+    EXPECT_TRUE(workDate.isValid());
+
+    int id = -1;
+    QString pswd;
+    ASSERT_EQ(
+        t->selectInto(QStringLiteral("SELECT op_id, op_pswd FROM operators WHERE op_name = ?"),
+                      {QStringLiteral("超级用户")}, {&id, &pswd}),
+        0);
+    EXPECT_EQ(id, dulo::schema::kAdminId);
+    EXPECT_TRUE(pswd.startsWith(QStringLiteral("pbkdf2-sha256$")));
+    EXPECT_TRUE(gf_password_check(QStringLiteral("K9"), pswd));
+
+    // Keys the writers rely on.
+    EXPECT_LT(
+        t->execute(QStringLiteral(
+            "INSERT INTO oprt_power (oprt_id, op_id, sc_id) VALUES (1, 1, '001'), (1, 2, '001')")),
+        0);
+    EXPECT_EQ(
+        t->execute(QStringLiteral("INSERT INTO curr_online_op (id, op_id) VALUES (1, 1), (1, 2)")),
+        0);
+}
+
+TEST(Delivered, NeverReplacesADatabaseOrStoresAnEmptyPassword) {
+    QTemporaryDir dir;
+    QString error;
+    EXPECT_FALSE(dulo::schema::createDeliveredDatabase(dir.path(), QStringLiteral(""), &error));
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+    ASSERT_TRUE(dulo::schema::createDeliveredDatabase(dir.path(), QStringLiteral("A1"), &error));
+    const QString db = dir.filePath(QStringLiteral("dulo.db"));
+    const qint64 size = QFileInfo(db).size();
+    EXPECT_FALSE(dulo::schema::createDeliveredDatabase(dir.path(), QStringLiteral("B2"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(QFileInfo(db).size(), size);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"dulo.db"});
+    QString pswd;
+    connectTo(dir.path())->selectInto(QStringLiteral("SELECT op_pswd FROM operators"), {}, {&pswd});
+    EXPECT_TRUE(gf_password_check(QStringLiteral("A1"), pswd));
+}
+
+TEST(Install, MakesTheWorkingFolder) {
+    QTemporaryDir files;
+    QDir(files.path()).mkpath(QStringLiteral("pictures"));
+    for (const char* name : {"help.doc", "pictures/back.bmp"}) {
+        QFile f(files.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(name);
+    }
+    QTemporaryDir root;
+    const QString folder = root.filePath(QStringLiteral("工作"));
+    QString error;
+    ASSERT_TRUE(
+        dulo::schema::installWorkingFolder(folder, QStringLiteral("7QX2"), files.path(), &error))
+        << qPrintable(error);
+    const QDir dir(folder);
+    EXPECT_TRUE(QFileInfo(dir.filePath("backup")).isDir());
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("pictures/back.bmp")));
+    QFile help(dir.filePath("help.doc"));
+    ASSERT_TRUE(help.open(QIODevice::ReadOnly));
+    EXPECT_EQ(help.readAll(), "help.doc");
+    const dulo::sys::Settings settings(folder);
+    EXPECT_TRUE(QFileInfo::exists(settings.filePath()));
+    EXPECT_EQ(settings.appClass(), QStringLiteral("单机版"));
+    QString pswd;
+    connectTo(folder)->selectInto(QStringLiteral("SELECT op_pswd FROM operators"), {}, {&pswd});
+    EXPECT_TRUE(gf_password_check(QStringLiteral("7QX2"), pswd));
+
+    // A second run changes nothing, whatever it is given.
+    EXPECT_FALSE(
+        dulo::schema::installWorkingFolder(folder, QStringLiteral("OTHER"), files.path(), &error));
+    connectTo(folder)->selectInto(QStringLiteral("SELECT op_pswd FROM operators"), {}, {&pswd});
+    EXPECT_TRUE(gf_password_check(QStringLiteral("7QX2"), pswd));
+}
+
+TEST(Install, RefusesPasswordsThatCannotBeTyped) {
+    QTemporaryDir root;
+    QString error;
+    for (const QString& password : {QStringLiteral(""), QStringLiteral("abc1")}) {
+        EXPECT_FALSE(
+            dulo::schema::installWorkingFolder(root.filePath("w"), password, QString(), &error))
+            << qPrintable(password);
+        EXPECT_FALSE(QFileInfo::exists(root.filePath("w/dulo.db")));
+    }
+}
+
+TEST(Install, GeneratesCapitalsAndDigits) {
+    const QString a = dulo::schema::generatePassword();
+    const QString b = dulo::schema::generatePassword(12);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Z0-9]{8}$")).match(a).hasMatch())
+        << qPrintable(a);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Z0-9]{12}$")).match(b).hasMatch())
+        << qPrintable(b);
+    EXPECT_NE(a, b.left(8));
+    EXPECT_TRUE(dulo::schema::passwordProblem(a).isEmpty());
+}
+
+}  // namespace

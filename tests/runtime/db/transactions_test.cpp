@@ -1,0 +1,140 @@
+#include "fixture.h"
+
+#include <QElapsedTimer>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+using namespace dulo::db;
+using namespace dulo::db::testing;
+
+namespace {
+
+using Transactions = DeliveredDatabase;
+
+const QString kInsertClass =
+    QStringLiteral("INSERT INTO mtrl_class (mc_id, mc_name) VALUES (?, ?)");
+const QString kClassCount = QStringLiteral("SELECT count(*) FROM mtrl_class");
+
+TEST_F(Transactions, ManualModeRollsBackOrCommitsAsAWhole) {
+    sqlca->setAutoCommit(false);
+    exec(kInsertClass, {1, QStringLiteral("五金")});
+    exec(kInsertClass, {2, QStringLiteral("电料")});
+    EXPECT_TRUE(sqlca->inTransaction());
+    EXPECT_EQ(sqlca->rollback(), 0);
+    EXPECT_EQ(count(kClassCount), 0);
+
+    exec(kInsertClass, {1, QStringLiteral("五金")});  // begins the next transaction
+    EXPECT_EQ(sqlca->commit(), 0);
+    exec(kInsertClass, {2, QStringLiteral("电料")});  // and another
+    EXPECT_EQ(sqlca->rollback(), 0);
+    EXPECT_EQ(count(kClassCount), 1);
+
+    // Back to auto-commit: the open work is committed and each statement commits by itself.
+    exec(kInsertClass, {3, QStringLiteral("化工")});
+    sqlca->setAutoCommit(true);
+    EXPECT_FALSE(sqlca->inTransaction());
+    exec(kInsertClass, {4, QStringLiteral("木材")});
+    EXPECT_EQ(sqlca->rollback(), 0);
+    EXPECT_EQ(count(kClassCount), 3);
+}
+
+TEST_F(Transactions, DisconnectDropsUncommittedWork) {
+    sqlca->setAutoCommit(false);
+    exec(kInsertClass, {1, QStringLiteral("五金")});
+    EXPECT_EQ(sqlca->disconnect(), 0);
+    sqlca->setAutoCommit(true);
+    ASSERT_EQ(sqlca->connect(), 0);
+    EXPECT_EQ(count(kClassCount), 0);
+}
+
+TEST_F(Transactions, SecondClientSeesOnlyCommittedRows) {
+    auto other = transactionFor(dir.path());
+    ASSERT_EQ(other->connect(), 0);
+    sqlca->setAutoCommit(false);
+    exec(kInsertClass, {1, QStringLiteral("五金")});
+    EXPECT_EQ(count(kClassCount, {}, other.get()), 0);
+    ASSERT_EQ(sqlca->commit(), 0);
+    EXPECT_EQ(count(kClassCount, {}, other.get()), 1);
+}
+
+TEST_F(Transactions, AWriterWaitsForTheOtherClientsLock) {
+    sqlca->setAutoCommit(false);
+    exec(kInsertClass, {1, QStringLiteral("五金")});  // holds the write lock
+
+    // With a short timeout the other client gives up with an error and writes nothing.
+    auto impatient = transactionFor(dir.path(), 50);
+    ASSERT_EQ(impatient->connect(), 0);
+    EXPECT_LT(impatient->execute(kInsertClass, {2, QStringLiteral("电料")}), 0);
+    impatient.reset();
+
+    // With the usual timeout it waits until the lock is given up, then succeeds.
+    std::promise<void> started;
+    std::atomic<bool> committed = false;
+    int result = 1;
+    bool finishedAfterCommit = false;
+    std::thread writer([&] {
+        auto t = transactionFor(dir.path(), 10000);
+        if (t->connect() != 0) {
+            started.set_value();
+            return;
+        }
+        started.set_value();
+        result = t->execute(kInsertClass, {2, QStringLiteral("电料")});
+        finishedAfterCommit = committed.load();
+    });
+    started.get_future().wait();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the writer is inside its wait
+    committed = true;
+    ASSERT_EQ(sqlca->commit(), 0);
+    writer.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(finishedAfterCommit);
+    EXPECT_EQ(count(kClassCount), 2);
+}
+
+TEST_F(Transactions, SavepointsUndoPartOfTheWork) {
+    struct Case {
+        const char* what;
+        bool autoCommit;
+    };
+    for (const Case c : {Case{"under auto-commit", true}, Case{"inside a transaction", false}}) {
+        exec(QStringLiteral("DELETE FROM mtrl_class"));
+        sqlca->commit();
+        sqlca->setAutoCommit(c.autoCommit);
+        exec(kInsertClass, {1, QStringLiteral("before")});
+
+        ASSERT_EQ(sqlca->savepoint(QStringLiteral("update")), 0) << c.what;
+        exec(kInsertClass, {2, QStringLiteral("undone")});
+        EXPECT_LT(sqlca->execute(kInsertClass, {1, QStringLiteral("duplicate")}), 0) << c.what;
+        ASSERT_EQ(sqlca->rollbackTo(QStringLiteral("update")), 0) << c.what;
+        ASSERT_EQ(sqlca->release(QStringLiteral("update")), 0) << c.what;
+
+        ASSERT_EQ(sqlca->savepoint(QStringLiteral("update")), 0) << c.what;
+        exec(kInsertClass, {3, QStringLiteral("kept")});
+        ASSERT_EQ(sqlca->release(QStringLiteral("update")), 0) << c.what;
+
+        EXPECT_EQ(sqlca->inTransaction(), !c.autoCommit) << c.what;
+        sqlca->commit();
+        sqlca->setAutoCommit(true);
+        auto other = transactionFor(dir.path());
+        ASSERT_EQ(other->connect(), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT group_concat(mc_id, '') FROM (SELECT mc_id FROM "
+                                       "mtrl_class ORDER BY mc_id)"),
+                        {}, other.get()),
+                  13)
+            << c.what;
+    }
+}
+
+TEST_F(Transactions, AReleasedSavepointUnderAutoCommitIsCommitted) {
+    ASSERT_EQ(sqlca->savepoint(QStringLiteral("s")), 0);
+    exec(kInsertClass, {1, QStringLiteral("五金")});
+    ASSERT_EQ(sqlca->release(QStringLiteral("s")), 0);
+    EXPECT_FALSE(sqlca->inTransaction());
+    EXPECT_EQ(sqlca->rollback(), 0);  // nothing left to undo
+    EXPECT_EQ(count(kClassCount), 1);
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+#include "runtime/sys/files.h"
+#include "runtime/sys/settings.h"
+#include "runtime/text/gbk.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace dulo::sys;
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+class Files : public ::testing::Test {
+  protected:
+    QString path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+    QTemporaryDir dir;
+};
+
+TEST_F(Files, WritesAndReadsLinesWithTheClassicAnswers) {
+    const int out = fileOpen(path("last.dat"), FileMode::Write);
+    ASSERT_GT(out, 0);
+    EXPECT_EQ(fileWrite(out, QStringLiteral("超级用户")), 8);
+    EXPECT_EQ(fileWrite(out, QStringLiteral("")), 0);
+    EXPECT_EQ(fileWrite(out, QStringLiteral("ab")), 2);
+    EXPECT_EQ(fileRead(out, nullptr), -1);  // not open for reading
+    EXPECT_EQ(fileClose(out), 1);
+    EXPECT_EQ(readAll(path("last.dat")),
+              dulo::text::toGbk(QStringLiteral("超级用户")) + "\r\n\r\nab\r\n");
+
+    const int in = fileOpen(path("last.dat"), FileMode::Read);
+    ASSERT_GT(in, 0);
+    QString line = QStringLiteral("unchanged");
+    EXPECT_EQ(fileRead(in, &line), 8);
+    EXPECT_EQ(line, QStringLiteral("超级用户"));
+    EXPECT_EQ(fileRead(in, &line), 0);
+    EXPECT_EQ(line, QStringLiteral(""));
+    EXPECT_EQ(fileRead(in, &line), 2);
+    line = QStringLiteral("unchanged");
+    EXPECT_EQ(fileRead(in, &line), -100);
+    EXPECT_EQ(line, QStringLiteral("unchanged"));
+    EXPECT_EQ(fileWrite(in, QStringLiteral("x")), -1);  // not open for writing
+    EXPECT_EQ(fileClose(in), 1);
+    EXPECT_EQ(fileClose(in), -1);
+    EXPECT_EQ(fileRead(in, &line), -1);
+}
+
+TEST_F(Files, ReadsLfLinesAndALastLineWithoutEnd) {
+    writeAll(path("lf.txt"), "one\ntwo");
+    const int h = fileOpen(path("lf.txt"), FileMode::Read);
+    QString line;
+    EXPECT_EQ(fileRead(h, &line), 3);
+    EXPECT_EQ(fileRead(h, &line), 3);
+    EXPECT_EQ(line, QStringLiteral("two"));
+    EXPECT_EQ(fileRead(h, &line), -100);
+    fileClose(h);
+}
+
+TEST_F(Files, OpenFailsForMissingFilesAndFolders) {
+    EXPECT_EQ(fileOpen(path("missing.txt"), FileMode::Read), -1);
+    EXPECT_EQ(fileOpen(path("no/folder/x.txt"), FileMode::Write), -1);
+    EXPECT_EQ(fileOpen(dir.path(), FileMode::Read), -1);
+    EXPECT_FALSE(fileExists(path("missing.txt")));
+    EXPECT_FALSE(fileExists(dir.path()));
+    EXPECT_TRUE(directoryExists(dir.path()));
+    EXPECT_FALSE(directoryExists(path("missing")));
+}
+
+TEST_F(Files, CopyAnswersOneMinusOneOrMinusTwo) {
+    writeAll(path("source.db"), "new content");
+    writeAll(path("old.db"), "old content");
+    struct Case {
+        const char* what;
+        const char* source;
+        const char* target;
+        bool replace;
+        int answer;
+        QByteArray targetAfter;
+    };
+    const Case cases[] = {
+        {"copy to a new file", "source.db", "copy.db", false, 1, "new content"},
+        {"missing source", "missing.db", "other.db", true, -1, "<missing>"},
+        {"source is a folder", ".", "other.db", true, -1, "<missing>"},
+        {"target folder missing", "source.db", "backup/dulo.db", true, -2, "<missing>"},
+        {"existing target kept", "source.db", "old.db", false, -2, "old content"},
+        {"existing target replaced", "source.db", "old.db", true, 1, "new content"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fileCopy(path(c.source), path(c.target), c.replace), c.answer) << c.what;
+        EXPECT_EQ(readAll(path(c.target)), c.targetAfter) << c.what;
+    }
+}
+
+TEST_F(Files, CopyReplacesAReadOnlyTarget) {
+    writeAll(path("source.db"), "fresh");
+    writeAll(path("copy.db"), "stale");
+    QFile::setPermissions(path("copy.db"), QFile::ReadOwner);
+    EXPECT_EQ(fileCopy(path("source.db"), path("copy.db"), true), 1);
+    EXPECT_EQ(readAll(path("copy.db")), "fresh");
+}
+
+TEST_F(Files, SettingsHaveDefaultsAndReadTheIniFile) {
+    const Settings none(dir.path());
+    EXPECT_EQ(none.userName(), QStringLiteral(""));
+    EXPECT_EQ(none.appClass(), QStringLiteral("单机版"));
+    EXPECT_EQ(none.runtimeFolders(), Settings::defaultRuntimeFolders());
+    // The defaults name folders this installation really has, so a start-up passes its test.
+    for (const QString& folder : none.runtimeFolders()) {
+        EXPECT_TRUE(directoryExists(folder)) << qPrintable(folder);
+    }
+
+    ASSERT_TRUE(Settings::writeDefaults(dir.path()));
+    EXPECT_EQ(Settings(dir.path()).appClass(), QStringLiteral("单机版"));
+    {
+        QSettings ini(path("dulo.ini"), QSettings::IniFormat);
+        ini.setValue("dulo/username", QStringLiteral("北方机械厂"));
+        ini.setValue("dulo/appclass", QStringLiteral(""));
+        ini.setValue("dulo/dbpassword", QStringLiteral("S3cret"));
+        ini.setValue("dulo/runtime_url", QStringLiteral("http://example.invalid/runtime"));
+        ini.setValue("dulo/runtime_folder2", path("missing"));
+    }
+    const Settings set(dir.path());
+    EXPECT_EQ(set.userName(), QStringLiteral("北方机械厂"));
+    EXPECT_EQ(set.appClass(), QStringLiteral("单机版"));  // empty counts as none
+    EXPECT_EQ(set.databasePassword(), QStringLiteral("S3cret"));
+    EXPECT_EQ(set.runtimeDownloadUrl(), QStringLiteral("http://example.invalid/runtime"));
+    EXPECT_EQ(set.runtimeFolders().value(1), path("missing"));
+    EXPECT_EQ(set.runtimeFolders().value(0), Settings::defaultRuntimeFolders().value(0));
+}
+
+}  // namespace

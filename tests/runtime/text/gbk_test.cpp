@@ -1,0 +1,147 @@
+#include "runtime/text/gbk.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace dulo::text;
+
+namespace {
+
+const QString kEmoji = QString::fromUtf8("😀");  // outside the BMP: not in GBK
+
+struct WidthCase {
+    const char* name;
+    QString text;
+    int width;
+};
+
+class Width : public ::testing::TestWithParam<WidthCase> {};
+
+TEST_P(Width, CountsGbkBytes) {
+    EXPECT_EQ(gbkWidth(GetParam().text), GetParam().width);
+    EXPECT_EQ(toGbk(GetParam().text).size(), GetParam().width);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Width,
+    ::testing::Values(WidthCase{"empty", QStringLiteral(""), 0},
+                      WidthCase{"ascii", QStringLiteral("abc12"), 5},
+                      WidthCase{"chinese", QStringLiteral("库存商品调拨"), 12},
+                      WidthCase{"mixed", QStringLiteral("a中b"), 4},
+                      WidthCase{"full-width punctuation", QStringLiteral("！，"), 4},
+                      WidthCase{"not in gbk becomes one byte", kEmoji + u'a', 2}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        std::replace_if(
+            n.begin(), n.end(), [](char c) { return !std::isalnum(c); }, '_');
+        return n;
+    });
+
+TEST(Gbk, CutNeverSplitsACharacter) {
+    struct Case {
+        QString text;
+        int bytes;
+        QString head;
+    };
+    const Case cases[] = {
+        {QStringLiteral("中文"), 3, QStringLiteral("中")},  // the cut falls inside 文
+        {QStringLiteral("中文"), 4, QStringLiteral("中文")},
+        {QStringLiteral("a中b"), 2, QStringLiteral("a")},
+        {QStringLiteral("a中b"), 3, QStringLiteral("a中")},
+        {QStringLiteral("abc"), 10, QStringLiteral("abc")},
+        {QStringLiteral("中"), 1, QStringLiteral("")},
+        {QStringLiteral("x") + kEmoji + u'y', 2, QStringLiteral("x") + kEmoji},  // pair kept whole
+        {QStringLiteral("x") + kEmoji, 0, QStringLiteral("")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(cutToWidth(c.text, c.bytes), c.head) << qPrintable(c.text) << " " << c.bytes;
+    }
+}
+
+TEST(Gbk, EncodesAndDecodes) {
+    // Bytes from an independent GBK encoder.
+    EXPECT_EQ(toGbk(QStringLiteral("a中b")).toHex(), "61d6d062");
+    EXPECT_EQ(toGbk(QStringLiteral("中文·")).toHex(), "d6d0cec4a1a4");
+    EXPECT_EQ(toGbk(kEmoji + QStringLiteral("€")), "??");
+    EXPECT_EQ(fromGbk(QByteArray::fromHex("61d6d062")), QStringLiteral("a中b"));
+    // A lead byte without its trail, and a byte that starts nothing, each become one U+FFFD.
+    EXPECT_EQ(fromGbk(QByteArray::fromHex("61ff62d6")), QStringLiteral("a\uFFFDb\uFFFD"));
+    const QString mixed = QStringLiteral("仓库 Store 01：货品入库单");
+    EXPECT_EQ(fromGbk(toGbk(mixed)), mixed);
+}
+
+TEST(Gbk, SortsChineseNamesInGbkOrder) {
+    QStringList names = {QStringLiteral("中国"), QStringLiteral("啊"),   QStringLiteral("张三"),
+                         QStringLiteral("李四"), QStringLiteral("王五"), QStringLiteral("赵六"),
+                         QStringLiteral("阿明")};
+    // GBK puts the common characters in pinyin order; Unicode order would start with 中国.
+    const QStringList gbkOrder = {QStringLiteral("啊"),   QStringLiteral("阿明"),
+                                  QStringLiteral("李四"), QStringLiteral("王五"),
+                                  QStringLiteral("张三"), QStringLiteral("赵六"),
+                                  QStringLiteral("中国")};
+    QStringList unicodeSorted = names;
+    std::sort(unicodeSorted.begin(), unicodeSorted.end());
+    ASSERT_NE(unicodeSorted, gbkOrder);
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return compareGbk(a, b) < 0; });
+    EXPECT_EQ(names, gbkOrder);
+}
+
+TEST(Gbk, ComparatorAgreesWithItsKeys) {
+    const QStringList texts = {QStringLiteral(""),
+                               QStringLiteral("a"),
+                               QStringLiteral("ab"),
+                               QStringLiteral("aB"),
+                               QStringLiteral("b"),
+                               QStringLiteral("中"),
+                               QStringLiteral("中a"),
+                               QStringLiteral("a中"),
+                               QStringLiteral("~"),
+                               QStringLiteral("?"),
+                               kEmoji,
+                               QStringLiteral("x") + kEmoji,
+                               QStringLiteral("x?"),
+                               QStringLiteral("啊"),
+                               QStringLiteral("z")};
+    auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (const QString& a : texts) {
+        for (const QString& b : texts) {
+            EXPECT_EQ(sign(compareGbk(a, b)), sign(compareGbkKeys(gbkKey(a), gbkKey(b))))
+                << qPrintable(a) << " vs " << qPrintable(b);
+            EXPECT_EQ(sign(compareGbk(a, b)), -sign(compareGbk(b, a)));
+        }
+    }
+    // Bytes, not characters: ASCII sorts before every Chinese character, a head before its text.
+    EXPECT_LT(compareGbk(QStringLiteral("z"), QStringLiteral("啊")), 0);
+    EXPECT_LT(compareGbk(QStringLiteral("中"), QStringLiteral("中a")), 0);
+}
+
+TEST(GbkFile, ReadsCrLfAndLfAndWritesCrLf) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lines.txt"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(toGbk(QStringLiteral("第一行")) + "\r\n" + "\n" + toGbk(QStringLiteral("第三行")) +
+                "\n" + "last");
+    }
+    QStringList lines;
+    ASSERT_TRUE(readGbkLines(path, &lines));
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("第一行"), QStringLiteral(""),
+                                  QStringLiteral("第三行"), QStringLiteral("last")}));
+
+    ASSERT_TRUE(
+        writeGbkLines(path, {QStringLiteral("甲"), QStringLiteral(""), QStringLiteral("b")}));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), toGbk(QStringLiteral("甲")) + "\r\n\r\nb\r\n");
+
+    EXPECT_FALSE(readGbkLines(dir.filePath(QStringLiteral("missing.txt")), &lines));
+    EXPECT_FALSE(writeGbkLines(dir.filePath(QStringLiteral("no/such/folder.txt")), {}));
+}
+
+}  // namespace
