@@ -131,16 +131,14 @@ QVariant fromEngine(const QVariant& raw, ValueType type) {
             if (raw.typeId() == QMetaType::QDate || raw.typeId() == QMetaType::QDateTime) {
                 return raw.toDate();
             }
-            bool hasTime = false;
-            const QDateTime dt = parseDateTime(raw.toString(), &hasTime);
+            const QDateTime dt = parseDateTime(raw.toString());
             return dt.isValid() ? QVariant(dt.date()) : QVariant();
         }
         case ValueType::DateTime: {
             if (raw.typeId() == QMetaType::QDate || raw.typeId() == QMetaType::QDateTime) {
                 return raw.toDateTime();
             }
-            bool hasTime = false;
-            const QDateTime dt = parseDateTime(raw.toString(), &hasTime);
+            const QDateTime dt = parseDateTime(raw.toString());
             return dt.isValid() ? QVariant(dt) : QVariant();
         }
     }
