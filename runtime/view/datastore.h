@@ -43,14 +43,14 @@ using DbErrorReporter = std::function<void(const QString& title, const QString& 
 
 enum class SaveAsType { Text, Excel };
 
-// ImportFile answers the number of rows appended, or one of these.
+// ImportFile answers the number of rows appended (0 for a file without lines), or one of these;
+// a file with a bad line appends nothing.
 enum ImportResult : int {
-  ImportNoRows = -1,        // the file holds no data line
-  ImportTooManyFields = -2, // a line has more fields than the view has columns
-  ImportBadValue = -3,      // a field does not convert to its column's type
-  ImportTooWide = -4,       // a text is wider than its column's byte width
-  ImportCannotOpen = -5,    // the file cannot be opened
-  ImportBadEncoding = -6,   // a line is not valid GBK
+  ImportFieldCount = -2,   // a line has more or fewer fields than the view has columns
+  ImportBadValue = -3,     // a field does not convert to its column's type
+  ImportTooWide = -4,      // a text is wider than its column's byte width
+  ImportCannotOpen = -5,   // the file cannot be opened
+  ImportBadEncoding = -6,  // a line is not valid GBK
 };
 
 class DataStoreData;

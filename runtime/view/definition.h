@@ -179,6 +179,9 @@ class ViewDefinition {
   static std::optional<ViewDefinition> load(const QString& path, QString* error = nullptr);
   // Loads the view `name` from ":/views/<name>.json"; loaded files are cached.
   static std::optional<ViewDefinition> byName(const QString& name, QString* error = nullptr);
+  // Makes a definition known by its name without a file (views built in code, tests); it then
+  // serves byName, nested reports and drop-down views.
+  static void registerView(const ViewDefinition& definition);
 
   // Index of a column by name (case-insensitive), -1 when none.
   int columnIndex(const QString& name) const;
