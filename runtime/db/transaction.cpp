@@ -390,7 +390,7 @@ void Transaction::setAutoCommit(bool on) {
     if (on && !autoCommit_ && isConnected()) {
         autoCommit_ = true;
         // Leaving manual mode ends the open transaction as committed work.
-        commit();
+        commitOrRollBack();
         return;
     }
     autoCommit_ = on;
@@ -402,6 +402,18 @@ int Transaction::commit() {
 
 int Transaction::rollback() {
     return endTransaction(QStringLiteral("ROLLBACK"));
+}
+
+int Transaction::commitOrRollBack() {
+    if (commit() != 0) {
+        // Under auto-commit nothing may stay open after a failed commit: the work goes back,
+        // and the caller gets the commit's error.
+        const int code = sqlCode_;
+        const QString text = sqlErrText_;
+        rollback();
+        setError(code, text);
+    }
+    return sqlCode_;
 }
 
 int Transaction::endTransaction(const QString& verb) {
@@ -455,7 +467,7 @@ int Transaction::release(const QString& name) {
     const int rc = execute(QStringLiteral("RELEASE SAVEPOINT ") + quotedName(name));
     if (rc == 0 && savepointBegan_ == name) {
         savepointBegan_.clear();
-        return commit();
+        return commitOrRollBack();
     }
     return rc;
 }

@@ -80,7 +80,8 @@ class Transaction {
 
     // --- auto-commit ---
     // Off: the next statement begins a transaction that commit() or rollback() ends; the
-    // statement after that begins the next one. Switching it on commits an open transaction.
+    // statement after that begins the next one. Switching it on commits an open transaction
+    // (or, when that commit fails, rolls it back; sqlCode tells).
     [[nodiscard]] bool autoCommit() const { return autoCommit_; }
     void setAutoCommit(bool on);
 
@@ -162,6 +163,7 @@ class Transaction {
     // is due); false with the error set.
     bool run(QSqlQuery& query, const QString& sql, const Values& values);
     int endTransaction(const QString& verb);
+    int commitOrRollBack();
     bool beginIfNeeded();
     void setError(int code, const QString& text);
     void setOk(int code = 0);

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -135,6 +136,40 @@ TEST_F(Transactions, AReleasedSavepointUnderAutoCommitIsCommitted) {
     EXPECT_FALSE(sqlca->inTransaction());
     EXPECT_EQ(sqlca->rollback(), 0);  // nothing left to undo
     EXPECT_EQ(count(kClassCount), 1);
+}
+
+TEST_F(Transactions, AFailedCommitOnTheWayBackToAutoCommitLeavesNothingOpen) {
+    struct Case {
+        const char* what;
+        std::function<void()> begin;
+        std::function<int()> end;
+    };
+    const Case cases[] = {
+        {"savepoint released", [&] { ASSERT_EQ(sqlca->savepoint(QStringLiteral("s")), 0); },
+         [&] { return sqlca->release(QStringLiteral("s")); }},
+        {"auto-commit switched on", [&] { sqlca->setAutoCommit(false); },
+         [&] {
+             sqlca->setAutoCommit(true);
+             return sqlca->sqlCode();
+         }},
+    };
+    auto other = transactionFor(dir.path());
+    ASSERT_EQ(other->connect(), 0);
+    int id = 0;
+    for (const Case& c : cases) {
+        c.begin();
+        exec(QStringLiteral("PRAGMA defer_foreign_keys = ON"));  // the check waits for COMMIT
+        exec(QStringLiteral(
+            "INSERT INTO curr_bill_detail (bi_no, bd_item) VALUES ('0100000009', 1)"));
+        EXPECT_LT(c.end(), 0) << c.what;
+        EXPECT_FALSE(sqlca->sqlErrText().isEmpty()) << c.what;
+        EXPECT_FALSE(sqlca->inTransaction()) << c.what;
+        exec(kInsertClass, {++id, QStringLiteral("五金")});  // commits by itself again
+        EXPECT_EQ(count(kClassCount, {}, other.get()), id) << c.what;
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM curr_bill_detail"), {}, other.get()),
+                  0)
+            << c.what;
+    }
 }
 
 }  // namespace
