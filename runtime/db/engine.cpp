@@ -10,13 +10,26 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 namespace dulo::db::engine {
 
 namespace {
 
+// SQLite may hand over UTF-16 texts at odd addresses; those are copied before being read.
+QStringView utf16View(const void* data, int bytes, QString* copy) {
+    if (reinterpret_cast<quintptr>(data) % alignof(char16_t) == 0) {
+        return QStringView(static_cast<const char16_t*>(data), bytes / 2);
+    }
+    copy->resize(bytes / 2);
+    std::memcpy(copy->data(), data, size_t(bytes / 2) * 2);
+    return *copy;
+}
+
 int collateUtf16(void*, int lenA, const void* a, int lenB, const void* b) {
-    return text::compareGbk(QStringView(static_cast<const char16_t*>(a), lenA / 2),
-                            QStringView(static_cast<const char16_t*>(b), lenB / 2));
+    QString copyA;
+    QString copyB;
+    return text::compareGbk(utf16View(a, lenA, &copyA), utf16View(b, lenB, &copyB));
 }
 
 int collateUtf8(void*, int lenA, const void* a, int lenB, const void* b) {
