@@ -174,11 +174,18 @@ void BM_RetrieveRaw(benchmark::State& state) {
 void BM_FilterEngine(benchmark::State& state) {
   DataStore* ds = engineStore();
   ds->setSort("");
+  int shown = 0;
   for (auto _ : state) {
+    // Every timed filter starts from all rows in view, as after a retrieve.
+    state.PauseTiming();
+    ds->setFilter("");
+    ds->filter();
+    state.ResumeTiming();
     ds->setFilter(kFilter);
     ds->filter();
+    shown = ds->rowCount();
   }
-  state.counters["shown"] = ds->rowCount();
+  state.counters["shown"] = shown;
   ds->setFilter("");
   ds->filter();
 }

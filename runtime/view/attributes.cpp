@@ -260,21 +260,27 @@ void DataStoreData::initGridOrder() {
   }
   std::stable_sort(cols.begin(), cols.end(),
                    [](const ViewObject* a, const ViewObject* b) { return a->x < b->x; });
+  gridCompanionNames.clear();
   for (const ViewObject* o : cols) {
     gridOrder << o->name;
+    // The heading `<column>_t` and the objects of other bands designed in the same grid column.
+    QStringList companions;
+    const QString heading = o->name + QStringLiteral("_t");
+    for (const ViewObject& other : def.presentation.objects) {
+      if (other.band.kind != BandKind::Detail &&
+          (other.name.compare(heading, Qt::CaseInsensitive) == 0 || other.x == o->x)) {
+        companions << other.name;
+      }
+    }
+    gridCompanionNames.insert(o->name, companions);
   }
 }
 
 QList<ViewObject*> DataStoreData::gridCompanions(const ViewObject& detail) {
-  // The heading `<column>_t` and the objects of other bands standing in the same grid column.
   QList<ViewObject*> out;
-  const QString heading = detail.name + QStringLiteral("_t");
-  for (ViewObject& o : def.presentation.objects) {
-    if (&o == &detail || o.band.kind == BandKind::Detail) {
-      continue;
-    }
-    if (o.name.compare(heading, Qt::CaseInsensitive) == 0 || o.x == detail.x) {
-      out << &o;
+  for (const QString& name : gridCompanionNames.value(detail.name)) {
+    if (ViewObject* o = def.object(name)) {
+      out << o;
     }
   }
   return out;

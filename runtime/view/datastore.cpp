@@ -1454,6 +1454,7 @@ std::unique_ptr<DataStore> DataStore::clone(QObject* parent) const {
   c.currentRow = d->currentRow;
   c.attributes = d->attributes;
   c.gridOrder = d->gridOrder;
+  c.gridCompanionNames = d->gridCompanionNames;
   c.definitionChanged();
   for (const auto& [name, child] : d->children) {
     c.children.emplace(name, child->clone());

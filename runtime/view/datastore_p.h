@@ -104,8 +104,10 @@ class DataStoreData {
   QMap<QString, QString> attributes;
   // Nested reports and drop-down views, by lower-case object or column name.
   std::map<QString, std::unique_ptr<DataStore>> children;
-  // Grid column order, by detail object name (grid style only).
+  // Grid column order, by detail object name (grid style only), and the objects of other bands
+  // that stand in each grid column, as designed.
   QStringList gridOrder;
+  QHash<QString, QStringList> gridCompanionNames;
 
   // Caches over the definition; cleared whenever it changes.
   mutable QHash<QString, Expression> expressions;

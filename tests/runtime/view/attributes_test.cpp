@@ -93,10 +93,20 @@ TEST_F(Attributes, AGridColumnShownAgainJoinsRightOfTheShownColumns) {
   ds->modify("name.visible=0");
   EXPECT_EQ(shownColumns(*ds), QStringList({"id", "qty", "cls"}));
   EXPECT_EQ(ds->describe("qty.x"), "210");  // the columns close up
-  ds->modify("name.visible=1 made.visible=1");
+  ds->modify("name.visible=1");
+  EXPECT_EQ(shownColumns(*ds), QStringList({"id", "qty", "cls", "name"}));
+  // Headings and band objects stay with their columns, also where a hidden column's old place
+  // was taken by another one.
+  for (const char* c : {"name", "qty", "cls"}) {
+    const QString column = QString::fromUtf8(c);
+    const QString heading = column + "_t";
+    EXPECT_EQ(ds->describe(column + ".x"), ds->describe(heading + ".x")) << c;
+    EXPECT_EQ(ds->describe(column + ".width"), ds->describe(heading + ".width")) << c;
+  }
+  EXPECT_EQ(ds->describe("cls_sum.x"), ds->describe("cls.x"));
+  ds->modify("made.visible=1");
   EXPECT_EQ(shownColumns(*ds), QStringList({"id", "qty", "cls", "name", "made"}));
-  // Its heading moves with it, and a width change moves the columns to its right.
-  EXPECT_EQ(ds->describe("name.x"), ds->describe("name_t.x"));
+  // A width change moves the columns to its right.
   ds->modify("id.width=100");
   EXPECT_EQ(ds->describe("qty.x"), "110");
   EXPECT_EQ(ds->describe("qty_t.x"), "110");
