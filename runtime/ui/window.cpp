@@ -16,10 +16,19 @@
 #include "runtime/ui/controls.h"
 #include "runtime/ui/menu.h"
 #include "runtime/ui/messagebox.h"
+#include "runtime/view/datastore.h"
 
 namespace dulo::ui {
 
 namespace {
+
+// Views without a database-error handler show the engine's own message in a box.
+const bool kEngineMessages = [] {
+    view::DataStore::setDbErrorReporter([](const QString& title, const QString& text) {
+        messageBox(title, text, Icon::StopSign);
+    });
+    return true;
+}();
 
 // Open windows in opening order; one per class.
 std::vector<QPointer<Window>>& registry() {

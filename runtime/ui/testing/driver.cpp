@@ -6,11 +6,15 @@
 #include <QAbstractEventDispatcher>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QFocusEvent>
+#include <QInputMethodEvent>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
 
 #include "runtime/ui/controls.h"
+#include "runtime/ui/datawindow.h"
 #include "runtime/ui/menu.h"
 #include "runtime/ui/treeview.h"
 
@@ -27,6 +31,19 @@ void activate(QWidget& w) {
     QWidget* top = w.window();
     if (QApplication::activeWindow() != top) {
         QApplication::setActiveWindow(top);
+    }
+}
+
+// Types text key by key; characters beyond ASCII come as an input method commits them.
+void typeText(QWidget* target, const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x20 && c.unicode() < 0x7f) {
+            QTest::keyClick(target, static_cast<char>(c.unicode()));
+        } else {
+            QInputMethodEvent e;
+            e.setCommitString(QString(c));
+            QApplication::sendEvent(target, &e);
+        }
     }
 }
 
@@ -101,7 +118,7 @@ void Driver::typeKeys(QWidget& control, const QString& text) {
         target = combo->lineEdit();
         combo->lineEdit()->selectAll();
     }
-    QTest::keyClicks(target, text);
+    typeText(target, text);
 }
 
 void Driver::type(QWidget& control, const QString& text) {
@@ -199,6 +216,74 @@ void Driver::doubleClick(TreeView& tree, long handle) {
     const QPoint p = pointOf(tree, handle);
     QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, p);
     QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, p);
+}
+
+namespace {
+QPoint cellPoint(DataWindow& dw, int row, const QString& column) {
+    dw.scrollToRow(row);
+    const QRect r = dw.cellRect(row, column);
+    if (r.isEmpty()) {
+        ADD_FAILURE() << "cell " << row << "/" << column.toStdString() << " is not shown";
+    }
+    return r.center();
+}
+}  // namespace
+
+void Driver::clickCell(DataWindow& dw, int row, const QString& column) {
+    activate(dw);
+    QTest::mouseClick(dw.viewport(), Qt::LeftButton, {}, cellPoint(dw, row, column));
+}
+
+void Driver::doubleClickCell(DataWindow& dw, int row, const QString& column) {
+    activate(dw);
+    const QPoint p = cellPoint(dw, row, column);
+    QTest::mouseClick(dw.viewport(), Qt::LeftButton, {}, p);
+    QTest::mouseDClick(dw.viewport(), Qt::LeftButton, {}, p);
+}
+
+void Driver::typeCell(DataWindow& dw, int row, const QString& column, const QString& text) {
+    clickCell(dw, row, column);
+    auto* ed = qobject_cast<QLineEdit*>(dw.editor());
+    if (!ed || dw.getRow() != row || dw.getColumnName() != column) {
+        ADD_FAILURE() << "cell " << row << "/" << column.toStdString() << " takes no typing";
+        return;
+    }
+    ed->selectAll();
+    if (text.isEmpty()) {
+        QTest::keyClick(ed, Qt::Key_Delete);  // the operator clears the cell
+    } else {
+        typeText(ed, text);
+    }
+    QTest::keyClick(ed, Qt::Key_Tab);
+}
+
+void Driver::chooseCell(DataWindow& dw, int row, const QString& column, const QString& display) {
+    clickCell(dw, row, column);
+    auto* box = qobject_cast<QComboBox*>(dw.editor());
+    if (!box) {
+        ADD_FAILURE() << "cell " << row << "/" << column.toStdString() << " has no drop-down";
+        return;
+    }
+    const int i = box->findText(display);
+    if (i < 0) {
+        ADD_FAILURE() << "no entry " << display.toStdString() << " in the drop-down";
+        return;
+    }
+    box->showPopup();
+    box->view()->setCurrentIndex(box->model()->index(i, 0));
+    QTest::keyClick(box->view(), Qt::Key_Return);
+    box->hidePopup();
+    QTest::keyClick(box, Qt::Key_Tab);
+}
+
+void Driver::doubleClickHeading(DataWindow& dw, const QString& column) {
+    activate(dw);
+    const QRect r = dw.cellRect(0, column);
+    if (r.isEmpty()) {
+        ADD_FAILURE() << "no heading for " << column.toStdString();
+        return;
+    }
+    QTest::mouseDClick(dw.heading()->viewport(), Qt::LeftButton, {}, r.center());
 }
 
 void Driver::answerBoxes(std::initializer_list<int> answers) {

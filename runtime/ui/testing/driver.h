@@ -23,6 +23,8 @@
 #include "runtime/ui/messagebox.h"
 #include "runtime/ui/window.h"
 
+class QHeaderView;
+
 class QAbstractButton;
 class QWidget;
 
@@ -33,6 +35,7 @@ class DropDownListBox;
 class ListBox;
 class CheckBox;
 class TreeView;
+class DataWindow;
 }  // namespace dulo::ui
 
 namespace dulo::ui::testing {
@@ -95,6 +98,15 @@ public:
     void rightClick(TreeView& tree, long handle);
     void doubleClick(TreeView& tree, long handle);
     void clickItem(TreeView& tree, long handle);
+
+    // DataWindow cells, as with the mouse and the keyboard. `typeCell` clicks the cell, types
+    // the text and presses Tab to move on (the edit protocol runs then).
+    void clickCell(DataWindow& dw, int row, const QString& column);
+    void doubleClickCell(DataWindow& dw, int row, const QString& column);
+    void typeCell(DataWindow& dw, int row, const QString& column, const QString& text);
+    // Chooses the entry showing `display` in the drop-down of a cell, then presses Tab.
+    void chooseCell(DataWindow& dw, int row, const QString& column, const QString& display);
+    void doubleClickHeading(DataWindow& dw, const QString& column);
 
     // --- boxes and response windows ------------------------------------------------------
     // Answers for the next message boxes, in order (1 = the first button).

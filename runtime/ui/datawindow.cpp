@@ -1,0 +1,1014 @@
+#include "runtime/ui/datawindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QStyleOptionButton>
+#include <algorithm>
+
+#include "runtime/ui/messagebox.h"
+#include "runtime/view/format.h"
+
+namespace dulo::ui {
+
+using view::BandKind;
+using view::EditKind;
+using view::ObjectKind;
+using view::ViewObject;
+
+struct DataWindow::Line {
+    view::Band band;
+    int row = 0;
+    int y = 0;  // pixels from the top of the scrolled body
+    int height = 0;
+};
+
+namespace {
+
+db::ValueType valueTypeOf(view::ColumnType t) {
+    switch (t) {
+    case view::ColumnType::Char: return db::ValueType::Char;
+    case view::ColumnType::LongText: return db::ValueType::LongText;
+    case view::ColumnType::Long: return db::ValueType::Long;
+    case view::ColumnType::Number: return db::ValueType::Number;
+    case view::ColumnType::Date: return db::ValueType::Date;
+    case view::ColumnType::DateTime: return db::ValueType::DateTime;
+    }
+    return db::ValueType::Char;
+}
+
+QString columnOf(const ViewObject& o) { return o.column.isEmpty() ? o.name : o.column; }
+
+// An RGB long as the view's colour expressions give it: red + green * 256 + blue * 65536.
+QColor colorOfLong(const QVariant& v) {
+    if (!v.isValid() || v.isNull()) {
+        return {};
+    }
+    const qlonglong c = v.toLongLong();
+    return QColor(static_cast<int>(c & 0xff), static_cast<int>((c >> 8) & 0xff),
+                  static_cast<int>((c >> 16) & 0xff));
+}
+
+QFont fontOf(const view::Font& f) {
+    return makeFont({.face = f.face, .points = f.size, .bold = f.weight >= 700,
+                     .italic = f.italic, .underline = f.underline});
+}
+
+Qt::Alignment alignmentOf(view::Alignment a) {
+    switch (a) {
+    case view::Alignment::Center: return Qt::AlignHCenter | Qt::AlignVCenter;
+    case view::Alignment::Right: return Qt::AlignRight | Qt::AlignVCenter;
+    case view::Alignment::Left: break;
+    }
+    return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+// A check box is on when the cell holds its "on" value (compared as text: 1 and "1" agree).
+bool isOn(const QVariant& v, const QVariant& on) {
+    return v.isValid() && !v.isNull() && v.toString() == on.toString();
+}
+
+bool isGridColumn(const ViewObject& o) {
+    return o.band.kind == BandKind::Detail &&
+           (o.kind == ObjectKind::Column || o.kind == ObjectKind::Compute);
+}
+
+}  // namespace
+
+DataWindow::DataWindow(Window* w, const Rect& r, const QString& dataObject, int tabOrder)
+    : QAbstractScrollArea(), Control(this, w, r, tabOrder), store_(std::make_unique<view::DataStore>()) {
+    setFocusPolicy(tabOrder > 0 ? Qt::StrongFocus : Qt::ClickFocus);
+    setFrameShape(QFrame::StyledPanel);
+    setFrameShadow(QFrame::Sunken);
+    viewport()->setAutoFillBackground(false);
+
+    headerModel_ = new QStandardItemModel(this);
+    header_ = new QHeaderView(Qt::Horizontal, this);
+    header_->setModel(headerModel_);
+    header_->setSectionsMovable(true);
+    header_->setSectionResizeMode(QHeaderView::Interactive);
+    header_->setStretchLastSection(false);
+    header_->setMinimumSectionSize(4);
+    header_->setDefaultAlignment(Qt::AlignCenter);
+    header_->hide();
+    connect(header_, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (rebuilding_) {
+            return;
+        }
+        // The operator dragged a border: the definition keeps the width (its heading follows,
+        // and so does a saved layout).
+        const QString name = headerModel_->headerData(logical, Qt::Horizontal, Qt::UserRole).toString();
+        rebuilding_ = true;
+        (void)store_->modify(QStringLiteral("%1.width=%2").arg(name).arg(pixelsToUnitsX(size)));
+        rebuilding_ = false;
+        horizontalScrollBar()->setRange(0, std::max(0, header_->length() - viewport()->width()));
+        placeEditor();
+        viewport()->update();
+    });
+    connect(header_, &QHeaderView::sectionMoved, this, [this](int logical, int, int to) {
+        if (rebuilding_) {
+            return;
+        }
+        // The definition orders a grid by x: the moved column takes an x just past its new left
+        // neighbour (or before its right one) and the engine packs the columns again.
+        const QStringList cols = gridColumns();
+        const QString name = headerModel_->headerData(logical, Qt::Horizontal, Qt::UserRole).toString();
+        auto xOf = [this](const QString& c) {
+            const ViewObject* o = store_->definition().object(c);
+            return o ? o->x : 0;
+        };
+        const int x = to > 0 ? xOf(cols[to - 1]) + 1 : (cols.size() > 1 ? xOf(cols[1]) - 1 : 0);
+        rebuilding_ = true;
+        (void)store_->modify(QStringLiteral("%1.x=%2").arg(name).arg(x));
+        rebuilding_ = false;
+        placeEditor();
+        viewport()->update();
+    });
+    auto headingName = [this](int logical) {
+        return headerModel_->headerData(logical, Qt::Horizontal, Qt::UserRole).toString() +
+               QStringLiteral("_t");
+    };
+    connect(header_, &QHeaderView::sectionClicked, this,
+            [this, headingName](int logical) { emit clicked(0, headingName(logical), QStringLiteral("text")); });
+    connect(header_, &QHeaderView::sectionDoubleClicked, this, [this, headingName](int logical) {
+        emit doubleclicked(0, headingName(logical), QStringLiteral("text"));
+    });
+
+    lineEditor_ = new QLineEdit(viewport());
+    lineEditor_->setFrame(false);
+    lineEditor_->hide();
+    lineEditor_->installEventFilter(this);
+    connect(lineEditor_, &QLineEdit::textEdited, this, [this] { dirty_ = true; });
+    listEditor_ = new QComboBox(viewport());
+    listEditor_->hide();
+    listEditor_->installEventFilter(this);
+    connect(listEditor_, qOverload<int>(&QComboBox::activated), this, [this] { dirty_ = true; });
+
+    connectStore();
+    if (!dataObject.isEmpty()) {
+        setDataObject(dataObject);
+    }
+}
+
+DataWindow::~DataWindow() = default;
+
+void DataWindow::connectStore() {
+    view::DataStore* s = store_.get();
+    s->setDbErrorHandler([this](const view::DbError& e) { return dbError ? dbError(e) : 0; });
+    auto rowsChanged = [this] {
+        layoutLines();
+        if (!inProtocol_) {
+            openEditor();
+        }
+        viewport()->update();
+    };
+    connect(s, &view::DataStore::resetDone, this, rowsChanged);
+    connect(s, &view::DataStore::rowsInserted, this, rowsChanged);
+    connect(s, &view::DataStore::rowsRemoved, this, rowsChanged);
+    connect(s, &view::DataStore::itemChanged, this, [this](int row, int column) {
+        if (row == getRow() && column == column_ && !dirty_ && !inProtocol_) {
+            openEditor();  // show the new value in the editor too
+        }
+        viewport()->update();
+    });
+    connect(s, &view::DataStore::currentRowChanged, this, [this](int row) {
+        if (!inProtocol_) {
+            openEditor();
+        }
+        viewport()->update();
+        emit rowfocuschanged(row);
+    });
+    connect(s, &view::DataStore::layoutChanged, this, [this] {
+        if (!rebuilding_) {
+            rebuild();
+        }
+    });
+}
+
+bool DataWindow::setDataObject(const QString& name) {
+    const bool ok = store_->setDataObject(name);
+    rebuild();
+    return ok;
+}
+
+void DataWindow::setDefinition(const view::ViewDefinition& definition) {
+    store_->setDefinition(definition);
+    rebuild();
+}
+
+bool DataWindow::isGrid() const {
+    return store_->definition().presentation.style == view::Style::Grid;
+}
+
+void DataWindow::rebuild() {
+    closeEditor();
+    rebuildHeader();
+    const std::vector<QString> tabs = tabColumns();
+    if (column_ < 1 || column_ > store_->columnCount()) {
+        column_ = tabs.empty() ? 0 : store_->columnNumber(tabs.front());
+    }
+    layoutLines();
+    openEditor();
+    viewport()->update();
+}
+
+void DataWindow::rebuildHeader() {
+    rebuilding_ = true;
+    const auto& pres = store_->definition().presentation;
+    if (!isGrid()) {
+        header_->hide();
+        setViewportMargins(0, 0, 0, 0);
+        rebuilding_ = false;
+        return;
+    }
+    std::vector<const ViewObject*> cols;
+    for (const ViewObject& o : pres.objects) {
+        if (isGridColumn(o) && store_->isObjectVisible(o.name)) {
+            cols.push_back(&o);
+        }
+    }
+    std::stable_sort(cols.begin(), cols.end(),
+                     [](const ViewObject* a, const ViewObject* b) { return a->x < b->x; });
+    headerModel_->clear();
+    headerModel_->setColumnCount(static_cast<int>(cols.size()));
+    for (int i = 0; i < static_cast<int>(cols.size()); ++i) {
+        const ViewObject* heading = store_->definition().object(cols[i]->name + QStringLiteral("_t"));
+        headerModel_->setHeaderData(i, Qt::Horizontal, heading ? heading->text : QString());
+        headerModel_->setHeaderData(i, Qt::Horizontal, cols[i]->name, Qt::UserRole);
+        if (heading) {
+            headerModel_->setHeaderData(i, Qt::Horizontal, fontOf(heading->font), Qt::FontRole);
+        }
+    }
+    for (int i = 0; i < static_cast<int>(cols.size()); ++i) {
+        header_->resizeSection(i, unitsToPixelsX(cols[i]->width));
+    }
+    const int h = std::max(unitsToPixelsY(pres.headerHeight), 0);
+    setViewportMargins(0, h, 0, 0);
+    header_->setVisible(h > 0);
+    header_->setGeometry(frameWidth(), frameWidth(), viewport()->width(), h);
+    rebuilding_ = false;
+}
+
+QStringList DataWindow::gridColumns() const {
+    QStringList out;
+    if (!isGrid()) {
+        return out;
+    }
+    for (int v = 0; v < header_->count(); ++v) {
+        out << headerModel_->headerData(header_->logicalIndex(v), Qt::Horizontal, Qt::UserRole).toString();
+    }
+    return out;
+}
+
+int DataWindow::headerPixels() const {
+    return isGrid() ? 0 : unitsToPixelsY(store_->definition().presentation.headerHeight);
+}
+
+int DataWindow::footerPixels() const {
+    return unitsToPixelsY(store_->definition().presentation.footerHeight);
+}
+
+void DataWindow::layoutLines() {
+    lines_.clear();
+    const auto& pres = store_->definition().presentation;
+    const int n = store_->rowCount();
+    const int groups = static_cast<int>(pres.groups.size());
+    std::vector<QList<QPair<int, int>>> ranges(groups);
+    for (int g = 0; g < groups; ++g) {
+        ranges[g] = store_->groupRanges(g + 1);
+    }
+    auto startsGroup = [&](int g, int row) {
+        return std::any_of(ranges[g].begin(), ranges[g].end(), [row](auto r) { return r.first == row; });
+    };
+    auto endsGroup = [&](int g, int row) {
+        return std::any_of(ranges[g].begin(), ranges[g].end(), [row](auto r) { return r.second == row; });
+    };
+    int y = 0;
+    auto add = [&](view::Band band, int row, int units) {
+        const int h = unitsToPixelsY(units);
+        if (h > 0) {
+            lines_.push_back({band, row, y, h});
+            y += h;
+        }
+    };
+    for (int row = 1; row <= n; ++row) {
+        for (int g = 0; g < groups; ++g) {
+            if (startsGroup(g, row)) {
+                add({BandKind::GroupHeader, g + 1}, row, pres.groups[g].headerHeight);
+            }
+        }
+        add({BandKind::Detail, 0}, row, pres.detailHeight);
+        for (int g = groups - 1; g >= 0; --g) {
+            if (endsGroup(g, row)) {
+                add({BandKind::GroupTrailer, g + 1}, row, pres.groups[g].trailerHeight);
+            }
+        }
+    }
+    add({BandKind::Summary, 0}, n, pres.summaryHeight);
+
+    const int body = viewport()->height() - headerPixels() - footerPixels();
+    verticalScrollBar()->setRange(0, std::max(0, y - body));
+    verticalScrollBar()->setPageStep(std::max(1, body));
+    verticalScrollBar()->setSingleStep(std::max(1, unitsToPixelsY(pres.detailHeight)));
+    int width = 0;
+    if (isGrid()) {
+        width = header_->length();
+    } else {
+        for (const ViewObject& o : pres.objects) {
+            width = std::max(width, unitsToPixelsX(o.x + o.width));
+        }
+    }
+    horizontalScrollBar()->setRange(0, std::max(0, width - viewport()->width()));
+    horizontalScrollBar()->setPageStep(std::max(1, viewport()->width()));
+}
+
+QRect DataWindow::objectRect(const ViewObject& o, const Line& line) const {
+    const int hx = horizontalScrollBar()->value();
+    const int top = headerPixels() + line.y - verticalScrollBar()->value();
+    if (isGrid() && isGridColumn(o)) {
+        for (int i = 0; i < headerModel_->columnCount(); ++i) {
+            if (headerModel_->headerData(i, Qt::Horizontal, Qt::UserRole).toString() == o.name) {
+                return QRect(header_->sectionViewportPosition(i), top, header_->sectionSize(i),
+                             line.height);
+            }
+        }
+        return {};
+    }
+    const QRect r = toPixels({o.x, o.y, o.width, o.height});
+    return r.translated(-hx, top);
+}
+
+QRect DataWindow::cellRect(int row, const QString& column) const {
+    const ViewObject* o = store_->definition().columnObject(column);
+    if (!o) {
+        o = store_->definition().object(column);
+    }
+    if (!o) {
+        return {};
+    }
+    if (row == 0 && isGrid()) {
+        for (int i = 0; i < headerModel_->columnCount(); ++i) {
+            if (headerModel_->headerData(i, Qt::Horizontal, Qt::UserRole).toString() == o->name) {
+                return QRect(header_->sectionViewportPosition(i), 0, header_->sectionSize(i),
+                             header_->height());
+            }
+        }
+        return {};
+    }
+    for (const Line& line : lines_) {
+        if (line.row == row && line.band == o->band) {
+            return objectRect(*o, line);
+        }
+    }
+    return {};
+}
+
+void DataWindow::paintObject(QPainter& p, const ViewObject& o, const QRect& r, int row) const {
+    if (r.isEmpty() && o.kind != ObjectKind::Line) {
+        return;
+    }
+    QColor bg = o.background;
+    if (!o.backgroundExpression.isEmpty()) {
+        bg = colorOfLong(store_->evaluate(o.backgroundExpression, row));
+    }
+    if (bg.isValid()) {
+        p.fillRect(r, bg);
+    }
+    QColor fg = o.color;
+    if (!o.colorExpression.isEmpty()) {
+        const QColor c = colorOfLong(store_->evaluate(o.colorExpression, row));
+        if (c.isValid()) {
+            fg = c;
+        }
+    }
+    p.setPen(QPen(fg, std::max(1, o.penWidth)));
+    switch (o.kind) {
+    case ObjectKind::Line: p.drawLine(r.topLeft(), r.topLeft() + QPoint(r.width(), r.height())); return;
+    case ObjectKind::Rectangle: p.drawRect(r.adjusted(0, 0, -1, -1)); return;
+    case ObjectKind::Picture: {
+        QString file = o.picture;
+        file.replace(u'\\', u'/');
+        const QPixmap pm(file);
+        if (!pm.isNull()) {
+            p.drawPixmap(r, pm);
+        }
+        return;
+    }
+    case ObjectKind::Report: p.drawRect(r.adjusted(0, 0, -1, -1)); return;
+    default: break;
+    }
+    p.setFont(fontOf(o.font));
+    const QRect inner = r.adjusted(2, 0, -2, 0);
+    if (o.kind == ObjectKind::Column && o.edit.kind == EditKind::CheckBox) {
+        QStyleOptionButton opt;
+        const QVariant v = store_->getItem(row, columnOf(o));
+        opt.state = QStyle::State_Enabled |
+                    (isOn(v, o.edit.on) ? QStyle::State_On : QStyle::State_Off);
+        const int box = std::min(r.height(), style()->pixelMetric(QStyle::PM_IndicatorWidth));
+        opt.rect = QRect(inner.left(), r.top() + (r.height() - box) / 2, box, box);
+        style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &opt, &p, this);
+        p.drawText(inner.adjusted(box + 4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, o.edit.checkText);
+    } else {
+        const QString text = o.kind == ObjectKind::Text ? o.text : store_->displayText(row, o.name);
+        p.drawText(inner, alignmentOf(o.alignment) | Qt::TextSingleLine, text);
+    }
+    switch (o.border) {
+    case view::Border::Box: p.drawRect(r.adjusted(0, 0, -1, -1)); break;
+    case view::Border::Underline: p.drawLine(r.bottomLeft(), r.bottomRight()); break;
+    case view::Border::Lowered:
+    case view::Border::Raised:
+    case view::Border::Shadow: {
+        const bool low = o.border == view::Border::Lowered;
+        p.setPen(low ? Qt::gray : Qt::white);
+        p.drawLine(r.topLeft(), r.topRight());
+        p.drawLine(r.topLeft(), r.bottomLeft());
+        p.setPen(low ? Qt::white : Qt::gray);
+        p.drawLine(r.bottomLeft(), r.bottomRight());
+        p.drawLine(r.topRight(), r.bottomRight());
+        break;
+    }
+    case view::Border::None: break;
+    }
+}
+
+void DataWindow::paintEvent(QPaintEvent*) {
+    QPainter p(viewport());
+    const auto& pres = store_->definition().presentation;
+    p.fillRect(viewport()->rect(), pres.background.isValid() ? pres.background : Qt::white);
+    const int top = headerPixels();
+    const int bottom = viewport()->height() - footerPixels();
+    p.setClipRect(QRect(0, top, viewport()->width(), bottom - top));
+    for (const Line& line : lines_) {
+        const int y = top + line.y - verticalScrollBar()->value();
+        if (y + line.height < top || y > bottom) {
+            continue;
+        }
+        for (const ViewObject& o : pres.objects) {
+            if (o.band == line.band && store_->isObjectVisible(o.name, line.row) &&
+                (!isGrid() || !isGridColumn(o) || store_->isObjectVisible(o.name))) {
+                paintObject(p, o, objectRect(o, line), line.row);
+            }
+        }
+        if (isGrid() && line.band.kind == BandKind::Detail) {
+            p.setPen(QColor(192, 192, 192));
+            for (int v = 0; v < header_->count(); ++v) {
+                const int i = header_->logicalIndex(v);
+                const int x = header_->sectionViewportPosition(i) + header_->sectionSize(i) - 1;
+                p.drawLine(x, y, x, y + line.height - 1);
+            }
+            p.drawLine(0, y + line.height - 1, header_->length() - horizontalScrollBar()->value(),
+                       y + line.height - 1);
+        }
+    }
+    // The header band (freeform and tabular) stays in place and shows the first row; the
+    // footer stays at the foot.
+    auto fixedBand = [&](BandKind kind, int y, int height) {
+        if (height <= 0) {
+            return;
+        }
+        p.setClipRect(QRect(0, y, viewport()->width(), height));
+        const Line band{{kind, 0}, std::min(1, store_->rowCount()), y - top + verticalScrollBar()->value(), height};
+        for (const ViewObject& o : pres.objects) {
+            if (o.band.kind == kind && store_->isObjectVisible(o.name, band.row)) {
+                paintObject(p, o, objectRect(o, band), band.row);
+            }
+        }
+    };
+    if (!isGrid()) {
+        fixedBand(BandKind::Header, 0, top);
+    }
+    fixedBand(BandKind::Footer, bottom, footerPixels());
+    // The current cell shows where the keys go when no editor is open on it.
+    if (hasFocus() && getRow() > 0 && column_ > 0 && !editor()) {
+        p.setClipping(false);
+        p.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+        p.drawRect(cellRect(getRow(), store_->columnName(column_)).adjusted(0, 0, -1, -1));
+    }
+}
+
+void DataWindow::resizeEvent(QResizeEvent* e) {
+    QAbstractScrollArea::resizeEvent(e);
+    if (isGrid()) {
+        const QRect vg = viewport()->geometry();
+        header_->setGeometry(vg.left(), vg.top() - header_->height(), vg.width(), header_->height());
+    }
+    layoutLines();
+    placeEditor();
+}
+
+void DataWindow::scrollContentsBy(int, int) {
+    header_->setOffset(horizontalScrollBar()->value());
+    placeEditor();
+    viewport()->update();
+}
+
+DataWindow::Hit DataWindow::hitTest(const QPoint& pos) const {
+    const auto& objects = store_->definition().presentation.objects;
+    for (const Line& line : lines_) {
+        const int y = headerPixels() + line.y - verticalScrollBar()->value();
+        if (pos.y() < y || pos.y() >= y + line.height) {
+            continue;
+        }
+        for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+            if (it->band == line.band && store_->isObjectVisible(it->name, line.row) &&
+                objectRect(*it, line).contains(pos)) {
+                return {line.row, &*it};
+            }
+        }
+        return {line.band.kind == BandKind::Detail ? line.row : 0, nullptr};
+    }
+    if (!isGrid() && pos.y() < headerPixels()) {
+        const Line band{{BandKind::Header, 0}, 0, pos.y() - headerPixels() + verticalScrollBar()->value(), headerPixels()};
+        (void)band;
+        for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+            if (it->band.kind == BandKind::Header &&
+                toPixels({it->x, it->y, it->width, it->height})
+                    .translated(-horizontalScrollBar()->value(), 0)
+                    .contains(pos)) {
+                return {0, &*it};
+            }
+        }
+    }
+    return {};
+}
+
+QString DataWindow::objectType(const ViewObject* o) const {
+    if (!o) {
+        return {};
+    }
+    switch (o->kind) {
+    case ObjectKind::Column: return QStringLiteral("column");
+    case ObjectKind::Text: return QStringLiteral("text");
+    case ObjectKind::Compute: return QStringLiteral("compute");
+    case ObjectKind::Report: return QStringLiteral("report");
+    case ObjectKind::Rectangle: return QStringLiteral("rectangle");
+    case ObjectKind::Line: return QStringLiteral("line");
+    case ObjectKind::Picture: return QStringLiteral("bitmap");
+    }
+    return {};
+}
+
+// --- current cell and editing -------------------------------------------------------------
+
+int DataWindow::getRow() const { return store_->getRow(); }
+
+int DataWindow::setRow(int row) {
+    if (row < 1 || row > store_->rowCount()) {
+        return -1;
+    }
+    return moveTo(row, column_) ? 1 : -1;
+}
+
+QString DataWindow::getColumnName() const {
+    return column_ > 0 ? store_->columnName(column_) : QString();
+}
+
+int DataWindow::setColumn(int column) {
+    if (column < 1 || column > store_->columnCount()) {
+        return -1;
+    }
+    return moveTo(getRow(), column) ? 1 : -1;
+}
+
+int DataWindow::setColumn(const QString& name) { return setColumn(store_->columnNumber(name)); }
+
+int DataWindow::scrollToRow(int row) {
+    if (row < 1 || row > store_->rowCount()) {
+        return -1;
+    }
+    if (row != getRow() && !moveTo(row, column_)) {
+        return -1;
+    }
+    for (const Line& line : lines_) {
+        if (line.row == row && line.band.kind == BandKind::Detail) {
+            QScrollBar* bar = verticalScrollBar();
+            const int body = viewport()->height() - headerPixels() - footerPixels();
+            if (line.y < bar->value()) {
+                bar->setValue(line.y);
+            } else if (line.y + line.height > bar->value() + body) {
+                bar->setValue(line.y + line.height - body);
+            }
+            break;
+        }
+    }
+    return 1;
+}
+
+void DataWindow::setRedraw(bool on) {
+    viewport()->setUpdatesEnabled(on);
+    header_->setUpdatesEnabled(on);
+    if (on) {
+        layoutLines();
+        viewport()->update();
+    }
+}
+
+const ViewObject* DataWindow::columnObject(int column) const {
+    if (column < 1 || column > store_->columnCount()) {
+        return nullptr;
+    }
+    return store_->definition().columnObject(store_->columnName(column));
+}
+
+std::vector<QString> DataWindow::tabColumns() const {
+    std::vector<const ViewObject*> cols;
+    for (const ViewObject& o : store_->definition().presentation.objects) {
+        if (o.kind == ObjectKind::Column && o.band.kind == BandKind::Detail && o.tabOrder > 0 &&
+            store_->isObjectVisible(o.name)) {
+            cols.push_back(&o);
+        }
+    }
+    std::stable_sort(cols.begin(), cols.end(), [](const ViewObject* a, const ViewObject* b) {
+        return a->tabOrder < b->tabOrder;
+    });
+    std::vector<QString> out;
+    for (const ViewObject* o : cols) {
+        out.push_back(columnOf(*o));
+    }
+    return out;
+}
+
+QString DataWindow::editTextOf(int row, int column) const {
+    const QVariant v = store_->getItem(row, column);
+    if (!v.isValid() || v.isNull()) {
+        return QString(u""_qs);
+    }
+    const view::Column& c = store_->definition().columns.at(column - 1);
+    const ViewObject* o = columnObject(column);
+    if (o && o->edit.kind == EditKind::EditMask && !o->edit.mask.isEmpty()) {
+        return view::maskText(v, o->edit.mask, valueTypeOf(c.type));
+    }
+    return view::formatValue(v, QString(), valueTypeOf(c.type));
+}
+
+QWidget* DataWindow::editor() const {
+    if (!editing_) {
+        return nullptr;
+    }
+    if (!lineEditor_->isHidden()) {
+        return lineEditor_;
+    }
+    if (!listEditor_->isHidden()) {
+        return listEditor_;
+    }
+    return nullptr;
+}
+
+void DataWindow::closeEditor() {
+    editing_ = false;
+    dirty_ = false;
+    const bool hadFocus = lineEditor_->hasFocus() || listEditor_->hasFocus();
+    lineEditor_->hide();
+    listEditor_->hide();
+    if (hadFocus) {
+        setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void DataWindow::openEditor() {
+    const int row = getRow();
+    const ViewObject* o = columnObject(column_);
+    const bool focused = hasFocus() || lineEditor_->hasFocus() || listEditor_->hasFocus();
+    if (row < 1 || row > store_->rowCount() || !o || store_->isProtected(row, column_) ||
+        o->edit.kind == EditKind::CheckBox) {
+        closeEditor();
+        viewport()->update();
+        return;
+    }
+    editing_ = true;
+    dirty_ = false;
+    QWidget* ed = nullptr;
+    if (o->edit.kind == EditKind::DropDownList || o->edit.kind == EditKind::DropDownView) {
+        lineEditor_->hide();
+        const QSignalBlocker block(listEditor_);
+        listEditor_->clear();
+        listData_.clear();
+        if (o->edit.kind == EditKind::DropDownList) {
+            for (const auto& [display, data] : o->edit.values) {
+                listEditor_->addItem(display);
+                listData_ << data;
+            }
+        } else if (view::DataStore* child = store_->getChild(columnOf(*o))) {
+            for (int r = 1; r <= child->rowCount(); ++r) {
+                listEditor_->addItem(child->displayText(r, o->edit.displayColumn));
+                listData_ << child->getItem(r, o->edit.dataColumn);
+            }
+        }
+        const QString current = editTextOf(row, column_);
+        int index = -1;
+        for (int i = 0; i < listData_.size(); ++i) {
+            if (!current.isEmpty() && listData_[i].toString() == current) {
+                index = i;
+                break;
+            }
+        }
+        listEditor_->setCurrentIndex(index);
+        original_ = current;
+        ed = listEditor_;
+    } else {
+        listEditor_->hide();
+        lineEditor_->setText(editTextOf(row, column_));
+        lineEditor_->setAlignment(alignmentOf(o->alignment));
+        original_ = lineEditor_->text();
+        ed = lineEditor_;
+    }
+    ed->setFont(fontOf(o->font));
+    ed->show();
+    placeEditor();
+    if (focused) {
+        ed->setFocus(Qt::OtherFocusReason);
+        if (ed == lineEditor_) {
+            lineEditor_->selectAll();
+        }
+    }
+}
+
+void DataWindow::placeEditor() {
+    QWidget* ed = editor();
+    if (!ed) {
+        return;
+    }
+    const QRect r = cellRect(getRow(), getColumnName());
+    if (r.isEmpty()) {
+        ed->hide();
+        return;
+    }
+    ed->setGeometry(r.adjusted(1, 1, -1, -1));
+}
+
+QString DataWindow::pendingData() const {
+    if (!lineEditor_->isHidden()) {
+        return lineEditor_->text();
+    }
+    const int i = listEditor_->currentIndex();
+    return i >= 0 && i < listData_.size() ? listData_[i].toString() : listEditor_->currentText();
+}
+
+QString DataWindow::getText() const { return editing_ ? pendingData() : QString(); }
+
+int DataWindow::setText(const QString& text) {
+    if (!editing_ || lineEditor_->isHidden()) {
+        return -1;
+    }
+    lineEditor_->setText(text);
+    dirty_ = true;
+    return 1;
+}
+
+int DataWindow::acceptText() {
+    if (!editing_ || !dirty_ || inProtocol_) {
+        return 1;
+    }
+    const QString data = pendingData();
+    if (data == original_) {
+        dirty_ = false;
+        return 1;
+    }
+    const int row = getRow();
+    const int col = column_;
+    const QString name = store_->columnName(col);
+    if (store_->isProtected(row, col)) {
+        openEditor();
+        return 1;
+    }
+    const ViewObject* o = columnObject(col);
+    QVariant value;
+    bool ok = false;
+    if (o && o->edit.kind == EditKind::EditMask && !o->edit.mask.isEmpty()) {
+        value = view::parseMasked(data, o->edit.mask,
+                                  valueTypeOf(store_->definition().columns.at(col - 1).type), &ok);
+    } else {
+        ok = store_->textToValue(col, data, &value);
+    }
+    inProtocol_ = true;
+    int answer = 0;
+    if (!ok) {
+        answer = itemError ? itemError(row, name, data) : 0;
+        if (answer == 0) {
+            messageBox(QStringLiteral("DataWindow Error"),
+                       QStringLiteral("Item '%1' does not pass validation test.").arg(data),
+                       Icon::StopSign);
+        }
+        inProtocol_ = false;
+        if (answer == 3) {  // drop the text, let the cursor move on
+            openEditor();
+            return 1;
+        }
+        if (QWidget* ed = editor()) {
+            ed->setFocus(Qt::OtherFocusReason);
+        }
+        return -1;
+    }
+    answer = itemChanged ? itemChanged(row, name, data) : 0;
+    inProtocol_ = false;
+    if (answer == 1) {
+        if (QWidget* ed = editor()) {
+            ed->setFocus(Qt::OtherFocusReason);
+        }
+        return -1;
+    }
+    dirty_ = false;
+    if (answer == 0 && row <= store_->rowCount()) {
+        (void)store_->setItem(row, col, value);
+    }
+    // 2: the handler wrote what it wanted (or read the rows anew): show what the store holds.
+    openEditor();
+    viewport()->update();
+    return 1;
+}
+
+void DataWindow::editValue(const QString& data) {
+    // A check box changes at a click: the new data value goes through the same protocol.
+    const int row = getRow();
+    const int col = column_;
+    QVariant value;
+    if (!store_->textToValue(col, data, &value)) {
+        return;
+    }
+    inProtocol_ = true;
+    const int answer = itemChanged ? itemChanged(row, store_->columnName(col), data) : 0;
+    inProtocol_ = false;
+    if (answer == 0 && row <= store_->rowCount()) {
+        (void)store_->setItem(row, col, value);
+    }
+    viewport()->update();
+}
+
+bool DataWindow::moveTo(int row, int column) {
+    if (acceptText() == -1) {
+        return false;
+    }
+    const int before = getRow();
+    if (row != before && row >= 1 && row <= store_->rowCount()) {
+        store_->setRow(row);  // rowfocuschanged comes from the store's signal
+    }
+    if (column != column_ && column >= 1) {
+        column_ = column;
+        emit itemfocuschanged(getRow(), getColumnName());
+    }
+    openEditor();
+    viewport()->update();
+    return true;
+}
+
+// --- input --------------------------------------------------------------------------------
+
+void DataWindow::mousePressEvent(QMouseEvent* e) {
+    setFocus(Qt::MouseFocusReason);
+    const Hit hit = hitTest(e->position().toPoint());
+    if (e->button() != Qt::LeftButton) {
+        return;
+    }
+    if (hit.row > 0) {
+        int column = column_;
+        if (hit.object && hit.object->kind == ObjectKind::Column && hit.object->band.kind == BandKind::Detail) {
+            column = store_->columnNumber(columnOf(*hit.object));
+        }
+        if (!moveTo(hit.row, column)) {
+            return;
+        }
+        const ViewObject* o = hit.object;
+        if (o && o->kind == ObjectKind::Column && o->edit.kind == EditKind::CheckBox &&
+            !store_->isProtected(hit.row, column)) {
+            const QVariant v = store_->getItem(hit.row, column);
+            editValue((isOn(v, o->edit.on) ? o->edit.off : o->edit.on).toString());
+        }
+    }
+    emit clicked(hit.row, hit.object ? hit.object->name : QString(), objectType(hit.object));
+}
+
+void DataWindow::mouseDoubleClickEvent(QMouseEvent* e) {
+    const Hit hit = hitTest(e->position().toPoint());
+    emit doubleclicked(hit.row, hit.object ? hit.object->name : QString(), objectType(hit.object));
+}
+
+void DataWindow::keyPressEvent(QKeyEvent* e) {
+    const std::vector<QString> tabs = tabColumns();
+    const int row = getRow();
+    auto tabIndex = [&] {
+        const QString name = getColumnName();
+        const auto it = std::find(tabs.begin(), tabs.end(), name);
+        return it == tabs.end() ? -1 : static_cast<int>(it - tabs.begin());
+    };
+    switch (e->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: {
+        if (tabs.empty()) {
+            break;
+        }
+        const bool back = e->key() == Qt::Key_Backtab;
+        int i = tabIndex() + (back ? -1 : 1);
+        int r = row;
+        if (i >= static_cast<int>(tabs.size())) {
+            i = 0;
+            r = std::min(row + 1, store_->rowCount());
+        } else if (i < 0) {
+            i = static_cast<int>(tabs.size()) - 1;
+            r = std::max(row - 1, 1);
+        }
+        moveTo(r, store_->columnNumber(tabs[i]));
+        scrollToRow(getRow());
+        return;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Down:
+        if (row < store_->rowCount()) {
+            moveTo(row + 1, column_);
+            scrollToRow(getRow());
+        } else {
+            acceptText();
+        }
+        return;
+    case Qt::Key_Up:
+        if (row > 1) {
+            moveTo(row - 1, column_);
+            scrollToRow(getRow());
+        }
+        return;
+    case Qt::Key_Space: {
+        const ViewObject* o = columnObject(column_);
+        if (o && o->edit.kind == EditKind::CheckBox && !store_->isProtected(row, column_)) {
+            const QVariant v = store_->getItem(row, column_);
+            editValue((isOn(v, o->edit.on) ? o->edit.off : o->edit.on).toString());
+            return;
+        }
+        break;
+    }
+    default: break;
+    }
+    QAbstractScrollArea::keyPressEvent(e);
+}
+
+bool DataWindow::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == lineEditor_ || watched == listEditor_) {
+        if (e->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            const bool listOpen = watched == listEditor_ && listEditor_->view()->isVisible();
+            switch (k->key()) {
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab:
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                keyPressEvent(k);
+                return true;
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+                if (watched == lineEditor_ && !listOpen) {
+                    keyPressEvent(k);
+                    return true;
+                }
+                break;
+            case Qt::Key_Escape:
+                openEditor();  // the typed text goes; the value stays
+                return true;
+            default: break;
+            }
+        } else if (e->type() == QEvent::FocusOut) {
+            auto* f = static_cast<QFocusEvent*>(e);
+            QWidget* now = QApplication::focusWidget();
+            if (f->reason() != Qt::PopupFocusReason && !(now && (now == this || isAncestorOf(now)))) {
+                acceptText();
+                emit loseFocus();
+            }
+        }
+    }
+    return QAbstractScrollArea::eventFilter(watched, e);
+}
+
+void DataWindow::focusInEvent(QFocusEvent* e) {
+    QAbstractScrollArea::focusInEvent(e);
+    if (e->reason() == Qt::PopupFocusReason) {
+        return;
+    }
+    if (getRow() == 0 && store_->rowCount() > 0) {
+        store_->setRow(1);
+    }
+    if (!editing_) {
+        openEditor();
+    }
+    if (QWidget* ed = editor()) {
+        ed->setFocus(Qt::OtherFocusReason);
+    }
+    emit getFocus();
+}
+
+void DataWindow::focusOutEvent(QFocusEvent* e) {
+    QAbstractScrollArea::focusOutEvent(e);
+    QWidget* now = QApplication::focusWidget();
+    if (e->reason() == Qt::PopupFocusReason || (now && isAncestorOf(now))) {
+        return;
+    }
+    acceptText();
+    emit loseFocus();
+    viewport()->update();
+}
+
+}  // namespace dulo::ui

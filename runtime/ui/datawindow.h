@@ -1,0 +1,150 @@
+#pragma once
+// The DataWindow control: shows a DataStore in the presentation of its view definition (grid,
+// tabular or freeform, from the bands and objects at their layout-unit positions) and edits
+// the current cell in place with the engine's protocol:
+//
+//   typed text -> type check against the column (failure: `itemError`; 1 refuses silently and
+//   keeps the cursor, 0 also shows the engine's message, 3 drops the text)
+//   -> `itemChanged(row, column, data)` before the value is stored: 0 stores it, 1 rejects it
+//   (the text stays, the cursor stays), 2 stores nothing and shows what the handler wrote
+//   (also when the handler has read the rows anew).
+//
+// Edit styles (case, limit, "empty string is null", drop-down lists and views, check boxes,
+// edit masks), display formats and protect expressions come from the definition through the
+// store. The data text handed to the handlers is what the operator typed, or the data value
+// of the chosen drop-down entry or check-box state.
+
+#include <QAbstractScrollArea>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "runtime/ui/control.h"
+#include "runtime/view/datastore.h"
+
+class QComboBox;
+class QHeaderView;
+class QLineEdit;
+class QStandardItemModel;
+
+namespace dulo::ui {
+
+class DataWindow : public QAbstractScrollArea, public Control {
+    Q_OBJECT
+public:
+    DataWindow(Window* w, const Rect& r, const QString& dataObject = {}, int tabOrder = 0);
+    ~DataWindow() override;
+
+    // --- the view -------------------------------------------------------------------------
+    // DataObject: loads the view (rows dropped); false when it is unknown.
+    bool setDataObject(const QString& name);
+    void setDefinition(const view::ViewDefinition& definition);
+    [[nodiscard]] QString dataObject() const { return store_->dataObject(); }
+    // The rows, the database and the attributes: everything a DataStore does, e.g.
+    // `dw_1->retrieve()`, `dw_1->setItem(1, "x", v)`, `dw_1->modify("x_t.text='…'")`.
+    [[nodiscard]] view::DataStore& store() { return *store_; }
+    view::DataStore* operator->() { return store_.get(); }
+    // GetChild: a nested report or a drop-down view's lookup store.
+    view::DataStore* getChild(const QString& name) { return store_->getChild(name); }
+
+    // --- the current cell -----------------------------------------------------------------
+    [[nodiscard]] int getRow() const;
+    // SetRow: makes `row` current (rowfocuschanged when it changes); 1 or -1.
+    int setRow(int row);
+    [[nodiscard]] int getColumn() const { return column_; }
+    [[nodiscard]] QString getColumnName() const;
+    int setColumn(int column);
+    int setColumn(const QString& name);
+    int scrollToRow(int row);
+    // The text in the editor of the current cell (GetText / SetText).
+    [[nodiscard]] QString getText() const;
+    int setText(const QString& text);
+    // AcceptText: runs the edit protocol on a pending edit; 1 accepted or nothing pending,
+    // -1 refused (the editor keeps the text).
+    int acceptText();
+
+    // SetRedraw(false/true): suspend and resume painting.
+    void setRedraw(bool on);
+
+    // --- events with an answer ------------------------------------------------------------
+    std::function<int(int row, const QString& column, const QString& data)> itemChanged;
+    std::function<int(int row, const QString& column, const QString& data)> itemError;
+    // dberror: 1 suppresses the engine's message; unset, the engine shows its own.
+    std::function<int(const view::DbError& error)> dbError;
+
+    // --- for drivers and tests ------------------------------------------------------------
+    // The pixels of a cell (or the heading of a grid column with row 0) in the viewport;
+    // empty when not shown.
+    [[nodiscard]] QRect cellRect(int row, const QString& column) const;
+    // The editor of the current cell: a line edit, a drop-down list, or null.
+    [[nodiscard]] QWidget* editor() const;
+    [[nodiscard]] QHeaderView* heading() const { return header_; }
+    // The grid's columns left to right as shown.
+    [[nodiscard]] QStringList gridColumns() const;
+
+signals:
+    void clicked(int row, const QString& objectName, const QString& objectType);
+    void doubleclicked(int row, const QString& objectName, const QString& objectType);
+    void rowfocuschanged(int row);
+    void itemfocuschanged(int row, const QString& column);
+    void getFocus();
+    void loseFocus();
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    struct Line;  // one band on one row of the scrolled area
+    struct Hit {
+        int row = 0;
+        const view::ViewObject* object = nullptr;
+    };
+
+    void connectStore();
+    void rebuild();           // after the definition or the rows changed
+    void rebuildHeader();
+    void layoutLines();
+    [[nodiscard]] bool isGrid() const;
+    [[nodiscard]] int headerPixels() const;
+    [[nodiscard]] int footerPixels() const;
+    [[nodiscard]] QRect objectRect(const view::ViewObject& o, const Line& line) const;
+    [[nodiscard]] Hit hitTest(const QPoint& p) const;
+    [[nodiscard]] QString objectType(const view::ViewObject* o) const;
+    void paintObject(QPainter& p, const view::ViewObject& o, const QRect& r, int row) const;
+
+    // Editing.
+    [[nodiscard]] std::vector<QString> tabColumns() const;
+    bool moveTo(int row, int column);  // accepts a pending edit first; false when refused
+    void openEditor();
+    void closeEditor();
+    void placeEditor();
+    void editValue(const QString& data);  // check boxes: a new data value at once
+    [[nodiscard]] QString editTextOf(int row, int column) const;
+    [[nodiscard]] const view::ViewObject* columnObject(int column) const;
+    [[nodiscard]] QString pendingData() const;
+
+    std::unique_ptr<view::DataStore> store_;
+    QHeaderView* header_ = nullptr;
+    QStandardItemModel* headerModel_ = nullptr;
+    QLineEdit* lineEditor_ = nullptr;
+    QComboBox* listEditor_ = nullptr;
+    QList<QVariant> listData_;  // data values of the drop-down editor's entries
+    std::vector<Line> lines_;
+    int column_ = 0;
+    bool editing_ = false;
+    bool dirty_ = false;
+    QString original_;
+    bool rebuilding_ = false;
+    bool inProtocol_ = false;
+};
+
+}  // namespace dulo::ui

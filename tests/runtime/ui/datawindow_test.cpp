@@ -1,0 +1,228 @@
+// The DataWindow control driven as an operator would: typing into cells, the edit protocol
+// (itemerror, itemchanged 0/1/2, empty as null, protect), drop-downs, check boxes, headings,
+// row focus, saving to the database; and pictures of the sample window.
+
+#include <gtest/gtest.h>
+
+#include "tests/runtime/ui/qstring_print.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTest>
+
+#include "runtime/ui/testing/driver.h"
+#include "tests/runtime/ui/sample_window.h"
+
+using namespace dulo::ui;
+using dulo::ui::testing::Driver;
+using sample::w_sample;
+
+namespace {
+
+class DataWindowTest : public sample::Database {
+protected:
+    w_sample* openSample() {
+        auto* w = d.open<w_sample>();
+        w->dw_1->setTransObject(tx);
+        w->dw_2->setTransObject(tx);
+        EXPECT_EQ(w->dw_1->retrieve({QStringLiteral("A00001")}), 1);
+        EXPECT_EQ(w->dw_2->retrieve(), 3);
+        w->dw_2->insertRow(0);  // a blank row at the end, as the code grids keep them
+        w->dw_2.itemChanged = [this](int row, const QString& col, const QString& data) {
+            log << QStringLiteral("itemchanged(%1,%2,%3)").arg(row).arg(col, data);
+            return answer ? answer(row, col, data) : 0;
+        };
+        QObject::connect(&w->dw_2, &DataWindow::rowfocuschanged,
+                         [this](int row) { log << QStringLiteral("rowfocuschanged(%1)").arg(row); });
+        return w;
+    }
+
+    QString dbValue(const QString& id, const QString& column) {
+        QString out = QStringLiteral("<none>");
+        tx.select(QStringLiteral("SELECT %1 FROM item WHERE id = :id").arg(column), {id},
+                  [&](const dulo::db::Row& r) {
+                      out = r.raw(0).isNull() ? QStringLiteral("<null>") : r.raw(0).toString();
+                      return false;
+                  });
+        return out;
+    }
+
+    Driver d;
+    QStringList log;
+    std::function<int(int, const QString&, const QString&)> answer;
+};
+
+TEST_F(DataWindowTest, GridShowsHeadingsWidthsAndDisplayValuesFromTheDefinition) {
+    w_sample* w = openSample();
+    EXPECT_EQ(w->dw_2.gridColumns(), QStringList({"id", "name", "qty", "cls", "made", "ok"}));
+    QHeaderView* h = w->dw_2.heading();
+    EXPECT_EQ(h->model()->headerData(2, Qt::Horizontal).toString(), "数量");
+    EXPECT_EQ(h->sectionSize(1), unitsToPixelsX(400));
+    EXPECT_EQ(w->dw_2->displayText(2, "qty"), "250.50");
+    EXPECT_EQ(w->dw_2->displayText(2, "cls"), "成品");
+
+    // The operator drags a border: the definition keeps the new width.
+    h->resizeSection(1, 150);
+    EXPECT_EQ(w->dw_2->describe("name.width"), QString::number(pixelsToUnitsX(150)));
+    // ... and moves a column: the order of x follows.
+    h->moveSection(2, 0);
+    EXPECT_EQ(w->dw_2.gridColumns(), QStringList({"qty", "id", "name", "cls", "made", "ok"}));
+    EXPECT_LT(w->dw_2->describe("qty.x").toInt(), w->dw_2->describe("id.x").toInt());
+}
+
+TEST_F(DataWindowTest, ItemChangedAnswersDecideWhatIsStored) {
+    struct Case {
+        const char* what;
+        int answer;
+        bool handlerWrites;
+        bool handlerRereads;
+        QString stored;      // qty of row 2 afterwards
+        QString column;      // where the cursor is afterwards
+        QString editorText;  // what the editor of that cell shows
+    } cases[] = {
+        {"0 stores the typed value", 0, false, false, "7", "cls", "2"},
+        {"1 rejects: the text stays and so does the cursor", 1, false, false, "250.5", "qty", "7"},
+        {"2 keeps what the handler wrote", 2, true, false, "99", "cls", "2"},
+        {"2 after the handler read the rows anew", 2, false, true, "250.5", "cls", "2"},
+    };
+    for (const auto& c : cases) {
+        Driver local;
+        log.clear();
+        w_sample* w = openSample();
+        answer = [&, w](int row, const QString&, const QString&) {
+            if (c.handlerWrites) {
+                w->dw_2->setItem(row, "qty", 99.0);
+            }
+            if (c.handlerRereads) {
+                w->dw_2->retrieve();
+            }
+            return c.answer;
+        };
+        d.typeCell(w->dw_2, 2, "qty", "7");
+        EXPECT_EQ(log.filter("itemchanged"), QStringList({"itemchanged(2,qty,7)"})) << c.what;
+        EXPECT_EQ(w->dw_2->getItem(2, "qty").toString(), c.stored) << c.what;
+        EXPECT_EQ(w->dw_2.getColumnName(), c.column) << c.what;
+        EXPECT_EQ(w->dw_2.getText(), c.editorText) << c.what;
+        answer = nullptr;
+        close(w);
+        d.idle();
+    }
+}
+
+TEST_F(DataWindowTest, TypeFailuresGoToItemErrorBeforeItemChanged) {
+    w_sample* w = openSample();
+    QStringList errors;
+    w->dw_2.itemError = [&](int row, const QString& col, const QString& data) {
+        errors << QStringLiteral("itemerror(%1,%2,%3)").arg(row).arg(col, data);
+        return 1;
+    };
+    d.typeCell(w->dw_2, 1, "qty", "abc");
+    EXPECT_EQ(errors, QStringList({"itemerror(1,qty,abc)"}));
+    EXPECT_TRUE(log.filter("itemchanged").isEmpty());
+    EXPECT_EQ(w->dw_2.getColumnName(), "qty");  // refused silently, the cursor stays
+    EXPECT_EQ(w->dw_2.getText(), "abc");
+    EXPECT_EQ(w->dw_2.acceptText(), -1);
+    EXPECT_TRUE(d.boxes().empty());
+
+    // Esc drops the typed text; the value stays.
+    QTest::keyClick(w->dw_2.editor(), Qt::Key_Escape);
+    EXPECT_EQ(w->dw_2.getText(), "10");
+
+    // A code wider than its six bytes fails the same way; without a handler the engine says so
+    // and the cursor stays.
+    w->dw_2.itemError = nullptr;
+    d.answerBoxes({1});
+    d.typeCell(w->dw_2, 1, "id", "A000001");
+    ASSERT_EQ(d.boxes().size(), 1u);
+    EXPECT_EQ(d.boxes()[0].text, "Item 'A000001' does not pass validation test.");
+    EXPECT_EQ(w->dw_2.getColumnName(), "id");
+    QTest::keyClick(w->dw_2.editor(), Qt::Key_Escape);
+    EXPECT_EQ(w->dw_2->getItem(1, "id").toString(), "A00001");
+
+    d.answerBoxes({1});
+    d.typeCell(w->dw_2, 1, "made", "2026-13-45");  // an impossible date in the mask
+    EXPECT_EQ(d.boxes().size(), 2u);
+    EXPECT_EQ(w->dw_2.getColumnName(), "made");
+    QTest::keyClick(w->dw_2.editor(), Qt::Key_Escape);
+    EXPECT_EQ(w->dw_2->getItem(1, "made").toDate(), QDate(2026, 1, 5));
+}
+
+TEST_F(DataWindowTest, EmptiedCellStoresNullAndProtectedCellsTakeNoInput) {
+    w_sample* w = openSample();
+    d.typeCell(w->dw_2, 3, "name", "");
+    EXPECT_TRUE(w->dw_2->getItem(3, "name").isNull());
+    EXPECT_EQ(log.filter("itemchanged"), QStringList({"itemchanged(3,name,)"}));
+
+    // The blank row has no code, so its name is protected; a code opens it.
+    d.clickCell(w->dw_2, 4, "name");
+    EXPECT_EQ(w->dw_2.editor(), nullptr);
+    d.typeCell(w->dw_2, 4, "id", "c00009");
+    EXPECT_EQ(w->dw_2->getItem(4, "id").toString(), "C00009");  // the column's capitals
+    d.typeCell(w->dw_2, 4, "name", "新货");
+    EXPECT_EQ(w->dw_2->getItem(4, "name").toString(), "新货");
+    EXPECT_EQ(w->dw_2->update(), 1);
+    EXPECT_EQ(dbValue("C00009", "name"), "新货");
+    EXPECT_EQ(dbValue("B00001", "name"), "<null>");
+}
+
+TEST_F(DataWindowTest, DropDownsCheckBoxesAndMasksEditByTheirDataValues) {
+    w_sample* w = openSample();
+    d.chooseCell(w->dw_2, 1, "cls", "成品");
+    EXPECT_EQ(w->dw_2->getItem(1, "cls").toInt(), 2);
+    d.clickCell(w->dw_2, 2, "ok");  // N -> Y at the click
+    EXPECT_EQ(w->dw_2->getItem(2, "ok").toString(), "Y");
+    d.typeCell(w->dw_2, 2, "made", "2026-02-28");
+    EXPECT_EQ(w->dw_2->getItem(2, "made").toDate(), QDate(2026, 2, 28));
+    EXPECT_EQ(log.filter("itemchanged"),
+              QStringList({"itemchanged(1,cls,2)", "itemchanged(2,ok,Y)", "itemchanged(2,made,2026-02-28)"}));
+    ASSERT_EQ(w->dw_2->update(), 1);
+    EXPECT_EQ(dbValue("A00001", "cls"), "2");
+    EXPECT_EQ(dbValue("A00002", "ok"), "Y");
+}
+
+TEST_F(DataWindowTest, ClicksRowFocusAndHeadingsRaiseTheirEvents) {
+    w_sample* w = openSample();
+    QStringList events;
+    QObject::connect(&w->dw_2, &DataWindow::doubleclicked, [&](int row, const QString& n, const QString& t) {
+        events << QStringLiteral("doubleclicked(%1,%2,%3)").arg(row).arg(n, t);
+    });
+    QObject::connect(&w->dw_2, &DataWindow::clicked, [&](int row, const QString& n, const QString& t) {
+        events << QStringLiteral("clicked(%1,%2,%3)").arg(row).arg(n, t);
+    });
+    d.clickCell(w->dw_2, 2, "name");
+    d.doubleClickHeading(w->dw_2, "qty");
+    d.doubleClickCell(w->dw_2, 3, "id");
+    EXPECT_EQ(events, QStringList({"clicked(2,name,column)", "doubleclicked(0,qty_t,text)",
+                                   "clicked(3,id,column)", "doubleclicked(3,id,column)"}));
+    EXPECT_EQ(log.filter("rowfocuschanged"), QStringList({"rowfocuschanged(2)", "rowfocuschanged(3)"}));
+
+    // The heading hook sorts, as the bill lists do.
+    w->dw_2->setSort("qty D");
+    w->dw_2->sort();
+    EXPECT_EQ(w->dw_2->getItemString(1, "id"), "A00002");
+}
+
+TEST_F(DataWindowTest, FreeformHeaderEditsItsRowAndPicturesAreWritten) {
+    w_sample* w = openSample();
+    w->dw_1.itemChanged = [&](int, const QString& col, const QString& data) {
+        log << "head:" + col + "=" + data;
+        return 0;
+    };
+    d.typeCell(w->dw_1, 1, "name", "厚钢板");
+    d.chooseCell(w->dw_1, 1, "cls", "成品");
+    EXPECT_EQ(log.filter("head:"), QStringList({"head:name=厚钢板", "head:cls=2"}));
+    EXPECT_EQ(w->dw_1->update(), 1);
+    EXPECT_EQ(dbValue("A00001", "name"), "厚钢板");
+
+    const QString out = QDir(QStringLiteral(DULO_BINARY_DIR)).filePath("ui-screens");
+    QDir().mkpath(out);
+    d.clickCell(w->dw_2, 2, "qty");
+    EXPECT_TRUE(d.grab(*w, out + "/w_sample.png"));
+    w->dw_2->setItem(2, "ok", QStringLiteral("Y"));
+    w->dw_1->modify("t_title.text='货品资料(已修改)'");
+    EXPECT_TRUE(d.grab(w->dw_1, out + "/dw_sample_head.png"));
+}
+
+}  // namespace
