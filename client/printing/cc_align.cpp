@@ -15,8 +15,8 @@ QPixmap alignmentImage(QSize size, AlignPicture::Look look) {
     QPixmap pixmap(size);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
-    p.setPen(QPen(Qt::black, 2));
-    const int margin = 4;
+    p.setPen(QPen(Qt::black, 1));
+    const int margin = 1;
     const int full = size.width() - 2 * margin;
     for (int i = 0; i < 4; ++i) {
         const int width = i % 2 == 0 ? full : full * 3 / 5;
@@ -38,7 +38,7 @@ AlignPicture::AlignPicture(QWidget* panel, const ui::Rect& r, Look look) : QLabe
     setGeometry(ui::toPixels(r));
     setFrameShape(QFrame::Panel);
     setFrameShadow(QFrame::Raised);
-    setLineWidth(2);
+    setLineWidth(1);
     setFocusPolicy(Qt::NoFocus);
     setAlignment(Qt::AlignCenter);
     setPixmap(alignmentImage(contentsRect().size(), look));

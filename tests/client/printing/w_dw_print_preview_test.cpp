@@ -234,6 +234,17 @@ TEST_F(PrintPreview, AReportWithoutRowsOffersNoPrinting) {
     }));
 }
 
+TEST_F(PrintPreview, ACompositeCountsTheRowsOfItsNestedReports) {
+    caller = report::testing::compositeStore(120);
+    EXPECT_TRUE(preview([&](w_dw_print_preview& w) {
+        EXPECT_TRUE(w.cb_print.isEnabled()) << "the copy carries the nested rows";
+        EXPECT_EQ(w.em_page.text(), "1/2");
+        d.click(w.cb_print);
+    }));
+    ASSERT_EQ(sink.jobs.size(), 1u);
+    EXPECT_EQ(pages(sink.jobs[0]), "1,2");
+}
+
 TEST_F(PrintPreview, TheCallersViewIsTheSameAfterwards) {
     // The caller holds rows in an order of its own, a sort it has not applied and blank lines.
     caller = sampleStore({{"二库", "乙", 2}, {"一库", "甲", 1}, {"二库", "丙", 3}});

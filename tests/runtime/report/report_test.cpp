@@ -173,5 +173,33 @@ TEST_F(ReportPdf, CopiesRepeatTheChosenPagesInOrder) {
         << "no page to print is no print";
 }
 
+TEST_F(ReportPdf, CompositeRepeatsItsHeadingAndFooterWhileTheBodyFlows) {
+    auto store = testing::compositeStore(120);
+    Report report(*store);
+    EXPECT_TRUE(report.hasRows()) << "the composite holds the rows of its nested body";
+    const int pages = report.pageCount();
+    ASSERT_GE(pages, 2);
+    const QString pdf = path(QStringLiteral("composite.pdf"));
+    std::vector<int> all;
+    for (int p = 1; p <= pages; ++p) {
+        all.push_back(p);
+    }
+    ASSERT_TRUE(write(report, {all, 1, report.documentName()}, pdf));
+    int goodsSeen = 0;
+    for (int p = 1; p <= pages; ++p) {
+        const QString text = pdfPageText(pdf, p);
+        for (const char* fixed : {"全部库存报表", "货品名称", "盘点人:___________",
+                                  "审核人:___________"}) {
+            EXPECT_TRUE(text.contains(QString::fromUtf8(fixed))) << fixed << " on page " << p;
+        }
+        for (int i = 1; i <= 120; ++i) {
+            goodsSeen += text.contains(QStringLiteral("货品%1 ").arg(i)) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(goodsSeen, 120) << "every body row prints once";
+    EXPECT_TRUE(pdfPageText(pdf, pages).contains(QStringLiteral("合计")));
+    EXPECT_FALSE(pdfPageText(pdf, 1).contains(QStringLiteral("合计")));
+}
+
 }  // namespace
 }  // namespace dulo::report

@@ -96,6 +96,73 @@ std::unique_ptr<DataStore> sampleStore(const std::vector<SampleRow>& rows, int r
     return store;
 }
 
+std::unique_ptr<DataStore> compositeStore(int rows) {
+    ViewDefinition title;
+    title.name = QStringLiteral("dw_test_title");
+    title.columns = {{QStringLiteral("sc_id"), {}, ColumnType::Char, 3}};
+    title.presentation.style = Style::Tabular;
+    title.presentation.headerHeight = 200;
+    title.presentation.detailHeight = 0;
+    ViewObject heading =
+        object("compute_2", ObjectKind::Compute, {BandKind::Header, 0}, 800, 20, 1400, 120);
+    heading.expression = QStringLiteral("'全部' + '库存报表'");
+    heading.font.size = 18;
+    heading.alignment = Alignment::Center;
+    title.presentation.objects = {heading};
+    ViewDefinition::registerView(title);
+
+    ViewDefinition body = sampleDefinition();
+    body.name = QStringLiteral("dw_test_body");
+    body.presentation.headerHeight = 80;
+    body.presentation.footerHeight = 0;
+    body.presentation.objects.removeIf([](const ViewObject& o) {
+        return o.band.kind == BandKind::Header || o.band.kind == BandKind::Footer;
+    });
+    ViewObject goodsHeading =
+        object("goods_t", ObjectKind::Text, {BandKind::Header, 0}, 0, 10, 800, 60);
+    goodsHeading.text = QStringLiteral("货品名称");
+    goodsHeading.border = Border::Box;
+    body.presentation.objects << goodsHeading;
+    ViewDefinition::registerView(body);
+
+    ViewDefinition composite;
+    composite.name = QStringLiteral("dw_test_com");
+    composite.columns = {{QStringLiteral("placeholder"), {}, ColumnType::Char, 10}};
+    Presentation& p = composite.presentation;
+    p.style = Style::Composite;
+    p.headerHeight = 344;
+    p.detailHeight = 160;
+    p.footerHeight = 88;
+    p.summaryHeight = 0;
+    p.print.documentName = QStringLiteral("库存报表");
+    p.print.margins = {100, 100, 100, 100};
+    ViewObject dwTitle = object("dw_title", ObjectKind::Report, {BandKind::Header, 0}, 46, 8,
+                                3438, 332);
+    dwTitle.report = title.name;
+    ViewObject dwBody = object("dw_body", ObjectKind::Report, {BandKind::Detail, 0}, 46, 20,
+                               3433, 120);
+    dwBody.report = body.name;
+    dwBody.autoHeight = true;
+    ViewObject t1 = object("t_1", ObjectKind::Text, {BandKind::Footer, 0}, 55, 4, 823, 72);
+    t1.text = QStringLiteral("盘点人:___________");
+    ViewObject t2 = object("t_2", ObjectKind::Text, {BandKind::Footer, 0}, 2702, 8, 763, 72);
+    t2.text = QStringLiteral("审核人:___________");
+    p.objects = {dwTitle, dwBody, t1, t2};
+
+    auto store = std::make_unique<DataStore>();
+    store->setDefinition(composite);
+    DataStore* child = store->getChild(QStringLiteral("dw_body"));
+    for (const SampleRow& r : sampleRows(rows)) {
+        const int row = child->insertRow(0);
+        (void)child->setItem(row, QStringLiteral("store"), r.store);
+        (void)child->setItem(row, QStringLiteral("goods"), r.goods);
+        (void)child->setItem(row, QStringLiteral("qty"), r.qty);
+    }
+    (void)child->groupCalc();
+    (void)store->getChild(QStringLiteral("dw_title"))->insertRow(0);
+    return store;
+}
+
 std::vector<SampleRow> sampleRows(int n) {
     std::vector<SampleRow> rows;
     for (int i = 1; i <= n; ++i) {

@@ -30,4 +30,9 @@ std::unique_ptr<view::DataStore> sampleStore(const std::vector<SampleRow>& rows,
 // `n` rows "货品1".."货品n" of quantity 1..n, all in store "一库".
 std::vector<SampleRow> sampleRows(int n);
 
+// A composite like the stock report: a heading report in its header, a body report of `rows`
+// goods flowing through its detail band (with its own column headings and a "合计" summary), and
+// two signature lines in its footer.
+std::unique_ptr<view::DataStore> compositeStore(int rows);
+
 }  // namespace dulo::report::testing
