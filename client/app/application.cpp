@@ -1,0 +1,90 @@
+#include "client/app/application.h"
+
+#include <QFile>
+
+#include "client/app/n_connectservice.h"
+#include "client/app/w_flash.h"
+#include "client/app/w_main_window.h"
+#include "client/app/window_catalog.h"
+#include "runtime/sys/files.h"
+#include "runtime/sys/settings.h"
+#include "runtime/sys/sound.h"
+#include "runtime/ui/messagebox.h"
+
+namespace dulo::client {
+
+namespace {
+Application* running = nullptr;
+}
+
+Application::Application() : windows_(new WindowCatalog) {
+    running = this;
+}
+
+Application::~Application() {
+    if (running == this) {
+        running = nullptr;
+    }
+    delete windows_;
+}
+
+Application& app() {
+    Q_ASSERT(running);
+    return *running;
+}
+
+bool Application::setfileattributes(const QString& filename, quint32 dwfileattributes) {
+    constexpr quint32 readOnly = 0x1;
+    QFile::Permissions permissions = QFile::permissions(filename);
+    if (dwfileattributes & readOnly) {
+        permissions &= ~(QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther);
+    } else {
+        permissions |= QFile::WriteOwner | QFile::WriteUser;
+    }
+    return QFile::setPermissions(filename, permissions);
+}
+
+void Application::loadSettings() {
+    const sys::Settings settings;
+    gc_username = settings.userName();
+    gc_appclass = settings.appClass();
+    databasePassword = settings.databasePassword();
+}
+
+void Application::open() {
+    toolbarFrameTitle = QStringLiteral("MDI Application Toolbar");
+    toolbarSheetTitle = QStringLiteral("MDI Application Toolbar");
+    loadSettings();
+
+    const sys::Settings settings;
+    bool runtimePresent = true;
+    for (const QString& folder : settings.runtimeFolders()) {
+        runtimePresent = sys::directoryExists(folder) && runtimePresent;
+    }
+    if (!runtimePresent) {
+        ui::messageBox(QStringLiteral("警告"),
+                       QStringLiteral("本系统需要<Norvale软件运行组件V8.0>,如果您没有安装,"
+                                      "请到下列网址下载安装:") +
+                           QChar(u'\r') + settings.runtimeDownloadUrl());
+        halt();
+        return;
+    }
+
+    ui::open<w_flash>();
+    sys::playSound(QStringLiteral("start.wav"));
+
+    n_connectservice lnv_connectserv;
+    if (lnv_connectserv.of_connectdb() != 0) {
+        ui::messageBox(QStringLiteral("警告"), QStringLiteral("数据库加载失败，系统无法运行!"));
+        halt();
+        return;
+    }
+    ui::open<w_main_window>();
+}
+
+void Application::close() {
+    n_connectservice lnv_connectserv;
+    lnv_connectserv.of_disconnectdb();
+}
+
+}  // namespace dulo::client

@@ -1,0 +1,74 @@
+#include "client/app/n_connectservice.h"
+
+#include "client/app/application.h"
+#include "runtime/ui/messagebox.h"
+
+namespace dulo::client {
+
+n_connectservice::n_connectservice(Application& application) : app_(application) {
+    constructor();
+}
+
+n_connectservice::n_connectservice() : n_connectservice(app()) {}
+
+void n_connectservice::constructor() {
+    QString dbms, database, userid, dbpass, logid, logpass, server, dbparm, lock, autocommit;
+    if (of_getconnectioninfo(dbms, database, userid, dbpass, logid, logpass, server, dbparm, lock,
+                             autocommit) != 1) {
+        return;
+    }
+    db::Transaction& sqlca = app_.sqlca;
+    sqlca.setDbms(QStringLiteral("ODBC"));
+    sqlca.setDatabase(database);
+    sqlca.setUserId(QStringLiteral("dba"));
+    sqlca.setDbParm(dbparm);
+    sqlca.setAutoCommit(autoCommitFromText(autocommit));
+}
+
+int n_connectservice::of_getconnectioninfo(QString& as_dbms, QString& as_database,
+                                           QString& as_userid, QString& as_dbpass,
+                                           QString& as_logid, QString& as_logpass,
+                                           QString& as_server, QString& as_dbparm,
+                                           QString& as_lock, QString& as_autocommit) {
+    if (is_connectfrom == QLatin1String(is_use_script)) {
+        as_dbms = QStringLiteral("ODBC");
+        as_database = as_userid = as_dbpass = as_logid = as_logpass = as_server = as_lock =
+            QStringLiteral("");
+        as_dbparm = QStringLiteral("ConnectString='DSN=") + app_.gc_exename +
+                    QStringLiteral(";UID=dba;PWD=") + app_.databasePassword + QStringLiteral("'");
+        as_autocommit = QStringLiteral("true");
+        return 1;
+    }
+    // The other sources are never selected; they fill nothing.
+    if (is_connectfrom == QLatin1String(is_use_inifile) ||
+        is_connectfrom == QLatin1String(is_use_registry)) {
+        return 1;
+    }
+    return -1;
+}
+
+int n_connectservice::of_connectdb() {
+    db::Transaction& sqlca = app_.sqlca;
+    sqlca.connect();
+    if (sqlca.sqlCode() != 0) {
+        ui::messageBox(QStringLiteral("Cannot Connect to Database"), sqlca.sqlErrText());
+    }
+    return sqlca.sqlCode();
+}
+
+int n_connectservice::of_disconnectdb() {
+    db::Transaction& sqlca = app_.sqlca;
+    sqlca.disconnect();
+    if (sqlca.sqlCode() != 0) {
+        ui::messageBox(QStringLiteral("Cannot Disconnect from Database"), sqlca.sqlErrText());
+    }
+    return sqlca.sqlCode();
+}
+
+bool n_connectservice::autoCommitFromText(const QString& text) {
+    const QString t = text.toLower();
+    return t == QLatin1String("1") || t == QLatin1String("true") || t == QLatin1String("on") ||
+           t == QLatin1String("yes");
+}
+
+}  // namespace dulo::client

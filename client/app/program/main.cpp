@@ -1,0 +1,21 @@
+// The stock management client: the application object with the main menu, started in the
+// working folder.
+#include <QApplication>
+
+#include "client/app/application.h"
+#include "client/menu/m_main_menu.h"
+
+namespace {
+
+class Dulo : public dulo::client::Application {
+public:
+    dulo::ui::Menu* createMainMenu() override { return new dulo::client::m_main_menu; }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication qt(argc, argv);
+    Dulo dulo;
+    return dulo.run();
+}

@@ -1,0 +1,23 @@
+#pragma once
+// Backup and restore of the working database: one backup generation in ./backup, which must
+// exist. The database is the one file dulo.db; its write-ahead log belongs to the engine and
+// is part of every copy. Copies go through the engine, so a copy is never torn, even while
+// another client works, and a restore takes only a sound database of this system.
+
+#include <QString>
+
+namespace dulo::client {
+
+class Application;
+
+// The copies: 1 when copied, -1 when the source cannot be read (a restore: or is no sound
+// database of this system), -2 when the target cannot be written. A failed copy leaves its
+// target as it was.
+int copyDatabaseToBackup(const QString& ydbname, const QString& bdbname);
+int copyBackupToDatabase(const QString& bdbname, const QString& ydbname);
+
+// The commands of the menu: question, please-wait box, disconnect, copy, result, reconnect.
+void databaseBackup(Application& app);
+void databaseRestore(Application& app);
+
+}  // namespace dulo::client

@@ -1,0 +1,284 @@
+// The login: password forms, operators of one name, operators online, the repair of bills left
+// open, and the last-operator file.
+
+#include "client/app/operators_online.h"
+#include "client/schema/password.h"
+#include "runtime/ui/message.h"
+#include "tests/client/app/shell_fixture.h"
+
+#include <QFile>
+
+namespace dulo::client::testing {
+namespace {
+
+using ui::testing::Driver;
+
+class LoginTest : public ShellFixture {
+protected:
+    // Logs in through the window; answers the window's answer ("" while it stays open).
+    QString login(Driver& d, const QString& name, const QString& password) {
+        ui::message().clear();
+        w_user_login* w = d.open<w_user_login>();
+        fillLogin(d, *w, name, password);
+        return ui::isValid(w) ? QString() : ui::message().stringParm;
+    }
+    qint64 onlineRows() { return scalar(QStringLiteral("SELECT count(*) FROM curr_online_op")).toLongLong(); }
+};
+
+TEST_F(LoginTest, PasswordFormsAndOperatorsOfOneName) {
+    addOperator(5, QStringLiteral("张三"), QStringLiteral("PLAIN5"));
+    addOperator(7, QStringLiteral("张三"), gf_password_hash(QStringLiteral("HASH7")));
+    addOperator(9, QStringLiteral("李四"), QStringLiteral("Mixed9"));
+    struct Case {
+        const char* what;
+        QString name;
+        QString typed;
+        bool accepted;
+        long opId;
+    };
+    const Case cases[] = {
+        {"plain form typed exactly (small letters become capitals)", "张三", "plain5", true, 5},
+        {"hashed form of the second operator of the name", "张三", "hash7", true, 7},
+        {"a password of neither operator of the name", "张三", "OTHER", false, 0},
+        {"a plain form with small letters can never be typed", "李四", "Mixed9", false, 0},
+        {"the administrator with the installer's password", "超级用户", "admin1", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("DELETE FROM curr_online_op"));
+        Driver d;
+        if (!c.accepted) {
+            d.answerBoxes({1});
+        }
+        ui::message().clear();
+        w_user_login* w = d.open<w_user_login>();
+        fillLogin(d, *w, c.name, c.typed);
+        EXPECT_EQ(a().gc_current_user, c.name);
+        if (!c.accepted) {
+            ASSERT_TRUE(ui::isValid(w)) << "a refused login keeps the window";
+            ASSERT_EQ(d.boxes().size(), 1u);
+            EXPECT_EQ(d.boxes()[0].title, QString());
+            EXPECT_EQ(d.boxes()[0].text, QStringLiteral("对不起！用户名或密码错误，请重试。"));
+            EXPECT_EQ(w->ddlb_1.text(), c.name);
+            EXPECT_EQ(w->sle_2.text(), c.typed.toUpper());
+            EXPECT_EQ(onlineRows(), 0);
+            continue;
+        }
+        EXPECT_FALSE(ui::isValid(w));
+        EXPECT_EQ(ui::message().stringParm, QStringLiteral("ok"));
+        EXPECT_TRUE(d.boxes().empty());
+        EXPECT_EQ(a().gc_opid, c.opId);
+    }
+}
+
+TEST_F(LoginTest, PlainPasswordIsReplacedByItsHashedFormAndStillWorks) {
+    addOperator(5, QStringLiteral("王五"), QStringLiteral("ABC123"));
+    {
+        Driver d;
+        ASSERT_EQ(login(d, QStringLiteral("王五"), QStringLiteral("abc123")), QStringLiteral("ok"));
+    }
+    const QString stored = scalar(QStringLiteral("SELECT op_pswd FROM operators WHERE op_id = 5")).toString();
+    EXPECT_TRUE(stored.startsWith(QLatin1String("pbkdf2-sha256$100000$"))) << stored.toStdString();
+    EXPECT_TRUE(gf_password_check(QStringLiteral("ABC123"), stored));
+
+    exec(QStringLiteral("UPDATE curr_online_op SET logout_dt = curr_dt"));
+    Driver d;
+    EXPECT_EQ(login(d, QStringLiteral("王五"), QStringLiteral("ABC123")), QStringLiteral("ok"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT op_pswd FROM operators WHERE op_id = 5")).toString(), stored)
+        << "a hashed form is not written again";
+}
+
+TEST_F(LoginTest, FirstLoginTakesRecordOneAfterTheRepair) {
+    Driver d;
+    ASSERT_EQ(login(d, QStringLiteral("超级用户"), QString::fromLatin1(kAdminPassword)), QStringLiteral("ok"));
+    EXPECT_EQ(a().curr_onlineid, 1);
+    EXPECT_EQ(a().gc_opid, 0);
+    const QVariant loginDt = scalar(QStringLiteral("SELECT login_dt FROM curr_online_op WHERE id = 1"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT curr_dt FROM curr_online_op WHERE id = 1")), loginDt);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT work_date FROM system_status WHERE id = 1")), loginDt);
+    EXPECT_FALSE(scalar(QStringLiteral("SELECT logout_dt FROM curr_online_op WHERE id = 1")).isValid());
+}
+
+TEST_F(LoginTest, FreshnessCountsWholeSecondsAcrossBoundaries) {
+    const QDateTime login(QDate(2027, 1, 1), QTime(0, 0, 3));
+    struct Case {
+        const char* what;
+        QDateTime currDt;
+        bool alive;
+    };
+    const Case cases[] = {
+        {"9 s", login.addSecs(-9), true},
+        {"9.999 s", login.addMSecs(-9999), true},
+        {"10 s", login.addSecs(-10), false},
+        {"12 s", login.addSecs(-12), false},
+        {"year boundary, 5 s", QDateTime(QDate(2026, 12, 31), QTime(23, 59, 58)), true},
+        {"heartbeat after the login time", login.addSecs(30), true},
+        {"no heartbeat", QDateTime(), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isAlive(c.currDt, login), c.alive) << c.what;
+    }
+    EXPECT_FALSE(isAlive(login, QDateTime())) << "no login time";
+}
+
+TEST_F(LoginTest, OpenRecordRefusesWhileFreshAndIsTakenOverWhenStale) {
+    addOperator(5, QStringLiteral("张三"), QStringLiteral("PW"));
+    struct Case {
+        int secondsAgo;
+        QString answer;
+        long onlineId;
+    };
+    for (const Case& c : {Case{9, QStringLiteral("cancel"), 0}, Case{12, QStringLiteral("ok"), 4}}) {
+        SCOPED_TRACE(c.secondsAgo);
+        exec(QStringLiteral("DELETE FROM curr_online_op"));
+        const QDateTime heartbeat = sqlca().serverNow().addSecs(-c.secondsAgo);
+        exec(QStringLiteral("INSERT INTO curr_online_op (id, op_id, login_dt, curr_dt) VALUES (4, 5, ?, ?)"),
+             {heartbeat.addSecs(-600), heartbeat});
+        a().curr_onlineid = -1;
+        Driver d;
+        if (c.answer == QLatin1String("cancel")) {
+            d.answerBoxes({1});
+        }
+        EXPECT_EQ(login(d, QStringLiteral("张三"), QStringLiteral("PW")), c.answer);
+        EXPECT_EQ(a().curr_onlineid, c.onlineId);
+        EXPECT_EQ(onlineRows(), 1) << "no new record either way";
+        QDateTime loginDt;
+        sqlca().selectInto(QStringLiteral("SELECT login_dt FROM curr_online_op WHERE id = 4"), {}, {&loginDt});
+        EXPECT_EQ(loginDt, heartbeat.addSecs(-600)) << "the old record stays unchanged";
+        if (c.answer == QLatin1String("cancel")) {
+            ASSERT_EQ(d.boxes().size(), 1u);
+            EXPECT_EQ(d.boxes()[0].title, QString());
+            EXPECT_EQ(d.boxes()[0].text, QStringLiteral("此用户已经登录"));
+        } else {
+            EXPECT_TRUE(d.boxes().empty());
+        }
+    }
+}
+
+class RepairTest : public LoginTest {
+protected:
+    void SetUp() override {
+        LoginTest::SetUp();
+        exec(QStringLiteral("INSERT INTO store_coding (sc_id, sc_name) VALUES ('001', '一号库')"));
+        exec(QStringLiteral("INSERT INTO mtrl_coding (mtrl_id, mtrl_name) VALUES ('A00001', '螺丝')"));
+        // A posted bill copied back for viewing, with its copy and a line of it.
+        addBill(QStringLiteral("bill"), QStringLiteral("0100000001"), 3);
+        addBill(QStringLiteral("curr_bill"), QStringLiteral("0100000001"), 1);
+        exec(QStringLiteral("INSERT INTO curr_bill_detail (bi_no, bd_item, mtrl_id, bd_qntty) "
+                            "VALUES ('0100000001', 1, 'A00001', 5)"));
+        // A plain posted bill, a bill left open in a bill window, a pending bill.
+        addBill(QStringLiteral("bill"), QStringLiteral("0100000002"), 1);
+        addBill(QStringLiteral("curr_bill"), QStringLiteral("0200000001"), 1);
+        addBill(QStringLiteral("curr_bill"), QStringLiteral("0200000002"), 0);
+        addOperator(5, QStringLiteral("张三"), QStringLiteral("PW"));
+    }
+    void addBill(const QString& table, const QString& no, int status) {
+        exec(QStringLiteral("INSERT INTO %1 (bi_no, bt_id, sc_id, bi_operator, bi_status) "
+                            "VALUES (?, ?, '001', '张三', ?)")
+                 .arg(table),
+             {no, no.left(2), status});
+    }
+    QString states() {
+        QStringList s;
+        for (const char* table : {"bill", "curr_bill"}) {
+            sqlca().select(QStringLiteral("SELECT bi_no, bi_status FROM %1 ORDER BY bi_no").arg(QLatin1String(table)),
+                           {}, [&](const db::Row& r) {
+                               s << QStringLiteral("%1 %2=%3").arg(QLatin1String(table), r.raw(0).toString(), r.raw(1).toString());
+                               return true;
+                           });
+        }
+        return s.join(QStringLiteral(", "));
+    }
+};
+
+TEST_F(RepairTest, NobodyOnlineRestoresRestingStates) {
+    Driver d;
+    ASSERT_EQ(login(d, QStringLiteral("张三"), QStringLiteral("PW")), QStringLiteral("ok"));
+    EXPECT_EQ(states(), QStringLiteral("bill 0100000001=1, bill 0100000002=1, "
+                                       "curr_bill 0200000001=0, curr_bill 0200000002=0"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM curr_bill_detail")).toLongLong(), 0)
+        << "the copy's lines go with it";
+    EXPECT_TRUE(d.boxes().empty());
+}
+
+TEST_F(RepairTest, SomeoneOnlineLeavesTheBillsAlone) {
+    const QString before = states();
+    exec(QStringLiteral("INSERT INTO curr_online_op (id, op_id, login_dt, curr_dt) VALUES (1, 0, ?, ?)"),
+         {sqlca().serverNow(), sqlca().serverNow()});
+    Driver d;
+    ASSERT_EQ(login(d, QStringLiteral("张三"), QStringLiteral("PW")), QStringLiteral("ok"));
+    EXPECT_EQ(states(), before);
+    EXPECT_EQ(a().curr_onlineid, 2);
+}
+
+TEST_F(RepairTest, OpenRecordOfADeletedOperatorDoesNotCount) {
+    exec(QStringLiteral("INSERT INTO curr_online_op (id, op_id, login_dt, curr_dt) VALUES (1, 77, ?, ?)"),
+         {sqlca().serverNow(), sqlca().serverNow()});
+    Driver d;
+    ASSERT_EQ(login(d, QStringLiteral("张三"), QStringLiteral("PW")), QStringLiteral("ok"));
+    EXPECT_EQ(states(), QStringLiteral("bill 0100000001=1, bill 0100000002=1, "
+                                       "curr_bill 0200000001=0, curr_bill 0200000002=0"));
+}
+
+TEST_F(RepairTest, FailureRollsEverythingBackAndTheLoginGoesOn) {
+    const QString before = states();
+    // The second write of the repair fails: everything it did before is undone.
+    exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF bi_status ON curr_bill "
+                        "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    Driver d;
+    d.answerBoxes({1});
+    ASSERT_EQ(login(d, QStringLiteral("张三"), QStringLiteral("PW")), QStringLiteral("ok"));
+    ASSERT_EQ(d.boxes().size(), 1u);
+    EXPECT_EQ(d.boxes()[0].title, QStringLiteral("提示"));
+    EXPECT_EQ(d.boxes()[0].text, QStringLiteral("在修正单据数据表时产生错误,无法修正"));
+    EXPECT_EQ(states(), before);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM curr_bill_detail")).toLongLong(), 1);
+    EXPECT_TRUE(sqlca().autoCommit());
+    EXPECT_EQ(onlineRows(), 1) << "the login's record is written after the rollback";
+}
+
+TEST_F(LoginTest, FailedOnlineRecordKeepsTheOperatorInTheLogin) {
+    exec(QStringLiteral("CREATE TRIGGER full BEFORE INSERT ON curr_online_op "
+                        "BEGIN SELECT RAISE(ABORT, 'online table is full'); END"));
+    Driver d;
+    d.answerBoxes({1});
+    ui::message().clear();
+    w_user_login* w = d.open<w_user_login>();
+    fillLogin(d, *w, QStringLiteral("超级用户"), QString::fromLatin1(kAdminPassword));
+    ASSERT_TRUE(ui::isValid(w));
+    EXPECT_TRUE(w->isVisible());
+    ASSERT_EQ(d.boxes().size(), 1u);
+    EXPECT_EQ(d.boxes()[0].title, QString());
+    EXPECT_TRUE(d.boxes()[0].text.contains(QLatin1String("online table is full")))
+        << d.boxes()[0].text.toStdString();
+    EXPECT_NE(ui::message().stringParm, QStringLiteral("ok"));
+}
+
+TEST_F(LoginTest, LastOperatorFileChoosesTheNameAndPasswordGetsTheFocus) {
+    addOperator(5, QStringLiteral("张三"), QStringLiteral("PW"));
+    {
+        Driver d;
+        w_user_login* w = d.open<w_user_login>();
+        EXPECT_EQ(w->ddlb_1.totalItems(), 2);
+        EXPECT_EQ(w->ddlb_1.text(), QStringLiteral("超级用户")) << "no file: the lowest op_id";
+        EXPECT_EQ(w->focusWidget(), &w->ddlb_1);
+        EXPECT_TRUE(w->sle_2.text().isEmpty());
+        d.click(w->cb_cancel);
+        EXPECT_EQ(ui::message().stringParm, QStringLiteral("cancel"));
+    }
+    writeLastOperator(path(QStringLiteral("dulo.dat")), QStringLiteral("张三"));
+    QFile file(path(QStringLiteral("dulo.dat")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("\xd5\xc5\xc8\xfd\r\n")) << "the name in GBK";
+    EXPECT_EQ(readLastOperator(path(QStringLiteral("dulo.dat"))), QStringLiteral("张三"));
+
+    Driver d;
+    w_user_login* w = d.open<w_user_login>();
+    EXPECT_EQ(w->ddlb_1.text(), QStringLiteral("张三"));
+    EXPECT_EQ(w->focusWidget(), &w->sle_2);
+    d.click(w->cb_cancel);
+    EXPECT_EQ(readLastOperator(path(QStringLiteral("missing.dat"))), QString());
+}
+
+}  // namespace
+}  // namespace dulo::client::testing

@@ -1,0 +1,82 @@
+#pragma once
+// A working folder with the delivered database, the current folder while a test runs, and the
+// application object connected to it as the start-up connects it.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "client/app/application.h"
+#include "client/app/n_connectservice.h"
+#include "client/app/w_user_login.h"
+#include "client/schema/delivered.h"
+#include "runtime/ui/controls.h"
+#include "runtime/ui/testing/driver.h"
+
+namespace dulo::client::testing {
+
+inline constexpr const char* kAdminPassword = "ADMIN1";
+
+class ShellFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder_.isValid());
+        QString error;
+        ASSERT_TRUE(schema::createDeliveredDatabase(folder_.path(),
+                                                    QString::fromLatin1(kAdminPassword), &error))
+            << error.toStdString();
+        former_ = QDir::currentPath();
+        QDir::setCurrent(folder_.path());
+        application_ = makeApplication();
+        application_->loadSettings();
+        ASSERT_EQ(n_connectservice(*application_).of_connectdb(), 0)
+            << application_->sqlca.sqlErrText().toStdString();
+    }
+
+    void TearDown() override {
+        if (application_ && application_->sqlca.isConnected()) {
+            application_->sqlca.disconnect();
+        }
+        application_.reset();
+        QDir::setCurrent(former_);
+    }
+
+    virtual std::unique_ptr<Application> makeApplication() {
+        return std::make_unique<Application>();
+    }
+
+    Application& a() { return *application_; }
+    db::Transaction& sqlca() { return application_->sqlca; }
+    QString path(const QString& name) const { return folder_.filePath(name); }
+
+    // A statement that must work.
+    void exec(const QString& sql, const db::Values& values = {}) {
+        ASSERT_EQ(sqlca().execute(sql, values), 0) << sqlca().sqlErrText().toStdString();
+    }
+    QVariant scalar(const QString& sql, const db::Values& values = {}) {
+        QVariant v;
+        sqlca().selectInto(sql, values, {&v});
+        return v;
+    }
+    void addOperator(int id, const QString& name, const QString& stored) {
+        exec(QStringLiteral("INSERT INTO operators (op_id, op_name, op_pswd) VALUES (?, ?, ?)"),
+             {id, name, stored});
+    }
+
+    // Chooses the name, types the password and confirms, as the operator does.
+    static void fillLogin(ui::testing::Driver& d, w_user_login& w, const QString& name,
+                          const QString& password) {
+        d.choose(w.ddlb_1, name);
+        d.type(w.sle_2, password);
+        d.click(w.cb_ok);
+    }
+
+private:
+    QTemporaryDir folder_;
+    QString former_;
+    std::unique_ptr<Application> application_;
+};
+
+}  // namespace dulo::client::testing

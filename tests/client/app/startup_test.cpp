@@ -1,0 +1,173 @@
+// Start-up of the application object: the runtime folders, the connection and the close, and
+// the connection service that configures `sqlca`.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "client/app/application.h"
+#include "client/app/n_connectservice.h"
+#include "client/app/w_flash.h"
+#include "client/app/w_main_window.h"
+#include "client/app/w_user_login.h"
+#include "runtime/ui/testing/driver.h"
+#include "tests/client/app/shell_fixture.h"
+
+namespace dulo::client::testing {
+namespace {
+
+using ui::testing::Driver;
+
+// Notes with each box whether the splash stands on the screen while it is shown.
+class SplashWatch : public Driver {
+public:
+    int messageBox(const ui::BoxRequest& box) override {
+        splashUp.push_back(ui::findWindow<w_flash>() != nullptr);
+        return Driver::messageBox(box);
+    }
+    std::vector<bool> splashUp;
+};
+
+class StartUpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        former_ = QDir::currentPath();
+        QDir::setCurrent(folder_.path());
+    }
+    void TearDown() override { QDir::setCurrent(former_); }
+    QString path(const QString& name) const { return folder_.filePath(name); }
+    void writeSettings(const QString& folder1, const QString& folder2) {
+        QSettings ini(path(QStringLiteral("dulo.ini")), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("dulo/runtime_folder1"), folder1);
+        ini.setValue(QStringLiteral("dulo/runtime_folder2"), folder2);
+        ini.setValue(QStringLiteral("dulo/runtime_url"), QStringLiteral("http://download.example/rt8"));
+    }
+
+    QTemporaryDir folder_;
+    QString former_;
+};
+
+TEST_F(StartUpTest, FailuresShowTheirBoxesInOrderAndEndTheProgram) {
+    const QString runtime = path(QStringLiteral("rt"));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        QStringList titles;
+        QString lastText;
+        std::vector<bool> splashUp;
+    };
+    const Case cases[] = {
+        {"one runtime folder missing",
+         [&] { writeSettings(runtime, path(QStringLiteral("pb8dll"))); },
+         {QStringLiteral("警告")},
+         QStringLiteral("本系统需要<Norvale软件运行组件V8.0>,如果您没有安装,请到下列网址下载安装:\n"
+                        "http://download.example/rt8"),
+         {false}},
+        {"no database", [&] { writeSettings(runtime, runtime); },
+         {QStringLiteral("Cannot Connect to Database"), QStringLiteral("警告")},
+         QStringLiteral("数据库加载失败，系统无法运行!"), {true, true}},
+        {"a database without the system's tables",
+         [&] {
+             writeSettings(runtime, runtime);
+             QString error;
+             ASSERT_EQ(db::Transaction::createDatabaseFile(
+                           path(QStringLiteral("dulo.db")),
+                           QStringLiteral("CREATE TABLE notes (id integer PRIMARY KEY);"), {}, &error),
+                       0)
+                 << error.toStdString();
+         },
+         {QStringLiteral("Cannot Connect to Database"), QStringLiteral("警告")},
+         QStringLiteral("数据库加载失败，系统无法运行!"), {true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path(QStringLiteral("dulo.db")));
+        c.prepare();
+        const QByteArray dbBefore = [&] {
+            QFile f(path(QStringLiteral("dulo.db")));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        Application application;
+        SplashWatch d;
+        for (qsizetype i = 0; i < c.titles.size(); ++i) {
+            d.answerBoxes({1});
+        }
+        application.open();
+        QStringList titles;
+        for (const auto& box : d.boxes()) {
+            titles << box.title;
+        }
+        EXPECT_EQ(titles, c.titles);
+        EXPECT_EQ(d.splashUp, c.splashUp);
+        ASSERT_FALSE(d.boxes().empty());
+        EXPECT_EQ(d.boxes().back().text, c.lastText);
+        if (c.titles.size() == 2) {
+            EXPECT_FALSE(d.boxes().front().text.isEmpty()) << "the database's own text";
+        }
+        EXPECT_TRUE(application.halted());
+        EXPECT_TRUE(ui::openWindows().empty()) << "neither the splash nor the frame stays";
+        EXPECT_FALSE(application.sqlca.isConnected());
+        QFile f(path(QStringLiteral("dulo.db")));
+        EXPECT_EQ(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(), dbBefore)
+            << "no database file is made or changed";
+    }
+}
+
+class RunTest : public ShellFixture {};
+
+TEST_F(RunTest, CancelledLoginEndsTheProgramAndDisconnectsWithoutABox) {
+    sqlca().disconnect();  // the start-up connects by itself
+    Driver d;
+    d.onResponse<w_user_login>([&](w_user_login& w) {
+        EXPECT_EQ(ui::findWindow<w_flash>(), nullptr) << "the frame closes the splash first";
+        EXPECT_TRUE(sqlca().isConnected());
+        d.click(w.cb_cancel);
+    });
+    EXPECT_EQ(a().run(), 0);
+    EXPECT_TRUE(d.boxes().empty());
+    EXPECT_FALSE(a().halted());
+    EXPECT_TRUE(ui::openWindows().empty());
+    EXPECT_FALSE(sqlca().isConnected()) << "the application's close disconnects";
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("dulo.dat"))));
+    ASSERT_EQ(n_connectservice(a()).of_connectdb(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM curr_online_op")).toLongLong(), 0);
+}
+
+TEST_F(RunTest, ConnectionServiceWritesTheValuesAgain) {
+    a().databasePassword = QStringLiteral("s3cret");
+    sqlca().setAutoCommit(false);
+    sqlca().setDbParm(QString());
+    n_connectservice service(a());
+    EXPECT_TRUE(sqlca().autoCommit());
+    EXPECT_EQ(sqlca().dbParm(), QStringLiteral("ConnectString='DSN=dulo;UID=dba;PWD=s3cret'"));
+    EXPECT_EQ(sqlca().userId(), QStringLiteral("dba"));
+    EXPECT_EQ(sqlca().dbms(), QStringLiteral("ODBC"));
+
+    struct Case {
+        const char* text;
+        bool on;
+    };
+    for (const Case& c : {Case{"YES", true}, Case{"On", true}, Case{"1", true}, Case{"true", true},
+                          Case{"2", false}, Case{"", false}, Case{"off", false}, Case{"yes ", false}}) {
+        EXPECT_EQ(n_connectservice::autoCommitFromText(QString::fromLatin1(c.text)), c.on) << c.text;
+    }
+}
+
+TEST_F(RunTest, FailedDisconnectShowsTheDatabaseText) {
+    n_connectservice service(a());
+    EXPECT_EQ(service.of_disconnectdb(), 0);
+    Driver d;
+    d.answerBoxes({1});
+    EXPECT_LT(service.of_disconnectdb(), 0);
+    ASSERT_EQ(d.boxes().size(), 1u);
+    EXPECT_EQ(d.boxes()[0].title, QStringLiteral("Cannot Disconnect from Database"));
+    EXPECT_EQ(d.boxes()[0].text, sqlca().sqlErrText());
+    EXPECT_FALSE(d.boxes()[0].text.isEmpty());
+}
+
+}  // namespace
+}  // namespace dulo::client::testing
