@@ -32,4 +32,8 @@ bool gf_dw_printpreview(view::DataStore& adw_data) {
     return li == 1;
 }
 
+bool gf_dw_printpreview(ui::DataWindow& adw_data) {
+    return gf_dw_printpreview(adw_data.store());
+}
+
 }  // namespace dulo::client

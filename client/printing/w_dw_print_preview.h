@@ -5,6 +5,7 @@
 // options, and answers 1 when it printed, 0 otherwise.
 
 #include "client/printing/print_preview_base.h"
+#include "runtime/ui/datawindow.h"
 
 namespace dulo::client {
 
@@ -41,5 +42,6 @@ protected:
 
 // Previews and prints a view; true when the operator printed.
 bool gf_dw_printpreview(view::DataStore& adw_data);
+bool gf_dw_printpreview(ui::DataWindow& adw_data);
 
 }  // namespace dulo::client

@@ -55,4 +55,8 @@ void gf_dw_printpreview_popup(view::DataStore& adw_data) {
     ui::openWithParm<w_dw_print_preview_popup>(ui::Parm(static_cast<QObject*>(&adw_data)));
 }
 
+void gf_dw_printpreview_popup(ui::DataWindow& adw_data) {
+    gf_dw_printpreview_popup(adw_data.store());
+}
+
 }  // namespace dulo::client

@@ -5,6 +5,7 @@
 // and answers nothing.
 
 #include "client/printing/print_preview_base.h"
+#include "runtime/ui/datawindow.h"
 
 namespace dulo::client {
 
@@ -42,5 +43,6 @@ protected:
 
 // Opens the pop-up preview of a view and returns at once.
 void gf_dw_printpreview_popup(view::DataStore& adw_data);
+void gf_dw_printpreview_popup(ui::DataWindow& adw_data);
 
 }  // namespace dulo::client

@@ -37,12 +37,17 @@ protected:
         });
         return gf_dw_printpreview(*caller);
     }
-    // The options dialog answers with the operator's choice.
+    enum class Leave { Confirm, GiveUp, TitleBar };
+    // The options dialog with the operator's choice, left as `leave` says.
     void options(w_dw_print_preview& w, const std::function<void(w_print_setup&)>& choose,
-                 bool confirm = true) {
-        d.onResponse<w_print_setup>([&, choose, confirm](w_print_setup& s) {
+                 Leave leave = Leave::Confirm) {
+        d.onResponse<w_print_setup>([&, choose, leave](w_print_setup& s) {
             choose(s);
-            d.click(confirm ? s.cb_1 : s.cb_2);
+            if (leave == Leave::TitleBar) {
+                s.host()->close();
+            } else {
+                d.click(leave == Leave::Confirm ? s.cb_1 : s.cb_2);
+            }
         });
         d.click(w.cb_option);
     }
@@ -190,9 +195,10 @@ TEST_F(PrintPreview, AllPagesAfterCurrentPageAndAGivenUpDialogKeepsTheChoice) {
         d.click(w.cb_next);
         options(w, [&](w_print_setup& s) { d.click(s.rb_curr); });
         options(w, [&](w_print_setup& s) { d.type(s.em_copy, "3"); });
-        options(
-            w, [&](w_print_setup& s) { d.click(s.rb_curr); }, false);
+        options(w, [&](w_print_setup& s) { d.click(s.rb_curr); }, Leave::GiveUp);
+        options(w, [&](w_print_setup& s) { d.type(s.em_copy, "5"); }, Leave::TitleBar);
         EXPECT_EQ(w.ii_print_mode, 1);
+        EXPECT_EQ(w.ii_print_copies, 3);
         d.click(w.cb_print);
     });
     ASSERT_EQ(sink.jobs.size(), 1u);

@@ -26,6 +26,10 @@ struct AnswerCase {
     QString answer;
 };
 
+void PrintTo(const AnswerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PrintSetupAnswer : public ::testing::TestWithParam<AnswerCase> {};
 
 TEST_P(PrintSetupAnswer, ConfirmPacksModeRangeAndCopies) {

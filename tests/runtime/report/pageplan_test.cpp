@@ -87,6 +87,10 @@ struct Case {
     QStringList expected;
 };
 
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Paginate : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Paginate, PutsEveryBandOnTheRightPage) {

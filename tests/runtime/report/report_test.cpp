@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QPdfWriter>
+#include <QDir>
+#include <QFileInfo>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -61,6 +64,25 @@ TEST(ReportLayout, ContentZoomChangesHowManyRowsFitAPage) {
     // Half the size fits about twice the rows under the same margins, header and footer.
     EXPECT_GT(report.firstRowOfPage(2) - 1, 2 * rowsOnFirst);
     EXPECT_FALSE(report.pages().empty());
+}
+
+TEST(ReportLayout, AViewWiderThanThePaperPrintsSmallerAsAWhole) {
+    auto narrow = sampleStore(sampleRows(200));
+    Report normal(*narrow);
+    view::ViewDefinition wide = testing::sampleDefinition();
+    // A4 portrait less the margins is about 3428 units wide; this view is twice as wide.
+    wide.presentation.objects.front().width = 2 * 3428;
+    auto store = std::make_unique<view::DataStore>();
+    store->setDefinition(wide);
+    for (const auto& r : sampleRows(200)) {
+        const int row = store->insertRow(0);
+        (void)store->setItem(row, QStringLiteral("goods"), r.goods);
+    }
+    Report fitted(*store);
+    const int rowsNormal = normal.firstRowOfPage(2) - 1;
+    const int rowsFitted = fitted.firstRowOfPage(2) - 1;
+    EXPECT_GE(rowsFitted, 2 * rowsNormal - 2) << "half the scale, about twice the rows";
+    EXPECT_LE(rowsFitted, 2 * rowsNormal + 6);
 }
 
 TEST(ReportLayout, HasRowsAndDocumentName) {
@@ -199,6 +221,25 @@ TEST_F(ReportPdf, CompositeRepeatsItsHeadingAndFooterWhileTheBodyFlows) {
     EXPECT_EQ(goodsSeen, 120) << "every body row prints once";
     EXPECT_TRUE(pdfPageText(pdf, pages).contains(QStringLiteral("合计")));
     EXPECT_FALSE(pdfPageText(pdf, 1).contains(QStringLiteral("合计")));
+}
+
+// Without a printer on the machine the application's printer writes a PDF file named after the
+// document into the working folder.
+TEST_F(ReportPdf, WithoutAPrinterTheApplicationPrintsToAPdfFile) {
+    if (!QPrinterInfo::availablePrinterNames().isEmpty()) {
+        GTEST_SKIP() << "this machine has a printer";
+    }
+    const QString former = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    auto store = sampleStore(sampleRows(10));
+    Report report(*store);
+    const bool printed = printSink().print(report, {{1}, 2, report.documentName()});
+    QDir::setCurrent(former);
+    ASSERT_TRUE(printed);
+    const QString pdf = path(QStringLiteral("样品报表.pdf"));
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+    EXPECT_EQ(pdfPageCount(pdf), 2);
+    EXPECT_TRUE(pdfPageText(pdf, 2).contains(QStringLiteral("货品10")));
 }
 
 }  // namespace
