@@ -131,15 +131,21 @@ class Evaluator {
             case Op::Add:
             case Op::Sub:
             case Op::Mul:
-            case Op::Div:
-                return arithmetic(n.op, eval(n.kid[0], row), eval(n.kid[1], row));
+            case Op::Div: {
+                Value x;
+                Value y;
+                return arithmetic(n.op, operand(n.kid[0], row, x), operand(n.kid[1], row, y));
+            }
             case Op::Eq:
             case Op::Ne:
             case Op::Lt:
             case Op::Le:
             case Op::Gt:
-            case Op::Ge:
-                return comparison(n.op, eval(n.kid[0], row), eval(n.kid[1], row));
+            case Op::Ge: {
+                Value x;
+                Value y;
+                return comparison(n.op, operand(n.kid[0], row, x), operand(n.kid[1], row, y));
+            }
             case Op::Call:
                 return call(n, row);
         }
@@ -147,6 +153,16 @@ class Evaluator {
     }
 
   private:
+    // An operand without a copy of a constant (a text literal would cost two atomic counts).
+    const Value& operand(int i, int row, Value& scratch) const {
+        const Node& n = p_.nodes[std::size_t(i)];
+        if (n.op == Op::Const) {
+            return n.constant;
+        }
+        scratch = eval(i, row);
+        return scratch;
+    }
+
     // and (decisive = 0) / or (decisive = 1): a decisive operand settles it, whatever the
     // other is; otherwise null makes it unknown.
     Value logic(const Node& n, int row, int decisive) const {

@@ -221,7 +221,10 @@ class Parser {
   public:
     explicit Parser(Program& program) : p_(program), lex_(program.text, program) { advance(); }
 
-    int expression() { return orExpr(); }
+    int expression() {
+        const Nesting nesting(*this);
+        return nesting.ok ? orExpr() : -1;
+    }
 
     bool atEnd() const { return tok_.kind == Tok::End; }
     const Token& current() const { return tok_; }
@@ -243,6 +246,22 @@ class Parser {
     }
 
   private:
+    // Bounds the parser's own recursion (parentheses, not, signs) so that no text, however
+    // hostile, can exhaust the stack.
+    struct Nesting {
+        explicit Nesting(Parser& parser) : p(parser) {
+            ok = ++p.nesting_ <= kMaxDepth;
+            if (!ok) {
+                p.p_.fail(QStringLiteral("expression too deeply nested"), p.tok_.pos);
+            }
+        }
+        ~Nesting() { --p.nesting_; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+        Parser& p;
+        bool ok = false;
+    };
+
     int binary(Op op, int pos, int left, int right) {
         Node n;
         n.op = op;
@@ -285,7 +304,8 @@ class Parser {
         if (isKeyword(tok_, "not")) {
             const int pos = tok_.pos;
             advance();
-            return unary(Op::Not, pos, notExpr());
+            const Nesting nesting(*this);
+            return nesting.ok ? unary(Op::Not, pos, notExpr()) : -1;
         }
         return comparison();
     }
@@ -343,16 +363,18 @@ class Parser {
     }
 
     int signedTerm() {
-        if (tok_.kind == Tok::Minus) {
-            const int pos = tok_.pos;
-            advance();
-            return unary(Op::Neg, pos, signedTerm());
+        if (tok_.kind != Tok::Minus && tok_.kind != Tok::Plus) {
+            return primary();
         }
-        if (tok_.kind == Tok::Plus) {
-            advance();
-            return signedTerm();
+        const Nesting nesting(*this);
+        if (!nesting.ok) {
+            return -1;
         }
-        return primary();
+        const bool minus = tok_.kind == Tok::Minus;
+        const int pos = tok_.pos;
+        advance();
+        const int operand = signedTerm();
+        return minus ? unary(Op::Neg, pos, operand) : operand;
     }
 
     int primary() {
@@ -466,6 +488,7 @@ class Parser {
     Lexer lex_;
     Token tok_;
     int prevEnd_ = 0;
+    int nesting_ = 0;
 };
 
 }  // namespace

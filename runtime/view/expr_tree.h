@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -68,12 +69,16 @@ enum class Fn : std::uint8_t {
     Count,
 };
 
+// Deepest tree the parser builds; the resolver and the evaluator recurse along it.
+inline constexpr int kMaxDepth = 200;
+
 struct Node {
     Op op = Op::Const;
     Fn fn = Fn::None;
     Type type = Type::Any;
     std::uint8_t argc = 0;
     int pos = 0;  // character position in the text, for errors
+    int depth = 1;
     std::array<int, 3> kid{-1, -1, -1};
     int column = -1;    // Column; also "#n" before resolution (n - 1)
     int group = -1;     // aggregates: -1 no clause, 0 "for all", n "for group n"
@@ -98,6 +103,15 @@ struct Program {
         }
     }
     int add(Node n) {
+        for (int k = 0; k < n.argc; ++k) {
+            const int kid = n.kid[std::size_t(k)];
+            if (kid >= 0) {
+                n.depth = std::max(n.depth, nodes[std::size_t(kid)].depth + 1);
+            }
+        }
+        if (n.depth > kMaxDepth) {
+            fail(QStringLiteral("expression too deeply nested"), n.pos);
+        }
         nodes.push_back(std::move(n));
         return int(nodes.size()) - 1;
     }

@@ -346,6 +346,30 @@ TEST(ExprErrors, SyntaxAndNamesAreCompileErrorsWithPositions) {
     }
 }
 
+TEST(ExprErrors, HostileNestingIsRefusedNotACrash) {
+    const TableContext t = goods();
+    const auto repeat = [](const char* piece, int n) {
+        return QString::fromUtf8(piece).repeated(n);
+    };
+    const QString refused[] = {
+        repeat("(", 100000) + "1" + repeat(")", 100000),
+        repeat("-", 100000) + "1",
+        repeat("not ", 100000) + "qty > 0",
+        "1" + repeat(" + 1", 100000),
+        repeat("int(", 5000) + "1" + repeat(")", 5000),
+    };
+    for (const QString& text : refused) {
+        const Expression e = Expression::compile(text, t);
+        EXPECT_FALSE(e.isValid());
+        EXPECT_EQ(e.errorText(), "expression too deeply nested");
+    }
+    // Depths a person writes are nowhere near the bound.
+    const Expression parens = Expression::compile(repeat("(", 150) + "1" + repeat(")", 150), t);
+    EXPECT_TRUE(same(parens.evaluate(t, 1), L(1)));
+    const Expression chain = Expression::compile("1" + repeat(" + 1", 150), t);
+    EXPECT_TRUE(same(chain.evaluate(t, 1), L(151)));
+}
+
 TEST(ExprNames, UntypedColumnsAreCheckedPerRow) {
     // Where the view does not tell its column types, mismatches compile and give null.
     TableContext t = goods();
