@@ -98,11 +98,11 @@ bool m_main_menu::administrator() {
 }
 
 bool m_main_menu::codeWindowAllowed() {
-    return administrator() && app().gc_current_user != QLatin1String("查询用户");
+    return administrator() && app().gc_current_user != QStringLiteral("查询用户");
 }
 
 void m_main_menu::openWindow(const QString& name, const QString& parm) {
-    app().windows().open(name, parm.isNull() ? ui::Parm() : ui::Parm(parm), parentWindow());
+    app().windows().open(name, parm.isNull() ? ui::Parm() : ui::Parm(parm));
 }
 
 void m_main_menu::openBill(const QString& kind) {

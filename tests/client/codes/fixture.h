@@ -1,12 +1,16 @@
 #pragma once
-// A working folder with the delivered database and a transaction connected to it, as the
-// client connects `sqlca`, with small helpers to put rows in and read values out.
+// A working folder with the delivered database, the current folder while a test runs, and the
+// application object whose `sqlca` is connected to it as the client connects it; with small
+// helpers to put rows in and read values out.
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "client/app/application.h"
 #include "client/schema/delivered.h"
 #include "runtime/db/transaction.h"
 #include "runtime/text/gbk.h"
@@ -27,11 +31,20 @@ protected:
         QString error;
         ASSERT_TRUE(schema::createDeliveredDatabase(dir.path(), QStringLiteral("ADMIN1"), &error))
             << qPrintable(error);
+        former_ = QDir::currentPath();
+        QDir::setCurrent(dir.path());
         tx.setDbms(QStringLiteral("ODBC"));
         tx.setUserId(QStringLiteral("dba"));
         tx.setDbParm(QStringLiteral("ConnectString='DSN=dulo;UID=dba;PWD=sql'"));
         tx.setWorkingFolder(dir.path());
         ASSERT_EQ(tx.connect(), 0) << qPrintable(tx.sqlErrText());
+    }
+
+    void TearDown() override {
+        if (tx.isConnected()) {
+            (void)tx.disconnect();
+        }
+        QDir::setCurrent(former_);
     }
 
     void exec(const QString& sql, const db::Values& values = {}) {
@@ -77,7 +90,11 @@ protected:
     }
 
     QTemporaryDir dir;
-    db::Transaction tx;
+    std::unique_ptr<Application> application = std::make_unique<Application>();
+    db::Transaction& tx = application->sqlca;
+
+private:
+    QString former_;
 };
 
 }  // namespace dulo::client::testing

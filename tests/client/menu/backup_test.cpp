@@ -1,0 +1,161 @@
+// Backup and restore of the working database through the menu's commands.
+
+#include <QDir>
+#include <QFile>
+
+#include "client/app/w_show_message.h"
+#include "client/menu/backup_restore.h"
+#include "tests/client/menu/menu_fixture.h"
+
+namespace dulo::client::testing {
+namespace {
+
+using ui::testing::Driver;
+
+// Notes with each box whether the please-wait box stands while it is shown.
+class WaitWatch : public Driver {
+public:
+    int messageBox(const ui::BoxRequest& box) override {
+        waitUp.push_back(ui::findWindow<w_show_message>() != nullptr);
+        return Driver::messageBox(box);
+    }
+    std::vector<bool> waitUp;
+};
+
+class BackupTest : public MenuFixture {
+protected:
+    QString backupCopy() const { return path(QStringLiteral("backup/dulo.db")); }
+    qint64 stores() { return scalar(QStringLiteral("SELECT count(*) FROM store_coding")).toLongLong(); }
+    void addStore(const char* id) {
+        exec(QStringLiteral("INSERT INTO store_coding (sc_id, sc_name) VALUES (?, '仓库')"), {QString::fromLatin1(id)});
+    }
+    // Runs a command answering Yes; answers "title|text" of the boxes after the question.
+    QStringList run(void (*command)(Application&), WaitWatch& d) {
+        d.answerBoxes({1, 1});
+        command(a());
+        QStringList shown;
+        for (const auto& box : d.boxes()) {
+            shown << box.title + QStringLiteral("|") + box.text;
+        }
+        EXPECT_GE(shown.size(), 1);
+        if (!shown.isEmpty()) {
+            EXPECT_EQ(d.boxes()[0].icon, ui::Icon::Exclamation);
+            EXPECT_EQ(d.boxes()[0].buttons, ui::Buttons::YesNo);
+            shown.removeFirst();
+        }
+        EXPECT_EQ(d.waitUp, (std::vector<bool>{false, false})) << "the wait box is gone before the result";
+        EXPECT_TRUE(sqlca().isConnected()) << "connected again";
+        EXPECT_TRUE(sqlca().autoCommit());
+        return shown;
+    }
+    const QString backedUp = QStringLiteral("提示|数据库备份成功！");
+    const QString backupFailed = QStringLiteral("警告|数据库备份时，产生读或写错误！");
+    const QString restored = QStringLiteral("提示|数据库恢复成功！");
+    const QString restoreFailed = QStringLiteral("警告|数据库恢复时，产生读或写错误！");
+};
+
+TEST_F(BackupTest, AnsweringNoChangesNothing) {
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("backup"))));
+    struct Case {
+        void (*command)(Application&);
+        QString question;
+    };
+    const Case cases[] = {
+        {&databaseBackup, QStringLiteral("在进行数据备份之前,要确保所有操作窗口处于关闭状态\n否则,可能产生异常错误!您要继续吗?")},
+        {&databaseRestore, QStringLiteral("在进行数据恢复之前,要确保所有操作窗口处于关闭状态\n否则,可能产生异常错误!您要继续吗?")},
+    };
+    for (const Case& c : cases) {
+        WaitWatch d;
+        d.answerBoxes({2});
+        c.command(a());
+        ASSERT_EQ(d.boxes().size(), 1u);
+        EXPECT_EQ(d.boxes()[0].title, QStringLiteral("警告"));
+        EXPECT_EQ(d.boxes()[0].text, c.question);
+        EXPECT_EQ(ui::findWindow<w_show_message>(), nullptr);
+        EXPECT_TRUE(sqlca().isConnected());
+        EXPECT_FALSE(QFile::exists(backupCopy()));
+    }
+}
+
+TEST_F(BackupTest, NoBackupFolderFailsAndCreatesNothing) {
+    WaitWatch d;
+    EXPECT_EQ(run(&databaseBackup, d), QStringList{backupFailed});
+    EXPECT_FALSE(QDir(path(QStringLiteral("backup"))).exists());
+}
+
+TEST_F(BackupTest, RestoreBringsTheBackedUpDataBack) {
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("backup"))));
+    addStore("001");
+    {
+        WaitWatch d;
+        EXPECT_EQ(run(&databaseBackup, d), QStringList{backedUp});
+    }
+    EXPECT_TRUE(db::Transaction::checkDatabaseFile(backupCopy(), nullptr));
+    addStore("002");
+    {
+        WaitWatch d;
+        EXPECT_EQ(run(&databaseRestore, d), QStringList{restored});
+    }
+    EXPECT_EQ(stores(), 1);
+}
+
+TEST_F(BackupTest, ReadOnlyCopyIsReplaced) {
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("backup"))));
+    {
+        WaitWatch d;
+        ASSERT_EQ(run(&databaseBackup, d), QStringList{backedUp});
+    }
+    ASSERT_TRUE(QFile::setPermissions(backupCopy(), QFile::ReadOwner | QFile::ReadUser));
+    addStore("003");
+    {
+        WaitWatch d;
+        EXPECT_EQ(run(&databaseBackup, d), QStringList{backedUp});
+    }
+    EXPECT_TRUE(QFile::permissions(backupCopy()) & QFile::WriteOwner);
+    exec(QStringLiteral("DELETE FROM store_coding"));
+    WaitWatch d;
+    EXPECT_EQ(run(&databaseRestore, d), QStringList{restored});
+    EXPECT_EQ(stores(), 1) << "the second backup holds the store";
+}
+
+TEST_F(BackupTest, UnsoundOrMissingBackupLeavesTheWorkingDatabase) {
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("backup"))));
+    addStore("001");
+    struct Case {
+        const char* what;
+        QByteArray content;  // empty: no backup copy
+    };
+    QByteArray torn;
+    {
+        QFile working(path(QStringLiteral("dulo.db")));
+        ASSERT_TRUE(working.open(QIODevice::ReadOnly));
+        torn = working.read(3000);  // a database cut off inside its first pages
+    }
+    for (const Case& c : {Case{"no backup copy", {}}, Case{"not a database", QByteArray(8192, 'x')},
+                          Case{"a torn copy", torn}}) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(backupCopy());
+        if (!c.content.isEmpty()) {
+            QFile copy(backupCopy());
+            ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+            copy.write(c.content);
+        }
+        WaitWatch d;
+        EXPECT_EQ(run(&databaseRestore, d), QStringList{restoreFailed});
+        EXPECT_EQ(stores(), 1);
+    }
+}
+
+TEST_F(BackupTest, DatabaseOfAnotherSystemIsRefused) {
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("backup"))));
+    ASSERT_EQ(db::Transaction::createDatabaseFile(backupCopy(), QStringLiteral("CREATE TABLE notes (id integer);"),
+                                                  {}, nullptr),
+              0);
+    addStore("001");
+    WaitWatch d;
+    EXPECT_EQ(run(&databaseRestore, d), QStringList{restoreFailed});
+    EXPECT_EQ(stores(), 1);
+}
+
+}  // namespace
+}  // namespace dulo::client::testing
