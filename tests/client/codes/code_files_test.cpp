@@ -1,6 +1,7 @@
 // Code export, and the import that resets the system and loads the code files.
 
 #include "client/codes/code_files.h"
+#include "runtime/ui/testing/driver.h"
 #include "tests/client/codes/fixture.h"
 
 namespace dulo::client::testing {
@@ -195,11 +196,16 @@ TEST_F(CodeFiles, AnImportTheDatabaseRefusesIsRolledBackWhole) {
     exec("CREATE TRIGGER refuse_goods BEFORE INSERT ON mtrl_coding "
          "BEGIN SELECT RAISE(ABORT, 'refused'); END");
 
+    ui::testing::Driver d;
+    d.answerBoxes({1});
     const CodeNotice n = importCodes(tx, dir.path());
     EXPECT_FALSE(n.ok);
     EXPECT_EQ(n.title, "警告");
     EXPECT_EQ(everything(), before);
     EXPECT_TRUE(tx.autoCommit());
+    // The import's stores have no error handler: the engine shows the database's own text.
+    ASSERT_EQ(d.boxes().size(), 1u);
+    EXPECT_TRUE(d.boxes()[0].text.contains("refused")) << qPrintable(d.boxes()[0].text);
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+#include "client/codes/w_emp_mng.h"
+
+#include "client/app/application.h"
+#include "client/app/w_help.h"
+#include "client/codes/grid_support.h"
+#include "runtime/ui/messagebox.h"
+
+namespace dulo::client {
+
+namespace {
+constexpr int kBlankRows = 20;
+const QString kNotice = QStringLiteral("提示");
+}  // namespace
+
+w_emp_mng::w_emp_mng()
+    : Window({.kind = ui::WindowKind::Response,
+              .title = QStringLiteral("员工编码管理"),
+              .width = 2642,
+              .height = 1228,
+              .centered = true,
+              .font = {QStringLiteral("宋体"), 10}}) {
+    dw_1.itemChanged = ui::handler(this, &w_emp_mng::dw_1_itemchanged);
+    dw_1.itemError = [](int, const QString&, const QString&) { return 1; };
+    dw_1.dbError = [](const view::DbError&) { return 1; };
+    connect(&cb_1, &ui::Button::clicked, this, &w_emp_mng::cb_1_clicked);
+    connect(&cb_exit, &ui::Button::clicked, this, &w_emp_mng::cb_exit_clicked);
+}
+
+void w_emp_mng::open() {
+    dw_1->setTransObject(app().sqlca);
+    (void)dw_1->retrieve();
+    appendBlankRows(dw_1.store(), kBlankRows);
+    dw_1.setFocus();
+}
+
+int w_emp_mng::dw_1_itemchanged(int row, const QString& column, const QString& data) {
+    view::DataStore& dw = dw_1.store();
+    if (column == QLatin1String("emp_id")) {
+        const QString code = dw.getItemString(row, QStringLiteral("emp_id"));
+        if (data.isEmpty()) {
+            if (code.isNull()) {
+                return 2;  // a blank row stays blank
+            }
+            // Bills keep the employee's texts, not his code: nothing refers to it.
+            (void)dw.deleteRow(row);
+        } else {
+            if (!isThreeDigitCode(data)) {
+                ui::messageBox(kNotice, QStringLiteral("员工编码必须为三位数"));
+                return 2;
+            }
+            qint64 taken = 0;
+            if (app().sqlca.selectInto(
+                    QStringLiteral("SELECT count(*) FROM employee_coding WHERE emp_id = ?"), {data},
+                    {&taken}) == 0 &&
+                taken > 0) {
+                ui::messageBox(kNotice, QStringLiteral("此用户编码已存在，输入无效"));
+                return 2;
+            }
+            // A stored employee keeps his code: the re-read below shows it again.
+            if (code.isNull()) {
+                (void)dw.setItem(row, QStringLiteral("emp_id"), data);
+            }
+        }
+    } else {
+        (void)dw.setItem(row, column, data);
+    }
+    saveAndRefresh(dw_1, QStringLiteral("emp_id"), QStringLiteral("此员工编码已存在,更新失败!"), row,
+                   kBlankRows);
+    return 2;
+}
+
+void w_emp_mng::cb_1_clicked() {
+    ui::openWithParm<w_help>(QStringLiteral("标题4"));
+}
+
+void w_emp_mng::cb_exit_clicked() {
+    ui::close(this);
+}
+
+}  // namespace dulo::client

@@ -1,0 +1,430 @@
+#include "client/codes/w_mtrl_mng.h"
+
+#include "client/app/application.h"
+#include "client/app/w_help.h"
+#include "client/codes/code_files.h"
+#include "client/codes/grid_support.h"
+#include "client/codes/references.h"
+#include "client/printing/w_dw_print_preview.h"
+#include "client/schema/delivered.h"
+#include "runtime/sys/files.h"
+#include "runtime/text/gbk.h"
+#include "runtime/ui/messagebox.h"
+
+namespace dulo::client {
+
+namespace {
+
+constexpr int kBlankRows = 50;
+constexpr int kClassNameBytes = 12;
+enum Picture { kClass = 1, kSubClass = 2, kRoot = 3 };
+
+const QString kNotice = QStringLiteral("提示");
+const QString kWarning = QStringLiteral("警告");
+
+void warn(const QString& text) {
+    ui::messageBox(kWarning, text, ui::Icon::Exclamation);
+}
+
+}  // namespace
+
+w_mtrl_mng::w_mtrl_mng()
+    : Window({.kind = ui::WindowKind::Response,
+              .title = QStringLiteral("货品编码信息管理"),
+              .width = 3625,
+              .height = 1648,
+              .centered = true,
+              .font = {QStringLiteral("宋体"), 10}}) {
+    for (ui::Control* c : std::initializer_list<ui::Control*>{&st_1, &st_2, &st_3, &cbx_1}) {
+        c->setTextColor(Qt::blue);
+    }
+    dw_3.hide();
+    tv_1.addPicture(QStringLiteral("Custom039!"));
+    tv_1.addPicture(QStringLiteral("Custom088!"));
+    tv_1.addPicture(QStringLiteral("Library!"));
+    tv_1.setEditLabels(false);
+    tv_1.endLabelEdit = ui::handler(this, &w_mtrl_mng::tv_1_endlabeledit);
+    connect(&tv_1, &ui::TreeView::selectionchanged, this, &w_mtrl_mng::tv_1_selectionchanged);
+    connect(&tv_1, &ui::TreeView::rightclicked, this, &w_mtrl_mng::tv_1_rightclicked);
+    connect(&tv_1, &ui::TreeView::loseFocus, this, &w_mtrl_mng::tv_1_losefocus);
+
+    dw_2.itemChanged = ui::handler(this, &w_mtrl_mng::dw_2_itemchanged);
+    dw_2.itemError = [](int, const QString&, const QString&) { return 1; };
+    dw_2.dbError = [](const view::DbError&) { return 1; };
+    connect(&cbx_2, &ui::CheckBox::clicked, this, &w_mtrl_mng::cbx_2_clicked);
+    connect(&cbx_1, &ui::CheckBox::clicked, this, &w_mtrl_mng::cbx_1_clicked);
+    connect(&cb_codein, &ui::Button::clicked, this, &w_mtrl_mng::cb_codein_clicked);
+    connect(&cb_codeout, &ui::Button::clicked, this, &w_mtrl_mng::cb_codeout_clicked);
+    connect(&cb_2, &ui::Button::clicked, this, &w_mtrl_mng::cb_2_clicked);
+    connect(&cb_help, &ui::Button::clicked, this, &w_mtrl_mng::cb_help_clicked);
+    connect(&cb_exit, &ui::Button::clicked, this, &w_mtrl_mng::cb_exit_clicked);
+}
+
+void w_mtrl_mng::open() {
+    db::Transaction& sqlca = app().sqlca;
+    // The grid: the saved layout (presentation only; a text the engine cannot take leaves the
+    // designed one), then all goods.
+    QVariant style;
+    if (sqlca.selectInto(QStringLiteral("SELECT mtrl_mng_style FROM system_status WHERE id = 1"),
+                         {}, {&style}) == 0 &&
+        !style.isNull()) {
+        (void)dw_2->create(style.toString());
+    }
+    dw_2->setTransObject(sqlca);
+    (void)dw_2->retrieve();
+    appendBlankRows(dw_2.store(), kBlankRows);
+
+    tv_1.setRedraw(false);
+    dw_3->setTransObject(sqlca);
+    (void)dw_3->retrieve();
+    tv_1.deleteAll();
+    const long root =
+        tv_1.insertItemLast(0, {QStringLiteral("全部货品"), qint64(0), kRoot, 0, true});
+    (void)tv_1.selectItem(root);
+    tv_1.setRedraw(true);
+
+    tv_1.setRedraw(false);
+    wf_build_tree();
+    tv_1.setRedraw(true);
+    (void)tv_1.selectItem(root);
+    (void)tv_1.expandItem(root);
+}
+
+// --- the class tree -------------------------------------------------------------------------
+
+void w_mtrl_mng::wf_build_tree() {
+    const view::DataStore& classes = dw_3.store();
+    const long root = tv_1.findItem(ui::TreeNavigation::Root);
+    const int n = classes.rowCount();
+    long lastClass = 0;
+    for (int r = 1; r <= n; ++r) {
+        const QString name = classes.getItemString(r, QStringLiteral("mc_name"));
+        const QVariant id = classes.getItem(r, QStringLiteral("mc_id"));
+        if (classes.getItemLong(r, QStringLiteral("mc_level")) == 2) {
+            const std::optional<qint64> order = classes.getItemLong(r, QStringLiteral("mc_order"));
+            const bool groupGoesOn =
+                r < n && order && classes.getItemLong(r + 1, QStringLiteral("mc_order")) == order;
+            lastClass = tv_1.insertItemLast(root, {name, id, kClass, 0, groupGoesOn});
+        } else {
+            // Before any class the sub-class stands at the top level, beside the root.
+            (void)tv_1.insertItemLast(lastClass, {name, id, kSubClass, 0, false});
+        }
+    }
+}
+
+int w_mtrl_mng::wf_class_row(qint64 mcId) {
+    const view::DataStore& classes = dw_3.store();
+    return std::max(0, classes.find(QStringLiteral("mc_id = ") + QString::number(mcId), 1,
+                                    classes.rowCount()));
+}
+
+void w_mtrl_mng::tv_1_selectionchanged(long /*oldHandle*/, long newHandle) {
+    dw_2.setRedraw(false);
+    (void)dw_2->retrieve();
+    ui::TreeViewItem item;
+    (void)tv_1.getItem(newHandle, item);
+    const qint64 c = item.data.toLongLong();
+    // Replaces any filter, the unclassified box's included.
+    (void)dw_2->setFilter(c == 0 ? QString() : QStringLiteral("mtrl_mcid=") + QString::number(c));
+    (void)dw_2->filter();
+    appendBlankRows(dw_2.store(), kBlankRows);
+    dw_2.setRedraw(true);
+}
+
+void w_mtrl_mng::tv_1_rightclicked(long /*handle*/) {
+    popup_ = std::make_unique<m_popup_menu>();
+    connect(&popup_->m_新增分类, &ui::MenuItem::clicked, this, &w_mtrl_mng::m_新增分类_clicked);
+    connect(&popup_->m_删除分类, &ui::MenuItem::clicked, this, &w_mtrl_mng::m_删除分类_clicked);
+    connect(&popup_->m_修改分类, &ui::MenuItem::clicked, this, &w_mtrl_mng::m_修改分类_clicked);
+    // The pointer as the tree measures it, taken as a place in the window.
+    const QPoint at = tv_1.pointerPosition();
+    popup_->popMenu(this, at.x(), at.y());
+}
+
+void w_mtrl_mng::m_新增分类_clicked() {
+    view::DataStore& classes = dw_3.store();
+    qint64 newId = 0;
+    qint64 newOrder = 0;
+    for (int r = 1; r <= classes.rowCount(); ++r) {
+        newId = std::max(newId, classes.getItemLong(r, QStringLiteral("mc_id")).value_or(0));
+        newOrder = std::max(newOrder, classes.getItemLong(r, QStringLiteral("mc_order")).value_or(0));
+    }
+    ++newId;
+    ++newOrder;
+    const int row = classes.insertRow(0);
+    if (row < 0) {
+        ui::messageBox(kNotice, QStringLiteral("不能向分类数据表中添加记录"));
+        return;
+    }
+    const long selected = tv_1.findItem(ui::TreeNavigation::Current);
+    ui::TreeViewItem node;
+    (void)tv_1.getItem(selected, node);
+    const QString name = text::cutToWidth(QString::number(newId) + QStringLiteral("分类"),
+                                          kClassNameBytes);
+    long added = 0;
+    switch (tv_1.level(selected)) {
+    case 1:
+        (void)classes.setItem(row, QStringLiteral("mc_id"), newId);
+        (void)classes.setItem(row, QStringLiteral("mc_order"), newOrder);
+        (void)classes.setItem(row, QStringLiteral("mc_level"), 2);
+        (void)classes.setItem(row, QStringLiteral("mc_name"), name);
+        added = tv_1.insertItemLast(selected, {name, newId, kClass, 0, true});
+        break;
+    case 2: {
+        const int classRow = wf_class_row(node.data.toLongLong());
+        (void)classes.setItem(row, QStringLiteral("mc_id"), newId);
+        (void)classes.setItem(row, QStringLiteral("mc_order"),
+                              classRow > 0 ? classes.getItem(classRow, QStringLiteral("mc_order"))
+                                           : QVariant());
+        (void)classes.setItem(row, QStringLiteral("mc_level"), 3);
+        (void)classes.setItem(row, QStringLiteral("mc_name"), name);
+        added = tv_1.insertItemLast(selected, {name, newId, kSubClass, 0, node.children});
+        break;
+    }
+    default:
+        // No level below the sub-classes: the empty row goes again, unwritten.
+        (void)classes.rowsDiscard(row, row);
+        return;
+    }
+    (void)tv_1.selectItem(added);
+    if (classes.update() != 1) {
+        ui::messageBox(kNotice, QStringLiteral("在刷新数据表时,产生错误"));
+    }
+}
+
+void w_mtrl_mng::m_删除分类_clicked() {
+    const long selected = tv_1.findItem(ui::TreeNavigation::Current);
+    if (tv_1.level(selected) == 1) {
+        warn(QStringLiteral("不能删除分类树的根节点"));
+        return;
+    }
+    if (tv_1.findItem(ui::TreeNavigation::ChildOf, selected) != -1) {
+        warn(QStringLiteral("此分类下含有子项,不能删除"));
+        return;
+    }
+    ui::TreeViewItem node;
+    (void)tv_1.getItem(selected, node);
+    view::DataStore& classes = dw_3.store();
+    if (const int row = wf_class_row(node.data.toLongLong()); row > 0) {
+        (void)classes.deleteRow(row);
+    }
+    if (classes.update() == 1) {
+        (void)tv_1.deleteItem(selected);
+    }
+}
+
+void w_mtrl_mng::m_修改分类_clicked() {
+    const long selected = tv_1.findItem(ui::TreeNavigation::Current);
+    if (tv_1.level(selected) == 1) {
+        warn(QStringLiteral("不能修改分类树的根节点"));
+        return;
+    }
+    tv_1.setEditLabels(true);
+    (void)tv_1.editLabel(selected);
+}
+
+int w_mtrl_mng::tv_1_endlabeledit(long /*handle*/, const QString& text) {
+    tv_1.setEditLabels(false);
+    if (text.trimmed().isEmpty()) {
+        warn(QStringLiteral("分类名称不能为空值"));
+        return 1;
+    }
+    const QString name = text::cutToWidth(text, kClassNameBytes);
+    const long selected = tv_1.findItem(ui::TreeNavigation::Current);
+    ui::TreeViewItem node;
+    (void)tv_1.getItem(selected, node);
+    view::DataStore& classes = dw_3.store();
+    if (const int row = wf_class_row(node.data.toLongLong()); row > 0) {
+        (void)classes.setItem(row, QStringLiteral("mc_name"), name);
+    }
+    (void)classes.update();
+    // The label is set here, so a text longer than the name never shows.
+    (void)tv_1.setLabel(selected, name);
+    return 1;
+}
+
+void w_mtrl_mng::tv_1_losefocus() {
+    // The grid's class choices follow what the tree has saved.
+    if (view::DataStore* choices = dw_2.getChild(QStringLiteral("mtrl_mcid"))) {
+        choices->setTransObject(app().sqlca);
+        (void)choices->retrieve();
+    }
+}
+
+// --- the goods grid -------------------------------------------------------------------------
+
+void w_mtrl_mng::wf_reload_goods() {
+    (void)dw_2->retrieve();
+}
+
+void w_mtrl_mng::wf_save_goods() {
+    if (dw_2->update() != 1) {
+        warn(QStringLiteral("在更新数据表时,产生错误"));
+    }
+}
+
+int w_mtrl_mng::dw_2_itemchanged(int row, const QString& column, const QString& data) {
+    view::DataStore& dw = dw_2.store();
+    db::Transaction& sqlca = app().sqlca;
+    const QString code = dw.getItemString(row, QStringLiteral("mtrl_id"));
+    std::optional<qint64> references;
+    if (!code.isNull()) {
+        references = goodsReferences(sqlca, code);
+        const std::optional<qint64> unitUses =
+            extraUnitUses(sqlca, code, dw.getItemString(row, QStringLiteral("mtrl_unitsf")));
+        if (column == QLatin1String("mtrl_unitsf") || column == QLatin1String("mtrl_convdig")) {
+            if (!unitUses) {
+                ui::messageBox(kNotice, QStringLiteral("无法查询此货品编码附加计量单位的引用情况,不能修改"));
+                return 2;
+            }
+            if (*unitUses > 0) {
+                ui::messageBox(kNotice,
+                               QStringLiteral("此货品编码附加计量单位已经被相关表引用,不能修改或删除"));
+                return 2;
+            }
+        }
+    }
+    if (column == QLatin1String("mtrl_id")) {
+        wf_goods_code_changed(row, code, data.toUpper(), references);
+        return 2;
+    }
+    QVariant value;
+    if (column == QLatin1String("mtrl_name")) {
+        value = data.trimmed().isEmpty() ? QStringLiteral("新货品") : data;
+    } else if (column == QLatin1String("mtrl_convdig")) {
+        bool ok = true;
+        value = data.isEmpty() ? 0.0 : data.toDouble(&ok);
+        if (!ok) {
+            return 2;
+        }
+    } else if (!dw.textToValue(dw.columnNumber(column), data, &value)) {
+        return 2;
+    }
+    // A text wider than its column is refused here rather than left pending by the save.
+    const view::Column* col = dw.definition().column(column);
+    if (col && col->type == view::ColumnType::Char && col->width > 0 &&
+        text::gbkWidth(value.toString()) > col->width) {
+        warn(QStringLiteral("在更新数据表时,产生错误"));
+        return 2;
+    }
+    (void)dw.setItem(row, column, value);
+    wf_save_goods();
+    return 2;
+}
+
+void w_mtrl_mng::wf_goods_code_changed(int row, const QString& oldCode, const QString& typed,
+                                       std::optional<qint64> references) {
+    view::DataStore& dw = dw_2.store();
+    const QString column = QStringLiteral("mtrl_id");
+    if (typed.isEmpty()) {
+        if (oldCode.isNull()) {
+            return;
+        }
+        if (!references) {
+            ui::messageBox(kNotice, QStringLiteral("无法查询此货品信息的引用情况,删除失败"));
+            return;
+        }
+        if (*references >= 1) {
+            ui::messageBox(kNotice, QStringLiteral("此货品信息已经被相关表引用,删除失败"));
+            return;
+        }
+        (void)dw.deleteRow(row);
+        if (dw.update() == 1) {
+            appendBlankRows(dw, 1);
+        } else {
+            warn(QStringLiteral("在删除数据表时,产生错误,删除失败"));
+        }
+        return;
+    }
+    if (oldCode.isNull()) {
+        (void)dw.setItem(row, column, typed);
+        (void)dw.setItem(row, QStringLiteral("mtrl_name"), QStringLiteral("新货品"));
+        if (dw.update() != 1) {
+            warn(QStringLiteral("此货品编码已存在,新增无效"));
+            (void)dw.deleteRow(row);
+            appendBlankRows(dw, 1);
+        }
+        return;
+    }
+    // Bills, stock, products and compositions name goods by code: a code they use stays.
+    if (!references || *references >= 1) {
+        warn(QStringLiteral("此货品编码已存在,更改无效"));
+        return;
+    }
+    (void)dw.setItem(row, column, typed);
+    if (dw.update() != 1) {
+        warn(QStringLiteral("此货品编码已存在,更改无效"));
+        (void)dw.setItem(row, column, oldCode);
+        (void)dw.update();
+    }
+}
+
+void w_mtrl_mng::cbx_2_clicked() {
+    dw_2.setRedraw(false);
+    (void)dw_2->setSort(cbx_2.checked() ? QStringLiteral("mtrl_name A mtrl_fj1 A")
+                                        : QStringLiteral("mtrl_id A"));
+    (void)dw_2->sort();
+    wf_reload_goods();
+    appendBlankRows(dw_2.store(), kBlankRows);
+    dw_2.setRedraw(true);
+}
+
+void w_mtrl_mng::cbx_1_clicked() {
+    dw_2.setRedraw(false);
+    wf_reload_goods();
+    (void)dw_2->setFilter(cbx_1.checked() ? QStringLiteral("isnull(mtrl_mcid)") : QString());
+    (void)dw_2->filter();
+    appendBlankRows(dw_2.store(), kBlankRows);
+    dw_2.setRedraw(true);
+}
+
+void w_mtrl_mng::cb_2_clicked() {
+    dw_2.setRedraw(false);
+    (void)dw_2->setSort(QString());
+    (void)dw_2->sort();
+    dw_2.setRedraw(true);
+    (void)gf_dw_printpreview(dw_2.store());
+}
+
+void w_mtrl_mng::cb_help_clicked() {
+    ui::openWithParm<w_help>(QStringLiteral("标题01"));
+}
+
+void w_mtrl_mng::cb_exit_clicked() {
+    ui::close(this);
+}
+
+int w_mtrl_mng::closequery() {
+    db::Transaction& sqlca = app().sqlca;
+    (void)sqlca.execute(QStringLiteral("UPDATE system_status SET mtrl_mng_style = ? WHERE id = 1"),
+                        {dw_2->describe(QStringLiteral("DataWindow.Syntax"))});
+    if (sqlca.sqlCode() < 0) {
+        ui::messageBox(QString(""), sqlca.sqlErrText());
+    }
+    return 0;
+}
+
+// --- the code files -------------------------------------------------------------------------
+
+void w_mtrl_mng::cb_codeout_clicked() {
+    showNotice(exportCodes(app().sqlca, sys::currentDirectory()));
+}
+
+void w_mtrl_mng::cb_codein_clicked() {
+    if (ui::messageBox(kWarning,
+                       QStringLiteral("此功能可以从当前应用程序所在目录下的rst_mtrlclass.txt,"
+                                      "rst_mtrlid.txt文件中导入编码,但是会引起系统初始化,您要继续吗?"),
+                       ui::Icon::Exclamation, ui::Buttons::YesNo) == 2) {
+        return;
+    }
+    if (app().gc_current_user != QString::fromUtf8(schema::kAdminName)) {
+        ui::messageBox(kNotice, QStringLiteral("只有超级用户才能进行系统初始化设置"));
+        ui::close(this);
+        return;
+    }
+    showNotice(importCodes(app().sqlca, sys::currentDirectory()));
+    // The next opening shows the new classes and goods.
+    ui::close(this);
+}
+
+}  // namespace dulo::client
