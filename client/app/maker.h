@@ -5,7 +5,7 @@ namespace dulo::client::maker {
 
 inline constexpr const char* kName = "Norvale";
 inline constexpr const char* kCompanyLine = "Norvale软件有限公司  版权所有";
-inline constexpr const char* kTelephone = "0571-8765 4321";
+inline constexpr const char* kTelephone = "400-881-6688";
 inline constexpr const char* kEmail = "E-mail: service@norvale.example";
 inline constexpr const char* kAddress = "杭州市文三路 86 号 310012";
 

@@ -116,8 +116,8 @@ QImage splash() {
     p.fillRect(img.rect(), paper);
     drawRacks(p, QRectF(0, 0, img.width(), img.height() * 0.8), QColor(120, 160, 190, 40));
     const QColor carton(232, 214, 184);
-    drawStack(p, QPointF(300, 182), 36, 3, 2, carton, 255);
-    drawStack(p, QPointF(366, 190), 36, 1, 1, carton, 255);
+    drawStack(p, QPointF(48, 196), 32, 3, 1, carton, 255);
+    drawStack(p, QPointF(120, 200), 32, 1, 1, carton, 255);
     // A thin band where the contact lines stand.
     p.fillRect(QRectF(0, img.height() * 0.79, img.width(), 2), QColor(0, 128, 128, 90));
     return img;
