@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -50,6 +51,12 @@ db::ValueType valueType(ColumnType type) {
       return db::ValueType::DateTime;
   }
   return db::ValueType::Char;
+}
+
+QString shortestNumber(double v) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+  return QString::fromLatin1(buffer, static_cast<int>(result.ptr - buffer));
 }
 
 QString typeName(const Column& column) {
@@ -139,7 +146,7 @@ bool coerce(const QVariant& value, ColumnType type, QVariant* out) {
       } else if (value.typeId() == QMetaType::QDateTime) {
         *out = value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
       } else if (value.typeId() == QMetaType::Double) {
-        *out = QString::number(value.toDouble(), 'g', 17);
+        *out = shortestNumber(value.toDouble());
       } else if (value.canConvert<QString>()) {
         *out = value.toString();
       } else {

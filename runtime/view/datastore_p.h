@@ -46,6 +46,8 @@ bool coerce(const QVariant& value, ColumnType type, QVariant* out);
 // Equal as view values (grouping, unchanged checks): null equals only null.
 bool sameValue(const QVariant& a, const QVariant& b);
 QString typeName(const Column& column);
+// The shortest text that reads back as the same double ("0.1", "1500", "1e+20").
+QString shortestNumber(double value);
 
 class DataStoreData;
 

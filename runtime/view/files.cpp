@@ -3,7 +3,6 @@
 #include <xlsxwriter.h>
 
 #include <QFile>
-#include <charconv>
 
 #include "runtime/text/gbk.h"
 #include "runtime/view/datastore.h"
@@ -12,13 +11,6 @@
 namespace dulo::view {
 
 namespace {
-
-// The shortest text that reads back as the same double.
-QString shortestNumber(double v) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
-  return QString::fromLatin1(buffer, static_cast<int>(result.ptr - buffer));
-}
 
 QString fieldText(const QVariant& v) {
   if (!v.isValid() || v.isNull()) {

@@ -31,13 +31,15 @@ TEST_F(Rows, RetrieveReadsTypedValuesAndNulls) {
   EXPECT_EQ(ds->getItemNumber(2, "qty"), std::nullopt);
   EXPECT_TRUE(ds->getItemString(4, "name").isNull());
   EXPECT_EQ(ds->getItemStatus(1, 0), ItemStatus::NotModified);
+  ds->setItem(1, "qty", 0.1);
+  EXPECT_EQ(ds->getItemString(1, "qty"), "0.1");  // a number as its shortest exact text
   // Out of range rows and unknown columns read as null, never crash.
   for (auto [row, column] : {std::pair{0, "id"}, {5, "id"}, {-1, "id"}, {1, "nosuch"}}) {
     EXPECT_FALSE(ds->getItem(row, QString::fromUtf8(column)).isValid()) << row << column;
   }
   EXPECT_EQ(ds->setItem(9, "id", "x"), -1);
   EXPECT_EQ(ds->setItem(1, "qty", "not a number"), -1);
-  EXPECT_EQ(ds->getItemNumber(1, "qty"), 5.0);
+  EXPECT_EQ(ds->getItemNumber(1, "qty"), 0.1);
 }
 
 TEST_F(Rows, RetrieveDropsEverythingHeldAndReadsAnew) {
