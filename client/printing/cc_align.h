@@ -13,21 +13,21 @@ namespace dulo::client {
 // One picture of the panel: raised until pressed, then lowered.
 class AlignPicture : public QLabel {
     Q_OBJECT
-public:
+  public:
     enum class Look { Left, Center, Right };
     AlignPicture(QWidget* panel, const ui::Rect& r, Look look);
     [[nodiscard]] bool lowered() const { return frameShadow() == QFrame::Sunken; }
     void setLowered(bool on);
-signals:
+  signals:
     void clicked();
 
-protected:
+  protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
 };
 
 class cc_align : public QFrame, public ui::Control {
     Q_OBJECT
-public:
+  public:
     cc_align(ui::Window* window, int x, int y);
 
     int alignv = 1;
@@ -36,7 +36,7 @@ public:
     AlignPicture p_2{this, {82, 4, 73, 64}, AlignPicture::Look::Center};
     AlignPicture p_1{this, {5, 4, 73, 64}, AlignPicture::Look::Left};
 
-private:
+  private:
     void choose(AlignPicture& picture, int code);
 };
 

@@ -47,8 +47,7 @@ void PrintPreviewBase::wire(const PreviewControls& controls) {
     connect(&c.cb_first, &QPushButton::clicked, this, [this] { c_->dw_print.scrollToRow(0); });
     connect(&c.cb_prior, &QPushButton::clicked, this, [this] { c_->dw_print.scrollPriorPage(); });
     connect(&c.cb_next, &QPushButton::clicked, this, [this] { c_->dw_print.scrollNextPage(); });
-    connect(&c.cb_last, &QPushButton::clicked, this,
-            [this] { c_->dw_print.scrollToRow(9999999); });
+    connect(&c.cb_last, &QPushButton::clicked, this, [this] { c_->dw_print.scrollToRow(9999999); });
     connect(&c.cb_printer, &QPushButton::clicked, this, &PrintPreviewBase::printerSetup);
     connect(&c.cb_option, &QPushButton::clicked, this, &PrintPreviewBase::printOptions);
     connect(&c.cb_print, &QPushButton::clicked, this, [this] { cb_print_clicked(); });
@@ -75,8 +74,8 @@ void PrintPreviewBase::openPreview(bool regroup) {
     c.ddlb_pre.selectItem(QStringLiteral("100%"));
     c.zoomField.setText(QStringLiteral("100"));
     const bool rows = report_->hasRows();
-    for (ui::Button* b : {&c.cb_printer, &c.cb_print, &c.cb_first, &c.cb_last, &c.cb_prior,
-                          &c.cb_next}) {
+    for (ui::Button* b :
+         {&c.cb_printer, &c.cb_print, &c.cb_first, &c.cb_last, &c.cb_prior, &c.cb_next}) {
         b->setEnabled(rows);
     }
 }

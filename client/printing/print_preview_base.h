@@ -41,7 +41,7 @@ struct PreviewControls {
 
 class PrintPreviewBase : public ui::Window {
     Q_OBJECT
-public:
+  public:
     explicit PrintPreviewBase(const ui::WindowSpec& spec);
     ~PrintPreviewBase() override;
 
@@ -62,7 +62,7 @@ public:
     [[nodiscard]] view::DataStore* copy() const { return copy_.get(); }
     [[nodiscard]] report::Report* pages() const { return report_.get(); }
 
-protected:
+  protected:
     // Sets the controls up and connects their events; once, in the window's constructor.
     void wire(const PreviewControls& controls);
     // The opening: the copy from the message object's view (sorted and regrouped when
@@ -74,7 +74,7 @@ protected:
     [[nodiscard]] bool printCopy();
     virtual void cb_print_clicked() = 0;
 
-private:
+  private:
     void postSetPage();
     void applyMagnification();
     void applyZoom();

@@ -15,8 +15,7 @@ w_dw_print_preview_popup::w_dw_print_preview_popup()
     setPosition(320, 336);
     cbx_rule.setStyleSheet(QStringLiteral("QCheckBox { border: 1px inset gray; }"));
     wire({dw_print, st_scale, cbx_rule, st_1, em_page, st_font, ddlb_pre, cb_font_1, cb_font_2,
-          em_font, cb_option, cb_printer, cb_print, cb_exit, cb_first, cb_prior, cb_next,
-          cb_last});
+          em_font, cb_option, cb_printer, cb_print, cb_exit, cb_first, cb_prior, cb_next, cb_last});
     connect(&cb_exit, &QPushButton::clicked, this, [this] { ui::close(this); });
 }
 
@@ -37,8 +36,8 @@ void w_dw_print_preview_popup::resize() {
     cb_first.setUnitX(newwidth - li_ww + 3 * li_sx);
     const int x = cb_first.unitX();
     for (ui::Control* c : std::initializer_list<ui::Control*>{
-             &cb_prior, &cb_last, &cb_next, &cb_printer, &cb_print, &cb_exit, &cb_option,
-             &cbx_rule, &ddlb_pre, &st_1, &st_scale, &st_font, &em_font}) {
+             &cb_prior, &cb_last, &cb_next, &cb_printer, &cb_print, &cb_exit, &cb_option, &cbx_rule,
+             &ddlb_pre, &st_1, &st_scale, &st_font, &em_font}) {
         c->setUnitX(x);
     }
     em_page.setUnitX(st_1.unitX() + st_1.unitWidth() + 4);

@@ -11,21 +11,21 @@ namespace dulo::client {
 
 class w_dw_print_preview_popup : public PrintPreviewBase {
     Q_OBJECT
-public:
+  public:
     w_dw_print_preview_popup();
 
     report::PreviewControl dw_print{this, {14, 12, 2757, 1560}, 10};
     ui::StaticText st_scale{this, {2825, 868, 320, 60}, QStringLiteral("显示比例：")};
     ui::CheckBox cbx_rule{this, {2825, 588, 320, 72}, QStringLiteral("显示标尺")};
     ui::StaticText st_1{this, {2825, 520, 123, 56}, QStringLiteral("页号")};
-    ui::EditMask em_page{this, {2953, 512, 187, 56}, ui::EditMask::MaskType::String,
-                         QStringLiteral("xxxxxx"), 70};
+    ui::EditMask em_page{
+        this, {2953, 512, 187, 56}, ui::EditMask::MaskType::String, QStringLiteral("xxxxxx"), 70};
     ui::StaticText st_font{this, {2825, 692, 320, 60}, QStringLiteral("字体缩放：")};
     ui::DropDownListBox ddlb_pre{this, {2825, 928, 320, 320}, 60, true, false};
     ui::Button cb_font_1{this, {2834, 768, 69, 68}, QStringLiteral("<"), 110};
     ui::Button cb_font_2{this, {3063, 768, 73, 68}, QStringLiteral(">"), 120};
-    ui::EditMask em_font{this, {2825, 760, 320, 84}, ui::EditMask::MaskType::Number,
-                         QStringLiteral("###"), 130};
+    ui::EditMask em_font{
+        this, {2825, 760, 320, 84}, ui::EditMask::MaskType::Number, QStringLiteral("###"), 130};
     ui::Button cb_first{this, {2830, 20, 325, 108}, QStringLiteral("首页"), 20};
     ui::Button cb_prior{this, {2830, 144, 325, 108}, QStringLiteral("上页"), 30};
     ui::Button cb_next{this, {2830, 268, 325, 108}, QStringLiteral("下页"), 40};
@@ -35,7 +35,7 @@ public:
     ui::Button cb_print{this, {2830, 1052, 325, 108}, QStringLiteral("打印"), 80};
     ui::Button cb_exit{this, {2825, 1476, 325, 108}, QStringLiteral("退出"), 100};
 
-protected:
+  protected:
     void open() override;
     void resize() override;
     void cb_print_clicked() override;

@@ -86,9 +86,9 @@ bool w_print_setup::rangeCharactersPass() {
         ++position;
         const bool accepted = (c >= u'0' && c <= u'9') || c == u' ' || c == u'-' || c == u',';
         if (!accepted) {
-            ui::messageBox(QStringLiteral("提示"),
-                           QStringLiteral("页码范围中第") + QString::number(position) +
-                               QStringLiteral("位是非法字符，请修改!!!"));
+            ui::messageBox(QStringLiteral("提示"), QStringLiteral("页码范围中第") +
+                                                       QString::number(position) +
+                                                       QStringLiteral("位是非法字符，请修改!!!"));
             refocus(sle_page_range, i, 1);
             return false;
         }

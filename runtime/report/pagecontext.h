@@ -14,7 +14,7 @@ class DataStore;
 namespace dulo::report {
 
 class PageContext : public view::ExprContext {
-public:
+  public:
     PageContext(const view::DataStore& store, int page, int pageCount);
 
     int columnIndex(const QString& name) const override;
@@ -28,7 +28,7 @@ public:
     // The value of a computed expression on `row` (1-based), page() and pageCount() included.
     [[nodiscard]] QVariant evaluate(const QString& expression, int row) const;
 
-private:
+  private:
     const view::DataStore& store_;
     int page_;
     int pageCount_;

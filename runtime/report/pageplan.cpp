@@ -30,7 +30,8 @@ void appendFlow(std::vector<Item>& items, int flow, const FlowLayout& layout, bo
         bool breakBefore = false;
         if (begins > 0 && r > 0) {
             for (int level = begins; level <= levels; ++level) {
-                breakBefore = breakBefore || layout.groups[static_cast<std::size_t>(level - 1)].newPage;
+                breakBefore =
+                    breakBefore || layout.groups[static_cast<std::size_t>(level - 1)].newPage;
             }
         }
         const std::size_t first = items.size();
@@ -52,8 +53,8 @@ void appendFlow(std::vector<Item>& items, int flow, const FlowLayout& layout, bo
             }
         }
     }
-    items.push_back({PlacedKind::Summary, flow, 0, rows - 1, layout.summaryHeight, false,
-                     withHeaders});
+    items.push_back(
+        {PlacedKind::Summary, flow, 0, rows - 1, layout.summaryHeight, false, withHeaders});
     const bool anyShown = std::any_of(items.begin() + static_cast<std::ptrdiff_t>(before),
                                       items.end(), [](const Item& i) { return i.height > 0; });
     if (withHeaders && !anyShown) {
@@ -173,8 +174,7 @@ std::vector<PagePlan> paginate(const FlowLayout& report, double footerHeight,
 }
 
 std::vector<PagePlan> paginateComposite(double headerHeight, double footerHeight,
-                                        double summaryHeight,
-                                        const std::vector<NestedFlow>& nested,
+                                        double summaryHeight, const std::vector<NestedFlow>& nested,
                                         const PageGeometry& page) {
     std::vector<Item> items;
     std::vector<double> headers{headerHeight};

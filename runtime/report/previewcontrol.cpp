@@ -22,11 +22,11 @@ constexpr double kDotsPerCm = kPaintDpi / 2.54;
 // A ruler in centimetres along the top or the left of the display, its zero at the page's
 // corner.
 class Ruler : public QWidget {
-public:
+  public:
     Ruler(PreviewControl* preview, Qt::Orientation orientation)
         : QWidget(preview), preview_(preview), orientation_(orientation) {}
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), palette().window());
@@ -64,7 +64,7 @@ protected:
         }
     }
 
-private:
+  private:
     PreviewControl* preview_;
     Qt::Orientation orientation_;
 };

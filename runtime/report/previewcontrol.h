@@ -14,7 +14,7 @@ class Ruler;
 
 class PreviewControl : public QAbstractScrollArea, public ui::Control {
     Q_OBJECT
-public:
+  public:
     PreviewControl(ui::Window* window, const ui::Rect& r, int tabOrder = 0);
     ~PreviewControl() override;
 
@@ -47,17 +47,17 @@ public:
     void scrollPriorPage();
     void scrollNextPage();
 
-signals:
+  signals:
     // The display scrolled vertically (raised after the scroll is complete).
     void scrollVertical();
     void rowFocusChanged(int row);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
 
-private:
+  private:
     friend class Ruler;
     [[nodiscard]] double factor() const;  // screen pixels per paint dot
     [[nodiscard]] QSize pagePixels() const;

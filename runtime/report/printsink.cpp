@@ -23,8 +23,8 @@ PrinterSink::PrinterSink() : printer_(QPrinter::HighResolution) {
 
 bool PrinterSink::print(const Report& report, const PrintJob& job) {
     if (printer_.outputFormat() == QPrinter::PdfFormat && printer_.outputFileName().isEmpty()) {
-        const QString name = job.documentName.isEmpty() ? QStringLiteral("report")
-                                                        : job.documentName;
+        const QString name =
+            job.documentName.isEmpty() ? QStringLiteral("report") : job.documentName;
         printer_.setOutputFileName(QDir::current().filePath(name + QStringLiteral(".pdf")));
         namedFile_ = true;
     }

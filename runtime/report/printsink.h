@@ -22,7 +22,7 @@ struct PrintJob {
 };
 
 class PrintSink {
-public:
+  public:
     virtual ~PrintSink();
     // Prints the job; true only when it was handed to the printer.
     [[nodiscard]] virtual bool print(const Report& report, const PrintJob& job) = 0;
@@ -35,14 +35,14 @@ public:
 // The application's printer. Without any printer on the machine it prints to a PDF file
 // (the document's name with ".pdf" in the working folder, unless the setup chose another file).
 class PrinterSink : public PrintSink {
-public:
+  public:
     PrinterSink();
     bool print(const Report& report, const PrintJob& job) override;
     void printSetup(QWidget* parent) override;
     Paper paper() const override;
     [[nodiscard]] QPrinter& printer() { return printer_; }
 
-private:
+  private:
     QPrinter printer_;
     bool namedFile_ = false;  // the PDF file name was made from the document's name
 };
@@ -54,7 +54,6 @@ PrintSink* setPrintSink(PrintSink* sink);
 
 // Paints the job's pages on a paged device (a printer or a PDF writer), all pages of one copy
 // before the next copy. False when the device cannot be painted on or there is no page.
-[[nodiscard]] bool printPages(const Report& report, const PrintJob& job,
-                              QPagedPaintDevice& device);
+[[nodiscard]] bool printPages(const Report& report, const PrintJob& job, QPagedPaintDevice& device);
 
 }  // namespace dulo::report

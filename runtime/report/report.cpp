@@ -153,16 +153,15 @@ struct Report::Data {
                       double y, int page) const;
     void paintObject(QPainter& p, view::DataStore& s, const ViewObject& o, int row, double x,
                      double y, int page) const;
-    void paintNested(QPainter& p, view::DataStore& parent, const ViewObject& o, double x,
-                     double y, int page) const;
+    void paintNested(QPainter& p, view::DataStore& parent, const ViewObject& o, double x, double y,
+                     int page) const;
     int rowForBand(const PagePlan& plan, const PlacedBand& band) const;
 };
 
 void Report::Data::layOut() {
     const view::Print& print = store.definition().presentation.print;
-    const QPageSize size = print.paperSize > 0
-                               ? QPageSize(QPageSize::PageSizeId(print.paperSize))
-                               : fallback.size;
+    const QPageSize size =
+        print.paperSize > 0 ? QPageSize(QPageSize::PageSizeId(print.paperSize)) : fallback.size;
     QPageLayout::Orientation orientation = fallback.orientation;
     if (print.orientation == view::Orientation::Landscape) {
         orientation = QPageLayout::Landscape;
@@ -269,8 +268,7 @@ void Report::Data::paintBand(QPainter& p, const PagePlan& plan, const PlacedBand
     const Flow& flow = flows[static_cast<std::size_t>(band.flow)];
     p.save();
     // A band never paints over its neighbours.
-    p.setClipRect(toDots(0, band.y, printableWidth / scale, band.height),
-                  Qt::IntersectClip);
+    p.setClipRect(toDots(0, band.y, printableWidth / scale, band.height), Qt::IntersectClip);
     paintObjects(p, *flow.store, which, rowForBand(plan, band), flow.x, band.y, page);
     p.restore();
 }
@@ -320,9 +318,9 @@ void Report::Data::paintObject(QPainter& p, view::DataStore& s, const ViewObject
     if (o.kind == ObjectKind::Text) {
         text = o.text;
     } else if (o.kind == ObjectKind::Compute && (mentionsPage(o.expression) || row < 1)) {
-        text = formatted(PageContext(s, page, int(plans.size()))
-                             .evaluate(o.expression, std::max(row, 1)),
-                         o.format);
+        text = formatted(
+            PageContext(s, page, int(plans.size())).evaluate(o.expression, std::max(row, 1)),
+            o.format);
     } else if (row >= 1) {
         text = s.displayText(row, o.name);
     }
@@ -370,8 +368,8 @@ void Report::Data::paintObject(QPainter& p, view::DataStore& s, const ViewObject
 
 // A nested report standing in a band that does not flow (a heading report): its header, rows
 // and summary one below the other, inside its object's box.
-void Report::Data::paintNested(QPainter& p, view::DataStore& parent, const ViewObject& o,
-                               double x, double y, int page) const {
+void Report::Data::paintNested(QPainter& p, view::DataStore& parent, const ViewObject& o, double x,
+                               double y, int page) const {
     view::DataStore* child = parent.getChild(o.name);
     if (child == nullptr) {
         return;

@@ -32,7 +32,7 @@ struct Paper {
 };
 
 class Report {
-public:
+  public:
     // `store` must outlive the report. Nothing of it is changed; nested reports are only
     // looked up.
     explicit Report(view::DataStore& store, const Paper& fallback = {});
@@ -69,7 +69,7 @@ public:
     // scales it on the device. A page outside 1..pageCount paints nothing.
     void paintPage(int page, QPainter& painter) const;
 
-private:
+  private:
     struct Data;
     std::unique_ptr<Data> d;
 };

@@ -9,7 +9,7 @@
 namespace dulo::client::testing {
 
 class RecordingSink : public report::PrintSink {
-public:
+  public:
     struct Job {
         std::vector<int> pages;
         int copies = 0;
@@ -30,7 +30,7 @@ public:
     int setups = 0;
     bool failing = false;  // the printer refuses the job
 
-private:
+  private:
     report::PrintSink* former_;
 };
 

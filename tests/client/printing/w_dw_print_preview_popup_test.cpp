@@ -20,7 +20,7 @@ using testing::RecordingSink;
 using ui::testing::Driver;
 
 class PopupPreview : public ::testing::Test {
-protected:
+  protected:
     RecordingSink sink;
     Driver d;
     std::unique_ptr<view::DataStore> caller = sampleStore(sampleRows(100), 45);
@@ -45,9 +45,9 @@ TEST_F(PopupPreview, ControlsKeepToTheRightEdgeAtEveryResize) {
         // A 3000 x 1500 work space gives the copy 2612 x 1476 and the column at 2648.
         EXPECT_EQ(w->dw_print.unitRect(), (ui::Rect{14, 12, width - 388, height - 24}));
         for (ui::Control* c : std::initializer_list<ui::Control*>{
-                 &w->cb_first, &w->cb_prior, &w->cb_next, &w->cb_last, &w->cb_print,
-                 &w->cb_printer, &w->cb_option, &w->cb_exit, &w->cbx_rule, &w->ddlb_pre,
-                 &w->st_1, &w->st_scale, &w->st_font, &w->em_font}) {
+                 &w->cb_first, &w->cb_prior, &w->cb_next, &w->cb_last, &w->cb_print, &w->cb_printer,
+                 &w->cb_option, &w->cb_exit, &w->cbx_rule, &w->ddlb_pre, &w->st_1, &w->st_scale,
+                 &w->st_font, &w->em_font}) {
             EXPECT_EQ(c->unitX(), width - 352);
         }
         EXPECT_EQ(w->em_page.unitX(), width - 225);
@@ -56,6 +56,7 @@ TEST_F(PopupPreview, ControlsKeepToTheRightEdgeAtEveryResize) {
         EXPECT_EQ(w->cb_first.unitY(), 20) << "nothing moves down";
         EXPECT_EQ(w->cb_exit.unitY(), 1476);
     }
+    EXPECT_TRUE(d.grab(*w, QDir::temp().filePath(QStringLiteral("w_dw_print_preview_popup.png"))));
     // A work space too small for the column leaves the copy at no size, never below.
     w->setWindowSize(300, 20);
     d.idle();
@@ -117,7 +118,7 @@ TEST_F(PopupPreview, WithoutRowsNoPrinting) {
 
 // A window to place the alignment chooser on.
 class w_align_host : public ui::Window {
-public:
+  public:
     w_align_host() : Window({.kind = ui::WindowKind::Popup, .width = 600, .height = 300}) {}
     cc_align uo_1{this, 20, 20};
 };
@@ -133,9 +134,11 @@ TEST(AlignmentChooser, AtMostOnePressedAndTheCodeOfTheLastPressed) {
         int alignv;
         const char* pressed;  // which of p_1 p_2 p_3 show lowered
     };
-    const std::vector<Click> clicks{
-        {&a.p_1, 0, "100"}, {&a.p_2, 2, "010"}, {&a.p_2, 2, "010"},  // pressed again: nothing
-        {&a.p_3, 1, "001"}, {&a.p_1, 0, "100"}};
+    const std::vector<Click> clicks{{&a.p_1, 0, "100"},
+                                    {&a.p_2, 2, "010"},
+                                    {&a.p_2, 2, "010"},  // pressed again: nothing
+                                    {&a.p_3, 1, "001"},
+                                    {&a.p_1, 0, "100"}};
     for (const Click& c : clicks) {
         QTest::mouseClick(c.picture, Qt::LeftButton);
         const QString shown = QString::number(a.p_1.lowered()) + QString::number(a.p_2.lowered()) +

@@ -20,7 +20,7 @@ using testing::RecordingSink;
 using ui::testing::Driver;
 
 class PrintPreview : public ::testing::Test {
-protected:
+  protected:
     RecordingSink sink;
     Driver d;
     // 100 goods at 45 lines a page: three pages, the third with rows 91 to 100.
@@ -90,9 +90,8 @@ TEST_F(PrintPreview, APrintThePrinterRefusesAnswersFalse) {
 TEST_F(PrintPreview, PageButtonsMoveThePageAndTheDisplayFollows) {
     preview([&](w_dw_print_preview& w) {
         const std::vector<std::pair<ui::Button*, const char*>> steps{
-            {&w.cb_next, "2/3"}, {&w.cb_next, "3/3"}, {&w.cb_next, "3/3"},
-            {&w.cb_prior, "2/3"}, {&w.cb_first, "1/3"}, {&w.cb_prior, "1/3"},
-            {&w.cb_last, "3/3"}};
+            {&w.cb_next, "2/3"},  {&w.cb_next, "3/3"},  {&w.cb_next, "3/3"}, {&w.cb_prior, "2/3"},
+            {&w.cb_first, "1/3"}, {&w.cb_prior, "1/3"}, {&w.cb_last, "3/3"}};
         for (const auto& [button, shown] : steps) {
             d.click(*button);
             d.idle();
@@ -117,10 +116,10 @@ TEST_F(PrintPreview, ZoomFieldAndStepButtons) {
                  w.em_1.clear();
                  d.leave(w.em_1);
              },
-             "", 100},  // empty is 100 and stays empty
-            {[&] { d.click(w.cb_1); }, "95", 95},    // "<" on an empty field
+             "", 100},                             // empty is 100 and stays empty
+            {[&] { d.click(w.cb_1); }, "95", 95},  // "<" on an empty field
             {[&] { d.type(w.em_1, "10"); }, "50", 50},
-            {[&] { d.click(w.cb_1); }, "50", 50},    // never below 50
+            {[&] { d.click(w.cb_1); }, "50", 50},  // never below 50
             {[&] { d.click(w.cb_2); }, "55", 55},
         };
         for (const Step& s : steps) {
@@ -195,8 +194,10 @@ TEST_F(PrintPreview, AllPagesAfterCurrentPageAndAGivenUpDialogKeepsTheChoice) {
         d.click(w.cb_next);
         options(w, [&](w_print_setup& s) { d.click(s.rb_curr); });
         options(w, [&](w_print_setup& s) { d.type(s.em_copy, "3"); });
-        options(w, [&](w_print_setup& s) { d.click(s.rb_curr); }, Leave::GiveUp);
-        options(w, [&](w_print_setup& s) { d.type(s.em_copy, "5"); }, Leave::TitleBar);
+        options(
+            w, [&](w_print_setup& s) { d.click(s.rb_curr); }, Leave::GiveUp);
+        options(
+            w, [&](w_print_setup& s) { d.type(s.em_copy, "5"); }, Leave::TitleBar);
         EXPECT_EQ(w.ii_print_mode, 1);
         EXPECT_EQ(w.ii_print_copies, 3);
         d.click(w.cb_print);
@@ -226,8 +227,8 @@ TEST_F(PrintPreview, EachPreviewStartsAtItsDefaults) {
 TEST_F(PrintPreview, AReportWithoutRowsOffersNoPrinting) {
     caller = sampleStore({});
     EXPECT_FALSE(preview([&](w_dw_print_preview& w) {
-        for (ui::Button* b : {&w.cb_printer, &w.cb_print, &w.cb_first, &w.cb_prior, &w.cb_next,
-                              &w.cb_last}) {
+        for (ui::Button* b :
+             {&w.cb_printer, &w.cb_print, &w.cb_first, &w.cb_prior, &w.cb_next, &w.cb_last}) {
             EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
         }
         for (QWidget* c : {static_cast<QWidget*>(&w.cb_option), static_cast<QWidget*>(&w.cbx_rule),

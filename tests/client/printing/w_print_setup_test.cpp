@@ -61,8 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                        d.type(w.em_copy, "3");
                    },
                    "1&0&3"},
-        AnswerCase{"current_page", [](Driver& d, w_print_setup& w) { d.click(w.rb_curr); },
-                   "3&&1"},
+        AnswerCase{"current_page", [](Driver& d, w_print_setup& w) { d.click(w.rb_curr); }, "3&&1"},
         AnswerCase{"range_typed_then_all",
                    [](Driver& d, w_print_setup& w) {
                        d.click(w.rb_range);
@@ -79,8 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "2&2-4 &1"},
         AnswerCase{"three_digits_of_copies_at_most",
-                   [](Driver& d, w_print_setup& w) { d.type(w.em_copy, "9999"); },
-                   "1&0&999"}),
+                   [](Driver& d, w_print_setup& w) { d.type(w.em_copy, "9999"); }, "1&0&999"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PrintSetup, EnterConfirmsAndEscapeGivesUp) {

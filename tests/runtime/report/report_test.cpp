@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QPdfWriter>
 #include <QDir>
 #include <QFileInfo>
+#include <QPdfWriter>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -121,9 +121,9 @@ TEST(PageRange, ParsesWhatTheOperatorTypes) {
 // Text of one page of a PDF, through pdftotext.
 QString pdfPageText(const QString& pdf, int page) {
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page),
-                                          QStringLiteral("-l"), QString::number(page),
-                                          QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"),
+            {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+             QString::number(page), QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     p.waitForFinished(30000);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
@@ -141,7 +141,7 @@ int pdfPageCount(const QString& pdf) {
 }
 
 class ReportPdf : public ::testing::Test {
-protected:
+  protected:
     QTemporaryDir dir;
     QString path(const QString& name) const { return dir.filePath(name); }
 
@@ -172,8 +172,8 @@ TEST_F(ReportPdf, PagesPrintTheirHeadingsRowsTotalsAndFooter) {
     EXPECT_FALSE(first.contains(QStringLiteral("货品46")));
 
     const QString second = pdfPageText(pdf, 2);
-    for (const char* text :
-         {"页号:2 / 2", "货品46", "乙3", "小计", "1,275.00", "60.00", "合计", "1,335.00", "制表人:"}) {
+    for (const char* text : {"页号:2 / 2", "货品46", "乙3", "小计", "1,275.00", "60.00", "合计",
+                             "1,335.00", "制表人:"}) {
         EXPECT_TRUE(second.contains(QString::fromUtf8(text))) << text;
     }
     // The heading shows the store of the page's first row, not of its last.
@@ -210,8 +210,8 @@ TEST_F(ReportPdf, CompositeRepeatsItsHeadingAndFooterWhileTheBodyFlows) {
     int goodsSeen = 0;
     for (int p = 1; p <= pages; ++p) {
         const QString text = pdfPageText(pdf, p);
-        for (const char* fixed : {"全部库存报表", "货品名称", "盘点人:___________",
-                                  "审核人:___________"}) {
+        for (const char* fixed :
+             {"全部库存报表", "货品名称", "盘点人:___________", "审核人:___________"}) {
             EXPECT_TRUE(text.contains(QString::fromUtf8(fixed))) << fixed << " on page " << p;
         }
         for (int i = 1; i <= 120; ++i) {

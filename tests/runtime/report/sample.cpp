@@ -136,11 +136,11 @@ std::unique_ptr<DataStore> compositeStore(int rows) {
     p.summaryHeight = 0;
     p.print.documentName = QStringLiteral("库存报表");
     p.print.margins = {100, 100, 100, 100};
-    ViewObject dwTitle = object("dw_title", ObjectKind::Report, {BandKind::Header, 0}, 46, 8,
-                                3438, 332);
+    ViewObject dwTitle =
+        object("dw_title", ObjectKind::Report, {BandKind::Header, 0}, 46, 8, 3438, 332);
     dwTitle.report = title.name;
-    ViewObject dwBody = object("dw_body", ObjectKind::Report, {BandKind::Detail, 0}, 46, 20,
-                               3433, 120);
+    ViewObject dwBody =
+        object("dw_body", ObjectKind::Report, {BandKind::Detail, 0}, 46, 20, 3433, 120);
     dwBody.report = body.name;
     dwBody.autoHeight = true;
     ViewObject t1 = object("t_1", ObjectKind::Text, {BandKind::Footer, 0}, 55, 4, 823, 72);
