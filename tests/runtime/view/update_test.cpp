@@ -104,6 +104,21 @@ TEST_F(Update, WithoutAHandlerTheEngineShowsTheDatabaseText) {
   DataStore::setDbErrorReporter(nullptr);
 }
 
+TEST_F(Update, StatusesSetByCodeDecideWhatIsWritten) {
+  ds->setItem(1, "name", "dropped");
+  EXPECT_EQ(ds->setItemStatus(1, 0, Buffer::Primary, ItemStatus::NotModified), 1);
+  ds->setItemStatus(2, 3, Buffer::Primary, ItemStatus::DataModified);  // qty as it stands
+  exec(QStringLiteral("UPDATE item SET qty = 99 WHERE id = 'K2'"));
+  const int blank = ds->insertRow(0);
+  ds->setItem(blank, "id", "K5");
+  ds->setItemStatus(blank, 0, Buffer::Primary, ItemStatus::NotModified);  // stays new: not saved
+  EXPECT_EQ(ds->getItemStatus(blank, 0), ItemStatus::New);
+  ds->rowsDiscard(1, 1);  // gone from view without a DELETE
+  EXPECT_EQ(ds->update(), 1);
+  EXPECT_EQ(items(), QStringList({"K1:旧:1", "K2:two:2"}));
+  EXPECT_EQ(ds->deletedCount(), 0);
+}
+
 TEST_F(Update, AViewWithoutUpdateTableCannotBeSaved) {
   ViewDefinition def = itemDefinition();
   def.update.table.clear();
