@@ -685,6 +685,14 @@ bool bindArguments(const QString& sql, const QList<Argument>& args, const QVaria
       out->append(c);
       continue;
     }
+    if (c == QLatin1Char('-') && i + 1 < sql.size() && sql[i + 1] == QLatin1Char('-')) {
+      // A comment runs to the end of its line; nothing in it is an argument or a quote.
+      const int end = sql.indexOf(QLatin1Char('\n'), i);
+      const int stop = end < 0 ? static_cast<int>(sql.size()) : end;
+      out->append(QStringView(sql).mid(i, stop - i));
+      i = stop - 1;
+      continue;
+    }
     if (c == QLatin1Char(':') && i + 1 < sql.size() &&
         (sql[i + 1].isLetter() || sql[i + 1] == QLatin1Char('_'))) {
       int j = i + 1;
@@ -720,7 +728,9 @@ bool bindArguments(const QString& sql, const QList<Argument>& args, const QVaria
 int DataStore::retrieve(const QVariantList& arguments) {
   const ViewDefinition& def = d->def;
   if (def.presentation.style == Style::Composite && def.sql.isEmpty()) {
-    // A composite has no rows of its own: each nested report reads its own.
+    // A composite has no rows of its own: each nested report reads its own, with the
+    // composite's arguments its report arguments name.
+    d->arguments = arguments;
     int total = 0;
     for (const ViewObject& o : def.presentation.objects) {
       if (o.kind != ObjectKind::Report) {
@@ -738,7 +748,6 @@ int DataStore::retrieve(const QVariantList& arguments) {
       }
       total += n;
     }
-    d->arguments = arguments;
     return total;
   }
   reset();

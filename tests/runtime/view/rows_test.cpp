@@ -56,7 +56,10 @@ TEST_F(Rows, RetrieveDropsEverythingHeldAndReadsAnew) {
 
 TEST_F(Rows, RetrieveBindsArgumentsAsValues) {
   ViewDefinition def = itemDefinition();
-  def.sql = "SELECT id, name, qty, cls, made FROM item WHERE name = :p_name OR qty >= :p_min";
+  // A quoted ':p_name' and a comment are left alone.
+  def.sql =
+      "SELECT id, name, qty, cls, made FROM item -- isn't :p_other\n"
+      "WHERE (name = :p_name OR qty >= :p_min) AND id <> ':p_name'";
   def.arguments = {{"p_name", ColumnType::Char}, {"p_min", ColumnType::Number}};
   DataStore byArgs;
   byArgs.setDefinition(def);
