@@ -97,6 +97,7 @@ class DataStore : public QObject {
   const DbError& lastError() const;
 
   // --- rows -------------------------------------------------------------------------------
+  // Rows in view; a composite without a query answers what its nested reports hold.
   int rowCount() const;
   int filteredCount() const;
   int deletedCount() const;
@@ -194,8 +195,9 @@ class DataStore : public QObject {
   // --- files ------------------------------------------------------------------------------
   // Appends GBK tab-separated rows (CRLF or LF) in column order; the count or an ImportResult.
   int importFile(const QString& path);
-  // Text: GBK, tab, CRLF, null as an empty field, no headings. Excel: .xlsx with headings.
-  // Replaces the file. 1 or -1.
+  // The rows in view, every column in column order, replacing the file; 1 or -1. Text: GBK,
+  // tab, CRLF, null as an empty field, numbers in their shortest exact form, headings (when
+  // asked) the column names. Excel: an .xlsx of typed cells, headings the `<column>_t` texts.
   int saveAs(const QString& path, SaveAsType type, bool headings);
 
  signals:
