@@ -2,7 +2,9 @@
 
 #include <xlsxwriter.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "runtime/text/gbk.h"
 #include "runtime/view/datastore.h"
@@ -116,7 +118,7 @@ int saveText(const QString& path, const ViewDefinition& def, const RowList& rows
 int saveXlsx(const QString& path, const ViewDefinition& def, const RowList& rows, bool headings) {
   // The library writes beside the target and renames, so a failed save leaves no half file;
   // remove an old file first so that a read-only or locked one is reported, not kept.
-  if (QFile::exists(path) && !QFile::remove(path)) {
+  if (!QFileInfo(path).absoluteDir().exists() || (QFile::exists(path) && !QFile::remove(path))) {
     return -1;
   }
   const QByteArray file = QFile::encodeName(path);
