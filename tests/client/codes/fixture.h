@@ -8,12 +8,14 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "client/app/application.h"
 #include "client/schema/delivered.h"
 #include "runtime/db/transaction.h"
 #include "runtime/text/gbk.h"
+#include "runtime/ui/treeview.h"
 
 #include <ostream>
 
@@ -74,6 +76,42 @@ protected:
             return true;
         });
         return out;
+    }
+
+    // The tree as indented lines "label [data] picture" with " +" for the has-children mark.
+    static QStringList treeOf(const ui::TreeView& tv) {
+        QStringList out;
+        std::function<void(long, int)> walk = [&](long h, int depth) {
+            for (; h > 0; h = tv.findItem(ui::TreeNavigation::Next, h)) {
+                ui::TreeViewItem it;
+                (void)tv.getItem(h, it);
+                out << QStringLiteral("%1%2 [%3] %4%5")
+                           .arg(QString(depth * 2, QLatin1Char(' ')), it.label, it.data.toString())
+                           .arg(it.pictureIndex)
+                           .arg(it.children ? QStringLiteral(" +") : QString());
+                walk(tv.findItem(ui::TreeNavigation::ChildOf, h), depth + 1);
+            }
+        };
+        walk(tv.findItem(ui::TreeNavigation::Root), 0);
+        return out;
+    }
+
+    // The handle of the node labelled `label`, -1 when none.
+    static long nodeOf(const ui::TreeView& tv, const QString& label) {
+        std::function<long(long)> search = [&](long h) -> long {
+            for (; h > 0; h = tv.findItem(ui::TreeNavigation::Next, h)) {
+                ui::TreeViewItem it;
+                (void)tv.getItem(h, it);
+                if (it.label == label) {
+                    return h;
+                }
+                if (const long found = search(tv.findItem(ui::TreeNavigation::ChildOf, h)); found > 0) {
+                    return found;
+                }
+            }
+            return -1;
+        };
+        return search(tv.findItem(ui::TreeNavigation::Root));
     }
 
     QString path(const QString& name) const { return dir.filePath(name); }

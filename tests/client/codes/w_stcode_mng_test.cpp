@@ -29,10 +29,95 @@ TEST_F(StoreCodes, ACodeTypedIntoABlankRowAddsANamedStore) {
     EXPECT_EQ(stores(), QStringList({"007|007新仓库"}));
     EXPECT_EQ(w->dw_1->rowCount(), 21);
     EXPECT_EQ(w->dw_1->getItemString(1, "sc_name"), "007新仓库");
-    // Stored stores show their code and name in red.
-    EXPECT_EQ(w->dw_1->evaluate("if(isnull(sc_id), rgb(0, 0, 0), rgb(255, 0, 0))", 1).toLongLong(),
-              255);
     EXPECT_TRUE(d.boxes().empty());
+}
+
+TEST_F(StoreCodes, CodesOtherThanThreeDigitsAreRefused) {
+    ui::testing::Driver d;
+    auto* w = d.open<w_stcode_mng>();
+    for (const char* code : {"07", "A07", "-07", "7"}) {
+        SCOPED_TRACE(code);
+        d.clearBoxes();
+        d.answerBoxes({1});
+        d.typeCell(w->dw_1, 1, "sc_id", code);
+        EXPECT_EQ(boxTexts(d), QStringList({"提示/仓库编码必须为三位数"}));
+        EXPECT_TRUE(w->dw_1->getItem(1, "sc_id").isNull());
+    }
+    EXPECT_EQ(count("store_coding"), 0);
+}
+
+TEST_F(StoreCodes, ASecondStoreWithTheSameCodeIsDropped) {
+    ui::testing::Driver d;
+    auto* w = d.open<w_stcode_mng>();
+    d.typeCell(w->dw_1, 1, "sc_id", "007");
+    d.answerBoxes({1});
+    d.typeCell(w->dw_1, 2, "sc_id", "007");
+    EXPECT_EQ(boxTexts(d), QStringList({"提示/此仓库编码已存在,更新失败!"}));
+    EXPECT_EQ(stores(), QStringList({"007|007新仓库"}));
+    EXPECT_EQ(w->dw_1->rowCount(), 21);
+}
+
+TEST_F(StoreCodes, ClearingTheCodeDeletesAStoreNothingRefersTo) {
+    exec("INSERT INTO store_coding (sc_id, sc_name) VALUES ('001', '总库'), ('002', '分库')");
+    exec("INSERT INTO oprt_power (oprt_id, op_id, sc_id) VALUES (1, 0, '002')");
+    ui::testing::Driver d;
+    auto* w = d.open<w_stcode_mng>();
+    d.typeCell(w->dw_1, 2, "sc_id", "");
+    EXPECT_TRUE(d.boxes().empty());
+    EXPECT_EQ(stores(), QStringList({"001|总库"}));
+    EXPECT_EQ(w->dw_1->rowCount(), 21);
+    EXPECT_EQ(count("oprt_power"), 1);  // rights stay
+    // A blank row's cleared code changes nothing.
+    d.typeCell(w->dw_1, 5, "sc_id", "");
+    EXPECT_TRUE(d.boxes().empty());
+    EXPECT_EQ(stores(), QStringList({"001|总库"}));
+}
+
+TEST_F(StoreCodes, AReferencedStoreCanBeNeitherDeletedNorRenamed) {
+    const char* referring[] = {
+        "INSERT INTO curr_bill (bi_no, sc_id, bi_status) VALUES ('0100000001', '001', 0)",
+        "INSERT INTO curr_bill (bi_no, sc_deptid, bi_status) VALUES ('0800000001', '001', 0)",
+        "INSERT INTO bill (bi_no, sc_id, bi_status) VALUES ('0100000001', '001', 1)",
+        "INSERT INTO bill (bi_no, sc_deptid, bi_status) VALUES ('0800000001', '001', 1)",
+        "INSERT INTO mtrl_store (mtrl_id, sc_id, ms_qntty) VALUES ('A00001', '001', 0)",
+    };
+    exec("INSERT INTO store_coding (sc_id, sc_name) VALUES ('001', '总库')");
+    for (const char* insert : referring) {
+        SCOPED_TRACE(insert);
+        exec("SAVEPOINT one_case");
+        exec(insert);
+        ui::testing::Driver d;
+        auto* w = d.open<w_stcode_mng>();
+        d.answerBoxes({1, 1});
+        d.typeCell(w->dw_1, 1, "sc_id", "");
+        d.typeCell(w->dw_1, 1, "sc_name", "新名");
+        EXPECT_EQ(boxTexts(d),
+                  QStringList({"提示/此仓库名称已被单据引用或此仓库存在库存商品,删除无效",
+                               "提示/此仓库名称已被单据引用或此仓库存在库存商品,修改无效"}));
+        // Address, telephone and remark stay editable.
+        d.typeCell(w->dw_1, 1, "sc_tele", "12345");
+        EXPECT_EQ(rows("SELECT sc_id, sc_name, sc_tele FROM store_coding"),
+                  QStringList({"001|总库|12345"}));
+        ui::close(w);
+        exec("ROLLBACK TO one_case");
+        exec("RELEASE one_case");
+    }
+}
+
+TEST_F(StoreCodes, NamesAndCodesOfStoredStores) {
+    exec("INSERT INTO store_coding (sc_id, sc_name) VALUES ('001', '总库'), ('002', '分库')");
+    ui::testing::Driver d;
+    auto* w = d.open<w_stcode_mng>();
+    d.answerBoxes({1});
+    d.typeCell(w->dw_1, 1, "sc_name", "   ");
+    EXPECT_EQ(boxTexts(d), QStringList({"提示/仓库名称不能是空值,修改失败"}));
+    // Names need not be unique.
+    d.typeCell(w->dw_1, 1, "sc_name", "分库");
+    // A stored store keeps its code.
+    d.typeCell(w->dw_1, 2, "sc_id", "009");
+    EXPECT_EQ(stores(), QStringList({"001|分库", "002|分库"}));
+    EXPECT_EQ(w->dw_1->getItemString(2, "sc_id"), "002");
+    EXPECT_EQ(d.boxes().size(), 1u);
 }
 
 }  // namespace

@@ -1,0 +1,337 @@
+// The goods codes window: the class tree with its pop-up menu, the goods grid with its saved
+// layout, and the code buttons.
+
+#include <QLineEdit>
+
+#include "client/codes/code_files.h"
+#include "client/codes/w_mtrl_mng.h"
+#include "runtime/ui/testing/driver.h"
+#include "tests/client/codes/fixture.h"
+
+namespace dulo::client::testing {
+namespace {
+
+class GoodsWindow : public CodesDatabase {
+protected:
+    void SetUp() override {
+        CodesDatabase::SetUp();
+        application->gc_current_user = QStringLiteral("超级用户");
+    }
+
+    void addClasses() {
+        exec("INSERT INTO mtrl_class (mc_id, mc_name, mc_level, mc_order) VALUES "
+             "(1, 'A', 2, 1), (2, 'a1', 3, 1), (3, 'B', 2, 2)");
+    }
+    void addGoods() {
+        exec("INSERT INTO mtrl_coding (mtrl_id, mtrl_name, mtrl_mcid, mtrl_units, mtrl_unitsf, "
+             "mtrl_convdig) VALUES ('A00001', '圆钢', 1, '吨', '捆', 12), "
+             "('A00002', '扁钢', 2, '吨', NULL, NULL), ('C00001', '杂件', NULL, '个', NULL, NULL)");
+    }
+
+    // Goods codes of the grid in order, blank rows as "-".
+    static QStringList gridCodes(w_mtrl_mng& w) {
+        QStringList codes;
+        for (int r = 1; r <= w.dw_2->rowCount(); ++r) {
+            const QString c = w.dw_2->getItemString(r, "mtrl_id");
+            codes << (c.isNull() ? QStringLiteral("-") : c);
+        }
+        return codes;
+    }
+    static QStringList goodsThen50Blanks(QStringList goods) {
+        for (int i = 0; i < 50; ++i) {
+            goods << QStringLiteral("-");
+        }
+        return goods;
+    }
+
+    void select(w_mtrl_mng& w, const QString& label) {
+        ASSERT_EQ(w.tv_1.selectItem(nodeOf(w.tv_1, label)), 1) << qPrintable(label);
+    }
+    void command(ui::testing::Driver& d, w_mtrl_mng& w, ui::MenuItem m_popup_menu::*item) {
+        d.rightClick(w.tv_1, w.tv_1.findItem(ui::TreeNavigation::Current));
+        ASSERT_NE(w.popupMenu(), nullptr);
+        EXPECT_TRUE(d.click(w.popupMenu()->*item));
+    }
+    void rename(w_mtrl_mng& w, const QString& text) {
+        ASSERT_TRUE(w.tv_1.isEditingLabel());
+        w.tv_1.labelEditor()->setText(text);
+        w.tv_1.endEditing();
+    }
+    QStringList classRows() { return rows("SELECT mc_id, mc_name, mc_level, mc_order FROM mtrl_class ORDER BY mc_id"); }
+};
+
+// --- the class tree --------------------------------------------------------------------------
+
+TEST_F(GoodsWindow, TheTreeKeepsSubClassesUnderTheClassReadBeforeThem) {
+    addClasses();
+    exec("INSERT INTO mtrl_class (mc_id, mc_name, mc_level, mc_order) VALUES (4, 'x0', 3, 0)");
+    ui::testing::Driver d;
+    auto* w = d.open<w_mtrl_mng>();
+    EXPECT_EQ(treeOf(w->tv_1), QStringList({"全部货品 [0] 3 +", "  A [1] 1 +", "    a1 [2] 2",
+                                            "  B [3] 1", "x0 [4] 2"}));
+}
+
+TEST_F(GoodsWindow, SelectingANodeShowsItsOwnGoodsAnd50BlankRows) {
+    addClasses();
+    addGoods();
+    ui::testing::Driver d;
+    auto* w = d.open<w_mtrl_mng>();
+    EXPECT_EQ(gridCodes(*w), goodsThen50Blanks({"A00001", "A00002", "C00001"}));
+    select(*w, "A");
+    EXPECT_EQ(gridCodes(*w), goodsThen50Blanks({"A00001"}));
+    // The unclassified box replaces the tree's filter; the tree's next choice replaces it again.
+    d.click(w->cbx_1);
+    EXPECT_EQ(gridCodes(*w), goodsThen50Blanks({"C00001"}));
+    select(*w, "a1");
+    EXPECT_EQ(gridCodes(*w), goodsThen50Blanks({"A00002"}));
+    EXPECT_TRUE(w->cbx_1.checked());
+    d.click(w->cbx_1);
+    EXPECT_EQ(gridCodes(*w), goodsThen50Blanks({"A00001", "A00002", "C00001"}));
+}
+
+TEST_F(GoodsWindow, NewClassesTakeTheNextNumbersByTheSelectedNode) {
+    ui::testing::Driver d;
+    auto* w = d.open<w_mtrl_mng>();
+    EXPECT_EQ(treeOf(w->tv_1), QStringList({"全部货品 [0] 3 +"}));
+    command(d, *w, &m_popup_menu::m_新增分类);  // root selected: a class
+    EXPECT_EQ(classRows(), QStringList({"1|1分类|2|1"}));
+    command(d, *w, &m_popup_menu::m_新增分类);  // the new class is selected: a sub-class
+    EXPECT_EQ(classRows(), QStringList({"1|1分类|2|1", "2|2分类|3|1"}));
+    command(d, *w, &m_popup_menu::m_新增分类);  // a sub-class selected: nothing
+    select(*w, "全部货品");
+    command(d, *w, &m_popup_menu::m_新增分类);
+    EXPECT_EQ(classRows(), QStringList({"1|1分类|2|1", "2|2分类|3|1", "3|3分类|2|2"}));
+    // A new sub-class takes its class's has-children mark.
+    EXPECT_EQ(treeOf(w->tv_1), QStringList({"全部货品 [0] 3 +", "  1分类 [1] 1 +", "    2分类 [2] 2 +",
+                                            "  3分类 [3] 1 +"}));
+    EXPECT_TRUE(d.boxes().empty());
+}
+
+TEST_F(GoodsWindow, DeletingRefusesTheRootAndClassesWithSubClasses) {
+    addClasses();
+    addGoods();
+    ui::testing::Driver d;
+    auto* w = d.open<w_mtrl_mng>();
+    d.answerBoxes({1, 1});
+    command(d, *w, &m_popup_menu::m_删除分类);
+    select(*w, "A");
+    command(d, *w, &m_popup_menu::m_删除分类);
+    ASSERT_EQ(d.boxes().size(), 2u);
+    EXPECT_EQ(d.boxes()[0].title + "/" + d.boxes()[0].text, "警告/不能删除分类树的根节点");
+    EXPECT_EQ(d.boxes()[1].title + "/" + d.boxes()[1].text, "警告/此分类下含有子项,不能删除");
+
+    // The command acts on the selected node, not on the one right-clicked.
+    select(*w, "a1");
+    d.rightClick(w->tv_1, nodeOf(w->tv_1, "B"));
+    EXPECT_TRUE(d.click(w->popupMenu()->m_删除分类));
+    select(*w, "A");
+    command(d, *w, &m_popup_menu::m_删除分类);
+    EXPECT_EQ(classRows(), QStringList({"3|B|2|2"}));
+    EXPECT_EQ(treeOf(w->tv_1), QStringList({"全部货品 [0] 3 +", "  B [3] 1"}));
+    // Its goods keep the number and show under the root only.
+    EXPECT_EQ(rows("SELECT mtrl_mcid FROM mtrl_coding WHERE mtrl_id = 'A00001'"), QStringList({"1"}));
+}
+
+TEST_F(GoodsWindow, RenamingCutsTo12BytesAndRefusesBlankNames) {
+    addClasses();
+    ui::testing::Driver d;
+    auto* w = d.open<w_mtrl_mng>();
+    d.answerBoxes({1});
+    command(d, *w, &m_popup_menu::m_修改分类);
+    EXPECT_EQ(d.boxes().back().text, "不能修改分类树的根节点");
+
+    select(*w, "a1");
+    command(d, *w, &m_popup_menu::m_修改分类);
+    d.answerBoxes({1});
+    rename(*w, "   ");
+    EXPECT_EQ(d.boxes().back().title + "/" + d.boxes().back().text, "警告/分类名称不能为空值");
+    EXPECT_FALSE(w->tv_1.editLabels());
+
+    command(d, *w, &m_popup_menu::m_修改分类);
+    rename(*w, "热轧圆钢棒材料");  // 14 bytes: the last character does not fit
+    EXPECT_EQ(classRows()[1], "2|热轧圆钢棒材|3|1");
+    EXPECT_EQ(treeOf(w->tv_1)[2], "    热轧圆钢棒材 [2] 2");
+    EXPECT_EQ(d.boxes().size(), 2u);
+}
+
+// --- the goods grid --------------------------------------------------------------------------
+
+TEST_F(GoodsWindow, TypedCodesBecomeGoodsInCapitals) {
+    addGoods();
+    ui::testing::Driver d;
+    auto* w = d.open<w_mtrl_mng>();
+    d.typeCell(w->dw_2, 4, "mtrl_id", "b00001");
+    EXPECT_EQ(rows("SELECT mtrl_name, mtrl_units, mtrl_mcid FROM mtrl_coding WHERE mtrl_id = 'B00001'"),
+              QStringList({"新货品|<null>|<null>"}));
+    // Stays where it was typed; one blank row fewer.
+    EXPECT_EQ(gridCodes(*w), goodsThen50Blanks({"A00001", "A00002", "C00001", "B00001"}).mid(0, 53));
+
+    d.answerBoxes({1});
+    d.typeCell(w->dw_2, 5, "mtrl_id", "a00001");
+    EXPECT_EQ(d.boxes().back().title + "/" + d.boxes().back().text, "警告/此货品编码已存在,新增无效");
+    EXPECT_EQ(gridCodes(*w), goodsThen50Blanks({"A00001", "A00002", "C00001", "B00001"}).mid(0, 53));
+    EXPECT_EQ(rows("SELECT mtrl_name FROM mtrl_coding WHERE mtrl_id = 'A00001'"), QStringList({"圆钢"}));
+}
+
+TEST_F(GoodsWindow, NamesAndFactorsThatAreClearedGetTheirDefaults) {
+    addGoods();
+    ui::testing::Driver d;
+    auto* w = d.open<w_mtrl_mng>();
+    d.typeCell(w->dw_2, 1, "mtrl_name", "  ");
+    d.typeCell(w->dw_2, 1, "mtrl_convdig", "");
+    EXPECT_EQ(rows("SELECT mtrl_name, mtrl_convdig FROM mtrl_coding WHERE mtrl_id = 'A00001'"),
+              QStringList({"新货品|0"}));
+    d.answerBoxes({1});
+    d.typeCell(w->dw_2, 1, "mtrl_name", "热轧圆钢棒材料");  // 14 bytes for a 12-byte column
+    EXPECT_EQ(d.boxes().back().text, "在更新数据表时,产生错误");
+    EXPECT_EQ(rows("SELECT mtrl_name FROM mtrl_coding WHERE mtrl_id = 'A00001'"), QStringList({"新货品"}));
+    // A later edit saves cleanly: nothing refused stays pending.
+    d.typeCell(w->dw_2, 1, "mtrl_name", "圆钢");
+    EXPECT_EQ(d.boxes().size(), 1u);
+}
+
+TEST_F(GoodsWindow, GoodsThatAnythingRefersToCannotBeDeleted) {
+    addGoods();
+    exec("INSERT INTO curr_bill (bi_no, bi_status) VALUES ('0100000001', 0)");
+    exec("INSERT INTO bill (bi_no, bi_status) VALUES ('0100000001', 1)");
+    exec("INSERT INTO product (prd_id, prd_qntty) VALUES ('P00001', 1)");
+    const char* referring[] = {
+        "INSERT INTO curr_bill_detail (bi_no, bd_item, mtrl_id) VALUES ('0100000001', 1, 'A00002')",
+        "INSERT INTO bill_detail (bi_no, bd_item, mtrl_id) VALUES ('0100000001', 1, 'A00002')",
+        "INSERT INTO mtrl_store (mtrl_id, sc_id, ms_qntty) VALUES ('A00002', '001', 0)",
+        "INSERT INTO product (prd_id, prd_qntty) VALUES ('A00002', 1)",
+        "INSERT INTO product_detail (prd_id, mtrl_id) VALUES ('P00001', 'A00002')",
+    };
+    for (const char* insert : referring) {
+        SCOPED_TRACE(insert);
+        exec("SAVEPOINT one_case");
+        exec(insert);
+        ui::testing::Driver d;
+        auto* w = d.open<w_mtrl_mng>();
+        d.answerBoxes({1});
+        d.typeCell(w->dw_2, 2, "mtrl_id", "");
+        ASSERT_EQ(d.boxes().size(), 1u);
+        EXPECT_EQ(d.boxes()[0].title + "/" + d.boxes()[0].text, "提示/此货品信息已经被相关表引用,删除失败");
+        EXPECT_EQ(w->dw_2->getItemString(2, "mtrl_id"), "A00002");
+        ui::close(w);
+        exec("ROLLBACK TO one_case");
+        exec("RELEASE one_case");
+    }
+    EXPECT_EQ(count("mtrl_coding"), 3);
+
+    ui::testing::Driver d;
+    auto* w = d.open<w_mtrl_mng>();
+    d.typeCell(w->dw_2, 2, "mtrl_id", "");
+    EXPECT_TRUE(d.boxes().empty());
+    EXPECT_EQ(rows("SELECT mtrl_id FROM mtrl_coding ORDER BY mtrl_id"), QStringList({"A00001", "C00001"}));
+    EXPECT_EQ(gridCodes(*w), goodsThen50Blanks({"A00001", "C00001", "-"}));
+}
+
+TEST_F(GoodsWindow, AnExtraUnitUsedOnABillLineIsFrozen) {
+    addClasses();
+    addGoods();
+    exec("INSERT INTO bill (bi_no, bi_status) VALUES ('0100000001', 1)");
+    exec("INSERT INTO bill_detail (bi_no, bd_item, mtrl_id, bd_units) VALUES "
+         "('0100000001', 1, 'A00001', '捆'), ('0100000001', 2, 'A00002', '吨')");
+    ui::testing::Driver d;
+    auto* w = d.open<w_mtrl_mng>();
+    d.answerBoxes({1, 1});
+    d.typeCell(w->dw_2, 1, "mtrl_unitsf", "箱");
+    d.typeCell(w->dw_2, 1, "mtrl_convdig", "20");
+    ASSERT_EQ(d.boxes().size(), 2u);
+    EXPECT_EQ(d.boxes()[1].text, "此货品编码附加计量单位已经被相关表引用,不能修改或删除");
+    // The base unit and the class are never frozen; goods whose lines use the base unit only
+    // take an extra unit.
+    d.typeCell(w->dw_2, 1, "mtrl_units", "千克");
+    d.chooseCell(w->dw_2, 1, "mtrl_mcid", "B");
+    d.typeCell(w->dw_2, 2, "mtrl_unitsf", "箱");
+    d.typeCell(w->dw_2, 2, "mtrl_convdig", "20");
+    EXPECT_EQ(d.boxes().size(), 2u);
+    EXPECT_EQ(rows("SELECT mtrl_id, mtrl_units, mtrl_mcid, mtrl_unitsf, mtrl_convdig FROM mtrl_coding "
+                   "WHERE mtrl_id LIKE 'A%' ORDER BY mtrl_id"),
+              QStringList({"A00001|千克|3|捆|12", "A00002|吨|2|箱|20"}));
+}
+
+TEST_F(GoodsWindow, ACodeInUseIsNotChangedAndAFreeCodeIs) {
+    addGoods();
+    exec("INSERT INTO mtrl_store (mtrl_id, sc_id, ms_qntty) VALUES ('A00001', '001', 1)");
+    ui::testing::Driver d;
+    auto* w = d.open<w_mtrl_mng>();
+    d.answerBoxes({1, 1});
+    d.typeCell(w->dw_2, 1, "mtrl_id", "X00001");  // stock refers to A00001
+    d.typeCell(w->dw_2, 2, "mtrl_id", "c00001");  // taken by other goods
+    d.typeCell(w->dw_2, 2, "mtrl_id", "x00002");
+    ASSERT_EQ(d.boxes().size(), 2u);
+    EXPECT_EQ(d.boxes()[0].text, "此货品编码已存在,更改无效");
+    EXPECT_EQ(d.boxes()[1].text, "此货品编码已存在,更改无效");
+    EXPECT_EQ(rows("SELECT mtrl_id FROM mtrl_coding ORDER BY mtrl_id"),
+              QStringList({"A00001", "C00001", "X00002"}));
+    EXPECT_EQ(gridCodes(*w).mid(0, 3), QStringList({"A00001", "X00002", "C00001"}));
+}
+
+TEST_F(GoodsWindow, TheLayoutIsSavedAtCloseAndGarbageGivesTheDesignedOne) {
+    addGoods();
+    {
+        ui::testing::Driver d;
+        auto* w = d.open<w_mtrl_mng>();
+        EXPECT_EQ(w->dw_2->modify("mtrl_name.width=900"), "");
+        d.click(w->cb_exit);
+        EXPECT_EQ(ui::findWindow<w_mtrl_mng>(), nullptr);
+    }
+    EXPECT_FALSE(value("SELECT mtrl_mng_style FROM system_status WHERE id = 1").isNull());
+    {
+        ui::testing::Driver d;
+        auto* w = d.open<w_mtrl_mng>();
+        EXPECT_EQ(w->dw_2->describe("mtrl_name.width"), "900");
+        EXPECT_EQ(w->dw_2->rowCount(), 53);
+    }
+    for (const char* garbage : {"garbage", "{\"layout\": 1, \"view\": \"dw_mtrl_grid_edit\", "
+                                           "\"columns\": [{\"name\": \"mtrl_name\", \"width\": -5, "
+                                           "\"visible\": true}]}"}) {
+        SCOPED_TRACE(garbage);
+        exec("UPDATE system_status SET mtrl_mng_style = ? WHERE id = 1", {QString::fromUtf8(garbage)});
+        ui::testing::Driver d;
+        auto* w = d.open<w_mtrl_mng>();
+        EXPECT_EQ(w->dw_2->describe("mtrl_name.width"), "453");
+        EXPECT_EQ(w->dw_2->rowCount(), 53);
+    }
+}
+
+// --- the code buttons ------------------------------------------------------------------------
+
+TEST_F(GoodsWindow, TheImportAsksFirstAndIsForTheAdministratorOnly) {
+    addClasses();
+    addGoods();
+    ASSERT_TRUE(exportCodes(tx, dir.path()).ok);
+    exec("INSERT INTO mtrl_store (mtrl_id, sc_id, ms_qntty) VALUES ('A00001', '001', 1)");
+    {
+        ui::testing::Driver d;
+        auto* w = d.open<w_mtrl_mng>();
+        d.answerBoxes({2});
+        d.click(w->cb_codein);
+        EXPECT_EQ(ui::findWindow<w_mtrl_mng>(), w);
+        EXPECT_EQ(d.boxes().at(0).text,
+                  "此功能可以从当前应用程序所在目录下的rst_mtrlclass.txt,rst_mtrlid.txt文件中导入编码,"
+                  "但是会引起系统初始化,您要继续吗?");
+        EXPECT_EQ(d.boxes().at(0).buttons, ui::Buttons::YesNo);
+
+        application->gc_current_user = QStringLiteral("张三");
+        d.answerBoxes({1, 1});
+        d.click(w->cb_codein);
+        EXPECT_EQ(d.boxes().at(2).text, "只有超级用户才能进行系统初始化设置");
+        EXPECT_EQ(ui::findWindow<w_mtrl_mng>(), nullptr);
+        EXPECT_EQ(count("mtrl_store"), 1);
+    }
+    application->gc_current_user = QStringLiteral("超级用户");
+    ui::testing::Driver d;
+    auto* w = d.open<w_mtrl_mng>();
+    d.answerBoxes({1, 1});
+    d.click(w->cb_codein);
+    EXPECT_EQ(d.boxes().at(1).title + "/" + d.boxes().at(1).text, "提示/编码信息已经被成功导入");
+    EXPECT_EQ(ui::findWindow<w_mtrl_mng>(), nullptr);
+    EXPECT_EQ(count("mtrl_store"), 0);
+    EXPECT_EQ(count("mtrl_coding"), 3);
+}
+
+}  // namespace
+}  // namespace dulo::client::testing
