@@ -310,6 +310,9 @@ int main(int argc, char** argv) {
                         {"sort / std::stable_sort", "BM_SortEngine/iterations:5",
                          "BM_SortRaw/iterations:5", 3}};
   bool met = true;
+#ifndef NDEBUG
+  printf("\nnote: not a Release build (NDEBUG unset); configure with -DCMAKE_BUILD_TYPE=Release\n");
+#endif
   printf("\n%-36s %8s %8s\n", "ratio", "value", "goal");
   for (const Goal& g : goals) {
     const double r = ratio(g.engine, g.raw);
