@@ -1,5 +1,6 @@
 #include "client/app/application.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include "client/app/n_connectservice.h"
@@ -71,6 +72,8 @@ void Application::open() {
     }
 
     ui::open<w_flash>();
+    // Let the splash paint before the connection holds the one thread.
+    QCoreApplication::processEvents();
     sys::playSound(QStringLiteral("start.wav"));
 
     n_connectservice lnv_connectserv;
