@@ -5,6 +5,7 @@
 
 #include "client/codes/code_files.h"
 #include "client/codes/w_mtrl_mng.h"
+#include "client/printing/w_dw_print_preview.h"
 #include "runtime/ui/testing/driver.h"
 #include "tests/client/codes/fixture.h"
 
@@ -295,6 +296,26 @@ TEST_F(GoodsWindow, TheLayoutIsSavedAtCloseAndGarbageGivesTheDesignedOne) {
         EXPECT_EQ(w->dw_2->describe("mtrl_name.width"), "453");
         EXPECT_EQ(w->dw_2->rowCount(), 53);
     }
+}
+
+TEST_F(GoodsWindow, TheSortBoxOrdersByNameAndAPrintLeavesTheOrderOfTheCodes) {
+    addGoods();
+    exec("UPDATE mtrl_coding SET mtrl_fj1 = 'φ30' WHERE mtrl_id = 'A00002'");
+    exec("INSERT INTO mtrl_coding (mtrl_id, mtrl_name, mtrl_fj1) VALUES ('B00001', '扁钢', 'φ10')");
+    ui::testing::Driver d;
+    auto* w = d.open<w_mtrl_mng>();
+    d.click(w->cbx_2);
+    // 扁钢 φ10, 扁钢 φ30, 圆钢, 杂件 in GBK order.
+    EXPECT_EQ(gridCodes(*w), goodsThen50Blanks({"B00001", "A00002", "A00001", "C00001"}));
+
+    d.onResponse<w_dw_print_preview>([](w_dw_print_preview& preview) { ui::close(&preview); });
+    d.click(w->cb_2);
+    EXPECT_EQ(gridCodes(*w), goodsThen50Blanks({"B00001", "A00002", "A00001", "C00001"}));
+    // The print dropped the sort criteria: the next load lists by code though the box is checked.
+    d.click(w->cbx_1);
+    d.click(w->cbx_1);
+    EXPECT_TRUE(w->cbx_2.checked());
+    EXPECT_EQ(gridCodes(*w), goodsThen50Blanks({"A00001", "A00002", "B00001", "C00001"}));
 }
 
 // --- the code buttons ------------------------------------------------------------------------
