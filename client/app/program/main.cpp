@@ -3,6 +3,8 @@
 #include <QApplication>
 
 #include "client/app/application.h"
+#include "client/app/window_catalog.h"
+#include "client/codes/codes_windows.h"
 #include "client/menu/m_main_menu.h"
 
 namespace {
@@ -17,5 +19,7 @@ public:
 int main(int argc, char** argv) {
     QApplication qt(argc, argv);
     Dulo dulo;
+    // The work windows the program has, by the subsystems that build them.
+    dulo::client::registerCodesWindows(dulo.windows());
     return dulo.run();
 }
