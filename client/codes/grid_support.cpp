@@ -1,5 +1,6 @@
 #include "client/codes/grid_support.h"
 
+#include "client/app/application.h"
 #include "client/codes/code_files.h"
 #include "runtime/ui/datawindow.h"
 #include "runtime/ui/messagebox.h"
@@ -11,6 +12,18 @@ void appendBlankRows(view::DataStore& store, int count) {
     for (int i = 0; i < count; ++i) {
         (void)store.insertRow(0);
     }
+}
+
+void quietGridErrors(ui::DataWindow& dw) {
+    dw.itemError = [](int, const QString&, const QString&) { return 1; };
+    dw.dbError = [](const view::DbError&) { return 1; };
+}
+
+void loadCodeGrid(ui::DataWindow& dw, int blankRows) {
+    dw->setTransObject(app().sqlca);
+    (void)dw->retrieve();
+    appendBlankRows(dw.store(), blankRows);
+    dw.setFocus();
 }
 
 void saveAndRefresh(ui::DataWindow& dw, const QString& keyColumn, const QString& failText,

@@ -18,6 +18,13 @@ struct CodeNotice;
 // Appends `count` rows without values; they are never written until they get a code.
 void appendBlankRows(view::DataStore& store, int count);
 
+// The code grids report their own failures: a value the column cannot take is refused
+// silently and the engine shows no database message.
+void quietGridErrors(ui::DataWindow& dw);
+
+// Binds the grid to `sqlca`, reads it, appends `blankRows` blank rows and takes the focus.
+void loadCodeGrid(ui::DataWindow& dw, int blankRows);
+
 // Drops the rows without a key, saves the grid (`failText` in a "提示" box when the save fails),
 // reads it again, appends `blankRows` blank rows and scrolls back to `row`, all without
 // repainting in between.

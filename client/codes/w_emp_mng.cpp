@@ -20,17 +20,13 @@ w_emp_mng::w_emp_mng()
               .centered = true,
               .font = {QStringLiteral("宋体"), 10}}) {
     dw_1.itemChanged = ui::handler(this, &w_emp_mng::dw_1_itemchanged);
-    dw_1.itemError = [](int, const QString&, const QString&) { return 1; };
-    dw_1.dbError = [](const view::DbError&) { return 1; };
+    quietGridErrors(dw_1);
     connect(&cb_1, &ui::Button::clicked, this, &w_emp_mng::cb_1_clicked);
     connect(&cb_exit, &ui::Button::clicked, this, &w_emp_mng::cb_exit_clicked);
 }
 
 void w_emp_mng::open() {
-    dw_1->setTransObject(app().sqlca);
-    (void)dw_1->retrieve();
-    appendBlankRows(dw_1.store(), kBlankRows);
-    dw_1.setFocus();
+    loadCodeGrid(dw_1, kBlankRows);
 }
 
 int w_emp_mng::dw_1_itemchanged(int row, const QString& column, const QString& data) {

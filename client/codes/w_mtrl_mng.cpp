@@ -49,8 +49,7 @@ w_mtrl_mng::w_mtrl_mng()
     connect(&tv_1, &ui::TreeView::loseFocus, this, &w_mtrl_mng::tv_1_losefocus);
 
     dw_2.itemChanged = ui::handler(this, &w_mtrl_mng::dw_2_itemchanged);
-    dw_2.itemError = [](int, const QString&, const QString&) { return 1; };
-    dw_2.dbError = [](const view::DbError&) { return 1; };
+    quietGridErrors(dw_2);
     connect(&cbx_2, &ui::CheckBox::clicked, this, &w_mtrl_mng::cbx_2_clicked);
     connect(&cbx_1, &ui::CheckBox::clicked, this, &w_mtrl_mng::cbx_1_clicked);
     connect(&cb_codein, &ui::Button::clicked, this, &w_mtrl_mng::cb_codein_clicked);

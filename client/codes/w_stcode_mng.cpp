@@ -22,17 +22,13 @@ w_stcode_mng::w_stcode_mng()
               .minBox = true,
               .font = {QStringLiteral("宋体"), 10}}) {
     dw_1.itemChanged = ui::handler(this, &w_stcode_mng::dw_1_itemchanged);
-    dw_1.itemError = [](int, const QString&, const QString&) { return 1; };
-    dw_1.dbError = [](const view::DbError&) { return 1; };
+    quietGridErrors(dw_1);
     connect(&cb_help, &ui::Button::clicked, this, &w_stcode_mng::cb_help_clicked);
     connect(&cb_exit, &ui::Button::clicked, this, &w_stcode_mng::cb_exit_clicked);
 }
 
 void w_stcode_mng::open() {
-    dw_1->setTransObject(app().sqlca);
-    (void)dw_1->retrieve();
-    appendBlankRows(dw_1.store(), kBlankRows);
-    dw_1.setFocus();
+    loadCodeGrid(dw_1, kBlankRows);
 }
 
 bool w_stcode_mng::wf_unreferenced(const QString& scId, const QString& refusal) {

@@ -54,6 +54,17 @@ protected:
                                               << qPrintable(tx.sqlErrText());
     }
 
+    // Runs `insert` and then `check`, and takes the insert back: one case of a table of
+    // referring rows.
+    void withRow(const char* insert, const std::function<void()>& check) {
+        SCOPED_TRACE(insert);
+        exec(QStringLiteral("SAVEPOINT one_case"));
+        exec(QString::fromUtf8(insert));
+        check();
+        exec(QStringLiteral("ROLLBACK TO one_case"));
+        exec(QStringLiteral("RELEASE one_case"));
+    }
+
     // One value of a single-row SELECT; an invalid QVariant when none or on an error.
     QVariant value(const QString& sql, const db::Values& values = {}) {
         QVariant v;

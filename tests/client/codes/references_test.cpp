@@ -36,12 +36,10 @@ TEST_F(References, EachReferringTableCountsForTheGoodsAndNoOtherGoods) {
     };
     for (const Referring& c : cases) {
         SCOPED_TRACE(c.where);
-        exec("SAVEPOINT one_case");
-        exec(QString::fromUtf8(c.insert));
-        EXPECT_EQ(goodsReferences(tx, QStringLiteral("A00001")), 1);
-        EXPECT_EQ(goodsReferences(tx, QStringLiteral("A00002")), 0);
-        exec("ROLLBACK TO one_case");
-        exec("RELEASE one_case");
+        withRow(c.insert, [&] {
+            EXPECT_EQ(goodsReferences(tx, QStringLiteral("A00001")), 1);
+            EXPECT_EQ(goodsReferences(tx, QStringLiteral("A00002")), 0);
+        });
     }
 }
 
@@ -70,12 +68,10 @@ TEST_F(References, EachReferringTableCountsForTheStore) {
     };
     for (const Referring& c : cases) {
         SCOPED_TRACE(c.where);
-        exec("SAVEPOINT one_case");
-        exec(QString::fromUtf8(c.insert));
-        EXPECT_EQ(storeReferences(tx, QStringLiteral("001")), 1);
-        EXPECT_EQ(storeReferences(tx, QStringLiteral("002")), 0);
-        exec("ROLLBACK TO one_case");
-        exec("RELEASE one_case");
+        withRow(c.insert, [&] {
+            EXPECT_EQ(storeReferences(tx, QStringLiteral("001")), 1);
+            EXPECT_EQ(storeReferences(tx, QStringLiteral("002")), 0);
+        });
     }
 }
 

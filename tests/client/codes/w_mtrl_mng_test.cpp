@@ -204,19 +204,16 @@ TEST_F(GoodsWindow, GoodsThatAnythingRefersToCannotBeDeleted) {
         "INSERT INTO product_detail (prd_id, mtrl_id) VALUES ('P00001', 'A00002')",
     };
     for (const char* insert : referring) {
-        SCOPED_TRACE(insert);
-        exec("SAVEPOINT one_case");
-        exec(insert);
-        ui::testing::Driver d;
-        auto* w = d.open<w_mtrl_mng>();
-        d.answerBoxes({1});
-        d.typeCell(w->dw_2, 2, "mtrl_id", "");
-        ASSERT_EQ(d.boxes().size(), 1u);
-        EXPECT_EQ(d.boxes()[0].title + "/" + d.boxes()[0].text, "提示/此货品信息已经被相关表引用,删除失败");
-        EXPECT_EQ(w->dw_2->getItemString(2, "mtrl_id"), "A00002");
-        ui::close(w);
-        exec("ROLLBACK TO one_case");
-        exec("RELEASE one_case");
+        withRow(insert, [&] {
+            ui::testing::Driver d;
+            auto* w = d.open<w_mtrl_mng>();
+            d.answerBoxes({1});
+            d.typeCell(w->dw_2, 2, "mtrl_id", "");
+            ASSERT_EQ(d.boxes().size(), 1u);
+            EXPECT_EQ(d.boxes()[0].title + "/" + d.boxes()[0].text,
+                      "提示/此货品信息已经被相关表引用,删除失败");
+            EXPECT_EQ(w->dw_2->getItemString(2, "mtrl_id"), "A00002");
+        });
     }
     EXPECT_EQ(count("mtrl_coding"), 3);
 

@@ -83,24 +83,20 @@ TEST_F(StoreCodes, AReferencedStoreCanBeNeitherDeletedNorRenamed) {
     };
     exec("INSERT INTO store_coding (sc_id, sc_name) VALUES ('001', '总库')");
     for (const char* insert : referring) {
-        SCOPED_TRACE(insert);
-        exec("SAVEPOINT one_case");
-        exec(insert);
-        ui::testing::Driver d;
-        auto* w = d.open<w_stcode_mng>();
-        d.answerBoxes({1, 1});
-        d.typeCell(w->dw_1, 1, "sc_id", "");
-        d.typeCell(w->dw_1, 1, "sc_name", "新名");
-        EXPECT_EQ(boxTexts(d),
-                  QStringList({"提示/此仓库名称已被单据引用或此仓库存在库存商品,删除无效",
-                               "提示/此仓库名称已被单据引用或此仓库存在库存商品,修改无效"}));
-        // Address, telephone and remark stay editable.
-        d.typeCell(w->dw_1, 1, "sc_tele", "12345");
-        EXPECT_EQ(rows("SELECT sc_id, sc_name, sc_tele FROM store_coding"),
-                  QStringList({"001|总库|12345"}));
-        ui::close(w);
-        exec("ROLLBACK TO one_case");
-        exec("RELEASE one_case");
+        withRow(insert, [&] {
+            ui::testing::Driver d;
+            auto* w = d.open<w_stcode_mng>();
+            d.answerBoxes({1, 1});
+            d.typeCell(w->dw_1, 1, "sc_id", "");
+            d.typeCell(w->dw_1, 1, "sc_name", "新名");
+            EXPECT_EQ(boxTexts(d),
+                      QStringList({"提示/此仓库名称已被单据引用或此仓库存在库存商品,删除无效",
+                                   "提示/此仓库名称已被单据引用或此仓库存在库存商品,修改无效"}));
+            // Address, telephone and remark stay editable.
+            d.typeCell(w->dw_1, 1, "sc_tele", "12345");
+            EXPECT_EQ(rows("SELECT sc_id, sc_name, sc_tele FROM store_coding"),
+                      QStringList({"001|总库|12345"}));
+        });
     }
 }
 
