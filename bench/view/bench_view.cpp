@@ -116,12 +116,17 @@ std::string text(sqlite3_stmt* s, int c) {
   return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(s, c))) : std::string();
 }
 
+// Reads through one connection that stays open, as the engine's transaction does.
 std::vector<RawRow> rawRead() {
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(dbPath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+  static sqlite3* db = [] {
+    sqlite3* handle = nullptr;
+    sqlite3_open_v2(dbPath().toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr);
+    return handle;
+  }();
   sqlite3_stmt* s = nullptr;
   sqlite3_prepare_v2(db, kSelect, -1, &s, nullptr);
   std::vector<RawRow> rows;
+  rows.reserve(kRows);
   while (sqlite3_step(s) == SQLITE_ROW) {
     RawRow r;
     r.id = text(s, 0);
@@ -138,7 +143,6 @@ std::vector<RawRow> rawRead() {
     rows.push_back(std::move(r));
   }
   sqlite3_finalize(s);
-  sqlite3_close(db);
   return rows;
 }
 

@@ -723,6 +723,26 @@ bool bindArguments(const QString& sql, const QList<Argument>& args, const QVaria
   return true;
 }
 
+// A stored date "yyyy-MM-dd" read straight into a QDate: going through a local QDateTime costs
+// a time-zone lookup per value, which dominates reading a long list.
+QVariant storedDate(const db::Row& row, int column) {
+  const QVariant raw = row.raw(column);
+  if (raw.typeId() == QMetaType::QString) {
+    const QString s = raw.toString();
+    if (s.size() == 10 && s[4] == QLatin1Char('-') && s[7] == QLatin1Char('-')) {
+      bool y = false;
+      bool m = false;
+      bool d = false;
+      const QDate date(QStringView(s).left(4).toInt(&y), QStringView(s).mid(5, 2).toInt(&m),
+                       QStringView(s).mid(8, 2).toInt(&d));
+      if (y && m && d && date.isValid()) {
+        return date;
+      }
+    }
+  }
+  return row.value(column, db::ValueType::Date);
+}
+
 }  // namespace
 
 int DataStore::retrieve(const QVariantList& arguments) {
@@ -774,17 +794,22 @@ int DataStore::retrieve(const QVariantList& arguments) {
     types.push_back(valueType(c.type));
   }
   RowList rows;
+  rows.reserve(d->lastRetrieved);  // views are mostly read again with about as many rows
   bool shapeOk = true;
+  bool shapeChecked = false;
   const qint64 count = d->tx->select(sql, bound, [&](const db::Row& r) {
-    if (r.columnCount() < n) {
-      shapeOk = false;
+    if (!shapeChecked) {  // once: the column count is the same for every row, and not cheap
+      shapeChecked = true;
+      shapeOk = r.columnCount() >= n;
+    }
+    if (!shapeOk) {
       return false;
     }
     RowData row;
     row.values.resize(n);
     row.seq = static_cast<double>(rows.size());
     for (int i = 0; i < n; ++i) {
-      row.values[i] = r.value(i, types[i]);
+      row.values[i] = types[i] == db::ValueType::Date ? storedDate(r, i) : r.value(i, types[i]);
     }
     rows.push_back(std::move(row));
     return true;
@@ -795,6 +820,7 @@ int DataStore::retrieve(const QVariantList& arguments) {
   if (!shapeOk) {
     return d->fail({-1, QStringLiteral("The query gives fewer columns than the view has."), sql});
   }
+  d->lastRetrieved = rows.size();
   d->primary = std::move(rows);
   d->applyFilter();
   d->applySort();

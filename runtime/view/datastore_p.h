@@ -100,6 +100,7 @@ class DataStoreData {
   QString sortText;
   std::vector<SortKey> sortKeys;
   int currentRow = 0;
+  size_t lastRetrieved = 0;  // rows the last retrieve read
   DbErrorHandler dbErrorHandler;
   DbError lastError;
   // Attributes that only travel with the view (print settings, zoom); lower-case names.
