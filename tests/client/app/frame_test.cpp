@@ -22,11 +22,6 @@ using ui::testing::Driver;
 
 class FrameTest : public ShellFixture {
 protected:
-    // Opens the frame; the login answers with the name and password given.
-    w_main_window* openFrame(Driver& d, const QString& name, const QString& password) {
-        d.onResponse<w_user_login>([&d, name, password](w_user_login& w) { fillLogin(d, w, name, password); });
-        return d.open<w_main_window>();
-    }
     QDateTime onlineTime(const char* column) {
         QDateTime t;
         sqlca().selectInto(QStringLiteral("SELECT %1 FROM curr_online_op WHERE id = ?").arg(QLatin1String(column)),

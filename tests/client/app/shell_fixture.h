@@ -10,6 +10,7 @@
 
 #include "client/app/application.h"
 #include "client/app/n_connectservice.h"
+#include "client/app/w_main_window.h"
 #include "client/app/w_user_login.h"
 #include "client/schema/delivered.h"
 #include "runtime/ui/controls.h"
@@ -18,6 +19,17 @@
 namespace dulo::client::testing {
 
 inline constexpr const char* kAdminPassword = "ADMIN1";
+
+// A driver that notes with each box whether a window of class W stands while it is shown.
+template <class W>
+class BoxWatch : public ui::testing::Driver {
+public:
+    int messageBox(const ui::BoxRequest& box) override {
+        up.push_back(ui::findWindow<W>() != nullptr);
+        return Driver::messageBox(box);
+    }
+    std::vector<bool> up;
+};
 
 class ShellFixture : public ::testing::Test {
 protected:
@@ -71,6 +83,14 @@ protected:
         d.choose(w.ddlb_1, name);
         d.type(w.sle_2, password);
         d.click(w.cb_ok);
+    }
+
+    // The frame after a login with the name and password given.
+    static w_main_window* openFrame(ui::testing::Driver& d, const QString& name,
+                                    const QString& password) {
+        d.onResponse<w_user_login>(
+            [&d, name, password](w_user_login& w) { fillLogin(d, w, name, password); });
+        return d.open<w_main_window>();
     }
 
 private:

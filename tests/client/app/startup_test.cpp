@@ -21,15 +21,7 @@ namespace {
 
 using ui::testing::Driver;
 
-// Notes with each box whether the splash stands on the screen while it is shown.
-class SplashWatch : public Driver {
-public:
-    int messageBox(const ui::BoxRequest& box) override {
-        splashUp.push_back(ui::findWindow<w_flash>() != nullptr);
-        return Driver::messageBox(box);
-    }
-    std::vector<bool> splashUp;
-};
+using SplashWatch = BoxWatch<w_flash>;
 
 class StartUpTest : public ::testing::Test {
 protected:
@@ -102,7 +94,7 @@ TEST_F(StartUpTest, FailuresShowTheirBoxesInOrderAndEndTheProgram) {
             titles << box.title;
         }
         EXPECT_EQ(titles, c.titles);
-        EXPECT_EQ(d.splashUp, c.splashUp);
+        EXPECT_EQ(d.up, c.splashUp);
         ASSERT_FALSE(d.boxes().empty());
         EXPECT_EQ(d.boxes().back().text, c.lastText);
         if (c.titles.size() == 2) {

@@ -12,15 +12,7 @@ namespace {
 
 using ui::testing::Driver;
 
-// Notes with each box whether the please-wait box stands while it is shown.
-class WaitWatch : public Driver {
-public:
-    int messageBox(const ui::BoxRequest& box) override {
-        waitUp.push_back(ui::findWindow<w_show_message>() != nullptr);
-        return Driver::messageBox(box);
-    }
-    std::vector<bool> waitUp;
-};
+using WaitWatch = BoxWatch<w_show_message>;
 
 class BackupTest : public MenuFixture {
 protected:
@@ -43,7 +35,7 @@ protected:
             EXPECT_EQ(d.boxes()[0].buttons, ui::Buttons::YesNo);
             shown.removeFirst();
         }
-        EXPECT_EQ(d.waitUp, (std::vector<bool>{false, false})) << "the wait box is gone before the result";
+        EXPECT_EQ(d.up, (std::vector<bool>{false, false})) << "the wait box is gone before the result";
         EXPECT_TRUE(sqlca().isConnected()) << "connected again";
         EXPECT_TRUE(sqlca().autoCommit());
         return shown;

@@ -35,11 +35,6 @@ protected:
         return application;
     }
 
-    // The frame after a login of `name`.
-    w_main_window* openFrame(ui::testing::Driver& d, const QString& name, const QString& password) {
-        d.onResponse<w_user_login>([&d, name, password](w_user_login& w) { fillLogin(d, w, name, password); });
-        return d.open<w_main_window>();
-    }
     w_main_window* openAsAdministrator(ui::testing::Driver& d) {
         return openFrame(d, QStringLiteral("超级用户"), QString::fromLatin1(kAdminPassword));
     }
