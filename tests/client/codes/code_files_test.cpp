@@ -83,6 +83,18 @@ TEST_F(CodeFiles, ExportIntoAFolderThatCannotBeWrittenFails) {
     EXPECT_EQ(n.text, "在导出编码信息时产生错误,导出失败");
 }
 
+TEST_F(CodeFiles, ATableThatCannotBeReadLeavesItsFileAsItWas) {
+    writeGbk(kClassFile, "1\t旧类\t2\t1\r\n");
+    exec("ALTER TABLE mtrl_class RENAME TO mtrl_class_away");
+    ui::testing::Driver d;
+    d.answerBoxes({1});  // the engine's own message about the failed read
+    const CodeNotice n = exportCodes(tx, dir.path());
+    EXPECT_FALSE(n.ok);
+    EXPECT_EQ(n.text, "在导出编码信息时产生错误,导出失败");
+    EXPECT_EQ(fileBytes(kClassFile), text::toGbk(u"1\t旧类\t2\t1\r\n"));
+    EXPECT_TRUE(QFile::exists(path(kGoodsFile)));
+}
+
 TEST_F(CodeFiles, ImportOfTheExportedFilesResetsTheSystemAndKeepsTheCodes) {
     const QStringList classes = rows("SELECT * FROM mtrl_class ORDER BY mc_id");
     addWorkData();

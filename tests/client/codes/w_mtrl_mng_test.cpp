@@ -225,6 +225,26 @@ TEST_F(GoodsWindow, GoodsThatAnythingRefersToCannotBeDeleted) {
     EXPECT_EQ(gridCodes(*w), goodsThen50Blanks({"A00001", "C00001", "-"}));
 }
 
+TEST_F(GoodsWindow, ACountThatCannotBeTakenRefusesWhatItGuards) {
+    addGoods();
+    ui::testing::Driver d;
+    auto* w = d.open<w_mtrl_mng>();
+    exec("ALTER TABLE bill_detail RENAME TO bill_detail_away");
+    d.answerBoxes({1, 1, 1});
+    d.typeCell(w->dw_2, 2, "mtrl_id", "");
+    d.typeCell(w->dw_2, 2, "mtrl_id", "X00002");
+    d.typeCell(w->dw_2, 1, "mtrl_unitsf", "箱");
+    ASSERT_EQ(d.boxes().size(), 3u);
+    EXPECT_EQ(d.boxes()[0].text, "无法查询此货品信息的引用情况,删除失败");
+    EXPECT_EQ(d.boxes()[2].text, "无法查询此货品编码附加计量单位的引用情况,不能修改");
+    // Other cells still save.
+    d.typeCell(w->dw_2, 2, "mtrl_name", "方钢");
+    EXPECT_EQ(rows("SELECT mtrl_id, mtrl_name, mtrl_unitsf FROM mtrl_coding WHERE mtrl_id LIKE 'A%' "
+                   "ORDER BY mtrl_id"),
+              QStringList({"A00001|圆钢|捆", "A00002|方钢|<null>"}));
+    exec("ALTER TABLE bill_detail_away RENAME TO bill_detail");
+}
+
 TEST_F(GoodsWindow, AnExtraUnitUsedOnABillLineIsFrozen) {
     addClasses();
     addGoods();

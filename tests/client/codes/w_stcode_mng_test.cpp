@@ -100,6 +100,20 @@ TEST_F(StoreCodes, AReferencedStoreCanBeNeitherDeletedNorRenamed) {
     }
 }
 
+TEST_F(StoreCodes, ACountThatCannotBeTakenRefusesDeleteAndRename) {
+    exec("INSERT INTO store_coding (sc_id, sc_name) VALUES ('001', '总库')");
+    ui::testing::Driver d;
+    auto* w = d.open<w_stcode_mng>();
+    exec("ALTER TABLE mtrl_store RENAME TO mtrl_store_away");
+    d.answerBoxes({1, 1});
+    d.typeCell(w->dw_1, 1, "sc_id", "");
+    d.typeCell(w->dw_1, 1, "sc_name", "新名");
+    EXPECT_EQ(boxTexts(d), QStringList({"提示/无法查询此仓库的引用情况,操作无效",
+                                        "提示/无法查询此仓库的引用情况,操作无效"}));
+    EXPECT_EQ(stores(), QStringList({"001|总库"}));
+    exec("ALTER TABLE mtrl_store_away RENAME TO mtrl_store");
+}
+
 TEST_F(StoreCodes, NamesAndCodesOfStoredStores) {
     exec("INSERT INTO store_coding (sc_id, sc_name) VALUES ('001', '总库'), ('002', '分库')");
     ui::testing::Driver d;
