@@ -106,6 +106,9 @@ TEST_F(GoodsWindow, NewClassesTakeTheNextNumbersByTheSelectedNode) {
     EXPECT_EQ(treeOf(w->tv_1), QStringList({"全部货品 [0] 3 +", "  1分类 [1] 1 +", "    2分类 [2] 2 +",
                                             "  3分类 [3] 1 +"}));
     EXPECT_TRUE(d.boxes().empty());
+    // Leaving the tree brings the saved classes into the grid's class choices (none at opening).
+    d.leave(w->tv_1);
+    EXPECT_EQ(w->dw_2.getChild("mtrl_mcid")->rowCount(), 3);
 }
 
 TEST_F(GoodsWindow, DeletingRefusesTheRootAndClassesWithSubClasses) {
@@ -159,18 +162,21 @@ TEST_F(GoodsWindow, RenamingCutsTo12BytesAndRefusesBlankNames) {
 
 TEST_F(GoodsWindow, TypedCodesBecomeGoodsInCapitals) {
     addGoods();
+    exec("INSERT INTO mtrl_coding (mtrl_id, mtrl_name) VALUES ('z00009', '旧码')");
     ui::testing::Driver d;
     auto* w = d.open<w_mtrl_mng>();
-    d.typeCell(w->dw_2, 4, "mtrl_id", "b00001");
+    EXPECT_EQ(w->dw_2->displayText(4, "mtrl_id"), "Z00009");  // shown in capitals as stored
+    d.typeCell(w->dw_2, 4 + 1, "mtrl_id", "b00001");
     EXPECT_EQ(rows("SELECT mtrl_name, mtrl_units, mtrl_mcid FROM mtrl_coding WHERE mtrl_id = 'B00001'"),
               QStringList({"新货品|<null>|<null>"}));
     // Stays where it was typed; one blank row fewer.
-    EXPECT_EQ(gridCodes(*w), goodsThen50Blanks({"A00001", "A00002", "C00001", "B00001"}).mid(0, 53));
+    const QStringList after = goodsThen50Blanks({"A00001", "A00002", "C00001", "z00009", "B00001"}).mid(0, 54);
+    EXPECT_EQ(gridCodes(*w), after);
 
     d.answerBoxes({1});
-    d.typeCell(w->dw_2, 5, "mtrl_id", "a00001");
+    d.typeCell(w->dw_2, 6, "mtrl_id", "a00001");
     EXPECT_EQ(d.boxes().back().title + "/" + d.boxes().back().text, "警告/此货品编码已存在,新增无效");
-    EXPECT_EQ(gridCodes(*w), goodsThen50Blanks({"A00001", "A00002", "C00001", "B00001"}).mid(0, 53));
+    EXPECT_EQ(gridCodes(*w), after);
     EXPECT_EQ(rows("SELECT mtrl_name FROM mtrl_coding WHERE mtrl_id = 'A00001'"), QStringList({"圆钢"}));
 }
 
