@@ -23,7 +23,8 @@ struct FileKind {
 };
 
 const FileKind& classKind() {
-    static const FileKind k{kClassFile, "dw_code_mtrlclass",
+    static const FileKind k{kClassFile,
+                            "dw_code_mtrlclass",
                             {QStringLiteral("分类组号"), QStringLiteral("分类名称"),
                              QStringLiteral("分类级别"), QStringLiteral("分类编号")},
                             3};
@@ -31,13 +32,13 @@ const FileKind& classKind() {
 }
 
 const FileKind& goodsKind() {
-    static const FileKind k{kGoodsFile, "dw_code_mtrlid",
-                            {QStringLiteral("货品编码"), QStringLiteral("规格型号"),
-                             QStringLiteral("货品名称"), QStringLiteral("附加字段2"),
-                             QStringLiteral("单位"), QStringLiteral("附加字段3"),
-                             QStringLiteral("附加单位"), QStringLiteral("附加当量"),
-                             QStringLiteral("分类编号")},
-                            0};
+    static const FileKind k{
+        kGoodsFile,
+        "dw_code_mtrlid",
+        {QStringLiteral("货品编码"), QStringLiteral("规格型号"), QStringLiteral("货品名称"),
+         QStringLiteral("附加字段2"), QStringLiteral("单位"), QStringLiteral("附加字段3"),
+         QStringLiteral("附加单位"), QStringLiteral("附加当量"), QStringLiteral("分类编号")},
+        0};
     return k;
 }
 
@@ -81,9 +82,9 @@ std::optional<CodeNotice> readFile(const QString& folder, const FileKind& kind,
                                    QList<QVariantList>* rows) {
     QStringList lines;
     if (!text::readGbkLines(QDir(folder).filePath(QLatin1String(kind.file)), &lines)) {
-        return CodeNotice{false, kNotice,
-                          QStringLiteral("找不到用于导入编码信息的%1文件")
-                              .arg(QLatin1String(kind.file))};
+        return CodeNotice{
+            false, kNotice,
+            QStringLiteral("找不到用于导入编码信息的%1文件").arg(QLatin1String(kind.file))};
     }
     const auto def = view::ViewDefinition::byName(QLatin1String(kind.view));
     if (!def) {
@@ -115,7 +116,8 @@ std::optional<CodeNotice> readFile(const QString& folder, const FileKind& kind,
                 row.append(QVariant());
             } else if (isText(col.type)) {
                 if (col.width > 0 && text::gbkWidth(f) > col.width) {
-                    return fault(QStringLiteral("%1“%2”超过%3个字节").arg(caption, f).arg(col.width));
+                    return fault(
+                        QStringLiteral("%1“%2”超过%3个字节").arg(caption, f).arg(col.width));
                 }
                 row.append(f);
             } else {
@@ -205,9 +207,8 @@ CodeNotice exportCodes(db::Transaction& tx, const QString& folder) {
         }
     }
     for (const Out& out : outs) {
-        if (out.read &&
-            out.store.saveAs(QDir(folder).filePath(QLatin1String(out.kind.file)),
-                             view::SaveAsType::Text, false) != 1) {
+        if (out.read && out.store.saveAs(QDir(folder).filePath(QLatin1String(out.kind.file)),
+                                         view::SaveAsType::Text, false) != 1) {
             error = true;
         }
     }
@@ -252,9 +253,9 @@ CodeNotice resetAndLoadCodes(db::Transaction& tx, const CodeFileRows& rows) {
                               "mtrl_class", "mtrl_coding"}) {
         error = tx.execute(QStringLiteral("DELETE FROM ") + QLatin1String(table)) < 0 || error;
     }
-    error = tx.execute(QStringLiteral("UPDATE bill_type SET bt_next_bino = bt_id || '00000001'")) <
-                0 ||
-            error;
+    error =
+        tx.execute(QStringLiteral("UPDATE bill_type SET bt_next_bino = bt_id || '00000001'")) < 0 ||
+        error;
     error = !insertRows(tx, classKind().view, rows.classes) || error;
     error = !insertRows(tx, goodsKind().view, rows.goods) || error;
     if (error) {

@@ -26,8 +26,8 @@ void loadCodeGrid(ui::DataWindow& dw, int blankRows) {
     dw.setFocus();
 }
 
-void saveAndRefresh(ui::DataWindow& dw, const QString& keyColumn, const QString& failText,
-                    int row, int blankRows) {
+void saveAndRefresh(ui::DataWindow& dw, const QString& keyColumn, const QString& failText, int row,
+                    int blankRows) {
     view::DataStore& store = dw.store();
     dw.setRedraw(false);
     for (int r = store.rowCount(); r >= 1; --r) {
@@ -45,9 +45,9 @@ void saveAndRefresh(ui::DataWindow& dw, const QString& keyColumn, const QString&
 }
 
 void showNotice(const CodeNotice& notice) {
-    ui::messageBox(notice.title, notice.text,
-                   notice.title == QStringLiteral("警告") ? ui::Icon::Exclamation
-                                                          : ui::Icon::Information);
+    ui::messageBox(
+        notice.title, notice.text,
+        notice.title == QStringLiteral("警告") ? ui::Icon::Exclamation : ui::Icon::Information);
 }
 
 bool isThreeDigitCode(const QString& text) {

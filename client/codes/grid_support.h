@@ -28,8 +28,8 @@ void loadCodeGrid(ui::DataWindow& dw, int blankRows);
 // Drops the rows without a key, saves the grid (`failText` in a "提示" box when the save fails),
 // reads it again, appends `blankRows` blank rows and scrolls back to `row`, all without
 // repainting in between.
-void saveAndRefresh(ui::DataWindow& dw, const QString& keyColumn, const QString& failText,
-                    int row, int blankRows);
+void saveAndRefresh(ui::DataWindow& dw, const QString& keyColumn, const QString& failText, int row,
+                    int blankRows);
 
 // The box of a code job's answer, with the icon that goes with its title.
 void showNotice(const CodeNotice& notice);

@@ -39,11 +39,10 @@ std::optional<qint64> extraUnitUses(db::Transaction& tx, const QString& mtrlId,
     if (extraUnit.isNull()) {
         return 0;
     }
-    return sumOfCounts(
-        tx,
-        {"SELECT count(*) FROM curr_bill_detail WHERE mtrl_id = ? AND bd_units = ?",
-         "SELECT count(*) FROM bill_detail WHERE mtrl_id = ? AND bd_units = ?"},
-        {mtrlId, extraUnit});
+    return sumOfCounts(tx,
+                       {"SELECT count(*) FROM curr_bill_detail WHERE mtrl_id = ? AND bd_units = ?",
+                        "SELECT count(*) FROM bill_detail WHERE mtrl_id = ? AND bd_units = ?"},
+                       {mtrlId, extraUnit});
 }
 
 std::optional<qint64> storeReferences(db::Transaction& tx, const QString& scId) {

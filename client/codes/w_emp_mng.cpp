@@ -60,8 +60,8 @@ int w_emp_mng::dw_1_itemchanged(int row, const QString& column, const QString& d
     } else {
         (void)dw.setItem(row, column, data);
     }
-    saveAndRefresh(dw_1, QStringLiteral("emp_id"), QStringLiteral("此员工编码已存在,更新失败!"), row,
-                   kBlankRows);
+    saveAndRefresh(dw_1, QStringLiteral("emp_id"), QStringLiteral("此员工编码已存在,更新失败!"),
+                   row, kBlankRows);
     return 2;
 }
 

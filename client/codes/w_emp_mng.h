@@ -10,17 +10,17 @@ namespace dulo::client {
 
 class w_emp_mng : public ui::Window {
     Q_OBJECT
-public:
+  public:
     w_emp_mng();
 
     ui::DataWindow dw_1{this, {41, 32, 2546, 980}, QStringLiteral("dw_emp_mng"), 10};
     ui::Button cb_1{this, {1975, 1028, 261, 92}, QStringLiteral("帮助"), 20};
     ui::Button cb_exit{this, {2327, 1028, 261, 92}, QStringLiteral("退出"), 30};
 
-protected:
+  protected:
     void open() override;
 
-private:
+  private:
     int dw_1_itemchanged(int row, const QString& column, const QString& data);
     void cb_1_clicked();
     void cb_exit_clicked();

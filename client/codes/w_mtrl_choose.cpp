@@ -58,8 +58,8 @@ void w_mtrl_choose::open() {
     classes.setTransObject(app().sqlca);
     (void)classes.retrieve();
     tv_1.deleteAll();
-    const long root = tv_1.insertItemLast(
-        0, {QStringLiteral("全部货品"), qint64(0), kRoot, 0, true});
+    const long root =
+        tv_1.insertItemLast(0, {QStringLiteral("全部货品"), qint64(0), kRoot, 0, true});
     (void)tv_1.selectItem(root);
     tv_1.setRedraw(true);
     tv_1.setRedraw(false);
@@ -96,9 +96,9 @@ void w_mtrl_choose::open() {
             continue;  // its class was deleted: no node, the rest still placed
         }
         const long parent = classes.getItemString(classRow, QStringLiteral("cmp_handle")).toLong();
-        (void)tv_1.insertItemLast(parent, {goodsLabel(goods, j),
-                                           goods.getItemString(j, QStringLiteral("mtrl_id")),
-                                           kGoods, 0, false});
+        (void)tv_1.insertItemLast(
+            parent, {goodsLabel(goods, j), goods.getItemString(j, QStringLiteral("mtrl_id")),
+                     kGoods, 0, false});
     }
     (void)tv_1.expandItem(root);
     tv_1.setRedraw(true);

@@ -11,7 +11,7 @@ namespace dulo::client {
 
 class w_mtrl_choose : public ui::Window {
     Q_OBJECT
-public:
+  public:
     w_mtrl_choose();
 
     ui::TreeView tv_1{this, {69, 68, 1435, 1208}, 10};
@@ -23,10 +23,10 @@ public:
     // 1 while open builds the tree.
     int open_flag = 0;
 
-protected:
+  protected:
     void open() override;
 
-private:
+  private:
     void tv_1_selectionchanged(long oldHandle, long newHandle);
     void tv_1_doubleclicked(long handle);
     // Keeps one branch open: the selected node's, the one open before collapses.

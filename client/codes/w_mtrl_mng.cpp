@@ -113,8 +113,8 @@ void w_mtrl_mng::wf_build_tree() {
 
 int w_mtrl_mng::wf_class_row(qint64 mcId) {
     const view::DataStore& classes = dw_3.store();
-    return std::max(0, classes.find(QStringLiteral("mc_id = ") + QString::number(mcId), 1,
-                                    classes.rowCount()));
+    return std::max(
+        0, classes.find(QStringLiteral("mc_id = ") + QString::number(mcId), 1, classes.rowCount()));
 }
 
 void w_mtrl_mng::tv_1_selectionchanged(long /*oldHandle*/, long newHandle) {
@@ -146,7 +146,8 @@ void w_mtrl_mng::m_新增分类_clicked() {
     qint64 newOrder = 0;
     for (int r = 1; r <= classes.rowCount(); ++r) {
         newId = std::max(newId, classes.getItemLong(r, QStringLiteral("mc_id")).value_or(0));
-        newOrder = std::max(newOrder, classes.getItemLong(r, QStringLiteral("mc_order")).value_or(0));
+        newOrder =
+            std::max(newOrder, classes.getItemLong(r, QStringLiteral("mc_order")).value_or(0));
     }
     ++newId;
     ++newOrder;
@@ -158,32 +159,32 @@ void w_mtrl_mng::m_新增分类_clicked() {
     const long selected = tv_1.findItem(ui::TreeNavigation::Current);
     ui::TreeViewItem node;
     (void)tv_1.getItem(selected, node);
-    const QString name = text::cutToWidth(QString::number(newId) + QStringLiteral("分类"),
-                                          kClassNameBytes);
+    const QString name =
+        text::cutToWidth(QString::number(newId) + QStringLiteral("分类"), kClassNameBytes);
     long added = 0;
     switch (tv_1.level(selected)) {
-    case 1:
-        (void)classes.setItem(row, QStringLiteral("mc_id"), newId);
-        (void)classes.setItem(row, QStringLiteral("mc_order"), newOrder);
-        (void)classes.setItem(row, QStringLiteral("mc_level"), 2);
-        (void)classes.setItem(row, QStringLiteral("mc_name"), name);
-        added = tv_1.insertItemLast(selected, {name, newId, kClass, 0, true});
-        break;
-    case 2: {
-        const int classRow = wf_class_row(node.data.toLongLong());
-        (void)classes.setItem(row, QStringLiteral("mc_id"), newId);
-        (void)classes.setItem(row, QStringLiteral("mc_order"),
-                              classRow > 0 ? classes.getItem(classRow, QStringLiteral("mc_order"))
-                                           : QVariant());
-        (void)classes.setItem(row, QStringLiteral("mc_level"), 3);
-        (void)classes.setItem(row, QStringLiteral("mc_name"), name);
-        added = tv_1.insertItemLast(selected, {name, newId, kSubClass, 0, node.children});
-        break;
-    }
-    default:
-        // No level below the sub-classes: the empty row goes again, unwritten.
-        (void)classes.rowsDiscard(row, row);
-        return;
+        case 1:
+            (void)classes.setItem(row, QStringLiteral("mc_id"), newId);
+            (void)classes.setItem(row, QStringLiteral("mc_order"), newOrder);
+            (void)classes.setItem(row, QStringLiteral("mc_level"), 2);
+            (void)classes.setItem(row, QStringLiteral("mc_name"), name);
+            added = tv_1.insertItemLast(selected, {name, newId, kClass, 0, true});
+            break;
+        case 2: {
+            const int classRow = wf_class_row(node.data.toLongLong());
+            (void)classes.setItem(row, QStringLiteral("mc_id"), newId);
+            (void)classes.setItem(
+                row, QStringLiteral("mc_order"),
+                classRow > 0 ? classes.getItem(classRow, QStringLiteral("mc_order")) : QVariant());
+            (void)classes.setItem(row, QStringLiteral("mc_level"), 3);
+            (void)classes.setItem(row, QStringLiteral("mc_name"), name);
+            added = tv_1.insertItemLast(selected, {name, newId, kSubClass, 0, node.children});
+            break;
+        }
+        default:
+            // No level below the sub-classes: the empty row goes again, unwritten.
+            (void)classes.rowsDiscard(row, row);
+            return;
     }
     (void)tv_1.selectItem(added);
     if (classes.update() != 1) {
@@ -273,12 +274,14 @@ int w_mtrl_mng::dw_2_itemchanged(int row, const QString& column, const QString& 
             extraUnitUses(sqlca, code, dw.getItemString(row, QStringLiteral("mtrl_unitsf")));
         if (column == QLatin1String("mtrl_unitsf") || column == QLatin1String("mtrl_convdig")) {
             if (!unitUses) {
-                ui::messageBox(kNotice, QStringLiteral("无法查询此货品编码附加计量单位的引用情况,不能修改"));
+                ui::messageBox(kNotice,
+                               QStringLiteral("无法查询此货品编码附加计量单位的引用情况,不能修改"));
                 return 2;
             }
             if (*unitUses > 0) {
-                ui::messageBox(kNotice,
-                               QStringLiteral("此货品编码附加计量单位已经被相关表引用,不能修改或删除"));
+                ui::messageBox(
+                    kNotice,
+                    QStringLiteral("此货品编码附加计量单位已经被相关表引用,不能修改或删除"));
                 return 2;
             }
         }
@@ -410,10 +413,11 @@ void w_mtrl_mng::cb_codeout_clicked() {
 }
 
 void w_mtrl_mng::cb_codein_clicked() {
-    if (ui::messageBox(kWarning,
-                       QStringLiteral("此功能可以从当前应用程序所在目录下的rst_mtrlclass.txt,"
-                                      "rst_mtrlid.txt文件中导入编码,但是会引起系统初始化,您要继续吗?"),
-                       ui::Icon::Exclamation, ui::Buttons::YesNo) == 2) {
+    if (ui::messageBox(
+            kWarning,
+            QStringLiteral("此功能可以从当前应用程序所在目录下的rst_mtrlclass.txt,"
+                           "rst_mtrlid.txt文件中导入编码,但是会引起系统初始化,您要继续吗?"),
+            ui::Icon::Exclamation, ui::Buttons::YesNo) == 2) {
         return;
     }
     if (app().gc_current_user != QString::fromUtf8(schema::kAdminName)) {

@@ -16,7 +16,7 @@ namespace dulo::client {
 // The class tree's pop-up menu.
 class m_popup_menu : public ui::Menu {
     Q_OBJECT
-public:
+  public:
     m_popup_menu() : Menu(QStringLiteral("m_popup_menu")) {}
     ui::MenuItem m_新增分类{this, QStringLiteral("m_新增分类"), QStringLiteral("新增分类")};
     ui::MenuItem m_删除分类{this, QStringLiteral("m_删除分类"), QStringLiteral("删除分类")};
@@ -25,7 +25,7 @@ public:
 
 class w_mtrl_mng : public ui::Window {
     Q_OBJECT
-public:
+  public:
     w_mtrl_mng();
 
     ui::StaticText st_3{this, {46, 36, 457, 52}, QStringLiteral("货品分类筛选")};
@@ -35,8 +35,10 @@ public:
     ui::DataWindow dw_3{this, {887, 28, 274, 132}, QStringLiteral("dw_get_class"), 50};
     ui::TreeView tv_1{this, {37, 96, 882, 1316}, 10};
     ui::DataWindow dw_2{this, {937, 96, 2629, 1316}, QStringLiteral("dw_mtrl_grid_edit"), 20};
-    ui::StaticText st_2{this, {41, 1448, 1915, 52},
-                        QStringLiteral("在右边的货品明细窗口中用鼠标点按并拖动标题栏的边界可改变宽度设定")};
+    ui::StaticText st_2{
+        this,
+        {41, 1448, 1915, 52},
+        QStringLiteral("在右边的货品明细窗口中用鼠标点按并拖动标题栏的边界可改变宽度设定")};
     ui::Button cb_codein{this, {2062, 1440, 315, 92}, QStringLiteral("编码导入"), 30};
     ui::Button cb_codeout{this, {2437, 1440, 315, 92}, QStringLiteral("编码导出"), 40};
     ui::Button cb_2{this, {2811, 1440, 210, 92}, QStringLiteral("打印"), 60};
@@ -51,11 +53,11 @@ public:
     void m_删除分类_clicked();
     void m_修改分类_clicked();
 
-protected:
+  protected:
     void open() override;
     int closequery() override;
 
-private:
+  private:
     // The class tree.
     void wf_build_tree();
     void tv_1_selectionchanged(long oldHandle, long newHandle);

@@ -52,7 +52,8 @@ int w_stcode_mng::dw_1_itemchanged(int row, const QString& column, const QString
             if (code.isNull()) {
                 return 2;  // a blank row stays blank
             }
-            if (!wf_unreferenced(code, QStringLiteral("此仓库名称已被单据引用或此仓库存在库存商品,删除无效"))) {
+            if (!wf_unreferenced(
+                    code, QStringLiteral("此仓库名称已被单据引用或此仓库存在库存商品,删除无效"))) {
                 return 2;
             }
             (void)dw.deleteRow(row);
@@ -72,7 +73,8 @@ int w_stcode_mng::dw_1_itemchanged(int row, const QString& column, const QString
             ui::messageBox(kNotice, QStringLiteral("仓库名称不能是空值,修改失败"));
             return 2;
         }
-        if (!wf_unreferenced(code, QStringLiteral("此仓库名称已被单据引用或此仓库存在库存商品,修改无效"))) {
+        if (!wf_unreferenced(
+                code, QStringLiteral("此仓库名称已被单据引用或此仓库存在库存商品,修改无效"))) {
             return 2;
         }
         (void)dw.setItem(row, column, data);

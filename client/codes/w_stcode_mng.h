@@ -11,17 +11,17 @@ namespace dulo::client {
 
 class w_stcode_mng : public ui::Window {
     Q_OBJECT
-public:
+  public:
     w_stcode_mng();
 
     ui::DataWindow dw_1{this, {32, 32, 2295, 872}, QStringLiteral("dw_sc_edit"), 10};
     ui::Button cb_help{this, {1783, 932, 229, 92}, QStringLiteral("帮助"), 20};
     ui::Button cb_exit{this, {2071, 932, 229, 92}, QStringLiteral("退出"), 30};
 
-protected:
+  protected:
     void open() override;
 
-private:
+  private:
     int dw_1_itemchanged(int row, const QString& column, const QString& data);
     void cb_help_clicked();
     void cb_exit_clicked();

@@ -8,15 +8,20 @@ namespace dulo::client::testing {
 namespace {
 
 class CodeFiles : public CodesDatabase {
-protected:
+  protected:
     void SetUp() override {
         CodesDatabase::SetUp();
-        exec("INSERT INTO mtrl_class (mc_id, mc_name, mc_level, mc_order) VALUES (1, '原料', 2, 1)");
-        exec("INSERT INTO mtrl_class (mc_id, mc_name, mc_level, mc_order) VALUES (2, '钢材', 3, 1)");
-        exec("INSERT INTO mtrl_coding (mtrl_id, mtrl_fj1, mtrl_name, mtrl_fj2, mtrl_units, "
-             "mtrl_fj3, mtrl_unitsf, mtrl_convdig, mtrl_mcid) "
-             "VALUES ('A00001', 'φ20', '圆钢', NULL, '吨', '', '捆', 12.5, 2)");
-        exec("INSERT INTO mtrl_coding (mtrl_id, mtrl_name, mtrl_units) VALUES ('B00001', '螺丝', '个')");
+        exec(
+            "INSERT INTO mtrl_class (mc_id, mc_name, mc_level, mc_order) VALUES (1, '原料', 2, 1)");
+        exec(
+            "INSERT INTO mtrl_class (mc_id, mc_name, mc_level, mc_order) VALUES (2, '钢材', 3, 1)");
+        exec(
+            "INSERT INTO mtrl_coding (mtrl_id, mtrl_fj1, mtrl_name, mtrl_fj2, mtrl_units, "
+            "mtrl_fj3, mtrl_unitsf, mtrl_convdig, mtrl_mcid) "
+            "VALUES ('A00001', 'φ20', '圆钢', NULL, '吨', '', '捆', 12.5, 2)");
+        exec(
+            "INSERT INTO mtrl_coding (mtrl_id, mtrl_name, mtrl_units) VALUES ('B00001', '螺丝', "
+            "'个')");
     }
 
     // Bills, stock, costs and a product that the import must clear, and reference data it must
@@ -25,14 +30,23 @@ protected:
         exec("INSERT INTO store_coding (sc_id, sc_name) VALUES ('001', '总库')");
         exec("INSERT INTO employee_coding (emp_id, emp_name) VALUES ('001', '张三')");
         exec("INSERT INTO oprt_power (oprt_id, op_id, sc_id) VALUES (1, 0, '001')");
-        exec("INSERT INTO curr_bill (bi_no, bt_id, sc_id, bi_status) VALUES ('0100000007', '01', '001', 0)");
-        exec("INSERT INTO curr_bill_detail (bi_no, bd_item, mtrl_id) VALUES ('0100000007', 1, 'A00001')");
-        exec("INSERT INTO bill (bi_no, bt_id, sc_id, bi_status) VALUES ('0200000003', '02', '001', 1)");
-        exec("INSERT INTO bill_detail (bi_no, bd_item, mtrl_id) VALUES ('0200000003', 1, 'A00001')");
+        exec(
+            "INSERT INTO curr_bill (bi_no, bt_id, sc_id, bi_status) VALUES ('0100000007', '01', "
+            "'001', 0)");
+        exec(
+            "INSERT INTO curr_bill_detail (bi_no, bd_item, mtrl_id) VALUES ('0100000007', 1, "
+            "'A00001')");
+        exec(
+            "INSERT INTO bill (bi_no, bt_id, sc_id, bi_status) VALUES ('0200000003', '02', '001', "
+            "1)");
+        exec(
+            "INSERT INTO bill_detail (bi_no, bd_item, mtrl_id) VALUES ('0200000003', 1, 'A00001')");
         exec("INSERT INTO mtrl_store (mtrl_id, sc_id, ms_qntty) VALUES ('A00001', '001', 5)");
         exec("INSERT INTO mtrl_price (mtrl_id, bprice, sprice1) VALUES ('A00001', 3, 3)");
         exec("INSERT INTO product (prd_id, prd_qntty) VALUES ('B00001', 1)");
-        exec("INSERT INTO product_detail (prd_id, mtrl_id, prd_mtrl_qntty) VALUES ('B00001', 'A00001', 2)");
+        exec(
+            "INSERT INTO product_detail (prd_id, mtrl_id, prd_mtrl_qntty) VALUES ('B00001', "
+            "'A00001', 2)");
         exec("UPDATE bill_type SET bt_next_bino = bt_id || '00000042'");
     }
 
@@ -40,8 +54,8 @@ protected:
         QStringList all;
         for (const char* table :
              {"curr_bill", "curr_bill_detail", "bill", "bill_detail", "mtrl_store", "mtrl_price",
-              "product", "product_detail", "mtrl_class", "mtrl_coding", "bill_type",
-              "store_coding", "employee_coding", "oprt_power", "operators", "system_status"}) {
+              "product", "product_detail", "mtrl_class", "mtrl_coding", "bill_type", "store_coding",
+              "employee_coding", "oprt_power", "operators", "system_status"}) {
             all << QString::fromLatin1(table) << rows(QStringLiteral("SELECT * FROM ") + table);
         }
         return all;
@@ -52,13 +66,13 @@ TEST_F(CodeFiles, ExportWritesEachRowAsOneGbkLine) {
     const CodeNotice n = exportCodes(tx, dir.path());
     EXPECT_TRUE(n.ok);
     EXPECT_EQ(n.title, "提示");
-    EXPECT_EQ(n.text, "编码信息被存储到当前应用程序所在目录下的文件名为rst_mtrlclass.txt,"
-                      "rst_mtrlid.txt的文件中");
+    EXPECT_EQ(n.text,
+              "编码信息被存储到当前应用程序所在目录下的文件名为rst_mtrlclass.txt,"
+              "rst_mtrlid.txt的文件中");
     EXPECT_EQ(fileBytes(kClassFile), text::toGbk(u"1\t原料\t2\t1\r\n1\t钢材\t3\t2\r\n"));
     // Null and empty texts alike are empty fields; numbers are plain decimals.
-    EXPECT_EQ(fileBytes(kGoodsFile),
-              text::toGbk(u"A00001\tφ20\t圆钢\t\t吨\t\t捆\t12.5\t2\r\n"
-                          u"B00001\t\t螺丝\t\t个\t\t\t\t\r\n"));
+    EXPECT_EQ(fileBytes(kGoodsFile), text::toGbk(u"A00001\tφ20\t圆钢\t\t吨\t\t捆\t12.5\t2\r\n"
+                                                 u"B00001\t\t螺丝\t\t个\t\t\t\t\r\n"));
 }
 
 TEST_F(CodeFiles, ExportRefusesTextsThatWouldNotReadBack) {
@@ -71,7 +85,8 @@ TEST_F(CodeFiles, ExportRefusesTextsThatWouldNotReadBack) {
         const CodeNotice n = exportCodes(tx, dir.path());
         EXPECT_FALSE(n.ok);
         EXPECT_EQ(n.title, "警告");
-        EXPECT_EQ(n.text, "货品编码为B00001的记录含有制表符或换行符,无法写入rst_mtrlid.txt,导出失败");
+        EXPECT_EQ(n.text,
+                  "货品编码为B00001的记录含有制表符或换行符,无法写入rst_mtrlid.txt,导出失败");
         EXPECT_FALSE(QFile::exists(path(kClassFile)));
         EXPECT_FALSE(QFile::exists(path(kGoodsFile)));
     }
@@ -99,7 +114,8 @@ TEST_F(CodeFiles, ImportOfTheExportedFilesResetsTheSystemAndKeepsTheCodes) {
     const QStringList classes = rows("SELECT * FROM mtrl_class ORDER BY mc_id");
     addWorkData();
     ASSERT_TRUE(exportCodes(tx, dir.path()).ok);
-    const QStringList kept = rows("SELECT * FROM store_coding") + rows("SELECT * FROM employee_coding") +
+    const QStringList kept = rows("SELECT * FROM store_coding") +
+                             rows("SELECT * FROM employee_coding") +
                              rows("SELECT * FROM oprt_power") + rows("SELECT * FROM operators") +
                              rows("SELECT * FROM system_status");
 
@@ -108,8 +124,8 @@ TEST_F(CodeFiles, ImportOfTheExportedFilesResetsTheSystemAndKeepsTheCodes) {
     EXPECT_EQ(n.text, "编码信息已经被成功导入");
     EXPECT_TRUE(tx.autoCommit());
 
-    for (const char* table : {"curr_bill", "curr_bill_detail", "bill", "bill_detail",
-                              "mtrl_store", "mtrl_price", "product", "product_detail"}) {
+    for (const char* table : {"curr_bill", "curr_bill_detail", "bill", "bill_detail", "mtrl_store",
+                              "mtrl_price", "product", "product_detail"}) {
         EXPECT_EQ(count(QString::fromLatin1(table)), 0) << table;
     }
     EXPECT_EQ(rows("SELECT * FROM mtrl_class ORDER BY mc_id"), classes);
@@ -154,17 +170,19 @@ TEST_F(CodeFiles, ImportOfABrokenPairChangesNothingAndNamesFileAndLine) {
          "找不到用于导入编码信息的rst_mtrlid.txt文件"},
         {"a goods line short of a field", goodClasses, "A00001\t\t圆钢\t\t吨\t\t\t2\r\n", "警告",
          "文件rst_mtrlid.txt第1行有误:应有9个字段,实有8个。导入已取消,数据没有任何改动"},
-        {"a class number that is no number", "1\t原料\t2\t1\r\nx\t钢材\t3\t2\r\n", goodGoods, "警告",
-         "文件rst_mtrlclass.txt第2行有误:分类组号“x”不是数字。导入已取消,数据没有任何改动"},
+        {"a class number that is no number", "1\t原料\t2\t1\r\nx\t钢材\t3\t2\r\n", goodGoods,
+         "警告", "文件rst_mtrlclass.txt第2行有误:分类组号“x”不是数字。导入已取消,数据没有任何改动"},
         {"a factor that is no number", goodClasses, "A00001\t\t圆钢\t\t吨\t\t捆\t1o\t2\r\n", "警告",
          "文件rst_mtrlid.txt第1行有误:附加当量“1o”不是数字。导入已取消,数据没有任何改动"},
         {"a name wider than 12 bytes", goodClasses, "A00001\t\t热轧圆钢棒材料\t\t吨\t\t\t\t2\r\n",
          "警告",
-         "文件rst_mtrlid.txt第1行有误:货品名称“热轧圆钢棒材料”超过12个字节。导入已取消,数据没有任何改动"},
+         "文件rst_mtrlid.txt第1行有误:货品名称“热轧圆钢棒材料”超过12个字节。导入已取消,"
+         "数据没有任何改动"},
         {"a code wider than 6 bytes", goodClasses, "A000001\t\t圆钢\t\t吨\t\t\t\t2\r\n", "警告",
          "文件rst_mtrlid.txt第1行有误:货品编码“A000001”超过6个字节。导入已取消,数据没有任何改动"},
         {"a goods code twice", goodClasses,
-         "A00001\t\t圆钢\t\t吨\t\t\t\t2\r\nB00001\t\t螺丝\t\t个\t\t\t\t\r\nA00001\t\t方钢\t\t吨\t\t\t\t2\r\n",
+         "A00001\t\t圆钢\t\t吨\t\t\t\t2\r\nB00001\t\t螺丝\t\t个\t\t\t\t\r\nA00001\t\t方钢\t\t吨\t\t"
+         "\t\t2\r\n",
          "警告", "文件rst_mtrlid.txt第3行有误:货品编码A00001重复出现。导入已取消,数据没有任何改动"},
         {"a class number twice", "1\t原料\t2\t1\r\n1\t钢材\t3\t1\r\n", goodGoods, "警告",
          "文件rst_mtrlclass.txt第2行有误:分类编号1重复出现。导入已取消,数据没有任何改动"},
@@ -172,7 +190,8 @@ TEST_F(CodeFiles, ImportOfABrokenPairChangesNothingAndNamesFileAndLine) {
          "文件rst_mtrlid.txt第1行有误:货品编码为空。导入已取消,数据没有任何改动"},
         {"a goods class that the class file lacks", goodClasses,
          "B00001\t\t螺丝\t\t个\t\t\t\t\r\nA00001\t\t圆钢\t\t吨\t\t\t\t7\r\n", "警告",
-         "文件rst_mtrlid.txt第2行有误:分类编号7在rst_mtrlclass.txt中不存在。导入已取消,数据没有任何改动"},
+         "文件rst_mtrlid.txt第2行有误:分类编号7在rst_mtrlclass.txt中不存在。导入已取消,"
+         "数据没有任何改动"},
         {"bytes that are not GBK", goodClasses, "A00001\t\t\xff\xff\t\t吨\t\t\t\t2\r\n", "警告",
          "文件rst_mtrlid.txt第1行有误:含有不是GBK编码的文字。导入已取消,数据没有任何改动"},
     };
@@ -190,8 +209,9 @@ TEST_F(CodeFiles, ImportOfABrokenPairChangesNothingAndNamesFileAndLine) {
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             // Written byte for byte where the case carries bytes that are not GBK.
             const QByteArray utf8(c.goods);
-            f.write(utf8.contains('\xff') ? text::toGbk(QString::fromUtf8(utf8)).replace("??", "\xff\xff")
-                                          : text::toGbk(QString::fromUtf8(utf8)));
+            f.write(utf8.contains('\xff')
+                        ? text::toGbk(QString::fromUtf8(utf8)).replace("??", "\xff\xff")
+                        : text::toGbk(QString::fromUtf8(utf8)));
         }
         const CodeNotice n = importCodes(tx, dir.path());
         EXPECT_FALSE(n.ok);
@@ -205,8 +225,9 @@ TEST_F(CodeFiles, AnImportTheDatabaseRefusesIsRolledBackWhole) {
     addWorkData();
     ASSERT_TRUE(exportCodes(tx, dir.path()).ok);
     const QStringList before = everything();
-    exec("CREATE TRIGGER refuse_goods BEFORE INSERT ON mtrl_coding "
-         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    exec(
+        "CREATE TRIGGER refuse_goods BEFORE INSERT ON mtrl_coding "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
 
     ui::testing::Driver d;
     d.answerBoxes({1});

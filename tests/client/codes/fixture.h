@@ -3,10 +3,10 @@
 // application object whose `sqlca` is connected to it as the client connects it; with small
 // helpers to put rows in and read values out.
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -27,7 +27,7 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 namespace dulo::client::testing {
 
 class CodesDatabase : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         QString error;
@@ -50,8 +50,8 @@ protected:
     }
 
     void exec(const QString& sql, const db::Values& values = {}) {
-        ASSERT_EQ(tx.execute(sql, values), 0) << qPrintable(sql) << ": "
-                                              << qPrintable(tx.sqlErrText());
+        ASSERT_EQ(tx.execute(sql, values), 0)
+            << qPrintable(sql) << ": " << qPrintable(tx.sqlErrText());
     }
 
     // Runs `insert` and then `check`, and takes the insert back: one case of a table of
@@ -116,7 +116,8 @@ protected:
                 if (it.label == label) {
                     return h;
                 }
-                if (const long found = search(tv.findItem(ui::TreeNavigation::ChildOf, h)); found > 0) {
+                if (const long found = search(tv.findItem(ui::TreeNavigation::ChildOf, h));
+                    found > 0) {
                     return found;
                 }
             }
@@ -142,7 +143,7 @@ protected:
     std::unique_ptr<Application> application = std::make_unique<Application>();
     db::Transaction& tx = application->sqlca;
 
-private:
+  private:
     QString former_;
 };
 

@@ -7,7 +7,7 @@ namespace dulo::client::testing {
 namespace {
 
 class References : public CodesDatabase {
-protected:
+  protected:
     void SetUp() override {
         CodesDatabase::SetUp();
         exec("INSERT INTO curr_bill (bi_no, bt_id, bi_status) VALUES ('0100000001', '01', 0)");
@@ -29,10 +29,12 @@ TEST_F(References, EachReferringTableCountsForTheGoodsAndNoOtherGoods) {
         {"posted bill line",
          "INSERT INTO bill_detail (bi_no, bd_item, mtrl_id, bd_units) "
          "VALUES ('0200000001', 1, 'A00001', '个')"},
-        {"stock row", "INSERT INTO mtrl_store (mtrl_id, sc_id, ms_qntty) VALUES ('A00001', '001', 0)"},
+        {"stock row",
+         "INSERT INTO mtrl_store (mtrl_id, sc_id, ms_qntty) VALUES ('A00001', '001', 0)"},
         {"product", "INSERT INTO product (prd_id, prd_qntty) VALUES ('A00001', 1)"},
         {"composition line",
-         "INSERT INTO product_detail (prd_id, mtrl_id, prd_mtrl_qntty) VALUES ('P00001', 'A00001', 2)"},
+         "INSERT INTO product_detail (prd_id, mtrl_id, prd_mtrl_qntty) VALUES ('P00001', 'A00001', "
+         "2)"},
     };
     for (const Referring& c : cases) {
         SCOPED_TRACE(c.where);
@@ -44,12 +46,15 @@ TEST_F(References, EachReferringTableCountsForTheGoodsAndNoOtherGoods) {
 }
 
 TEST_F(References, ExtraUnitUsesCountOnlyLinesInThatUnit) {
-    exec("INSERT INTO curr_bill_detail (bi_no, bd_item, mtrl_id, bd_units) "
-         "VALUES ('0100000001', 1, 'A00001', '箱')");
-    exec("INSERT INTO bill_detail (bi_no, bd_item, mtrl_id, bd_units) "
-         "VALUES ('0200000001', 1, 'A00001', '箱')");
-    exec("INSERT INTO bill_detail (bi_no, bd_item, mtrl_id, bd_units) "
-         "VALUES ('0200000001', 2, 'A00001', '个')");
+    exec(
+        "INSERT INTO curr_bill_detail (bi_no, bd_item, mtrl_id, bd_units) "
+        "VALUES ('0100000001', 1, 'A00001', '箱')");
+    exec(
+        "INSERT INTO bill_detail (bi_no, bd_item, mtrl_id, bd_units) "
+        "VALUES ('0200000001', 1, 'A00001', '箱')");
+    exec(
+        "INSERT INTO bill_detail (bi_no, bd_item, mtrl_id, bd_units) "
+        "VALUES ('0200000001', 2, 'A00001', '个')");
     EXPECT_EQ(extraUnitUses(tx, QStringLiteral("A00001"), QStringLiteral("箱")), 2);
     EXPECT_EQ(extraUnitUses(tx, QStringLiteral("A00001"), QStringLiteral("盒")), 0);
     EXPECT_EQ(extraUnitUses(tx, QStringLiteral("A00002"), QStringLiteral("箱")), 0);
@@ -64,7 +69,8 @@ TEST_F(References, EachReferringTableCountsForTheStore) {
         {"posted bill's store", "UPDATE bill SET sc_id = '001'"},
         {"posted transfer's issuing store", "UPDATE bill SET sc_deptid = '001'"},
         {"stock row, even empty",
-         "INSERT INTO mtrl_store (mtrl_id, sc_id, ms_qntty, tg_qntty) VALUES ('A00001', '001', 0, 0)"},
+         "INSERT INTO mtrl_store (mtrl_id, sc_id, ms_qntty, tg_qntty) VALUES ('A00001', '001', 0, "
+         "0)"},
     };
     for (const Referring& c : cases) {
         SCOPED_TRACE(c.where);

@@ -14,19 +14,25 @@ namespace dulo::client::testing {
 namespace {
 
 class Screens : public CodesDatabase {
-protected:
+  protected:
     void SetUp() override {
         CodesDatabase::SetUp();
-        exec("INSERT INTO mtrl_class (mc_id, mc_name, mc_level, mc_order) VALUES "
-             "(1, '原材料', 2, 1), (2, '钢材', 3, 1), (3, '五金件', 3, 1), (4, '成品', 2, 2)");
-        exec("INSERT INTO mtrl_coding (mtrl_id, mtrl_name, mtrl_fj1, mtrl_units, mtrl_mcid, "
-             "mtrl_unitsf, mtrl_convdig) VALUES "
-             "('A00001', '圆钢', 'φ20', '吨', 2, '捆', 12), ('A00002', '螺丝', 'M6×20', '个', 3, '盒', 100), "
-             "('P00001', '机床', 'C6140', '台', 4, NULL, NULL), ('Z00001', '杂件', NULL, '件', NULL, NULL, NULL)");
-        exec("INSERT INTO store_coding (sc_id, sc_name, sc_addr, sc_tele) VALUES "
-             "('001', '总库', '一号厂房', '8765001'), ('002', '备件库', '二号厂房', '8765002')");
-        exec("INSERT INTO employee_coding (emp_id, emp_name, emp_sex, emp_duty, emp_dept) VALUES "
-             "('001', '张三', '男', '主管', '生产部'), ('002', '李芳', '女', '职员', '供应部')");
+        exec(
+            "INSERT INTO mtrl_class (mc_id, mc_name, mc_level, mc_order) VALUES "
+            "(1, '原材料', 2, 1), (2, '钢材', 3, 1), (3, '五金件', 3, 1), (4, '成品', 2, 2)");
+        exec(
+            "INSERT INTO mtrl_coding (mtrl_id, mtrl_name, mtrl_fj1, mtrl_units, mtrl_mcid, "
+            "mtrl_unitsf, mtrl_convdig) VALUES "
+            "('A00001', '圆钢', 'φ20', '吨', 2, '捆', 12), ('A00002', '螺丝', 'M6×20', '个', 3, "
+            "'盒', 100), "
+            "('P00001', '机床', 'C6140', '台', 4, NULL, NULL), ('Z00001', '杂件', NULL, '件', "
+            "NULL, NULL, NULL)");
+        exec(
+            "INSERT INTO store_coding (sc_id, sc_name, sc_addr, sc_tele) VALUES "
+            "('001', '总库', '一号厂房', '8765001'), ('002', '备件库', '二号厂房', '8765002')");
+        exec(
+            "INSERT INTO employee_coding (emp_id, emp_name, emp_sex, emp_duty, emp_dept) VALUES "
+            "('001', '张三', '男', '主管', '生产部'), ('002', '李芳', '女', '职员', '供应部')");
     }
 
     void shoot(ui::testing::Driver& d, QWidget& w, const char* name) {
@@ -61,7 +67,8 @@ TEST_F(Screens, StoreCodes) {
     ui::testing::Driver d;
     auto* w = d.open<w_stcode_mng>();
     EXPECT_EQ(w->title(), "仓库信息维护");
-    EXPECT_EQ(w->dw_1.gridColumns(), QStringList({"sc_id", "sc_name", "sc_addr", "sc_tele", "sc_rmk"}));
+    EXPECT_EQ(w->dw_1.gridColumns(),
+              QStringList({"sc_id", "sc_name", "sc_addr", "sc_tele", "sc_rmk"}));
     shoot(d, *w, "w_stcode_mng");
 }
 

@@ -11,9 +11,10 @@ namespace dulo::client::testing {
 namespace {
 
 class EmployeeCodes : public CodesDatabase {
-protected:
+  protected:
     QStringList employees() {
-        return rows("SELECT emp_id, emp_name, emp_duty, emp_dept FROM employee_coding ORDER BY emp_id");
+        return rows(
+            "SELECT emp_id, emp_name, emp_duty, emp_dept FROM employee_coding ORDER BY emp_id");
     }
     // The entries a lookup offers, sorted (the lookups ask for no order).
     QStringList lookup(const char* view, const char* column) {
@@ -53,10 +54,8 @@ TEST_F(EmployeeCodes, CodesThatAreNotThreeDigitsOrAlreadyStoredAreRefused) {
         const char* code;
         const char* box;
     } cases[] = {
-        {3, "12", "员工编码必须为三位数"},
-        {3, "1234", "员工编码必须为三位数"},
-        {3, "A01", "员工编码必须为三位数"},
-        {3, "001", "此用户编码已存在，输入无效"},
+        {3, "12", "员工编码必须为三位数"},        {3, "1234", "员工编码必须为三位数"},
+        {3, "A01", "员工编码必须为三位数"},       {3, "001", "此用户编码已存在，输入无效"},
         {2, "001", "此用户编码已存在，输入无效"},
     };
     ui::testing::Driver d;
@@ -93,9 +92,10 @@ TEST_F(EmployeeCodes, ClearingTheCodeDeletesTheEmployeeAndBillsKeepHisName) {
 }
 
 TEST_F(EmployeeCodes, TheLookupsFollowNamesDutiesAndDepartments) {
-    exec("INSERT INTO employee_coding (emp_id, emp_name, emp_duty, emp_dept) VALUES "
-         "('001', '张三', '主管', '生产部'), ('002', '张三', '职员', '生产部'), "
-         "('003', '李四', '职员', '供应部')");
+    exec(
+        "INSERT INTO employee_coding (emp_id, emp_name, emp_duty, emp_dept) VALUES "
+        "('001', '张三', '主管', '生产部'), ('002', '张三', '职员', '生产部'), "
+        "('003', '李四', '职员', '供应部')");
     ui::testing::Driver d;
     auto* w = d.open<w_emp_mng>();
     d.chooseCell(w->dw_1, 2, "emp_duty", "主管");

@@ -9,18 +9,20 @@ namespace dulo::client::testing {
 namespace {
 
 class GoodsPicker : public CodesDatabase {
-protected:
+  protected:
     void SetUp() override {
         CodesDatabase::SetUp();
         // A sub-class before any class, a class with a sub-class, a class alone, a sub-class
         // whose group has no class row.
-        exec("INSERT INTO mtrl_class (mc_id, mc_name, mc_level, mc_order) VALUES "
-             "(9, '散件', 3, 0), (1, '原料', 2, 1), (2, '钢材', 3, 1), (3, '成品', 2, 2), "
-             "(4, '旧件', 3, 5)");
-        exec("INSERT INTO mtrl_coding (mtrl_id, mtrl_name, mtrl_fj1, mtrl_fj2, mtrl_mcid) VALUES "
-             "('A00002', '圆钢', 'φ20', '甲', 2), ('A00001', '扁钢', NULL, NULL, 2), "
-             "('B00001', '螺丝', 'M6', NULL, 1), ('C00001', '无类', NULL, NULL, NULL), "
-             "('D00001', '失类', NULL, NULL, 77), ('E00001', '机器', '', NULL, 3)");
+        exec(
+            "INSERT INTO mtrl_class (mc_id, mc_name, mc_level, mc_order) VALUES "
+            "(9, '散件', 3, 0), (1, '原料', 2, 1), (2, '钢材', 3, 1), (3, '成品', 2, 2), "
+            "(4, '旧件', 3, 5)");
+        exec(
+            "INSERT INTO mtrl_coding (mtrl_id, mtrl_name, mtrl_fj1, mtrl_fj2, mtrl_mcid) VALUES "
+            "('A00002', '圆钢', 'φ20', '甲', 2), ('A00001', '扁钢', NULL, NULL, 2), "
+            "('B00001', '螺丝', 'M6', NULL, 1), ('C00001', '无类', NULL, NULL, NULL), "
+            "('D00001', '失类', NULL, NULL, 77), ('E00001', '机器', '', NULL, 3)");
     }
 };
 

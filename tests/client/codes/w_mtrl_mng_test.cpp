@@ -13,20 +13,22 @@ namespace dulo::client::testing {
 namespace {
 
 class GoodsWindow : public CodesDatabase {
-protected:
+  protected:
     void SetUp() override {
         CodesDatabase::SetUp();
         application->gc_current_user = QStringLiteral("超级用户");
     }
 
     void addClasses() {
-        exec("INSERT INTO mtrl_class (mc_id, mc_name, mc_level, mc_order) VALUES "
-             "(1, 'A', 2, 1), (2, 'a1', 3, 1), (3, 'B', 2, 2)");
+        exec(
+            "INSERT INTO mtrl_class (mc_id, mc_name, mc_level, mc_order) VALUES "
+            "(1, 'A', 2, 1), (2, 'a1', 3, 1), (3, 'B', 2, 2)");
     }
     void addGoods() {
-        exec("INSERT INTO mtrl_coding (mtrl_id, mtrl_name, mtrl_mcid, mtrl_units, mtrl_unitsf, "
-             "mtrl_convdig) VALUES ('A00001', '圆钢', 1, '吨', '捆', 12), "
-             "('A00002', '扁钢', 2, '吨', NULL, NULL), ('C00001', '杂件', NULL, '个', NULL, NULL)");
+        exec(
+            "INSERT INTO mtrl_coding (mtrl_id, mtrl_name, mtrl_mcid, mtrl_units, mtrl_unitsf, "
+            "mtrl_convdig) VALUES ('A00001', '圆钢', 1, '吨', '捆', 12), "
+            "('A00002', '扁钢', 2, '吨', NULL, NULL), ('C00001', '杂件', NULL, '个', NULL, NULL)");
     }
 
     // Goods codes of the grid in order, blank rows as "-".
@@ -58,7 +60,9 @@ protected:
         w.tv_1.labelEditor()->setText(text);
         w.tv_1.endEditing();
     }
-    QStringList classRows() { return rows("SELECT mc_id, mc_name, mc_level, mc_order FROM mtrl_class ORDER BY mc_id"); }
+    QStringList classRows() {
+        return rows("SELECT mc_id, mc_name, mc_level, mc_order FROM mtrl_class ORDER BY mc_id");
+    }
 };
 
 // --- the class tree --------------------------------------------------------------------------
@@ -103,8 +107,8 @@ TEST_F(GoodsWindow, NewClassesTakeTheNextNumbersByTheSelectedNode) {
     command(d, *w, &m_popup_menu::m_新增分类);
     EXPECT_EQ(classRows(), QStringList({"1|1分类|2|1", "2|2分类|3|1", "3|3分类|2|2"}));
     // A new sub-class takes its class's has-children mark.
-    EXPECT_EQ(treeOf(w->tv_1), QStringList({"全部货品 [0] 3 +", "  1分类 [1] 1 +", "    2分类 [2] 2 +",
-                                            "  3分类 [3] 1 +"}));
+    EXPECT_EQ(treeOf(w->tv_1), QStringList({"全部货品 [0] 3 +", "  1分类 [1] 1 +",
+                                            "    2分类 [2] 2 +", "  3分类 [3] 1 +"}));
     EXPECT_TRUE(d.boxes().empty());
     // Leaving the tree brings the saved classes into the grid's class choices (none at opening).
     d.leave(w->tv_1);
@@ -133,7 +137,8 @@ TEST_F(GoodsWindow, DeletingRefusesTheRootAndClassesWithSubClasses) {
     EXPECT_EQ(classRows(), QStringList({"3|B|2|2"}));
     EXPECT_EQ(treeOf(w->tv_1), QStringList({"全部货品 [0] 3 +", "  B [3] 1"}));
     // Its goods keep the number and show under the root only.
-    EXPECT_EQ(rows("SELECT mtrl_mcid FROM mtrl_coding WHERE mtrl_id = 'A00001'"), QStringList({"1"}));
+    EXPECT_EQ(rows("SELECT mtrl_mcid FROM mtrl_coding WHERE mtrl_id = 'A00001'"),
+              QStringList({"1"}));
 }
 
 TEST_F(GoodsWindow, RenamingCutsTo12BytesAndRefusesBlankNames) {
@@ -167,17 +172,21 @@ TEST_F(GoodsWindow, TypedCodesBecomeGoodsInCapitals) {
     auto* w = d.open<w_mtrl_mng>();
     EXPECT_EQ(w->dw_2->displayText(4, "mtrl_id"), "Z00009");  // shown in capitals as stored
     d.typeCell(w->dw_2, 4 + 1, "mtrl_id", "b00001");
-    EXPECT_EQ(rows("SELECT mtrl_name, mtrl_units, mtrl_mcid FROM mtrl_coding WHERE mtrl_id = 'B00001'"),
-              QStringList({"新货品|<null>|<null>"}));
+    EXPECT_EQ(
+        rows("SELECT mtrl_name, mtrl_units, mtrl_mcid FROM mtrl_coding WHERE mtrl_id = 'B00001'"),
+        QStringList({"新货品|<null>|<null>"}));
     // Stays where it was typed; one blank row fewer.
-    const QStringList after = goodsThen50Blanks({"A00001", "A00002", "C00001", "z00009", "B00001"}).mid(0, 54);
+    const QStringList after =
+        goodsThen50Blanks({"A00001", "A00002", "C00001", "z00009", "B00001"}).mid(0, 54);
     EXPECT_EQ(gridCodes(*w), after);
 
     d.answerBoxes({1});
     d.typeCell(w->dw_2, 6, "mtrl_id", "a00001");
-    EXPECT_EQ(d.boxes().back().title + "/" + d.boxes().back().text, "警告/此货品编码已存在,新增无效");
+    EXPECT_EQ(d.boxes().back().title + "/" + d.boxes().back().text,
+              "警告/此货品编码已存在,新增无效");
     EXPECT_EQ(gridCodes(*w), after);
-    EXPECT_EQ(rows("SELECT mtrl_name FROM mtrl_coding WHERE mtrl_id = 'A00001'"), QStringList({"圆钢"}));
+    EXPECT_EQ(rows("SELECT mtrl_name FROM mtrl_coding WHERE mtrl_id = 'A00001'"),
+              QStringList({"圆钢"}));
 }
 
 TEST_F(GoodsWindow, NamesAndFactorsThatAreClearedGetTheirDefaults) {
@@ -191,7 +200,8 @@ TEST_F(GoodsWindow, NamesAndFactorsThatAreClearedGetTheirDefaults) {
     d.answerBoxes({1});
     d.typeCell(w->dw_2, 1, "mtrl_name", "热轧圆钢棒材料");  // 14 bytes for a 12-byte column
     EXPECT_EQ(d.boxes().back().text, "在更新数据表时,产生错误");
-    EXPECT_EQ(rows("SELECT mtrl_name FROM mtrl_coding WHERE mtrl_id = 'A00001'"), QStringList({"新货品"}));
+    EXPECT_EQ(rows("SELECT mtrl_name FROM mtrl_coding WHERE mtrl_id = 'A00001'"),
+              QStringList({"新货品"}));
     // A later edit saves cleanly: nothing refused stays pending.
     d.typeCell(w->dw_2, 1, "mtrl_name", "圆钢");
     EXPECT_EQ(d.boxes().size(), 1u);
@@ -227,7 +237,8 @@ TEST_F(GoodsWindow, GoodsThatAnythingRefersToCannotBeDeleted) {
     auto* w = d.open<w_mtrl_mng>();
     d.typeCell(w->dw_2, 2, "mtrl_id", "");
     EXPECT_TRUE(d.boxes().empty());
-    EXPECT_EQ(rows("SELECT mtrl_id FROM mtrl_coding ORDER BY mtrl_id"), QStringList({"A00001", "C00001"}));
+    EXPECT_EQ(rows("SELECT mtrl_id FROM mtrl_coding ORDER BY mtrl_id"),
+              QStringList({"A00001", "C00001"}));
     EXPECT_EQ(gridCodes(*w), goodsThen50Blanks({"A00001", "C00001", "-"}));
 }
 
@@ -245,9 +256,10 @@ TEST_F(GoodsWindow, ACountThatCannotBeTakenRefusesWhatItGuards) {
     EXPECT_EQ(d.boxes()[2].text, "无法查询此货品编码附加计量单位的引用情况,不能修改");
     // Other cells still save.
     d.typeCell(w->dw_2, 2, "mtrl_name", "方钢");
-    EXPECT_EQ(rows("SELECT mtrl_id, mtrl_name, mtrl_unitsf FROM mtrl_coding WHERE mtrl_id LIKE 'A%' "
-                   "ORDER BY mtrl_id"),
-              QStringList({"A00001|圆钢|捆", "A00002|方钢|<null>"}));
+    EXPECT_EQ(
+        rows("SELECT mtrl_id, mtrl_name, mtrl_unitsf FROM mtrl_coding WHERE mtrl_id LIKE 'A%' "
+             "ORDER BY mtrl_id"),
+        QStringList({"A00001|圆钢|捆", "A00002|方钢|<null>"}));
     exec("ALTER TABLE bill_detail_away RENAME TO bill_detail");
 }
 
@@ -255,8 +267,9 @@ TEST_F(GoodsWindow, AnExtraUnitUsedOnABillLineIsFrozen) {
     addClasses();
     addGoods();
     exec("INSERT INTO bill (bi_no, bi_status) VALUES ('0100000001', 1)");
-    exec("INSERT INTO bill_detail (bi_no, bd_item, mtrl_id, bd_units) VALUES "
-         "('0100000001', 1, 'A00001', '捆'), ('0100000001', 2, 'A00002', '吨')");
+    exec(
+        "INSERT INTO bill_detail (bi_no, bd_item, mtrl_id, bd_units) VALUES "
+        "('0100000001', 1, 'A00001', '捆'), ('0100000001', 2, 'A00002', '吨')");
     ui::testing::Driver d;
     auto* w = d.open<w_mtrl_mng>();
     d.answerBoxes({1, 1});
@@ -271,9 +284,10 @@ TEST_F(GoodsWindow, AnExtraUnitUsedOnABillLineIsFrozen) {
     d.typeCell(w->dw_2, 2, "mtrl_unitsf", "箱");
     d.typeCell(w->dw_2, 2, "mtrl_convdig", "20");
     EXPECT_EQ(d.boxes().size(), 2u);
-    EXPECT_EQ(rows("SELECT mtrl_id, mtrl_units, mtrl_mcid, mtrl_unitsf, mtrl_convdig FROM mtrl_coding "
-                   "WHERE mtrl_id LIKE 'A%' ORDER BY mtrl_id"),
-              QStringList({"A00001|千克|3|捆|12", "A00002|吨|2|箱|20"}));
+    EXPECT_EQ(
+        rows("SELECT mtrl_id, mtrl_units, mtrl_mcid, mtrl_unitsf, mtrl_convdig FROM mtrl_coding "
+             "WHERE mtrl_id LIKE 'A%' ORDER BY mtrl_id"),
+        QStringList({"A00001|千克|3|捆|12", "A00002|吨|2|箱|20"}));
 }
 
 TEST_F(GoodsWindow, ACodeInUseIsNotChangedAndAFreeCodeIs) {
@@ -309,11 +323,13 @@ TEST_F(GoodsWindow, TheLayoutIsSavedAtCloseAndGarbageGivesTheDesignedOne) {
         EXPECT_EQ(w->dw_2->describe("mtrl_name.width"), "900");
         EXPECT_EQ(w->dw_2->rowCount(), 53);
     }
-    for (const char* garbage : {"garbage", "{\"layout\": 1, \"view\": \"dw_mtrl_grid_edit\", "
-                                           "\"columns\": [{\"name\": \"mtrl_name\", \"width\": -5, "
-                                           "\"visible\": true}]}"}) {
+    for (const char* garbage : {"garbage",
+                                "{\"layout\": 1, \"view\": \"dw_mtrl_grid_edit\", "
+                                "\"columns\": [{\"name\": \"mtrl_name\", \"width\": -5, "
+                                "\"visible\": true}]}"}) {
         SCOPED_TRACE(garbage);
-        exec("UPDATE system_status SET mtrl_mng_style = ? WHERE id = 1", {QString::fromUtf8(garbage)});
+        exec("UPDATE system_status SET mtrl_mng_style = ? WHERE id = 1",
+             {QString::fromUtf8(garbage)});
         ui::testing::Driver d;
         auto* w = d.open<w_mtrl_mng>();
         EXPECT_EQ(w->dw_2->describe("mtrl_name.width"), "453");
@@ -354,9 +370,10 @@ TEST_F(GoodsWindow, TheImportAsksFirstAndIsForTheAdministratorOnly) {
         d.answerBoxes({2});
         d.click(w->cb_codein);
         EXPECT_EQ(ui::findWindow<w_mtrl_mng>(), w);
-        EXPECT_EQ(d.boxes().at(0).text,
-                  "此功能可以从当前应用程序所在目录下的rst_mtrlclass.txt,rst_mtrlid.txt文件中导入编码,"
-                  "但是会引起系统初始化,您要继续吗?");
+        EXPECT_EQ(
+            d.boxes().at(0).text,
+            "此功能可以从当前应用程序所在目录下的rst_mtrlclass.txt,rst_mtrlid.txt文件中导入编码,"
+            "但是会引起系统初始化,您要继续吗?");
         EXPECT_EQ(d.boxes().at(0).buttons, ui::Buttons::YesNo);
 
         application->gc_current_user = QStringLiteral("张三");

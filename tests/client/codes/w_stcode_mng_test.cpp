@@ -8,7 +8,7 @@ namespace dulo::client::testing {
 namespace {
 
 class StoreCodes : public CodesDatabase {
-protected:
+  protected:
     QStringList stores() { return rows("SELECT sc_id, sc_name FROM store_coding ORDER BY sc_id"); }
     QStringList boxTexts(const ui::testing::Driver& d) {
         QStringList texts;
