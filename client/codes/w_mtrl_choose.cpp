@@ -1,13 +1,14 @@
 #include "client/codes/w_mtrl_choose.h"
 
 #include "client/app/application.h"
+#include "client/codes/class_tree.h"
 #include "runtime/view/datastore.h"
 
 namespace dulo::client {
 
 namespace {
 
-enum Picture { kClass = 1, kSubClass = 2, kRoot = 3, kGoods = 4 };
+constexpr int kGoodsPicture = 4;
 
 // code/name, then each extra field the goods list shows and the goods has.
 QString goodsLabel(const view::DataStore& goods, int row) {
@@ -36,9 +37,7 @@ w_mtrl_choose::w_mtrl_choose()
     dw_1.hide();
     dw_1.setEnabled(false);
     tv_1.setFontSpec({QStringLiteral("宋体"), 10});
-    tv_1.addPicture(QStringLiteral("Custom039!"));
-    tv_1.addPicture(QStringLiteral("Custom088!"));
-    tv_1.addPicture(QStringLiteral("Library!"));
+    addClassPictures(tv_1);
     tv_1.addPicture(QStringLiteral("Custom038!"));
     connect(&tv_1, &ui::TreeView::selectionchanged, this, &w_mtrl_choose::tv_1_selectionchanged);
     connect(&tv_1, &ui::TreeView::doubleclicked, this, &w_mtrl_choose::tv_1_doubleclicked);
@@ -59,30 +58,16 @@ void w_mtrl_choose::open() {
     (void)classes.retrieve();
     tv_1.deleteAll();
     const long root =
-        tv_1.insertItemLast(0, {QStringLiteral("全部货品"), qint64(0), kRoot, 0, true});
+        tv_1.insertItemLast(0, {QStringLiteral("全部货品"), qint64(0), kRootPicture, 0, true});
     (void)tv_1.selectItem(root);
     tv_1.setRedraw(true);
     tv_1.setRedraw(false);
 
+    // Each class row remembers its node's handle, where the goods find their parent.
     const int rows = classes.rowCount();
-    long currentClass = 0;
+    const QList<long> handles = placeClasses(tv_1, classes, root, true);
     for (int i = 1; i <= rows; ++i) {
-        const QVariant order = classes.getItem(i, QStringLiteral("mc_order"));
-        const QString name = classes.getItemString(i, QStringLiteral("mc_name"));
-        const QVariant id = classes.getItem(i, QStringLiteral("mc_id"));
-        long handle = 0;
-        if (classes.getItemLong(i, QStringLiteral("mc_level")) == 2) {
-            // The mark is cleared only where the next row is known to start another group.
-            const QVariant nextOrder =
-                i < rows ? classes.getItem(i + 1, QStringLiteral("mc_order")) : QVariant();
-            const bool lastOfGroup = i == rows || (!order.isNull() && !nextOrder.isNull() &&
-                                                   order.toLongLong() != nextOrder.toLongLong());
-            handle = tv_1.insertItemLast(root, {name, id, kClass, 0, !lastOfGroup});
-            currentClass = handle;
-        } else {
-            handle = tv_1.insertItemLast(currentClass, {name, id, kSubClass, 0, false});
-        }
-        (void)classes.setItem(i, QStringLiteral("cmp_handle"), QString::number(handle));
+        (void)classes.setItem(i, QStringLiteral("cmp_handle"), QString::number(handles[i - 1]));
     }
 
     for (int j = 1; j <= goods.rowCount(); ++j) {
@@ -98,7 +83,7 @@ void w_mtrl_choose::open() {
         const long parent = classes.getItemString(classRow, QStringLiteral("cmp_handle")).toLong();
         (void)tv_1.insertItemLast(
             parent, {goodsLabel(goods, j), goods.getItemString(j, QStringLiteral("mtrl_id")),
-                     kGoods, 0, false});
+                     kGoodsPicture, 0, false});
     }
     (void)tv_1.expandItem(root);
     tv_1.setRedraw(true);
@@ -124,7 +109,7 @@ void w_mtrl_choose::wf_single_expand(long handle) {
 
 void w_mtrl_choose::tv_1_doubleclicked(long /*handle*/) {
     // The answer comes from the node selected last, not from the node under the pointer.
-    if (curr_tv_item.pictureIndex == kGoods) {
+    if (curr_tv_item.pictureIndex == kGoodsPicture) {
         ui::closeWithReturn(this, curr_tv_item.data.toString());
     }
 }

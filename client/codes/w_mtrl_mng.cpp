@@ -2,6 +2,7 @@
 
 #include "client/app/application.h"
 #include "client/app/w_help.h"
+#include "client/codes/class_tree.h"
 #include "client/codes/code_files.h"
 #include "client/codes/grid_support.h"
 #include "client/codes/references.h"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr int kBlankRows = 50;
 constexpr int kClassNameBytes = 12;
-enum Picture { kClass = 1, kSubClass = 2, kRoot = 3 };
 
 const QString kNotice = QStringLiteral("提示");
 const QString kWarning = QStringLiteral("警告");
@@ -39,9 +39,7 @@ w_mtrl_mng::w_mtrl_mng()
         c->setTextColor(Qt::blue);
     }
     dw_3.hide();
-    tv_1.addPicture(QStringLiteral("Custom039!"));
-    tv_1.addPicture(QStringLiteral("Custom088!"));
-    tv_1.addPicture(QStringLiteral("Library!"));
+    addClassPictures(tv_1);
     tv_1.setEditLabels(false);
     tv_1.endLabelEdit = ui::handler(this, &w_mtrl_mng::tv_1_endlabeledit);
     connect(&tv_1, &ui::TreeView::selectionchanged, this, &w_mtrl_mng::tv_1_selectionchanged);
@@ -78,7 +76,7 @@ void w_mtrl_mng::open() {
     (void)dw_3->retrieve();
     tv_1.deleteAll();
     const long root =
-        tv_1.insertItemLast(0, {QStringLiteral("全部货品"), qint64(0), kRoot, 0, true});
+        tv_1.insertItemLast(0, {QStringLiteral("全部货品"), qint64(0), kRootPicture, 0, true});
     (void)tv_1.selectItem(root);
     tv_1.setRedraw(true);
 
@@ -92,23 +90,7 @@ void w_mtrl_mng::open() {
 // --- the class tree -------------------------------------------------------------------------
 
 void w_mtrl_mng::wf_build_tree() {
-    const view::DataStore& classes = dw_3.store();
-    const long root = tv_1.findItem(ui::TreeNavigation::Root);
-    const int n = classes.rowCount();
-    long lastClass = 0;
-    for (int r = 1; r <= n; ++r) {
-        const QString name = classes.getItemString(r, QStringLiteral("mc_name"));
-        const QVariant id = classes.getItem(r, QStringLiteral("mc_id"));
-        if (classes.getItemLong(r, QStringLiteral("mc_level")) == 2) {
-            const std::optional<qint64> order = classes.getItemLong(r, QStringLiteral("mc_order"));
-            const bool groupGoesOn =
-                r < n && order && classes.getItemLong(r + 1, QStringLiteral("mc_order")) == order;
-            lastClass = tv_1.insertItemLast(root, {name, id, kClass, 0, groupGoesOn});
-        } else {
-            // Before any class the sub-class stands at the top level, beside the root.
-            (void)tv_1.insertItemLast(lastClass, {name, id, kSubClass, 0, false});
-        }
-    }
+    (void)placeClasses(tv_1, dw_3.store(), tv_1.findItem(ui::TreeNavigation::Root), false);
 }
 
 int w_mtrl_mng::wf_class_row(qint64 mcId) {
@@ -168,7 +150,7 @@ void w_mtrl_mng::m_新增分类_clicked() {
             (void)classes.setItem(row, QStringLiteral("mc_order"), newOrder);
             (void)classes.setItem(row, QStringLiteral("mc_level"), 2);
             (void)classes.setItem(row, QStringLiteral("mc_name"), name);
-            added = tv_1.insertItemLast(selected, {name, newId, kClass, 0, true});
+            added = tv_1.insertItemLast(selected, {name, newId, kClassPicture, 0, true});
             break;
         case 2: {
             const int classRow = wf_class_row(node.data.toLongLong());
@@ -178,7 +160,8 @@ void w_mtrl_mng::m_新增分类_clicked() {
                 classRow > 0 ? classes.getItem(classRow, QStringLiteral("mc_order")) : QVariant());
             (void)classes.setItem(row, QStringLiteral("mc_level"), 3);
             (void)classes.setItem(row, QStringLiteral("mc_name"), name);
-            added = tv_1.insertItemLast(selected, {name, newId, kSubClass, 0, node.children});
+            added =
+                tv_1.insertItemLast(selected, {name, newId, kSubClassPicture, 0, node.children});
             break;
         }
         default:
