@@ -72,6 +72,18 @@ TEST_F(GoodsPicker, OtherNodesAndTheCloseBoxAnswerNothing) {
     EXPECT_TRUE(ui::message().stringParm.isEmpty());
 }
 
+TEST_F(GoodsPicker, AClassWithoutGroupNumberShowsAnExpandButton) {
+    exec("DELETE FROM mtrl_class");
+    exec("DELETE FROM mtrl_coding");
+    exec(
+        "INSERT INTO mtrl_class (mc_id, mc_name, mc_level, mc_order) VALUES "
+        "(5, 'N', 2, NULL), (6, 'M', 2, 1)");
+    ui::testing::Driver d;
+    auto* w = d.open<w_mtrl_choose>();
+    // The last class row never has the mark.
+    EXPECT_EQ(treeOf(w->tv_1), QStringList({"全部货品 [0] 3 +", "  N [5] 1 +", "  M [6] 1"}));
+}
+
 TEST_F(GoodsPicker, WithoutClassesTheRootStandsAlone) {
     exec("DELETE FROM mtrl_class");
     ui::testing::Driver d;

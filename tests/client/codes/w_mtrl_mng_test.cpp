@@ -76,6 +76,15 @@ TEST_F(GoodsWindow, TheTreeKeepsSubClassesUnderTheClassReadBeforeThem) {
                                             "  B [3] 1", "x0 [4] 2"}));
 }
 
+TEST_F(GoodsWindow, AClassWithoutGroupNumberJoinsNoGroup) {
+    exec(
+        "INSERT INTO mtrl_class (mc_id, mc_name, mc_level, mc_order) VALUES "
+        "(5, 'N', 2, NULL), (6, 'M', 2, 1)");
+    ui::testing::Driver d;
+    auto* w = d.open<w_mtrl_mng>();
+    EXPECT_EQ(treeOf(w->tv_1), QStringList({"全部货品 [0] 3 +", "  N [5] 1", "  M [6] 1"}));
+}
+
 TEST_F(GoodsWindow, SelectingANodeShowsItsOwnGoodsAnd50BlankRows) {
     addClasses();
     addGoods();
