@@ -331,9 +331,14 @@ void w_mtrl_mng::wf_goods_code_changed(int row, const QString& oldCode, const QS
         }
         return;
     }
-    // Bills, stock, products and compositions name goods by code: a code they use stays.
-    if (!references || *references >= 1) {
-        warn(QStringLiteral("此货品编码已存在,更改无效"));
+    // Bills, stock, products and compositions name goods by code: a code they use stays, or
+    // their rows would lose their goods.
+    if (!references) {
+        ui::messageBox(kNotice, QStringLiteral("无法查询此货品信息的引用情况,更改无效"));
+        return;
+    }
+    if (*references >= 1) {
+        ui::messageBox(kNotice, QStringLiteral("此货品信息已经被相关表引用,更改无效"));
         return;
     }
     (void)dw.setItem(row, column, typed);

@@ -309,7 +309,9 @@ TEST_F(GoodsWindow, ACodeInUseIsNotChangedAndAFreeCodeIs) {
     d.typeCell(w->dw_2, 2, "mtrl_id", "c00001");  // taken by other goods
     d.typeCell(w->dw_2, 2, "mtrl_id", "x00002");
     ASSERT_EQ(d.boxes().size(), 2u);
-    EXPECT_EQ(d.boxes()[0].text, "此货品编码已存在,更改无效");
+    EXPECT_EQ(d.boxes()[0].title, "提示");
+    EXPECT_EQ(d.boxes()[0].text, "此货品信息已经被相关表引用,更改无效");
+    EXPECT_EQ(d.boxes()[1].title, "警告");
     EXPECT_EQ(d.boxes()[1].text, "此货品编码已存在,更改无效");
     EXPECT_EQ(rows("SELECT mtrl_id FROM mtrl_coding ORDER BY mtrl_id"),
               QStringList({"A00001", "C00001", "X00002"}));
