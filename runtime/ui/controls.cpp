@@ -11,6 +11,7 @@
 
 #include "runtime/text/gbk.h"
 #include "runtime/ui/window.h"
+#include "runtime/view/format.h"
 
 namespace dulo::ui {
 
@@ -130,12 +131,6 @@ std::pair<int, int> numberShape(const QString& mask) {
     return {digits(whole), digits(frac)};
 }
 
-QString dateFormatOf(const QString& mask) {
-    QString f = mask;
-    f.replace(QStringLiteral("mm"), QStringLiteral("MM"));
-    return f;
-}
-
 }  // namespace
 
 EditMask::EditMask(Window* w, const Rect& r, MaskType type, const QString& mask, int tabOrder)
@@ -157,8 +152,27 @@ EditMask::EditMask(Window* w, const Rect& r, MaskType type, const QString& mask,
         setValidator(new QRegularExpressionValidator(QRegularExpression(re), this));
         break;
     }
-    case MaskType::String: setMaxLength(static_cast<int>(mask_.size())); break;
+    case MaskType::String:
+        // A text mask has one position per GBK byte: "xxxxxxxx" holds four Chinese characters.
+        connect(this, &QLineEdit::textEdited, this, [this](const QString& t) {
+            const int positions = text::gbkWidth(mask_);
+            if (text::gbkWidth(t) > positions) {
+                const int pos = cursorPosition();
+                QLineEdit::setText(text::cutToWidth(t, positions));
+                setCursorPosition(std::min(pos, static_cast<int>(QLineEdit::text().size())));
+            }
+        });
+        break;
     }
+}
+
+db::ValueType EditMask::valueType() const {
+    switch (type_) {
+    case MaskType::Date: return db::ValueType::Date;
+    case MaskType::Number: return db::ValueType::Number;
+    case MaskType::String: break;
+    }
+    return db::ValueType::Char;
 }
 
 void EditMask::setSpin(bool on, double increment, double min, double max) {
@@ -174,38 +188,18 @@ void EditMask::setText(const QString& text) {
 }
 
 QVariant EditMask::value() const {
-    const QString t = text();
-    switch (type_) {
-    case MaskType::Date: {
-        const QDate d = QDate::fromString(t, dateFormatOf(mask_));
-        return d.isValid() ? QVariant(d) : QVariant();
-    }
-    case MaskType::Number: {
-        bool ok = false;
-        const double v = t.toDouble(&ok);
-        return ok ? QVariant(v) : QVariant();
-    }
-    case MaskType::String: return t;
-    }
-    return {};
+    bool ok = false;
+    const QVariant v = view::parseMasked(text(), mask_, valueType(), &ok);
+    return ok ? v : QVariant();
 }
 
-void EditMask::setValue(const QVariant& v) {
-    if (type_ == MaskType::Date) {
-        setText(v.toDate().toString(dateFormatOf(mask_)));
-    } else if (type_ == MaskType::Number) {
-        const int frac = numberShape(mask_).second;
-        setText(v.isNull() ? QString() : QString::number(v.toDouble(), 'f', frac));
-    } else {
-        setText(v.toString());
-    }
-}
+void EditMask::setValue(const QVariant& v) { setText(view::maskText(v, mask_, valueType())); }
 
 void EditMask::step(int direction) {
     if (type_ == MaskType::Date) {
         const QDate d = value().toDate();
         if (d.isValid()) {
-            QLineEdit::setText(d.addDays(direction).toString(dateFormatOf(mask_)));
+            QLineEdit::setText(view::maskText(d.addDays(direction), mask_, valueType()));
         }
         return;
     }
@@ -215,7 +209,7 @@ void EditMask::step(int direction) {
         if (max_ > min_) {
             v = std::clamp(v, min_, max_);
         }
-        QLineEdit::setText(QString::number(v, 'f', numberShape(mask_).second));
+        QLineEdit::setText(view::maskText(v, mask_, valueType()));
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "runtime/db/value.h"
 #include "runtime/ui/control.h"
 
 class QButtonGroup;
@@ -61,8 +62,9 @@ private:
     TextCase case_ = TextCase::Any;
 };
 
-// Edit mask: a date ("yyyy-mm-dd"), a number ("###", "#,##0.00") or a text ("xxxxxxxx") mask,
-// optionally a spin control (up/down keys step the value). `modified` as the single-line edit.
+// Edit mask: a date ("yyyy-mm-dd"), a number ("###", "#,##0.00") or a text ("xxxxxxxx", one
+// position per GBK byte) mask, optionally a spin control (up/down keys step the value).
+// `modified` as the single-line edit.
 class EditMask : public QLineEdit, public Control {
     Q_OBJECT
 public:
@@ -87,6 +89,7 @@ protected:
 private:
     void commit();
     void step(int direction);
+    [[nodiscard]] db::ValueType valueType() const;
     MaskType type_;
     QString mask_;
     QString baseline_;

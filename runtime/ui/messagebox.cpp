@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDebug>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -62,6 +64,11 @@ int messageBox(const QString& title, const QString& text, Icon icon, Buttons but
                                                                                   : 1};
     if (g_script) {
         return g_script->messageBox(box);
+    }
+    if (QGuiApplication::platformName() == QStringLiteral("offscreen")) {
+        // Nobody can answer a box on the offscreen platform: say so loudly and never wait.
+        qWarning().noquote() << "message box without an answer:" << box.title << "/" << box.text;
+        return box.defaultButton;
     }
     QMessageBox mb(QApplication::activeWindow());
     mb.setWindowTitle(box.title);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDebug>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -529,6 +530,12 @@ Window* Window::Internal::open(std::type_index cls, const std::function<Window*(
         if (guard && !w->isClosed()) {
             Window::Internal::close(w, nullptr, false);
         }
+        return nullptr;
+    }
+    if (QGuiApplication::platformName() == QStringLiteral("offscreen")) {
+        // Nobody can answer a window on the offscreen platform: never wait for it.
+        qWarning().noquote() << "response window without a script:" << w->metaObject()->className();
+        Window::Internal::close(w, nullptr, false);
         return nullptr;
     }
     QEventLoop loop;

@@ -198,6 +198,31 @@ TEST(Controls, EnterAndEscPressButtonsOnlyWhereTheWindowSaysSo) {
     EXPECT_EQ(cancel, 1);
 }
 
+TEST(Controls, EditMasksHoldTypedValuesOfTheirKind) {
+    Driver d;
+    auto* w = d.open<w_form>();
+    EditMask em_date(w, {0, 300, 400, 80}, EditMask::MaskType::Date, "yyyy-mm-dd", 50);
+    EditMask em_num(w, {0, 400, 400, 80}, EditMask::MaskType::Number, "###", 60);
+    EditMask em_text(w, {0, 500, 400, 80}, EditMask::MaskType::String, "xxxxxxxx", 70);
+
+    em_date.setValue(QDate(2026, 2, 28));
+    EXPECT_EQ(em_date.text(), "2026-02-28");
+    em_date.setSpin(true);
+    d.pressKey(em_date, Qt::Key_Up);  // the spin steps a date by a day
+    EXPECT_EQ(em_date.value().toDate(), QDate(2026, 3, 1));
+
+    d.type(em_num, "12345");  // "###" holds three digits
+    EXPECT_EQ(em_num.value().toDouble(), 123.0);
+    d.type(em_text, "生产批号ABCDEF");  // eight positions are eight GBK bytes
+    EXPECT_EQ(em_text.text(), "生产批号");
+
+    int modified = 0;
+    QObject::connect(&em_num, &EditMask::modified, [&] { ++modified; });
+    d.type(em_num, "123");  // the same value again: no modification
+    d.type(em_num, "7");
+    EXPECT_EQ(modified, 1);
+}
+
 TEST(Controls, PictureScalesItsFileAndToleratesAMissingOne) {
     QTemporaryDir dir;
     QImage img(8, 4, QImage::Format_RGB32);
