@@ -134,7 +134,7 @@ std::pair<int, int> numberShape(const QString& mask) {
 }  // namespace
 
 EditMask::EditMask(Window* w, const Rect& r, MaskType type, const QString& mask, int tabOrder)
-    : QLineEdit(), Control(this, w, r, tabOrder), type_(type), mask_(mask) {
+    : SingleLineEdit(w, r, tabOrder), type_(type), mask_(mask) {
     switch (type_) {
     case MaskType::Date: {
         // Every letter of the mask is a digit place; the rest stands as typed.
@@ -182,11 +182,6 @@ void EditMask::setSpin(bool on, double increment, double min, double max) {
     max_ = max;
 }
 
-void EditMask::setText(const QString& text) {
-    QLineEdit::setText(text);
-    baseline_ = QLineEdit::text();
-}
-
 QVariant EditMask::value() const {
     bool ok = false;
     const QVariant v = view::parseMasked(text(), mask_, valueType(), &ok);
@@ -213,37 +208,12 @@ void EditMask::step(int direction) {
     }
 }
 
-void EditMask::commit() {
-    if (text() != baseline_) {
-        baseline_ = text();
-        emit modified();
-    }
-}
-
-void EditMask::focusInEvent(QFocusEvent* e) {
-    QLineEdit::focusInEvent(e);
-    baseline_ = text();
-    emit getFocus();
-}
-
-void EditMask::focusOutEvent(QFocusEvent* e) {
-    QLineEdit::focusOutEvent(e);
-    if (e->reason() == Qt::PopupFocusReason) {
-        return;
-    }
-    commit();
-    emit loseFocus();
-}
-
 void EditMask::keyPressEvent(QKeyEvent* e) {
     if (spin_ && (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down)) {
         step(e->key() == Qt::Key_Up ? 1 : -1);
         return;
     }
-    if (isEnter(e)) {
-        commit();
-    }
-    QLineEdit::keyPressEvent(e);
+    SingleLineEdit::keyPressEvent(e);
 }
 
 // --- DropDownListBox ----------------------------------------------------------------------

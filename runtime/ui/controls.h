@@ -65,7 +65,7 @@ private:
 // Edit mask: a date ("yyyy-mm-dd"), a number ("###", "#,##0.00") or a text ("xxxxxxxx", one
 // position per GBK byte) mask, optionally a spin control (up/down keys step the value).
 // `modified` as the single-line edit.
-class EditMask : public QLineEdit, public Control {
+class EditMask : public SingleLineEdit {
     Q_OBJECT
 public:
     enum class MaskType { Date, Number, String };
@@ -73,26 +73,17 @@ public:
     [[nodiscard]] MaskType maskType() const { return type_; }
     [[nodiscard]] QString mask() const { return mask_; }
     void setSpin(bool on, double increment = 1, double min = 0, double max = 0);
-    void setText(const QString& text);
     // The value of the field: a QDate for a date mask, a double for a number mask, the text
     // for a text mask; null when the field holds no valid value.
     [[nodiscard]] QVariant value() const;
     void setValue(const QVariant& v);
-signals:
-    void modified();
-    void getFocus();
-    void loseFocus();
 protected:
-    void focusInEvent(QFocusEvent* e) override;
-    void focusOutEvent(QFocusEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 private:
-    void commit();
     void step(int direction);
     [[nodiscard]] db::ValueType valueType() const;
     MaskType type_;
     QString mask_;
-    QString baseline_;
     bool spin_ = false;
     double increment_ = 1, min_ = 0, max_ = 0;
 };
