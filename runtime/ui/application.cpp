@@ -10,7 +10,9 @@ namespace {
 Application* g_current = nullptr;
 }
 
-Application::Application() { g_current = this; }
+Application::Application() {
+    g_current = this;
+}
 
 Application::~Application() {
     if (g_current == this) {
@@ -19,7 +21,9 @@ Application::~Application() {
     setLastWindowClosedHook({});
 }
 
-Application* Application::current() { return g_current; }
+Application* Application::current() {
+    return g_current;
+}
 
 int Application::run() {
     QEventLoop loop;

@@ -9,7 +9,7 @@ namespace dulo::ui {
 
 class Application : public QObject {
     Q_OBJECT
-public:
+  public:
     Application();
     ~Application() override;
 
@@ -28,7 +28,7 @@ public:
     // The running application object, or null.
     [[nodiscard]] static Application* current();
 
-private:
+  private:
     bool halted_ = false;
     QEventLoop* loop_ = nullptr;
     int exitCode_ = 0;

@@ -20,12 +20,22 @@ Control::~Control() {
     }
 }
 
-void Control::applyGeometry() { self_->setGeometry(toPixels(rect_)); }
+void Control::applyGeometry() {
+    self_->setGeometry(toPixels(rect_));
+}
 
-void Control::setUnitX(int x) { setUnitRect({x, rect_.y, rect_.width, rect_.height}); }
-void Control::setUnitY(int y) { setUnitRect({rect_.x, y, rect_.width, rect_.height}); }
-void Control::setUnitWidth(int w) { setUnitRect({rect_.x, rect_.y, w, rect_.height}); }
-void Control::setUnitHeight(int h) { setUnitRect({rect_.x, rect_.y, rect_.width, h}); }
+void Control::setUnitX(int x) {
+    setUnitRect({x, rect_.y, rect_.width, rect_.height});
+}
+void Control::setUnitY(int y) {
+    setUnitRect({rect_.x, y, rect_.width, rect_.height});
+}
+void Control::setUnitWidth(int w) {
+    setUnitRect({rect_.x, rect_.y, w, rect_.height});
+}
+void Control::setUnitHeight(int h) {
+    setUnitRect({rect_.x, rect_.y, rect_.width, h});
+}
 
 void Control::setUnitRect(const Rect& r) {
     rect_ = r;
@@ -39,7 +49,9 @@ void Control::changeTabOrder(int order) {
     }
 }
 
-void Control::setFontSpec(const FontSpec& f) { self_->setFont(makeFont(f)); }
+void Control::setFontSpec(const FontSpec& f) {
+    self_->setFont(makeFont(f));
+}
 
 void Control::setTextColor(const QColor& c) {
     QPalette pal = self_->palette();

@@ -12,7 +12,7 @@ namespace dulo::ui {
 class Window;
 
 class Control {
-public:
+  public:
     // Places `self` in the workspace of `window` at `r` (layout units). Tab order 0 keeps the
     // control out of the tab chain.
     Control(QWidget* self, Window* window, const Rect& r, int tabOrder);
@@ -49,14 +49,14 @@ public:
     // The window is going away before this control (a control made on the heap).
     void detachFromWindow() { window_ = nullptr; }
 
-protected:
+  protected:
     // Puts the widget at the pixels of its unit rectangle; a control whose widget takes another
     // height (a drop-down list's closed box) overrides it.
     virtual void applyGeometry();
 
     QWidget* self_;
 
-private:
+  private:
     Window* window_;
     Rect rect_;
     int tabOrder_;

@@ -78,9 +78,15 @@ SingleLineEdit::SingleLineEdit(Window* w, const Rect& r, int tabOrder)
     });
 }
 
-void SingleLineEdit::setPassword(bool on) { setEchoMode(on ? Password : Normal); }
-void SingleLineEdit::setTextCase(TextCase c) { case_ = c; }
-void SingleLineEdit::setLimit(int chars) { setMaxLength(chars > 0 ? chars : 32767); }
+void SingleLineEdit::setPassword(bool on) {
+    setEchoMode(on ? Password : Normal);
+}
+void SingleLineEdit::setTextCase(TextCase c) {
+    case_ = c;
+}
+void SingleLineEdit::setLimit(int chars) {
+    setMaxLength(chars > 0 ? chars : 32767);
+}
 
 void SingleLineEdit::setText(const QString& text) {
     QLineEdit::setText(text);
@@ -125,9 +131,7 @@ std::pair<int, int> numberShape(const QString& mask) {
     const qsizetype dot = mask.indexOf(u'.');
     const QString whole = dot < 0 ? mask : mask.left(dot);
     const QString frac = dot < 0 ? QString() : mask.mid(dot + 1);
-    auto digits = [](const QString& s) {
-        return static_cast<int>(s.count(u'#') + s.count(u'0'));
-    };
+    auto digits = [](const QString& s) { return static_cast<int>(s.count(u'#') + s.count(u'0')); };
     return {digits(whole), digits(frac)};
 }
 
@@ -136,41 +140,45 @@ std::pair<int, int> numberShape(const QString& mask) {
 EditMask::EditMask(Window* w, const Rect& r, MaskType type, const QString& mask, int tabOrder)
     : SingleLineEdit(w, r, tabOrder), type_(type), mask_(mask) {
     switch (type_) {
-    case MaskType::Date: {
-        // Every letter of the mask is a digit place; the rest stands as typed.
-        QString input;
-        for (const QChar c : mask_) {
-            input += c.isLetter() ? QChar(u'0') : c;
-        }
-        setInputMask(input + QStringLiteral(";_"));
-        break;
-    }
-    case MaskType::Number: {
-        const auto [whole, frac] = numberShape(mask_);
-        const QString re = frac > 0 ? QStringLiteral("-?\\d{0,%1}(\\.\\d{0,%2})?").arg(whole).arg(frac)
-                                    : QStringLiteral("-?\\d{0,%1}").arg(whole);
-        setValidator(new QRegularExpressionValidator(QRegularExpression(re), this));
-        break;
-    }
-    case MaskType::String:
-        // A text mask has one position per GBK byte: "xxxxxxxx" holds four Chinese characters.
-        connect(this, &QLineEdit::textEdited, this, [this](const QString& t) {
-            const int positions = text::gbkWidth(mask_);
-            if (text::gbkWidth(t) > positions) {
-                const int pos = cursorPosition();
-                QLineEdit::setText(text::cutToWidth(t, positions));
-                setCursorPosition(std::min(pos, static_cast<int>(QLineEdit::text().size())));
+        case MaskType::Date: {
+            // Every letter of the mask is a digit place; the rest stands as typed.
+            QString input;
+            for (const QChar c : mask_) {
+                input += c.isLetter() ? QChar(u'0') : c;
             }
-        });
-        break;
+            setInputMask(input + QStringLiteral(";_"));
+            break;
+        }
+        case MaskType::Number: {
+            const auto [whole, frac] = numberShape(mask_);
+            const QString re =
+                frac > 0 ? QStringLiteral("-?\\d{0,%1}(\\.\\d{0,%2})?").arg(whole).arg(frac)
+                         : QStringLiteral("-?\\d{0,%1}").arg(whole);
+            setValidator(new QRegularExpressionValidator(QRegularExpression(re), this));
+            break;
+        }
+        case MaskType::String:
+            // A text mask has one position per GBK byte: "xxxxxxxx" holds four Chinese characters.
+            connect(this, &QLineEdit::textEdited, this, [this](const QString& t) {
+                const int positions = text::gbkWidth(mask_);
+                if (text::gbkWidth(t) > positions) {
+                    const int pos = cursorPosition();
+                    QLineEdit::setText(text::cutToWidth(t, positions));
+                    setCursorPosition(std::min(pos, static_cast<int>(QLineEdit::text().size())));
+                }
+            });
+            break;
     }
 }
 
 db::ValueType EditMask::valueType() const {
     switch (type_) {
-    case MaskType::Date: return db::ValueType::Date;
-    case MaskType::Number: return db::ValueType::Number;
-    case MaskType::String: break;
+        case MaskType::Date:
+            return db::ValueType::Date;
+        case MaskType::Number:
+            return db::ValueType::Number;
+        case MaskType::String:
+            break;
     }
     return db::ValueType::Char;
 }
@@ -188,7 +196,9 @@ QVariant EditMask::value() const {
     return ok ? v : QVariant();
 }
 
-void EditMask::setValue(const QVariant& v) { setText(view::maskText(v, mask_, valueType())); }
+void EditMask::setValue(const QVariant& v) {
+    setText(view::maskText(v, mask_, valueType()));
+}
 
 void EditMask::step(int direction) {
     if (type_ == MaskType::Date) {
@@ -295,7 +305,9 @@ QString DropDownListBox::text(int index) const {
     return index >= 1 && index <= count() ? itemText(index - 1) : QString(u""_qs);
 }
 
-QString DropDownListBox::text() const { return currentText(); }
+QString DropDownListBox::text() const {
+    return currentText();
+}
 
 void DropDownListBox::setText(const QString& text) {
     const QSignalBlocker block(this);
@@ -389,8 +401,7 @@ QString ListBox::selectedItem() const {
 }
 
 QString ListBox::text(int index) const {
-    return index >= 1 && index <= count() ? QListWidget::item(index - 1)->text()
-                                          : QString(u""_qs);
+    return index >= 1 && index <= count() ? QListWidget::item(index - 1)->text() : QString(u""_qs);
 }
 
 // --- Button -------------------------------------------------------------------------------
@@ -405,7 +416,9 @@ void Button::setDefaultButton(bool on) {
     setDefault(on);
 }
 
-void Button::setCancelButton(bool on) { cancel_ = on; }
+void Button::setCancelButton(bool on) {
+    cancel_ = on;
+}
 
 // --- CheckBox, GroupBox, RadioButton --------------------------------------------------------
 
@@ -432,8 +445,7 @@ RadioButton::RadioButton(Window* w, const Rect& r, const QString& caption, Group
 
 // --- Picture ------------------------------------------------------------------------------
 
-Picture::Picture(Window* w, const Rect& r, const QString& file)
-    : QLabel(), Control(this, w, r, 0) {
+Picture::Picture(Window* w, const Rect& r, const QString& file) : QLabel(), Control(this, w, r, 0) {
     setScaledContents(true);
     setFocusPolicy(Qt::NoFocus);
     if (!file.isEmpty()) {

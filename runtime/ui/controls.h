@@ -24,12 +24,13 @@ enum class Alignment { Left, Center, Right };
 
 class StaticText : public QLabel, public Control {
     Q_OBJECT
-public:
+  public:
     StaticText(Window* w, const Rect& r, const QString& text = {}, int tabOrder = 0);
     void setAlignment(Alignment a);
-signals:
+  signals:
     void clicked();
-protected:
+
+  protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
 };
 
@@ -39,7 +40,7 @@ enum class TextCase { Any, Upper, Lower };
 // and the text differs from what it was when he entered it (or since the last `modified`).
 class SingleLineEdit : public QLineEdit, public Control {
     Q_OBJECT
-public:
+  public:
     SingleLineEdit(Window* w, const Rect& r, int tabOrder = 0);
     void setPassword(bool on);
     void setTextCase(TextCase c);
@@ -48,15 +49,17 @@ public:
     void setDisplayOnly(bool on) { setReadOnly(on); }
     // Setting the text in code is no modification.
     void setText(const QString& text);
-signals:
+  signals:
     void modified();
     void getFocus();
     void loseFocus();
-protected:
+
+  protected:
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
-private:
+
+  private:
     void commit();
     QString baseline_;
     TextCase case_ = TextCase::Any;
@@ -67,7 +70,7 @@ private:
 // `modified` as the single-line edit.
 class EditMask : public SingleLineEdit {
     Q_OBJECT
-public:
+  public:
     enum class MaskType { Date, Number, String };
     EditMask(Window* w, const Rect& r, MaskType type, const QString& mask, int tabOrder = 0);
     [[nodiscard]] MaskType maskType() const { return type_; }
@@ -77,9 +80,11 @@ public:
     // for a text mask; null when the field holds no valid value.
     [[nodiscard]] QVariant value() const;
     void setValue(const QVariant& v);
-protected:
+
+  protected:
     void keyPressEvent(QKeyEvent* e) override;
-private:
+
+  private:
     void step(int direction);
     [[nodiscard]] db::ValueType valueType() const;
     MaskType type_;
@@ -93,7 +98,7 @@ private:
 // nothing.
 class DropDownListBox : public QComboBox, public Control {
     Q_OBJECT
-public:
+  public:
     // `r.height` is the height of the open list; the closed box takes one line.
     DropDownListBox(Window* w, const Rect& r, int tabOrder = 0, bool allowEdit = false,
                     bool sorted = false);
@@ -106,24 +111,26 @@ public:
     [[nodiscard]] int totalItems() const { return count(); }
     [[nodiscard]] QString text(int index) const;  // item text, "" for a bad index
     [[nodiscard]] QString text() const;           // the text shown
-    void setText(const QString& text);  // chooses the item with that text (or types it)
+    void setText(const QString& text);            // chooses the item with that text (or types it)
     [[nodiscard]] int selectedIndex() const { return currentIndex() + 1; }
-signals:
+  signals:
     void selectionchanged(int index);
     void modified();
     void getFocus();
     void loseFocus();
-protected:
+
+  protected:
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void applyGeometry() override;
-private:
+
+  private:
     bool sorted_;
 };
 
 class ListBox : public QListWidget, public Control {
     Q_OBJECT
-public:
+  public:
     ListBox(Window* w, const Rect& r, int tabOrder = 0, bool sorted = false);
     void reset();
     int addItem(const QString& item);
@@ -136,23 +143,25 @@ public:
     [[nodiscard]] int selectedIndex() const { return currentRow() + 1; }
     [[nodiscard]] QString selectedItem() const;
     [[nodiscard]] QString text(int index) const;
-signals:
+  signals:
     void selectionchanged(int index);
     void doubleclicked(int index);
-private:
+
+  private:
     bool sorted_;
 };
 
 class Button : public QPushButton, public Control {
     Q_OBJECT
-public:
+  public:
     Button(Window* w, const Rect& r, const QString& caption, int tabOrder = 0);
     // Default (Enter) and cancel (Esc) buttons only where the window says so.
     void setDefaultButton(bool on);
     void setCancelButton(bool on);
     [[nodiscard]] bool isDefaultButton() const { return default_; }
     [[nodiscard]] bool isCancelButton() const { return cancel_; }
-private:
+
+  private:
     bool default_ = false;
     bool cancel_ = false;
 };
@@ -161,7 +170,7 @@ private:
 // in code raises nothing.
 class CheckBox : public QCheckBox, public Control {
     Q_OBJECT
-public:
+  public:
     CheckBox(Window* w, const Rect& r, const QString& caption, int tabOrder = 0);
     [[nodiscard]] bool checked() const { return isChecked(); }
 };
@@ -169,18 +178,19 @@ public:
 // Group box: a frame with a caption; the radio buttons given it choose one among themselves.
 class GroupBox : public QGroupBox, public Control {
     Q_OBJECT
-public:
+  public:
     GroupBox(Window* w, const Rect& r, const QString& caption);
     ~GroupBox() override;
     [[nodiscard]] QButtonGroup* buttons() const { return group_; }
-private:
+
+  private:
     QButtonGroup* group_;
 };
 
 // Radio button, placed in window units like every control; `group` makes it one of a set.
 class RadioButton : public QRadioButton, public Control {
     Q_OBJECT
-public:
+  public:
     RadioButton(Window* w, const Rect& r, const QString& caption, GroupBox* group = nullptr,
                 int tabOrder = 0);
     [[nodiscard]] bool checked() const { return isChecked(); }
@@ -189,16 +199,18 @@ public:
 // Picture: a file scaled to the control. A missing or unreadable file leaves it empty.
 class Picture : public QLabel, public Control {
     Q_OBJECT
-public:
+  public:
     Picture(Window* w, const Rect& r, const QString& file = {});
     // SetPicture / PictureName: answers 1, or -1 when the file cannot be read.
     int setPictureName(const QString& file);
     [[nodiscard]] QString pictureName() const { return file_; }
-signals:
+  signals:
     void clicked();
-protected:
+
+  protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
-private:
+
+  private:
     QString file_;
 };
 

@@ -34,17 +34,25 @@ namespace {
 
 db::ValueType valueTypeOf(view::ColumnType t) {
     switch (t) {
-    case view::ColumnType::Char: return db::ValueType::Char;
-    case view::ColumnType::LongText: return db::ValueType::LongText;
-    case view::ColumnType::Long: return db::ValueType::Long;
-    case view::ColumnType::Number: return db::ValueType::Number;
-    case view::ColumnType::Date: return db::ValueType::Date;
-    case view::ColumnType::DateTime: return db::ValueType::DateTime;
+        case view::ColumnType::Char:
+            return db::ValueType::Char;
+        case view::ColumnType::LongText:
+            return db::ValueType::LongText;
+        case view::ColumnType::Long:
+            return db::ValueType::Long;
+        case view::ColumnType::Number:
+            return db::ValueType::Number;
+        case view::ColumnType::Date:
+            return db::ValueType::Date;
+        case view::ColumnType::DateTime:
+            return db::ValueType::DateTime;
     }
     return db::ValueType::Char;
 }
 
-QString columnOf(const ViewObject& o) { return o.column.isEmpty() ? o.name : o.column; }
+QString columnOf(const ViewObject& o) {
+    return o.column.isEmpty() ? o.name : o.column;
+}
 
 // An RGB long as the view's colour expressions give it: red + green * 256 + blue * 65536.
 QColor colorOfLong(const QVariant& v) {
@@ -57,15 +65,21 @@ QColor colorOfLong(const QVariant& v) {
 }
 
 QFont fontOf(const view::Font& f) {
-    return makeFont({.face = f.face, .points = f.size, .bold = f.weight >= 700,
-                     .italic = f.italic, .underline = f.underline});
+    return makeFont({.face = f.face,
+                     .points = f.size,
+                     .bold = f.weight >= 700,
+                     .italic = f.italic,
+                     .underline = f.underline});
 }
 
 Qt::Alignment alignmentOf(view::Alignment a) {
     switch (a) {
-    case view::Alignment::Center: return Qt::AlignHCenter | Qt::AlignVCenter;
-    case view::Alignment::Right: return Qt::AlignRight | Qt::AlignVCenter;
-    case view::Alignment::Left: break;
+        case view::Alignment::Center:
+            return Qt::AlignHCenter | Qt::AlignVCenter;
+        case view::Alignment::Right:
+            return Qt::AlignRight | Qt::AlignVCenter;
+        case view::Alignment::Left:
+            break;
     }
     return Qt::AlignLeft | Qt::AlignVCenter;
 }
@@ -83,7 +97,9 @@ bool isGridColumn(const ViewObject& o) {
 }  // namespace
 
 DataWindow::DataWindow(Window* w, const Rect& r, const QString& dataObject, int tabOrder)
-    : QAbstractScrollArea(), Control(this, w, r, tabOrder), store_(std::make_unique<view::DataStore>()) {
+    : QAbstractScrollArea(),
+      Control(this, w, r, tabOrder),
+      store_(std::make_unique<view::DataStore>()) {
     setFocusPolicy(tabOrder > 0 ? Qt::StrongFocus : Qt::ClickFocus);
     setFrameShape(QFrame::StyledPanel);
     setFrameShadow(QFrame::Sunken);
@@ -104,7 +120,8 @@ DataWindow::DataWindow(Window* w, const Rect& r, const QString& dataObject, int 
         }
         // The operator dragged a border: the definition keeps the width (its heading follows,
         // and so does a saved layout).
-        const QString name = headerModel_->headerData(logical, Qt::Horizontal, Qt::UserRole).toString();
+        const QString name =
+            headerModel_->headerData(logical, Qt::Horizontal, Qt::UserRole).toString();
         rebuilding_ = true;
         (void)store_->modify(QStringLiteral("%1.width=%2").arg(name).arg(pixelsToUnitsX(size)));
         rebuilding_ = false;
@@ -119,7 +136,8 @@ DataWindow::DataWindow(Window* w, const Rect& r, const QString& dataObject, int 
         // The definition orders a grid by x: the moved column takes an x just past its new left
         // neighbour (or before its right one) and the engine packs the columns again.
         const QStringList cols = gridColumns();
-        const QString name = headerModel_->headerData(logical, Qt::Horizontal, Qt::UserRole).toString();
+        const QString name =
+            headerModel_->headerData(logical, Qt::Horizontal, Qt::UserRole).toString();
         auto xOf = [this](const QString& c) {
             const ViewObject* o = store_->definition().object(c);
             return o ? o->x : 0;
@@ -135,8 +153,9 @@ DataWindow::DataWindow(Window* w, const Rect& r, const QString& dataObject, int 
         return headerModel_->headerData(logical, Qt::Horizontal, Qt::UserRole).toString() +
                QStringLiteral("_t");
     };
-    connect(header_, &QHeaderView::sectionClicked, this,
-            [this, headingName](int logical) { emit clicked(0, headingName(logical), QStringLiteral("text")); });
+    connect(header_, &QHeaderView::sectionClicked, this, [this, headingName](int logical) {
+        emit clicked(0, headingName(logical), QStringLiteral("text"));
+    });
     connect(header_, &QHeaderView::sectionDoubleClicked, this, [this, headingName](int logical) {
         emit doubleclicked(0, headingName(logical), QStringLiteral("text"));
     });
@@ -239,7 +258,8 @@ void DataWindow::rebuildHeader() {
     headerModel_->clear();
     headerModel_->setColumnCount(static_cast<int>(cols.size()));
     for (int i = 0; i < static_cast<int>(cols.size()); ++i) {
-        const ViewObject* heading = store_->definition().object(cols[i]->name + QStringLiteral("_t"));
+        const ViewObject* heading =
+            store_->definition().object(cols[i]->name + QStringLiteral("_t"));
         headerModel_->setHeaderData(i, Qt::Horizontal, heading ? heading->text : QString());
         headerModel_->setHeaderData(i, Qt::Horizontal, cols[i]->name, Qt::UserRole);
         if (heading) {
@@ -262,7 +282,8 @@ QStringList DataWindow::gridColumns() const {
         return out;
     }
     for (int v = 0; v < header_->count(); ++v) {
-        out << headerModel_->headerData(header_->logicalIndex(v), Qt::Horizontal, Qt::UserRole).toString();
+        out << headerModel_->headerData(header_->logicalIndex(v), Qt::Horizontal, Qt::UserRole)
+                   .toString();
     }
     return out;
 }
@@ -285,10 +306,12 @@ void DataWindow::layoutLines() {
         ranges[g] = store_->groupRanges(g + 1);
     }
     auto startsGroup = [&](int g, int row) {
-        return std::any_of(ranges[g].begin(), ranges[g].end(), [row](auto r) { return r.first == row; });
+        return std::any_of(ranges[g].begin(), ranges[g].end(),
+                           [row](auto r) { return r.first == row; });
     };
     auto endsGroup = [&](int g, int row) {
-        return std::any_of(ranges[g].begin(), ranges[g].end(), [row](auto r) { return r.second == row; });
+        return std::any_of(ranges[g].begin(), ranges[g].end(),
+                           [row](auto r) { return r.second == row; });
     };
     int y = 0;
     auto add = [&](view::Band band, int row, int units) {
@@ -390,51 +413,64 @@ void DataWindow::paintObject(QPainter& p, const ViewObject& o, const QRect& r, i
     }
     p.setPen(QPen(fg, std::max(1, o.penWidth)));
     switch (o.kind) {
-    case ObjectKind::Line: p.drawLine(r.topLeft(), r.topLeft() + QPoint(r.width(), r.height())); return;
-    case ObjectKind::Rectangle: p.drawRect(r.adjusted(0, 0, -1, -1)); return;
-    case ObjectKind::Picture: {
-        QString file = o.picture;
-        file.replace(u'\\', u'/');
-        const QPixmap pm(file);
-        if (!pm.isNull()) {
-            p.drawPixmap(r, pm);
+        case ObjectKind::Line:
+            p.drawLine(r.topLeft(), r.topLeft() + QPoint(r.width(), r.height()));
+            return;
+        case ObjectKind::Rectangle:
+            p.drawRect(r.adjusted(0, 0, -1, -1));
+            return;
+        case ObjectKind::Picture: {
+            QString file = o.picture;
+            file.replace(u'\\', u'/');
+            const QPixmap pm(file);
+            if (!pm.isNull()) {
+                p.drawPixmap(r, pm);
+            }
+            return;
         }
-        return;
-    }
-    case ObjectKind::Report: p.drawRect(r.adjusted(0, 0, -1, -1)); return;
-    default: break;
+        case ObjectKind::Report:
+            p.drawRect(r.adjusted(0, 0, -1, -1));
+            return;
+        default:
+            break;
     }
     p.setFont(fontOf(o.font));
     const QRect inner = r.adjusted(2, 0, -2, 0);
     if (o.kind == ObjectKind::Column && o.edit.kind == EditKind::CheckBox) {
         QStyleOptionButton opt;
         const QVariant v = store_->getItem(row, columnOf(o));
-        opt.state = QStyle::State_Enabled |
-                    (isOn(v, o.edit.on) ? QStyle::State_On : QStyle::State_Off);
+        opt.state =
+            QStyle::State_Enabled | (isOn(v, o.edit.on) ? QStyle::State_On : QStyle::State_Off);
         const int box = std::min(r.height(), style()->pixelMetric(QStyle::PM_IndicatorWidth));
         opt.rect = QRect(inner.left(), r.top() + (r.height() - box) / 2, box, box);
         style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &opt, &p, this);
-        p.drawText(inner.adjusted(box + 4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, o.edit.checkText);
+        p.drawText(inner.adjusted(box + 4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                   o.edit.checkText);
     } else {
         const QString text = o.kind == ObjectKind::Text ? o.text : store_->displayText(row, o.name);
         p.drawText(inner, alignmentOf(o.alignment) | Qt::TextSingleLine, text);
     }
     switch (o.border) {
-    case view::Border::Box: p.drawRect(r.adjusted(0, 0, -1, -1)); break;
-    case view::Border::Underline: p.drawLine(r.bottomLeft(), r.bottomRight()); break;
-    case view::Border::Lowered:
-    case view::Border::Raised:
-    case view::Border::Shadow: {
-        const bool low = o.border == view::Border::Lowered;
-        p.setPen(low ? Qt::gray : Qt::white);
-        p.drawLine(r.topLeft(), r.topRight());
-        p.drawLine(r.topLeft(), r.bottomLeft());
-        p.setPen(low ? Qt::white : Qt::gray);
-        p.drawLine(r.bottomLeft(), r.bottomRight());
-        p.drawLine(r.topRight(), r.bottomRight());
-        break;
-    }
-    case view::Border::None: break;
+        case view::Border::Box:
+            p.drawRect(r.adjusted(0, 0, -1, -1));
+            break;
+        case view::Border::Underline:
+            p.drawLine(r.bottomLeft(), r.bottomRight());
+            break;
+        case view::Border::Lowered:
+        case view::Border::Raised:
+        case view::Border::Shadow: {
+            const bool low = o.border == view::Border::Lowered;
+            p.setPen(low ? Qt::gray : Qt::white);
+            p.drawLine(r.topLeft(), r.topRight());
+            p.drawLine(r.topLeft(), r.bottomLeft());
+            p.setPen(low ? Qt::white : Qt::gray);
+            p.drawLine(r.bottomLeft(), r.bottomRight());
+            p.drawLine(r.topRight(), r.bottomRight());
+            break;
+        }
+        case view::Border::None:
+            break;
     }
 }
 
@@ -474,7 +510,10 @@ void DataWindow::paintEvent(QPaintEvent*) {
             return;
         }
         p.setClipRect(QRect(0, y, viewport()->width(), height));
-        const Line band{{kind, 0}, std::min(1, store_->rowCount()), y - top + verticalScrollBar()->value(), height};
+        const Line band{{kind, 0},
+                        std::min(1, store_->rowCount()),
+                        y - top + verticalScrollBar()->value(),
+                        height};
         for (const ViewObject& o : pres.objects) {
             if (o.band.kind == kind && store_->isObjectVisible(o.name, band.row)) {
                 paintObject(p, o, objectRect(o, band), band.row);
@@ -497,7 +536,8 @@ void DataWindow::resizeEvent(QResizeEvent* e) {
     QAbstractScrollArea::resizeEvent(e);
     if (isGrid()) {
         const QRect vg = viewport()->geometry();
-        header_->setGeometry(vg.left(), vg.top() - header_->height(), vg.width(), header_->height());
+        header_->setGeometry(vg.left(), vg.top() - header_->height(), vg.width(),
+                             header_->height());
     }
     layoutLines();
     placeEditor();
@@ -525,7 +565,10 @@ DataWindow::Hit DataWindow::hitTest(const QPoint& pos) const {
         return {line.band.kind == BandKind::Detail ? line.row : 0, nullptr};
     }
     if (!isGrid() && pos.y() < headerPixels()) {
-        const Line band{{BandKind::Header, 0}, 0, pos.y() - headerPixels() + verticalScrollBar()->value(), headerPixels()};
+        const Line band{{BandKind::Header, 0},
+                        0,
+                        pos.y() - headerPixels() + verticalScrollBar()->value(),
+                        headerPixels()};
         (void)band;
         for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
             if (it->band.kind == BandKind::Header &&
@@ -544,20 +587,29 @@ QString DataWindow::objectType(const ViewObject* o) const {
         return {};
     }
     switch (o->kind) {
-    case ObjectKind::Column: return QStringLiteral("column");
-    case ObjectKind::Text: return QStringLiteral("text");
-    case ObjectKind::Compute: return QStringLiteral("compute");
-    case ObjectKind::Report: return QStringLiteral("report");
-    case ObjectKind::Rectangle: return QStringLiteral("rectangle");
-    case ObjectKind::Line: return QStringLiteral("line");
-    case ObjectKind::Picture: return QStringLiteral("bitmap");
+        case ObjectKind::Column:
+            return QStringLiteral("column");
+        case ObjectKind::Text:
+            return QStringLiteral("text");
+        case ObjectKind::Compute:
+            return QStringLiteral("compute");
+        case ObjectKind::Report:
+            return QStringLiteral("report");
+        case ObjectKind::Rectangle:
+            return QStringLiteral("rectangle");
+        case ObjectKind::Line:
+            return QStringLiteral("line");
+        case ObjectKind::Picture:
+            return QStringLiteral("bitmap");
     }
     return {};
 }
 
 // --- current cell and editing -------------------------------------------------------------
 
-int DataWindow::getRow() const { return store_->getRow(); }
+int DataWindow::getRow() const {
+    return store_->getRow();
+}
 
 int DataWindow::setRow(int row) {
     if (row < 1 || row > store_->rowCount()) {
@@ -577,7 +629,9 @@ int DataWindow::setColumn(int column) {
     return moveTo(getRow(), column) ? 1 : -1;
 }
 
-int DataWindow::setColumn(const QString& name) { return setColumn(store_->columnNumber(name)); }
+int DataWindow::setColumn(const QString& name) {
+    return setColumn(store_->columnNumber(name));
+}
 
 int DataWindow::scrollToRow(int row) {
     if (row < 1 || row > store_->rowCount()) {
@@ -751,7 +805,9 @@ QString DataWindow::pendingData() const {
     return i >= 0 && i < listData_.size() ? listData_[i].toString() : listEditor_->currentText();
 }
 
-QString DataWindow::getText() const { return editing_ ? pendingData() : QString(); }
+QString DataWindow::getText() const {
+    return editing_ ? pendingData() : QString();
+}
 
 int DataWindow::setText(const QString& text) {
     if (!editing_ || lineEditor_->isHidden()) {
@@ -868,7 +924,8 @@ void DataWindow::mousePressEvent(QMouseEvent* e) {
     }
     if (hit.row > 0) {
         int column = column_;
-        if (hit.object && hit.object->kind == ObjectKind::Column && hit.object->band.kind == BandKind::Detail) {
+        if (hit.object && hit.object->kind == ObjectKind::Column &&
+            hit.object->band.kind == BandKind::Detail) {
             column = store_->columnNumber(columnOf(*hit.object));
         }
         if (!moveTo(hit.row, column)) {
@@ -898,51 +955,52 @@ void DataWindow::keyPressEvent(QKeyEvent* e) {
         return it == tabs.end() ? -1 : static_cast<int>(it - tabs.begin());
     };
     switch (e->key()) {
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab: {
-        if (tabs.empty()) {
-            break;
-        }
-        const bool back = e->key() == Qt::Key_Backtab;
-        int i = tabIndex() + (back ? -1 : 1);
-        int r = row;
-        if (i >= static_cast<int>(tabs.size())) {
-            i = 0;
-            r = std::min(row + 1, store_->rowCount());
-        } else if (i < 0) {
-            i = static_cast<int>(tabs.size()) - 1;
-            r = std::max(row - 1, 1);
-        }
-        moveTo(r, store_->columnNumber(tabs[i]));
-        scrollToRow(getRow());
-        return;
-    }
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Down:
-        if (row < store_->rowCount()) {
-            moveTo(row + 1, column_);
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab: {
+            if (tabs.empty()) {
+                break;
+            }
+            const bool back = e->key() == Qt::Key_Backtab;
+            int i = tabIndex() + (back ? -1 : 1);
+            int r = row;
+            if (i >= static_cast<int>(tabs.size())) {
+                i = 0;
+                r = std::min(row + 1, store_->rowCount());
+            } else if (i < 0) {
+                i = static_cast<int>(tabs.size()) - 1;
+                r = std::max(row - 1, 1);
+            }
+            moveTo(r, store_->columnNumber(tabs[i]));
             scrollToRow(getRow());
-        } else {
-            acceptText();
-        }
-        return;
-    case Qt::Key_Up:
-        if (row > 1) {
-            moveTo(row - 1, column_);
-            scrollToRow(getRow());
-        }
-        return;
-    case Qt::Key_Space: {
-        const ViewObject* o = columnObject(column_);
-        if (o && o->edit.kind == EditKind::CheckBox && !store_->isProtected(row, column_)) {
-            const QVariant v = store_->getItem(row, column_);
-            editValue((isOn(v, o->edit.on) ? o->edit.off : o->edit.on).toString());
             return;
         }
-        break;
-    }
-    default: break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Down:
+            if (row < store_->rowCount()) {
+                moveTo(row + 1, column_);
+                scrollToRow(getRow());
+            } else {
+                acceptText();
+            }
+            return;
+        case Qt::Key_Up:
+            if (row > 1) {
+                moveTo(row - 1, column_);
+                scrollToRow(getRow());
+            }
+            return;
+        case Qt::Key_Space: {
+            const ViewObject* o = columnObject(column_);
+            if (o && o->edit.kind == EditKind::CheckBox && !store_->isProtected(row, column_)) {
+                const QVariant v = store_->getItem(row, column_);
+                editValue((isOn(v, o->edit.on) ? o->edit.off : o->edit.on).toString());
+                return;
+            }
+            break;
+        }
+        default:
+            break;
     }
     QAbstractScrollArea::keyPressEvent(e);
 }
@@ -953,28 +1011,30 @@ bool DataWindow::eventFilter(QObject* watched, QEvent* e) {
             auto* k = static_cast<QKeyEvent*>(e);
             const bool listOpen = watched == listEditor_ && listEditor_->view()->isVisible();
             switch (k->key()) {
-            case Qt::Key_Tab:
-            case Qt::Key_Backtab:
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-                keyPressEvent(k);
-                return true;
-            case Qt::Key_Up:
-            case Qt::Key_Down:
-                if (watched == lineEditor_ && !listOpen) {
+                case Qt::Key_Tab:
+                case Qt::Key_Backtab:
+                case Qt::Key_Return:
+                case Qt::Key_Enter:
                     keyPressEvent(k);
                     return true;
-                }
-                break;
-            case Qt::Key_Escape:
-                openEditor();  // the typed text goes; the value stays
-                return true;
-            default: break;
+                case Qt::Key_Up:
+                case Qt::Key_Down:
+                    if (watched == lineEditor_ && !listOpen) {
+                        keyPressEvent(k);
+                        return true;
+                    }
+                    break;
+                case Qt::Key_Escape:
+                    openEditor();  // the typed text goes; the value stays
+                    return true;
+                default:
+                    break;
             }
         } else if (e->type() == QEvent::FocusOut) {
             auto* f = static_cast<QFocusEvent*>(e);
             QWidget* now = QApplication::focusWidget();
-            if (f->reason() != Qt::PopupFocusReason && !(now && (now == this || isAncestorOf(now)))) {
+            if (f->reason() != Qt::PopupFocusReason &&
+                !(now && (now == this || isAncestorOf(now)))) {
                 acceptText();
                 emit loseFocus();
             }

@@ -32,7 +32,7 @@ namespace dulo::ui {
 
 class DataWindow : public QAbstractScrollArea, public Control {
     Q_OBJECT
-public:
+  public:
     DataWindow(Window* w, const Rect& r, const QString& dataObject = {}, int tabOrder = 0);
     ~DataWindow() override;
 
@@ -83,7 +83,7 @@ public:
     // The grid's columns left to right as shown.
     [[nodiscard]] QStringList gridColumns() const;
 
-signals:
+  signals:
     void clicked(int row, const QString& objectName, const QString& objectType);
     void doubleclicked(int row, const QString& objectName, const QString& objectType);
     void rowfocuschanged(int row);
@@ -91,7 +91,7 @@ signals:
     void getFocus();
     void loseFocus();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
@@ -102,7 +102,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
 
-private:
+  private:
     struct Line;  // one band on one row of the scrolled area
     struct Hit {
         int row = 0;
@@ -110,7 +110,7 @@ private:
     };
 
     void connectStore();
-    void rebuild();           // after the definition or the rows changed
+    void rebuild();  // after the definition or the rows changed
     void rebuildHeader();
     void layoutLines();
     [[nodiscard]] bool isGrid() const;

@@ -51,7 +51,9 @@ void MenuItem::addChild(MenuItem* child) {
     sub_->addAction(child->action_);
 }
 
-QString MenuItem::text() const { return action_ ? action_->text() : QString(); }
+QString MenuItem::text() const {
+    return action_ ? action_->text() : QString();
+}
 
 void MenuItem::setText(const QString& caption) {
     if (action_) {
@@ -62,20 +64,28 @@ void MenuItem::setText(const QString& caption) {
     }
 }
 
-bool MenuItem::enabled() const { return !action_ || action_->isEnabled(); }
+bool MenuItem::enabled() const {
+    return !action_ || action_->isEnabled();
+}
 void MenuItem::setEnabled(bool on) {
     if (action_) {
         action_->setEnabled(on);
     }
 }
-bool MenuItem::visible() const { return !action_ || action_->isVisible(); }
+bool MenuItem::visible() const {
+    return !action_ || action_->isVisible();
+}
 void MenuItem::setVisible(bool on) {
     if (action_) {
         action_->setVisible(on);
     }
 }
-bool MenuItem::isSeparator() const { return action_ && action_->isSeparator(); }
-QKeySequence MenuItem::shortcut() const { return action_ ? action_->shortcut() : QKeySequence(); }
+bool MenuItem::isSeparator() const {
+    return action_ && action_->isSeparator();
+}
+QKeySequence MenuItem::shortcut() const {
+    return action_ ? action_->shortcut() : QKeySequence();
+}
 
 Menu* MenuItem::menu() const {
     const MenuItem* top = this;
@@ -113,7 +123,9 @@ bool MenuItem::click() {
     return true;
 }
 
-Menu::Menu(const QString& name) : MenuItem(name) { setObjectName(name); }
+Menu::Menu(const QString& name) : MenuItem(name) {
+    setObjectName(name);
+}
 
 Menu::~Menu() = default;
 
@@ -130,7 +142,9 @@ MenuItem* Menu::item(const QString& name) const {
     return nullptr;
 }
 
-void Menu::attachTo(Window* w) { window_ = w; }
+void Menu::attachTo(Window* w) {
+    window_ = w;
+}
 
 void Menu::popMenu(Window* w, int x, int y) {
     window_ = w;

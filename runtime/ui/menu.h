@@ -27,7 +27,7 @@ class Menu;
 
 class MenuItem : public QObject {
     Q_OBJECT
-public:
+  public:
     MenuItem(MenuItem* parent, const QString& name, const QString& caption,
              const QKeySequence& shortcut = {});
     ~MenuItem() override;
@@ -58,13 +58,13 @@ public:
     // The drop-down of a group (null for a command).
     [[nodiscard]] QMenu* subMenu() const { return sub_; }
 
-signals:
+  signals:
     void clicked();
 
-protected:
+  protected:
     explicit MenuItem(const QString& name);  // the root of a menu
 
-private:
+  private:
     void addChild(MenuItem* child);
 
     QString name_;
@@ -76,7 +76,7 @@ private:
 
 class Menu : public MenuItem {
     Q_OBJECT
-public:
+  public:
     explicit Menu(const QString& name);
     ~Menu() override;
 
@@ -92,7 +92,7 @@ public:
     [[nodiscard]] QPoint poppedAt() const { return poppedAt_; }
     [[nodiscard]] QMenu* popup() const { return subMenu(); }
 
-private:
+  private:
     Window* window_ = nullptr;
     QPoint poppedAt_{-1, -1};
 };

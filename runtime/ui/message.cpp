@@ -11,10 +11,17 @@ void Message::clear() {
 void Message::set(const Parm& p) {
     clear();
     switch (p.kind) {
-    case Parm::Kind::None: break;
-    case Parm::Kind::String: stringParm = p.string; break;
-    case Parm::Kind::Number: doubleParm = p.number; break;
-    case Parm::Kind::Object: powerObjectParm = p.object; break;
+        case Parm::Kind::None:
+            break;
+        case Parm::Kind::String:
+            stringParm = p.string;
+            break;
+        case Parm::Kind::Number:
+            doubleParm = p.number;
+            break;
+        case Parm::Kind::Object:
+            powerObjectParm = p.object;
+            break;
     }
 }
 

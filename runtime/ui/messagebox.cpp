@@ -15,28 +15,33 @@ DialogScript* g_script = nullptr;
 
 QStringList buttonTexts(Buttons buttons) {
     switch (buttons) {
-    case Buttons::OK: return {QStringLiteral("确定")};
-    case Buttons::OKCancel: return {QStringLiteral("确定"), QStringLiteral("取消")};
-    case Buttons::YesNo: return {QStringLiteral("是"), QStringLiteral("否")};
-    case Buttons::YesNoCancel:
-        return {QStringLiteral("是"), QStringLiteral("否"), QStringLiteral("取消")};
-    case Buttons::RetryCancel: return {QStringLiteral("重试"), QStringLiteral("取消")};
-    case Buttons::AbortRetryIgnore:
-        return {QStringLiteral("中止"), QStringLiteral("重试"), QStringLiteral("忽略")};
+        case Buttons::OK:
+            return {QStringLiteral("确定")};
+        case Buttons::OKCancel:
+            return {QStringLiteral("确定"), QStringLiteral("取消")};
+        case Buttons::YesNo:
+            return {QStringLiteral("是"), QStringLiteral("否")};
+        case Buttons::YesNoCancel:
+            return {QStringLiteral("是"), QStringLiteral("否"), QStringLiteral("取消")};
+        case Buttons::RetryCancel:
+            return {QStringLiteral("重试"), QStringLiteral("取消")};
+        case Buttons::AbortRetryIgnore:
+            return {QStringLiteral("中止"), QStringLiteral("重试"), QStringLiteral("忽略")};
     }
     return {QStringLiteral("确定")};
 }
 
-int buttonCount(Buttons buttons) { return static_cast<int>(buttonTexts(buttons).size()); }
+int buttonCount(Buttons buttons) {
+    return static_cast<int>(buttonTexts(buttons).size());
+}
 
 QString normalizeLineBreaks(const QString& text) {
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        const bool pair = i + 1 < text.size() &&
-                          ((c == u'\r' && text.at(i + 1) == u'\n') ||
-                           (c == u'\n' && text.at(i + 1) == u'\r'));
+        const bool pair = i + 1 < text.size() && ((c == u'\r' && text.at(i + 1) == u'\n') ||
+                                                  (c == u'\n' && text.at(i + 1) == u'\r'));
         if (pair) {
             out += u'\n';
             ++i;
@@ -55,13 +60,15 @@ DialogScript* setDialogScript(DialogScript* script) {
     return former;
 }
 
-DialogScript* dialogScript() { return g_script; }
+DialogScript* dialogScript() {
+    return g_script;
+}
 
 int messageBox(const QString& title, const QString& text, Icon icon, Buttons buttons,
                int defaultButton) {
-    BoxRequest box{title, normalizeLineBreaks(text), icon, buttons,
-                   (defaultButton >= 1 && defaultButton <= buttonCount(buttons)) ? defaultButton
-                                                                                  : 1};
+    BoxRequest box{
+        title, normalizeLineBreaks(text), icon, buttons,
+        (defaultButton >= 1 && defaultButton <= buttonCount(buttons)) ? defaultButton : 1};
     if (g_script) {
         return g_script->messageBox(box);
     }
@@ -74,11 +81,21 @@ int messageBox(const QString& title, const QString& text, Icon icon, Buttons but
     mb.setWindowTitle(box.title);
     mb.setText(box.text);
     switch (icon) {
-    case Icon::None: mb.setIcon(QMessageBox::NoIcon); break;
-    case Icon::Information: mb.setIcon(QMessageBox::Information); break;
-    case Icon::StopSign: mb.setIcon(QMessageBox::Critical); break;
-    case Icon::Exclamation: mb.setIcon(QMessageBox::Warning); break;
-    case Icon::Question: mb.setIcon(QMessageBox::Question); break;
+        case Icon::None:
+            mb.setIcon(QMessageBox::NoIcon);
+            break;
+        case Icon::Information:
+            mb.setIcon(QMessageBox::Information);
+            break;
+        case Icon::StopSign:
+            mb.setIcon(QMessageBox::Critical);
+            break;
+        case Icon::Exclamation:
+            mb.setIcon(QMessageBox::Warning);
+            break;
+        case Icon::Question:
+            mb.setIcon(QMessageBox::Question);
+            break;
     }
     const QStringList texts = buttonTexts(buttons);
     QList<QAbstractButton*> made;

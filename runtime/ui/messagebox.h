@@ -38,7 +38,7 @@ int messageBox(const QString& title, const QString& text, Icon icon = Icon::Info
 // operator: the script answers or closes it (a window still open afterwards is closed without
 // an answer).
 class DialogScript {
-public:
+  public:
     virtual ~DialogScript() = default;
     virtual int messageBox(const BoxRequest& box) = 0;
     virtual void response(Window& window) = 0;

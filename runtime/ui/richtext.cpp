@@ -61,9 +61,13 @@ int RichText::insertDocument(const QString& file, bool clear) {
     return 1;
 }
 
-void RichText::setDisplayOnly(bool on) { setReadOnly(on); }
+void RichText::setDisplayOnly(bool on) {
+    setReadOnly(on);
+}
 
-int RichText::lineCount() const { return document()->blockCount(); }
+int RichText::lineCount() const {
+    return document()->blockCount();
+}
 
 int RichText::selectText(int fromLine, int fromChar, int toLine, int toChar) {
     const QTextBlock from = document()->findBlockByNumber(fromLine - 1);
@@ -83,15 +87,21 @@ int RichText::selectText(int fromLine, int fromChar, int toLine, int toChar) {
     return static_cast<int>(c.selectedText().size());
 }
 
-QString RichText::selectedText() const { return textCursor().selectedText(); }
+QString RichText::selectedText() const {
+    return textCursor().selectedText();
+}
 
-int RichText::selectedLine() const { return textCursor().blockNumber() + 1; }
+int RichText::selectedLine() const {
+    return textCursor().blockNumber() + 1;
+}
 
 void RichText::scroll(int lines) {
     QScrollBar* bar = verticalScrollBar();
     bar->setValue(bar->value() + lines);
 }
 
-int RichText::firstVisibleLine() const { return verticalScrollBar()->value() + 1; }
+int RichText::firstVisibleLine() const {
+    return verticalScrollBar()->value() + 1;
+}
 
 }  // namespace dulo::ui

@@ -13,7 +13,7 @@ namespace dulo::ui {
 
 class RichText : public QPlainTextEdit, public Control {
     Q_OBJECT
-public:
+  public:
     RichText(Window* w, const Rect& r, int tabOrder = 0);
 
     // InsertDocument(file, clearFlag, FileTypeText): loads the GBK text file, replacing the

@@ -21,7 +21,7 @@ constexpr int kSelectedPictureRole = Qt::UserRole + 4;
 
 // Hands the edited label to the window's end-of-editing handler before the tree takes it.
 class LabelDelegate : public QStyledItemDelegate {
-public:
+  public:
     explicit LabelDelegate(TreeView* tree) : QStyledItemDelegate(tree), tree_(tree) {
         connect(this, &QAbstractItemDelegate::closeEditor, this,
                 [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
@@ -36,7 +36,7 @@ public:
         tree_->finishLabelEdit(static_cast<QLineEdit*>(editor)->text(), false);
     }
 
-private:
+  private:
     TreeView* tree_;
     mutable bool committed_ = false;
 };
@@ -61,8 +61,8 @@ TreeView::TreeView(Window* w, const Rect& r, int tabOrder)
                 }
                 if (before && items_.contains(b)) {
                     const int pic = before->data(0, kPictureRole).toInt();
-                    before->setIcon(0, pic > 0 && pic <= pictures_.size() ? pictures_.at(pic - 1)
-                                                                         : QIcon());
+                    before->setIcon(
+                        0, pic > 0 && pic <= pictures_.size() ? pictures_.at(pic - 1) : QIcon());
                 }
                 current_ = n;
                 if (n != b) {
@@ -81,7 +81,7 @@ int TreeView::addPicture(const QString& name) {
         // Stock pictures of the original platform have no files here: each gets an icon of its
         // own from the style, so that the pictures of a list stay distinct.
         static const QStyle::StandardPixmap stock[] = {
-            QStyle::SP_DirIcon, QStyle::SP_FileIcon, QStyle::SP_DriveHDIcon,
+            QStyle::SP_DirIcon,     QStyle::SP_FileIcon,     QStyle::SP_DriveHDIcon,
             QStyle::SP_DirOpenIcon, QStyle::SP_ComputerIcon, QStyle::SP_TrashIcon};
         icon = style()->standardIcon(stock[pictures_.size() % std::size(stock)]);
     }
@@ -93,7 +93,9 @@ long TreeView::handleOf(const QTreeWidgetItem* item) const {
     return item ? item->data(0, kHandleRole).toLongLong() : 0;
 }
 
-QTreeWidgetItem* TreeView::itemOf(long handle) const { return items_.value(handle, nullptr); }
+QTreeWidgetItem* TreeView::itemOf(long handle) const {
+    return items_.value(handle, nullptr);
+}
 
 void TreeView::apply(QTreeWidgetItem* it, const TreeViewItem& item) {
     it->setText(0, item.label);
@@ -173,8 +175,8 @@ int TreeView::getItem(long handle, TreeViewItem& out) const {
     out.data = it->data(0, kDataRole);
     out.pictureIndex = it->data(0, kPictureRole).toInt();
     out.selectedPictureIndex = it->data(0, kSelectedPictureRole).toInt();
-    out.children = it->childCount() > 0 ||
-                   it->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator;
+    out.children =
+        it->childCount() > 0 || it->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator;
     return 1;
 }
 
@@ -219,11 +221,16 @@ long TreeView::findItem(TreeNavigation how, long handle) const {
         return i >= 0 && i < topLevelItemCount() ? self->topLevelItem(i) : nullptr;
     };
     switch (how) {
-    case TreeNavigation::Parent: return found(parent);
-    case TreeNavigation::ChildOf: return found(it->childCount() > 0 ? it->child(0) : nullptr);
-    case TreeNavigation::Next: return found(sibling(index + 1));
-    case TreeNavigation::Previous: return found(sibling(index - 1));
-    default: return -1;
+        case TreeNavigation::Parent:
+            return found(parent);
+        case TreeNavigation::ChildOf:
+            return found(it->childCount() > 0 ? it->child(0) : nullptr);
+        case TreeNavigation::Next:
+            return found(sibling(index + 1));
+        case TreeNavigation::Previous:
+            return found(sibling(index - 1));
+        default:
+            return -1;
     }
 }
 
@@ -269,7 +276,9 @@ int TreeView::editLabel(long handle) {
     return 1;
 }
 
-bool TreeView::isEditingLabel() const { return editing_ != nullptr; }
+bool TreeView::isEditingLabel() const {
+    return editing_ != nullptr;
+}
 
 QLineEdit* TreeView::labelEditor() const {
     if (!editing_) {
@@ -327,7 +336,9 @@ void TreeView::mouseDoubleClickEvent(QMouseEvent* e) {
     }
 }
 
-void TreeView::contextMenuEvent(QContextMenuEvent* e) { e->accept(); }
+void TreeView::contextMenuEvent(QContextMenuEvent* e) {
+    e->accept();
+}
 
 void TreeView::focusInEvent(QFocusEvent* e) {
     QTreeWidget::focusInEvent(e);

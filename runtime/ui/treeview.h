@@ -27,7 +27,7 @@ class LabelDelegate;
 
 class TreeView : public QTreeWidget, public Control {
     Q_OBJECT
-public:
+  public:
     TreeView(Window* w, const Rect& r, int tabOrder = 0);
 
     // The picture list: answers the index of the added picture (from 1). A name without a
@@ -41,7 +41,7 @@ public:
     int deleteItem(long handle);  // with its children; 1 or -1
     void deleteAll();
 
-    int getItem(long handle, TreeViewItem& out) const;  // 1 or -1
+    int getItem(long handle, TreeViewItem& out) const;   // 1 or -1
     int setItem(long handle, const TreeViewItem& item);  // 1 or -1
     int setLabel(long handle, const QString& label);
 
@@ -80,7 +80,7 @@ public:
     [[nodiscard]] long handleOf(const QTreeWidgetItem* item) const;
     [[nodiscard]] QTreeWidgetItem* itemOf(long handle) const;
 
-signals:
+  signals:
     void selectionchanged(long oldHandle, long newHandle);
     void rightclicked(long handle);  // handle under the pointer, 0 when none
     void doubleclicked(long handle);
@@ -88,14 +88,14 @@ signals:
     void getFocus();
     void loseFocus();
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
 
-private:
+  private:
     friend class LabelDelegate;
     long insert(long parent, const TreeViewItem& item, bool first);
     void apply(QTreeWidgetItem* it, const TreeViewItem& item);

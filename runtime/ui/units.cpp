@@ -5,13 +5,23 @@
 namespace dulo::ui {
 
 namespace {
-int roundAway(double v) { return static_cast<int>(std::lround(v)); }
+int roundAway(double v) {
+    return static_cast<int>(std::lround(v));
+}
 }  // namespace
 
-int unitsToPixelsX(int units) { return roundAway(units / kUnitsPerPixelX); }
-int unitsToPixelsY(int units) { return roundAway(units / kUnitsPerPixelY); }
-int pixelsToUnitsX(int pixels) { return roundAway(pixels * kUnitsPerPixelX); }
-int pixelsToUnitsY(int pixels) { return roundAway(pixels * kUnitsPerPixelY); }
+int unitsToPixelsX(int units) {
+    return roundAway(units / kUnitsPerPixelX);
+}
+int unitsToPixelsY(int units) {
+    return roundAway(units / kUnitsPerPixelY);
+}
+int pixelsToUnitsX(int pixels) {
+    return roundAway(pixels * kUnitsPerPixelX);
+}
+int pixelsToUnitsY(int pixels) {
+    return roundAway(pixels * kUnitsPerPixelY);
+}
 
 QRect toPixels(const Rect& r) {
     // Edges are converted, not the size, so that adjacent objects stay adjacent.
@@ -29,11 +39,11 @@ Rect toUnits(const QRect& r) {
 QString fontFamilyFor(const QString& face) {
     // The Chinese faces of the original machines; one installed CJK font stands in for all.
     static const QStringList cjk = {
-        QStringLiteral("宋体"),   QStringLiteral("新宋体"),      QStringLiteral("黑体"),
-        QStringLiteral("楷体"),   QStringLiteral("楷体_GB2312"), QStringLiteral("仿宋"),
-        QStringLiteral("仿宋_GB2312"), QStringLiteral("隶书"),   QStringLiteral("幼圆"),
-        QStringLiteral("微软雅黑"), QStringLiteral("SimSun"),     QStringLiteral("NSimSun"),
-        QStringLiteral("SimHei"), QStringLiteral("KaiTi"),       QStringLiteral("FangSong"),
+        QStringLiteral("宋体"),           QStringLiteral("新宋体"),      QStringLiteral("黑体"),
+        QStringLiteral("楷体"),           QStringLiteral("楷体_GB2312"), QStringLiteral("仿宋"),
+        QStringLiteral("仿宋_GB2312"),    QStringLiteral("隶书"),        QStringLiteral("幼圆"),
+        QStringLiteral("微软雅黑"),       QStringLiteral("SimSun"),      QStringLiteral("NSimSun"),
+        QStringLiteral("SimHei"),         QStringLiteral("KaiTi"),       QStringLiteral("FangSong"),
         QStringLiteral("Microsoft YaHei")};
     if (face.isEmpty() || cjk.contains(face, Qt::CaseInsensitive)) {
         return QStringLiteral("WenQuanYi Zen Hei");
@@ -55,17 +65,25 @@ QFont makeFont(const FontSpec& spec) {
     return f;
 }
 
-QColor rgb(int r, int g, int b) { return QColor(r, g, b); }
+QColor rgb(int r, int g, int b) {
+    return QColor(r, g, b);
+}
 
 QColor systemColor(SystemColor which) {
     // Fixed values of the classic desktop, so that a window looks the same under every style.
     switch (which) {
-    case SystemColor::ButtonFace: return QColor(240, 240, 240);
-    case SystemColor::WindowBackground: return QColor(255, 255, 255);
-    case SystemColor::WindowText: return QColor(0, 0, 0);
-    case SystemColor::ButtonText: return QColor(0, 0, 0);
-    case SystemColor::AppWorkspace: return QColor(171, 171, 171);
-    case SystemColor::Highlight: return QColor(0, 120, 215);
+        case SystemColor::ButtonFace:
+            return QColor(240, 240, 240);
+        case SystemColor::WindowBackground:
+            return QColor(255, 255, 255);
+        case SystemColor::WindowText:
+            return QColor(0, 0, 0);
+        case SystemColor::ButtonText:
+            return QColor(0, 0, 0);
+        case SystemColor::AppWorkspace:
+            return QColor(171, 171, 171);
+        case SystemColor::Highlight:
+            return QColor(0, 120, 215);
     }
     return QColor(240, 240, 240);
 }

@@ -49,7 +49,14 @@ struct FontSpec {
 [[nodiscard]] QString fontFamilyFor(const QString& face);
 
 // Colours: RGB triples or a named system colour.
-enum class SystemColor { ButtonFace, WindowBackground, WindowText, ButtonText, AppWorkspace, Highlight };
+enum class SystemColor {
+    ButtonFace,
+    WindowBackground,
+    WindowText,
+    ButtonText,
+    AppWorkspace,
+    Highlight
+};
 [[nodiscard]] QColor rgb(int r, int g, int b);
 [[nodiscard]] QColor systemColor(SystemColor which);
 

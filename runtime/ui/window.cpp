@@ -25,9 +25,8 @@ namespace {
 
 // Views without a database-error handler show the engine's own message in a box.
 const bool kEngineMessages = [] {
-    view::DataStore::setDbErrorReporter([](const QString& title, const QString& text) {
-        messageBox(title, text, Icon::StopSign);
-    });
+    view::DataStore::setDbErrorReporter(
+        [](const QString& title, const QString& text) { messageBox(title, text, Icon::StopSign); });
     return true;
 }();
 
@@ -73,16 +72,16 @@ struct Window::Internal {
     static int close(Window* w, const Parm* answer, bool askFirst);
     static void fitSheets(Window* frame);
     static void discard(Window* w);
-    static Window* open(std::type_index cls, const std::function<Window*()>& make,
-                        const Parm& parm, Window* frame, bool asSheet, OpenWait wait);
+    static Window* open(std::type_index cls, const std::function<Window*()>& make, const Parm& parm,
+                        Window* frame, bool asSheet, OpenWait wait);
 };
 
 Window::Window(const WindowSpec& spec) : spec_(spec) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFont(makeFont(spec_.font));
     setWindowTitle(spec_.title);
-    const QColor bg = spec_.background.isValid() ? spec_.background
-                                                 : systemColor(SystemColor::ButtonFace);
+    const QColor bg =
+        spec_.background.isValid() ? spec_.background : systemColor(SystemColor::ButtonFace);
     if (spec_.kind == WindowKind::MdiFrame) {
         mdi_ = new QMdiArea(this);
         mdi_->setObjectName(QStringLiteral("mdi_1"));
@@ -100,7 +99,8 @@ Window::Window(const WindowSpec& spec) : spec_(spec) {
             if (!w->bringToTop_) {
                 // The area raises the sheet it activates after telling us: lower it afterwards,
                 // so the background stays behind the other sheets.
-                QMetaObject::invokeMethod(sub, [sub] { sub->lower(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    sub, [sub] { sub->lower(); }, Qt::QueuedConnection);
             }
             w->activate();
         });
@@ -136,7 +136,9 @@ Window::~Window() {
     }
 }
 
-QString Window::title() const { return windowTitle(); }
+QString Window::title() const {
+    return windowTitle();
+}
 
 void Window::setTitle(const QString& title) {
     setWindowTitle(title);
@@ -152,9 +154,15 @@ QWidget* Window::host() const {
     return const_cast<Window*>(this);
 }
 
-void Window::hide() { host()->hide(); }
-void Window::show() { host()->show(); }
-bool Window::visibleWindow() const { return !host()->isHidden(); }
+void Window::hide() {
+    host()->hide();
+}
+void Window::show() {
+    host()->show();
+}
+bool Window::visibleWindow() const {
+    return !host()->isHidden();
+}
 
 void Window::setTimer(double seconds) {
     if (seconds <= 0) {
@@ -176,7 +184,9 @@ void Window::setWindowSize(int width, int height) {
     host()->resize(unitsToPixelsX(width), unitsToPixelsY(height));
 }
 
-Rect Window::windowRect() const { return toUnits(host()->geometry()); }
+Rect Window::windowRect() const {
+    return toUnits(host()->geometry());
+}
 
 int Window::workSpaceWidth() const {
     return pixelsToUnitsX(mdi_ ? mdi_->viewport()->width() : workspace_->width());
@@ -252,7 +262,9 @@ void Window::setMenu(Menu* menu) {
     menu_->attachTo(this);
 }
 
-void Window::addControl(Control* c) { controls_.push_back(c); }
+void Window::addControl(Control* c) {
+    controls_.push_back(c);
+}
 
 void Window::removeControl(Control* c) {
     controls_.erase(std::remove(controls_.begin(), controls_.end(), c), controls_.end());
@@ -375,16 +387,18 @@ void Window::Internal::place(Window* w, Window* frame, bool asSheet) {
     Qt::WindowFlags flags;
     QWidget* parent = nullptr;
     switch (s.kind) {
-    case WindowKind::Response:
-        flags = Qt::Dialog;
-        parent = QApplication::activeWindow();
-        break;
-    case WindowKind::Popup:
-        flags = Qt::Window;
-        parent = frame ? frame : firstFrame();
-        w->frame_ = static_cast<Window*>(parent);
-        break;
-    default: flags = Qt::Window; break;
+        case WindowKind::Response:
+            flags = Qt::Dialog;
+            parent = QApplication::activeWindow();
+            break;
+        case WindowKind::Popup:
+            flags = Qt::Window;
+            parent = frame ? frame : firstFrame();
+            w->frame_ = static_cast<Window*>(parent);
+            break;
+        default:
+            flags = Qt::Window;
+            break;
     }
     if (!s.titleBar) {
         flags |= Qt::FramelessWindowHint;
@@ -553,7 +567,9 @@ void Window::Internal::discard(Window* w) {
     emit w->closed();
 }
 
-void setLastWindowClosedHook(std::function<void()> hook) { lastWindowHook() = std::move(hook); }
+void setLastWindowClosedHook(std::function<void()> hook) {
+    lastWindowHook() = std::move(hook);
+}
 
 void discardAllWindows() {
     const std::vector<Window*> all = openWindows();

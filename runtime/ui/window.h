@@ -67,7 +67,7 @@ struct WindowSpec {
 
 class Window : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     explicit Window(const WindowSpec& spec);
     ~Window() override;
 
@@ -78,7 +78,7 @@ public:
     virtual int closequery() { return 0; }
     virtual void close() {}
     virtual void timer() {}
-    virtual void resize() {}   // the window's size changed (also when it first shows)
+    virtual void resize() {}    // the window's size changed (also when it first shows)
     virtual void activate() {}  // the window became the active one
     using QWidget::resize;
 
@@ -140,18 +140,18 @@ public:
     // Runtime plumbing, used by the open/close operations below.
     struct Internal;
 
-signals:
+  signals:
     // The window has closed (after its `close` event); it is deleted soon after.
     void closed();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
-private:
+  private:
     friend struct Internal;
     enum class State { Created, Opening, Open, Closing, Closed };
 
@@ -187,19 +187,23 @@ Window* openWindow(std::type_index cls, const std::function<Window*()>& make, co
 // the new parameter is not seen.
 template <class W>
 W* open() {
-    return static_cast<W*>(openWindow(typeid(W), [] { return new W; }, Parm(), nullptr, false));
+    return static_cast<W*>(openWindow(
+        typeid(W), [] { return new W; }, Parm(), nullptr, false));
 }
 template <class W>
 W* openWithParm(const Parm& parm) {
-    return static_cast<W*>(openWindow(typeid(W), [] { return new W; }, parm, nullptr, false));
+    return static_cast<W*>(openWindow(
+        typeid(W), [] { return new W; }, parm, nullptr, false));
 }
 template <class W>
 W* openSheet(Window* frame) {
-    return static_cast<W*>(openWindow(typeid(W), [] { return new W; }, Parm(), frame, true));
+    return static_cast<W*>(openWindow(
+        typeid(W), [] { return new W; }, Parm(), frame, true));
 }
 template <class W>
 W* openSheetWithParm(const Parm& parm, Window* frame) {
-    return static_cast<W*>(openWindow(typeid(W), [] { return new W; }, parm, frame, true));
+    return static_cast<W*>(openWindow(
+        typeid(W), [] { return new W; }, parm, frame, true));
 }
 
 // Close(w): runs `closequery` (1 keeps the window: answers -1), then `close`; answers 1.

@@ -8,8 +8,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
-#include <QInputMethodEvent>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
 
@@ -49,7 +49,9 @@ void typeText(QWidget* target, const QString& text) {
 
 }  // namespace
 
-Driver::Driver() { former_ = setDialogScript(this); }
+Driver::Driver() {
+    former_ = setDialogScript(this);
+}
 
 Driver::~Driver() {
     // Windows left open are closed as the operator would close them; boxes their closing shows
@@ -75,7 +77,8 @@ void Driver::idle() {
     for (int i = 0; i < 10; ++i) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (!QCoreApplication::instance()->eventDispatcher()->processEvents(QEventLoop::AllEvents)) {
+        if (!QCoreApplication::instance()->eventDispatcher()->processEvents(
+                QEventLoop::AllEvents)) {
             break;
         }
     }
@@ -84,7 +87,8 @@ void Driver::idle() {
 void Driver::focus(QWidget& control) {
     activate(control);
     control.setFocus(Qt::TabFocusReason);
-    if (QApplication::focusWidget() != &control && !control.isAncestorOf(QApplication::focusWidget())) {
+    if (QApplication::focusWidget() != &control &&
+        !control.isAncestorOf(QApplication::focusWidget())) {
         // The window is hidden or the platform refused: deliver the event as the focus change
         // would.
         QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
@@ -131,7 +135,9 @@ void Driver::pressKey(QWidget& control, int key, Qt::KeyboardModifiers mods) {
     QTest::keyClick(&control, static_cast<Qt::Key>(key), mods);
 }
 
-void Driver::pressEnter(QWidget& control) { pressKey(control, Qt::Key_Return); }
+void Driver::pressEnter(QWidget& control) {
+    pressKey(control, Qt::Key_Return);
+}
 
 void Driver::click(QAbstractButton& button) {
     activate(button);
@@ -141,7 +147,9 @@ void Driver::click(QAbstractButton& button) {
     QTest::mouseClick(&button, Qt::LeftButton);
 }
 
-bool Driver::click(MenuItem& item) { return item.click(); }
+bool Driver::click(MenuItem& item) {
+    return item.click();
+}
 
 bool Driver::click(Menu& menu, const QString& itemName) {
     MenuItem* it = menu.item(itemName);

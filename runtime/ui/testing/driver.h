@@ -50,7 +50,7 @@ struct ShownBox {
 };
 
 class Driver : public DialogScript {
-public:
+  public:
     Driver();
     // Closes every window still open (running their closing events), checks that every queued
     // answer was used, and removes the script.
@@ -63,13 +63,13 @@ public:
     // the test drives it and reads its answer from ui::message() once it has closed.
     template <class W>
     W* open(const Parm& parm = {}) {
-        return static_cast<W*>(openWindow(typeid(W), [] { return new W; }, parm, nullptr, false,
-                                          OpenWait::NoWait));
+        return static_cast<W*>(openWindow(
+            typeid(W), [] { return new W; }, parm, nullptr, false, OpenWait::NoWait));
     }
     template <class W>
     W* openSheet(const Parm& parm, Window* frame) {
-        return static_cast<W*>(openWindow(typeid(W), [] { return new W; }, parm, frame, true,
-                                          OpenWait::NoWait));
+        return static_cast<W*>(openWindow(
+            typeid(W), [] { return new W; }, parm, frame, true, OpenWait::NoWait));
     }
 
     // --- operator input ------------------------------------------------------------------
@@ -139,7 +139,7 @@ public:
     int messageBox(const BoxRequest& box) override;
     void response(Window& window) override;
 
-private:
+  private:
     struct Scripted {
         std::type_index cls;
         std::function<void(Window&)> run;

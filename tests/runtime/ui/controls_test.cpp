@@ -23,19 +23,21 @@ using dulo::ui::testing::Driver;
 namespace {
 
 class w_form : public Window {
-public:
+  public:
     w_form() : Window({.kind = WindowKind::Popup, .title = "form", .width = 2000, .height = 1200}) {
         auto log = [this](const QString& e) { return [this, e] { events << e; }; };
         QObject::connect(&sle_1, &SingleLineEdit::getFocus, this, log("sle_1.getfocus"));
         QObject::connect(&sle_1, &SingleLineEdit::modified, this, log("sle_1.modified"));
         QObject::connect(&sle_1, &SingleLineEdit::loseFocus, this, log("sle_1.losefocus"));
-        QObject::connect(&ddlb_1, &DropDownListBox::selectionchanged, this,
-                         [this](int i) { events << QStringLiteral("ddlb_1.selectionchanged(%1)").arg(i); });
+        QObject::connect(&ddlb_1, &DropDownListBox::selectionchanged, this, [this](int i) {
+            events << QStringLiteral("ddlb_1.selectionchanged(%1)").arg(i);
+        });
         QObject::connect(&cbx_1, &CheckBox::clicked, this, [this] {
             events << QStringLiteral("cbx_1.clicked checked=%1").arg(cbx_1.checked());
         });
-        QObject::connect(&lb_1, &ListBox::doubleclicked, this,
-                         [this](int i) { events << QStringLiteral("lb_1.doubleclicked(%1)").arg(i); });
+        QObject::connect(&lb_1, &ListBox::doubleclicked, this, [this](int i) {
+            events << QStringLiteral("lb_1.doubleclicked(%1)").arg(i);
+        });
     }
     // Creation order differs from tab order on purpose.
     StaticText st_1{this, {20, 20, 300, 64}, "用户名称"};
@@ -57,10 +59,16 @@ TEST(Controls, SingleLineEditRaisesModifiedOnlyWhenLeftOrEnteredChanged) {
         bool enter;
         QStringList expected;
     } cases[] = {
-        {"typed a new text and left", "", "abc", false,
+        {"typed a new text and left",
+         "",
+         "abc",
+         false,
          {"sle_1.getfocus", "sle_1.modified", "sle_1.losefocus"}},
         {"typed the same text again", "abc", "abc", false, {"sle_1.getfocus", "sle_1.losefocus"}},
-        {"enter after a change", "", "x", true,
+        {"enter after a change",
+         "",
+         "x",
+         true,
          {"sle_1.getfocus", "sle_1.modified", "sle_1.losefocus"}},  // Enter, then no second one
     };
     for (const auto& c : cases) {
@@ -129,9 +137,8 @@ TEST(Controls, SortedDropDownKeepsGbkOrder) {
         items << sorted.text(i);
     }
     QStringList expected = items;
-    std::sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
-        return dulo::text::compareGbk(a, b) < 0;
-    });
+    std::sort(expected.begin(), expected.end(),
+              [](const QString& a, const QString& b) { return dulo::text::compareGbk(a, b) < 0; });
     EXPECT_EQ(items, expected);
     EXPECT_EQ(items.first(), "B");
 }
@@ -270,7 +277,7 @@ TEST(Units, ChineseFacesMapToTheInstalledCjkFont) {
 // --- rich text ----------------------------------------------------------------------------
 
 class w_rte : public Window {
-public:
+  public:
     w_rte() : Window({.kind = WindowKind::Popup, .width = 2267, .height = 1068}) {}
     RichText rte_1{this, {27, 32, 2190, 600}, 10};
 };

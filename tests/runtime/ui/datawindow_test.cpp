@@ -22,7 +22,7 @@ using sample::w_sample;
 namespace {
 
 class DataWindowTest : public sample::Database {
-protected:
+  protected:
     w_sample* openSample() {
         auto* w = d.open<w_sample>();
         w->dw_1->setTransObject(tx);
@@ -34,8 +34,9 @@ protected:
             log << QStringLiteral("itemchanged(%1,%2,%3)").arg(row).arg(col, data);
             return answer ? answer(row, col, data) : 0;
         };
-        QObject::connect(&w->dw_2, &DataWindow::rowfocuschanged,
-                         [this](int row) { log << QStringLiteral("rowfocuschanged(%1)").arg(row); });
+        QObject::connect(&w->dw_2, &DataWindow::rowfocuschanged, [this](int row) {
+            log << QStringLiteral("rowfocuschanged(%1)").arg(row);
+        });
         return w;
     }
 
@@ -175,28 +176,73 @@ TEST_F(DataWindowTest, DropDownsCheckBoxesAndMasksEditByTheirDataValues) {
     EXPECT_EQ(w->dw_2->getItem(2, "ok").toString(), "Y");
     d.typeCell(w->dw_2, 2, "made", "2026-02-28");
     EXPECT_EQ(w->dw_2->getItem(2, "made").toDate(), QDate(2026, 2, 28));
-    EXPECT_EQ(log.filter("itemchanged"),
-              QStringList({"itemchanged(1,cls,2)", "itemchanged(2,ok,Y)", "itemchanged(2,made,2026-02-28)"}));
+    EXPECT_EQ(log.filter("itemchanged"), QStringList({"itemchanged(1,cls,2)", "itemchanged(2,ok,Y)",
+                                                      "itemchanged(2,made,2026-02-28)"}));
     ASSERT_EQ(w->dw_2->update(), 1);
     EXPECT_EQ(dbValue("A00001", "cls"), "2");
     EXPECT_EQ(dbValue("A00002", "ok"), "Y");
 }
 
+// A window with the grid whose classes come from a lookup view.
+class w_byclass : public Window {
+  public:
+    w_byclass() : Window({.kind = WindowKind::Popup, .width = 1200, .height = 800}) {}
+    DataWindow dw_1{this, {20, 20, 1100, 700}, "dw_sample_byclass", 10};
+};
+
+TEST_F(DataWindowTest, DropDownViewsShowAndStoreThroughTheirLookup) {
+    auto* w = d.open<w_byclass>();
+    w->dw_1->setTransObject(tx);
+    ASSERT_EQ(w->dw_1->retrieve(), 3);
+    EXPECT_EQ(w->dw_1->displayText(2, "cls"), "产成品");
+    d.chooseCell(w->dw_1, 1, "cls", "产成品");
+    EXPECT_EQ(w->dw_1->getItem(1, "cls").toInt(), 2);
+
+    // Read-only, the list still shows names, and no cell takes input.
+    w->dw_1->modify("DataWindow.ReadOnly=yes");
+    EXPECT_EQ(w->dw_1->displayText(1, "cls"), "产成品");
+    d.clickCell(w->dw_1, 3, "cls");
+    EXPECT_EQ(w->dw_1.editor(), nullptr);
+}
+
+TEST_F(DataWindowTest, DbErrorAnsweringOneSuppressesTheEnginesMessage) {
+    w_sample* w = openSample();
+    int errors = 0;
+    w->dw_2.dbError = [&](const dulo::view::DbError& e) {
+        ++errors;
+        EXPECT_LT(e.sqlCode, 0);
+        return 1;
+    };
+    d.typeCell(w->dw_2, 2, "id", "A00001");  // the key of row 1: the database refuses it
+    EXPECT_EQ(w->dw_2->update(), -1);
+    EXPECT_EQ(errors, 1);
+    EXPECT_TRUE(d.boxes().empty());
+
+    w->dw_2.dbError = nullptr;  // no handler: the engine shows its own message
+    d.answerBoxes({1});
+    EXPECT_EQ(w->dw_2->update(), -1);
+    ASSERT_EQ(d.boxes().size(), 1u);
+    EXPECT_FALSE(d.boxes()[0].text.isEmpty());
+}
+
 TEST_F(DataWindowTest, ClicksRowFocusAndHeadingsRaiseTheirEvents) {
     w_sample* w = openSample();
     QStringList events;
-    QObject::connect(&w->dw_2, &DataWindow::doubleclicked, [&](int row, const QString& n, const QString& t) {
-        events << QStringLiteral("doubleclicked(%1,%2,%3)").arg(row).arg(n, t);
-    });
-    QObject::connect(&w->dw_2, &DataWindow::clicked, [&](int row, const QString& n, const QString& t) {
-        events << QStringLiteral("clicked(%1,%2,%3)").arg(row).arg(n, t);
-    });
+    QObject::connect(&w->dw_2, &DataWindow::doubleclicked,
+                     [&](int row, const QString& n, const QString& t) {
+                         events << QStringLiteral("doubleclicked(%1,%2,%3)").arg(row).arg(n, t);
+                     });
+    QObject::connect(&w->dw_2, &DataWindow::clicked,
+                     [&](int row, const QString& n, const QString& t) {
+                         events << QStringLiteral("clicked(%1,%2,%3)").arg(row).arg(n, t);
+                     });
     d.clickCell(w->dw_2, 2, "name");
     d.doubleClickHeading(w->dw_2, "qty");
     d.doubleClickCell(w->dw_2, 3, "id");
     EXPECT_EQ(events, QStringList({"clicked(2,name,column)", "doubleclicked(0,qty_t,text)",
                                    "clicked(3,id,column)", "doubleclicked(3,id,column)"}));
-    EXPECT_EQ(log.filter("rowfocuschanged"), QStringList({"rowfocuschanged(2)", "rowfocuschanged(3)"}));
+    EXPECT_EQ(log.filter("rowfocuschanged"),
+              QStringList({"rowfocuschanged(2)", "rowfocuschanged(3)"}));
 
     // The heading hook sorts, as the bill lists do.
     w->dw_2->setSort("qty D");

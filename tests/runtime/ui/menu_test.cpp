@@ -20,7 +20,7 @@ using dulo::ui::testing::Driver;
 namespace {
 
 class m_test_menu : public Menu {
-public:
+  public:
     m_test_menu() : Menu("m_test_menu") {}
     MenuItem m_系统维护{this, "m_系统维护", "系统维护"};
     MenuItem m_数据备份{&m_系统维护, "m_数据备份", "数据备份"};
@@ -33,7 +33,7 @@ public:
 };
 
 class w_menu_frame : public Window {
-public:
+  public:
     w_menu_frame() : Window({.kind = WindowKind::MdiFrame, .width = 2000, .height = 1500}) {
         setMenu(&menu);
         QObject::connect(&menu.m_quit, &MenuItem::clicked, this,
@@ -43,7 +43,7 @@ public:
 };
 
 class w_modal : public Window {
-public:
+  public:
     w_modal() : Window({.kind = WindowKind::Response, .width = 500, .height = 300}) {}
 };
 
@@ -125,14 +125,14 @@ TEST(Menu, QuitClosesTheParentWindow) {
 }
 
 class m_popup : public Menu {
-public:
+  public:
     m_popup() : Menu("m_popup_menu") {}
     MenuItem m_新增分类{this, "m_新增分类", "新增分类"};
     MenuItem m_删除分类{this, "m_删除分类", "删除分类"};
 };
 
 class w_plain : public Window {
-public:
+  public:
     w_plain() : Window({.kind = WindowKind::Popup, .width = 1000, .height = 800}) {}
 };
 

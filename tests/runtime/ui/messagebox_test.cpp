@@ -37,11 +37,11 @@ TEST(MessageBox, ScriptedAnswersComeInOrderAndEveryBoxIsRecorded) {
 TEST(MessageBox, UnscriptedBoxFailsLoudlyAndAnswersTheDefault) {
     Driver d;
     int answer = 0;
-    EXPECT_NONFATAL_FAILURE(
-        answer = messageBox("提示", "x", Icon::Question, Buttons::OKCancel, 2), "unscripted message box");
+    EXPECT_NONFATAL_FAILURE(answer = messageBox("提示", "x", Icon::Question, Buttons::OKCancel, 2),
+                            "unscripted message box");
     EXPECT_EQ(answer, 2);
-    EXPECT_NONFATAL_FAILURE(d.answerBoxes({3}); messageBox("提示", "y", Icon::None, Buttons::YesNo),
-                            "does not fit");
+    EXPECT_NONFATAL_FAILURE(d.answerBoxes({3});
+                            messageBox("提示", "y", Icon::None, Buttons::YesNo), "does not fit");
 }
 
 TEST(MessageBox, LineBreaksOfEveryKindShowAsNewLines) {
@@ -49,9 +49,8 @@ TEST(MessageBox, LineBreaksOfEveryKindShowAsNewLines) {
         const char* in;
         const char* shown;
     } cases[] = {
-        {"a\r\nb", "a\nb"},     {"a\n\rb", "a\nb"},    {"a\rb", "a\nb"},
-        {"a\nb", "a\nb"},       {"a\r\n\r\nb", "a\n\nb"}, {"\r", "\n"},
-        {"no break", "no break"},
+        {"a\r\nb", "a\nb"},       {"a\n\rb", "a\nb"}, {"a\rb", "a\nb"},         {"a\nb", "a\nb"},
+        {"a\r\n\r\nb", "a\n\nb"}, {"\r", "\n"},       {"no break", "no break"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(normalizeLineBreaks(QString::fromUtf8(c.in)), QString::fromUtf8(c.shown)) << c.in;

@@ -2,10 +2,10 @@
 // A window built only from the window runtime: a freeform header view over one goods row and
 // a grid of goods over a small SQLite table, the way the system's windows are built.
 
+#include <gtest/gtest.h>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "runtime/db/transaction.h"
 #include "runtime/ui/controls.h"
@@ -80,8 +80,37 @@ inline const char* kGridView = R"json({
   }
 })json";
 
+// A grid whose class column shows the class names of a lookup view.
+inline const char* kLookupView = R"json({
+  "name": "dw_sample_cls",
+  "sql": "SELECT cls_id, cls_name FROM cls ORDER BY cls_id",
+  "columns": [{"name": "cls_id", "type": "long"}, {"name": "cls_name", "type": "char(12)"}],
+  "presentation": {"style": "grid", "header": 0, "detail": 72, "objects": [
+      {"name": "cls_name", "kind": "column", "x": 0, "w": 300}]}
+})json";
+
+inline const char* kByClassView = R"json({
+  "name": "dw_sample_byclass",
+  "sql": "SELECT id, cls FROM item ORDER BY id",
+  "update": "item",
+  "columns": [
+    {"name": "id", "type": "char(6)", "key": true, "update": true},
+    {"name": "cls", "type": "long", "update": true}
+  ],
+  "presentation": {
+    "style": "grid", "header": 76, "detail": 72,
+    "objects": [
+      {"name": "id_t", "kind": "text", "band": "header", "x": 0, "w": 250, "text": "编码"},
+      {"name": "id", "kind": "column", "x": 0, "w": 250, "tab": 10},
+      {"name": "cls_t", "kind": "text", "band": "header", "x": 250, "w": 300, "text": "分类"},
+      {"name": "cls", "kind": "column", "x": 250, "w": 300, "tab": 20,
+       "edit": {"style": "dddw", "view": "dw_sample_cls", "display": "cls_name", "data": "cls_id"}}
+    ]
+  }
+})json";
+
 inline void registerViews() {
-    for (const char* json : {kHeadView, kGridView}) {
+    for (const char* json : {kHeadView, kGridView, kLookupView, kByClassView}) {
         QString error;
         auto def = dulo::view::ViewDefinition::fromJson(json, &error);
         ASSERT_TRUE(def.has_value()) << error.toStdString();
@@ -91,10 +120,13 @@ inline void registerViews() {
 
 // The window: the header form above, the grid below, a button row.
 class w_sample : public dulo::ui::Window {
-public:
+  public:
     w_sample()
-        : Window({.kind = dulo::ui::WindowKind::Popup, .title = "货品维护", .width = 2000,
-                  .height = 1300, .centered = true}) {}
+        : Window({.kind = dulo::ui::WindowKind::Popup,
+                  .title = "货品维护",
+                  .width = 2000,
+                  .height = 1300,
+                  .centered = true}) {}
     dulo::ui::DataWindow dw_1{this, {20, 20, 1950, 340}, "dw_sample_head", 10};
     dulo::ui::DataWindow dw_2{this, {20, 380, 1950, 760}, "dw_sample_grid", 20};
     dulo::ui::StaticText st_1{this, {20, 1170, 1000, 60}, "用鼠标拖动标题边界可改变列宽"};
@@ -103,12 +135,13 @@ public:
 
 // A database of this system's shape with the table `item` and three rows.
 class Database : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         registerViews();
         ASSERT_TRUE(dir.isValid());
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ui_setup"));
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ui_setup"));
             db.setDatabaseName(dir.filePath(QStringLiteral("dulo.db")));
             ASSERT_TRUE(db.open());
             QSqlQuery q(db);
@@ -118,6 +151,10 @@ protected:
             ASSERT_TRUE(q.exec(QStringLiteral(
                 "CREATE TABLE item (id char(6) PRIMARY KEY, name char(12), qty double, cls int, "
                 "made date, ok char(1))")));
+            ASSERT_TRUE(q.exec(
+                QStringLiteral("CREATE TABLE cls (cls_id int PRIMARY KEY, cls_name char(12))")));
+            ASSERT_TRUE(
+                q.exec(QStringLiteral("INSERT INTO cls VALUES (1, '原材料'), (2, '产成品')")));
             ASSERT_TRUE(q.exec(QStringLiteral(
                 "INSERT INTO item VALUES ('A00001', '钢板', 10, 1, '2026-01-05', 'Y'), "
                 "('A00002', '螺栓', 250.5, 2, NULL, 'N'), ('B00001', '油漆', 0, 1, NULL, NULL)")));

@@ -19,7 +19,7 @@ using dulo::ui::testing::Driver;
 namespace {
 
 class w_tree : public Window {
-public:
+  public:
     w_tree() : Window({.kind = WindowKind::Popup, .width = 2000, .height = 1400}) {
         QObject::connect(&tv_1, &TreeView::selectionchanged, this, [this](long o, long n) {
             events << QStringLiteral("selectionchanged(%1,%2)").arg(o).arg(n);
@@ -55,7 +55,8 @@ Fixture build(TreeView& tv) {
     tv.addPicture("Custom088!");
     tv.addPicture("Library!");
     Fixture f;
-    f.root = tv.insertItemLast(0, {.label = "全部货品", .data = 0, .pictureIndex = 3, .children = true});
+    f.root =
+        tv.insertItemLast(0, {.label = "全部货品", .data = 0, .pictureIndex = 3, .children = true});
     f.a = tv.insertItemLast(f.root, {.label = "A", .data = 1, .pictureIndex = 1, .children = true});
     f.a1 = tv.insertItemLast(f.a, {.label = "a1", .data = 2, .pictureIndex = 2});
     f.b = tv.insertItemLast(f.root, {.label = "B", .data = 3, .pictureIndex = 1});
@@ -77,14 +78,15 @@ TEST(TreeView, NavigationByHandles) {
         long from;
         long expected;
     } cases[] = {
-        {TreeNavigation::Current, 0, -1},         {TreeNavigation::Root, 0, f.root},
-        {TreeNavigation::ChildOf, f.root, f.a},   {TreeNavigation::Next, f.a, f.b},
-        {TreeNavigation::Next, f.b, -1},          {TreeNavigation::Parent, f.a1, f.a},
-        {TreeNavigation::Parent, f.root, -1},     {TreeNavigation::ChildOf, f.b, -1},
-        {TreeNavigation::Previous, f.b, f.a},     {TreeNavigation::Parent, 77, -1},
+        {TreeNavigation::Current, 0, -1},       {TreeNavigation::Root, 0, f.root},
+        {TreeNavigation::ChildOf, f.root, f.a}, {TreeNavigation::Next, f.a, f.b},
+        {TreeNavigation::Next, f.b, -1},        {TreeNavigation::Parent, f.a1, f.a},
+        {TreeNavigation::Parent, f.root, -1},   {TreeNavigation::ChildOf, f.b, -1},
+        {TreeNavigation::Previous, f.b, f.a},   {TreeNavigation::Parent, 77, -1},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(tv.findItem(c.how, c.from), c.expected) << static_cast<int>(c.how) << " " << c.from;
+        EXPECT_EQ(tv.findItem(c.how, c.from), c.expected)
+            << static_cast<int>(c.how) << " " << c.from;
     }
     EXPECT_EQ(tv.level(f.root), 1);
     EXPECT_EQ(tv.level(f.a1), 3);
@@ -106,8 +108,9 @@ TEST(TreeView, SelectionByProgramAndOperatorRaisesTheEventOncePerChange) {
     w->tv_1.selectItem(f.root);
     w->tv_1.selectItem(f.root);  // already selected: nothing
     d.clickItem(w->tv_1, f.b);
-    EXPECT_EQ(w->events, QStringList({QStringLiteral("selectionchanged(0,%1)").arg(f.root),
-                                      QStringLiteral("selectionchanged(%1,%2)").arg(f.root).arg(f.b)}));
+    EXPECT_EQ(w->events,
+              QStringList({QStringLiteral("selectionchanged(0,%1)").arg(f.root),
+                           QStringLiteral("selectionchanged(%1,%2)").arg(f.root).arg(f.b)}));
     EXPECT_EQ(w->tv_1.findItem(TreeNavigation::Current), f.b);
 
     // A right-click reports the item under the pointer and leaves the selection where it was.

@@ -24,14 +24,15 @@ QStringList g_log;
 
 // A window that logs its events and can be told to refuse closing or to close in its open.
 class w_probe : public Window {
-public:
-    w_probe() : Window({.kind = WindowKind::Popup, .title = "probe", .width = 800, .height = 400}) {}
+  public:
+    w_probe()
+        : Window({.kind = WindowKind::Popup, .title = "probe", .width = 800, .height = 400}) {}
     Button cb_ok{this, {10, 10, 200, 80}, "确定", 10};
     int refuse = 0;
     bool closeInOpen = false;
     QString seen;
 
-protected:
+  protected:
     void open() override {
         seen = message().stringParm;
         g_log << "open:" + seen;
@@ -49,14 +50,15 @@ protected:
 };
 
 class w_closes_in_open : public w_probe {
-public:
+  public:
     w_closes_in_open() { closeInOpen = true; }
 };
 
 // A response window that answers what its open is given, reversed, when OK is clicked.
 class w_answer : public Window {
-public:
-    w_answer() : Window({.kind = WindowKind::Response, .title = "answer", .width = 600, .height = 300}) {
+  public:
+    w_answer()
+        : Window({.kind = WindowKind::Response, .title = "answer", .width = 600, .height = 300}) {
         QObject::connect(&cb_ok, &Button::clicked, this, [this] {
             QString r = parm;
             std::reverse(r.begin(), r.end());
@@ -66,13 +68,13 @@ public:
     Button cb_ok{this, {10, 10, 200, 80}, "确定", 10};
     QString parm;
 
-protected:
+  protected:
     void open() override { parm = message().stringParm; }
 };
 
 // A window that opens the response window and keeps what comes back.
 class w_opener : public Window {
-public:
+  public:
     w_opener() : Window({.kind = WindowKind::Popup, .width = 600, .height = 300}) {}
     QString answer;
     bool answered = false;
@@ -84,22 +86,25 @@ public:
 };
 
 class w_frame : public Window {
-public:
+  public:
     w_frame()
-        : Window({.kind = WindowKind::MdiFrame, .title = "frame", .width = 2254, .height = 1660,
+        : Window({.kind = WindowKind::MdiFrame,
+                  .title = "frame",
+                  .width = 2254,
+                  .height = 1660,
                   .resizable = true}) {}
 };
 
 class w_sheet : public w_probe {};
 
 class w_back : public Window {
-public:
+  public:
     w_back() : Window({.kind = WindowKind::Sheet, .titleBar = false, .maximized = true}) {}
     void open() override { setBringToTop(false); }
 };
 
 class LifeCycle : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { g_log.clear(); }
     Driver d;
 };
@@ -134,8 +139,8 @@ TEST_F(LifeCycle, ClosequeryAnsweringOneKeepsTheWindow) {
     w->refuse = 0;
     EXPECT_EQ(close(w), 1);
     EXPECT_FALSE(isValid(w));
-    EXPECT_EQ(g_log, QStringList({"open:", "open:end", "closequery", "closequery", "closequery",
-                                  "close"}));
+    EXPECT_EQ(g_log, QStringList(
+                         {"open:", "open:end", "closequery", "closequery", "closequery", "close"}));
 }
 
 TEST_F(LifeCycle, CloseInsideOpenStopsOpenAndClosesOnce) {
@@ -207,7 +212,7 @@ TEST_F(LifeCycle, SheetsLiveInTheFrameAndCloseWithIt) {
 }
 
 class App : public Application {
-public:
+  public:
     QStringList log;
     bool haltInOpen = false;
     void open() override {
@@ -217,7 +222,8 @@ public:
             return;
         }
         auto* w = ui::openWithParm<w_probe>("app");
-        QMetaObject::invokeMethod(w, [w] { ui::close(w); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            w, [w] { ui::close(w); }, Qt::QueuedConnection);
     }
     void close() override { log << "close"; }
 };
