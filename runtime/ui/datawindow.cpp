@@ -583,26 +583,8 @@ DataWindow::Hit DataWindow::hitTest(const QPoint& pos) const {
 }
 
 QString DataWindow::objectType(const ViewObject* o) const {
-    if (!o) {
-        return {};
-    }
-    switch (o->kind) {
-        case ObjectKind::Column:
-            return QStringLiteral("column");
-        case ObjectKind::Text:
-            return QStringLiteral("text");
-        case ObjectKind::Compute:
-            return QStringLiteral("compute");
-        case ObjectKind::Report:
-            return QStringLiteral("report");
-        case ObjectKind::Rectangle:
-            return QStringLiteral("rectangle");
-        case ObjectKind::Line:
-            return QStringLiteral("line");
-        case ObjectKind::Picture:
-            return QStringLiteral("bitmap");
-    }
-    return {};
+    // The engine names object kinds as the events report them ("column", "text" …).
+    return o ? store_->describe(o->name + QStringLiteral(".type")) : QString();
 }
 
 // --- current cell and editing -------------------------------------------------------------
