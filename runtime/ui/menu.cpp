@@ -16,11 +16,11 @@ MenuItem::MenuItem(MenuItem* parent, const QString& name, const QString& caption
                    const QKeySequence& shortcut)
     : name_(name), parent_(parent) {
     setObjectName(name);
-    action_ = new QAction(caption, this);
+    // A separator carries no text: some styles would draw it as a section title.
+    const bool separator = caption == QStringLiteral("-");
+    action_ = new QAction(separator ? QString() : caption, this);
     action_->setObjectName(name);
-    if (caption == QStringLiteral("-")) {
-        action_->setSeparator(true);
-    }
+    action_->setSeparator(separator);
     if (!shortcut.isEmpty()) {
         action_->setShortcut(shortcut);
     }
@@ -52,6 +52,9 @@ void MenuItem::addChild(MenuItem* child) {
 }
 
 QString MenuItem::text() const {
+    if (isSeparator()) {
+        return QStringLiteral("-");
+    }
     return action_ ? action_->text() : QString();
 }
 
