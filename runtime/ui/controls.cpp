@@ -45,6 +45,20 @@ StaticText::StaticText(Window* w, const Rect& r, const QString& text, int tabOrd
     : QLabel(text), Control(this, w, r, tabOrder) {
     setFocusPolicy(tabOrder > 0 ? Qt::StrongFocus : Qt::NoFocus);
     setAlignment(Alignment::Left);
+    applyGeometry();
+}
+
+void StaticText::applyGeometry() {
+    QRect r = toPixels(unitRect());
+    r.setHeight(std::max(r.height(), fontMetrics().height()));
+    setGeometry(r);
+}
+
+void StaticText::changeEvent(QEvent* e) {
+    QLabel::changeEvent(e);
+    if (e->type() == QEvent::FontChange) {
+        applyGeometry();
+    }
 }
 
 void StaticText::setAlignment(Alignment a) {

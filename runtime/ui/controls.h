@@ -32,6 +32,10 @@ class StaticText : public QLabel, public Control {
 
   protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    // Never shorter than one line of its font: the installed CJK font is taller than the face
+    // the windows were laid out for, and a clipped caption is unreadable.
+    void applyGeometry() override;
 };
 
 enum class TextCase { Any, Upper, Lower };
