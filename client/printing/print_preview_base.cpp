@@ -91,11 +91,12 @@ void PrintPreviewBase::postSetPage() {
     QMetaObject::invokeMethod(this, &PrintPreviewBase::ue_set_page, Qt::QueuedConnection);
 }
 
-// The list's text up to its first "%" is the display scale; a text without a number there
-// reads as 0, which leaves the display as it is.
+// The list's text up to its first "%" is the display scale; a text without "%", or without a
+// number before it, reads as 0, which leaves the display as it is.
 void PrintPreviewBase::applyMagnification() {
     const QString text = c_->ddlb_pre.text();
-    c_->dw_print.setMagnification(text.left(text.indexOf(u'%')).trimmed().toInt());
+    const qsizetype percent = text.indexOf(u'%');
+    c_->dw_print.setMagnification(percent < 0 ? 0 : text.left(percent).trimmed().toInt());
 }
 
 // The zoom field scales the content: empty is 100 (the field stays empty), below 50 is 50.

@@ -20,7 +20,9 @@ w_print_setup::w_print_setup()
     st_1.setEnabled(false);
     st_2.setEnabled(false);
     st_3.setEnabled(false);
-    em_copy.setSpin(true, 1, 1, 0);
+    // The three digits of the mask are the only upper bound; a bound is given so that the
+    // spin stops at 1.
+    em_copy.setSpin(true, 1, 1, 999);
     em_copy.setText(QStringLiteral("1"));
     cb_1.setDefaultButton(true);
     cb_2.setCancelButton(true);

@@ -137,9 +137,15 @@ TEST_F(PrintPreview, MagnificationListScalesTheDisplayOnly) {
         const int pageCount = w.pages()->pageCount();
         d.choose(w.ddlb_pre, "25%");
         EXPECT_EQ(w.dw_print.magnification(), 25);
-        d.typeKeys(w.ddlb_pre, "80%");
-        d.pressEnter(w.ddlb_pre);
-        EXPECT_EQ(w.dw_print.magnification(), 80);
+        // Typed texts count up to their first "%"; without one, or without a number before it,
+        // the display keeps its scale.
+        const std::vector<std::pair<const char*, int>> typed{
+            {"80%", 80}, {"60", 80}, {"%40", 80}, {"150%%", 150}};
+        for (const auto& [text, shown] : typed) {
+            d.typeKeys(w.ddlb_pre, text);
+            d.pressEnter(w.ddlb_pre);
+            EXPECT_EQ(w.dw_print.magnification(), shown) << text;
+        }
         EXPECT_EQ(w.pages()->pageCount(), pageCount) << "the pages stay as they are";
         EXPECT_EQ(w.pages()->zoom(), 100);
     });

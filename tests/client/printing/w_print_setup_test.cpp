@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <functional>
 
 #include "runtime/ui/message.h"
@@ -166,6 +167,19 @@ TEST(PrintSetup, CopiesBelowOneAreRefusedWhenTheEditIsLeft) {
     }
 }
 
+TEST(PrintSetup, SpinStepsByOneAndStopsAtOne) {
+    Driver d;
+    auto* w = d.open<w_print_setup>();
+    const std::vector<std::pair<Qt::Key, const char*>> keys{
+        {Qt::Key_Down, "1"}, {Qt::Key_Up, "2"}, {Qt::Key_Up, "3"}, {Qt::Key_Down, "2"},
+        {Qt::Key_Down, "1"}, {Qt::Key_Down, "1"}};
+    for (const auto& [key, shown] : keys) {
+        d.pressKey(w->em_copy, key);
+        EXPECT_EQ(w->em_copy.text(), shown);
+    }
+    EXPECT_TRUE(d.boxes().empty()) << "the spin never reaches a refused count";
+}
+
 // Confirming repeats both checks: the preview never gets a range or a copy count it cannot use.
 TEST(PrintSetup, ConfirmRefusesWhatTheChecksRefuse) {
     Driver d;
@@ -210,6 +224,7 @@ TEST(PrintSetup, EveryOpeningStartsAtAllPagesAndOneCopy) {
     EXPECT_FALSE(second->sle_page_range.isEnabled());
     EXPECT_EQ(second->em_copy.text(), "1");
     EXPECT_EQ(second->title(), "打印机设置");
+    EXPECT_TRUE(d.grab(*second, QDir::temp().filePath(QStringLiteral("w_print_setup.png"))));
 }
 
 }  // namespace
