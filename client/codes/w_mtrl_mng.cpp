@@ -413,7 +413,7 @@ void w_mtrl_mng::cb_codein_clicked() {
         ui::close(this);
         return;
     }
-    showNotice(importCodes(app().sqlca, sys::currentDirectory()));
+    showNotice(importCodes(app().sqlca, sys::currentDirectory(), showNotice));
     // The next opening shows the new classes and goods.
     ui::close(this);
 }
