@@ -42,6 +42,8 @@ const FileKind& goodsKind() {
     return k;
 }
 
+constexpr int kGoodsClassColumn = 8;
+
 bool isText(view::ColumnType t) {
     return t == view::ColumnType::Char || t == view::ColumnType::LongText;
 }
@@ -75,19 +77,14 @@ QString lineFault(const FileKind& kind, int line, const QString& what) {
         .arg(what);
 }
 
-CodeNotice missingFile(const FileKind& kind) {
-    return {false, kNotice,
-            QStringLiteral("找不到用于导入编码信息的%1文件").arg(QLatin1String(kind.file))};
-}
-
-// Reads a file into rows after checking every line; answers the fault, or nothing. A file
-// that cannot be opened yields no rows and sets `missing`.
+// Reads a file into rows after checking every line; answers the fault, or nothing.
 std::optional<CodeNotice> readFile(const QString& folder, const FileKind& kind,
-                                   QList<QVariantList>* rows, bool* missing) {
+                                   QList<QVariantList>* rows) {
     QStringList lines;
-    *missing = !text::readGbkLines(QDir(folder).filePath(QLatin1String(kind.file)), &lines);
-    if (*missing) {
-        return std::nullopt;
+    if (!text::readGbkLines(QDir(folder).filePath(QLatin1String(kind.file)), &lines)) {
+        return CodeNotice{
+            false, kNotice,
+            QStringLiteral("找不到用于导入编码信息的%1文件").arg(QLatin1String(kind.file))};
     }
     const auto def = view::ViewDefinition::byName(QLatin1String(kind.view));
     if (!def) {
@@ -225,15 +222,30 @@ CodeNotice exportCodes(db::Transaction& tx, const QString& folder) {
 
 std::optional<CodeNotice> readCodeFiles(const QString& folder, CodeFileRows* rows) {
     *rows = {};
-    if (auto fault = readFile(folder, classKind(), &rows->classes, &rows->classFileMissing)) {
+    if (auto fault = readFile(folder, classKind(), &rows->classes)) {
         return fault;
     }
-    // A goods class need not be in the class file: goods keep the number of a deleted class.
-    return readFile(folder, goodsKind(), &rows->goods, &rows->goodsFileMissing);
+    if (auto fault = readFile(folder, goodsKind(), &rows->goods)) {
+        return fault;
+    }
+    QSet<qint64> classes;
+    for (const QVariantList& c : rows->classes) {
+        classes.insert(c[classKind().keyColumn].toLongLong());
+    }
+    for (int i = 0; i < rows->goods.size(); ++i) {
+        const QVariant& mcid = rows->goods[i][kGoodsClassColumn];
+        if (!mcid.isNull() && !classes.contains(mcid.toLongLong())) {
+            return CodeNotice{false, kWarning,
+                              lineFault(goodsKind(), i + 1,
+                                        QStringLiteral("分类编号%1在%2中不存在")
+                                            .arg(mcid.toLongLong())
+                                            .arg(QLatin1String(kClassFile)))};
+        }
+    }
+    return std::nullopt;
 }
 
-CodeNotice resetAndLoadCodes(db::Transaction& tx, const CodeFileRows& rows,
-                             const CodeNotify& notify) {
+CodeNotice resetAndLoadCodes(db::Transaction& tx, const CodeFileRows& rows) {
     tx.setAutoCommit(false);
     bool error = false;
     // Bill lines and composition lines go with their headers by the database's cascades.
@@ -244,14 +256,7 @@ CodeNotice resetAndLoadCodes(db::Transaction& tx, const CodeFileRows& rows,
     error =
         tx.execute(QStringLiteral("UPDATE bill_type SET bt_next_bino = bt_id || '00000001'")) < 0 ||
         error;
-    // A missing file leaves its table empty; the import goes on.
-    if (rows.classFileMissing) {
-        notify(missingFile(classKind()));
-    }
     error = !insertRows(tx, classKind().view, rows.classes) || error;
-    if (rows.goodsFileMissing) {
-        notify(missingFile(goodsKind()));
-    }
     error = !insertRows(tx, goodsKind().view, rows.goods) || error;
     if (error) {
         (void)tx.rollback();
@@ -267,12 +272,12 @@ CodeNotice resetAndLoadCodes(db::Transaction& tx, const CodeFileRows& rows,
     return {true, kNotice, QStringLiteral("编码信息已经被成功导入")};
 }
 
-CodeNotice importCodes(db::Transaction& tx, const QString& folder, const CodeNotify& notify) {
+CodeNotice importCodes(db::Transaction& tx, const QString& folder) {
     CodeFileRows rows;
     if (auto fault = readCodeFiles(folder, &rows)) {
         return *fault;
     }
-    return resetAndLoadCodes(tx, rows, notify);
+    return resetAndLoadCodes(tx, rows);
 }
 
 }  // namespace dulo::client

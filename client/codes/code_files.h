@@ -7,7 +7,6 @@
 #include <QList>
 #include <QString>
 #include <QVariantList>
-#include <functional>
 #include <optional>
 
 namespace dulo::db {
@@ -31,31 +30,24 @@ struct CodeNotice {
 [[nodiscard]] CodeNotice exportCodes(db::Transaction& tx, const QString& folder);
 
 // The rows of both files, in the column order of the views dw_code_mtrlclass and
-// dw_code_mtrlid. A file that cannot be opened is no fault: its table is loaded empty.
+// dw_code_mtrlid.
 struct CodeFileRows {
     QList<QVariantList> classes;
     QList<QVariantList> goods;
-    bool classFileMissing = false;
-    bool goodsFileMissing = false;
 };
 
-// Receives the notice of a code file that cannot be opened, at the point of the import where
-// its table would have been loaded.
-using CodeNotify = std::function<void(const CodeNotice&)>;
-
-// Reads both files of `folder` and checks every line: each line has its fields, numbers are
-// numbers, texts fit their byte widths, keys are present and unique. Answers the notice that
-// names the file and line at fault, or nothing when the files present are sound.
+// Reads both files of `folder` and checks every line: the files open, each line has its fields,
+// numbers are numbers, texts fit their byte widths, keys are present and unique, and every
+// goods class is in the class file. Answers the notice that names the file and line at fault,
+// or nothing when both files are sound.
 [[nodiscard]] std::optional<CodeNotice> readCodeFiles(const QString& folder, CodeFileRows* rows);
 
 // In one transaction: deletes every bill, stock row, cost row, product, class and goods code,
-// restarts every bill kind's numbering at 1 and inserts the rows (`notify` hears of each
-// missing file in turn). Rolls all of it back when any step fails.
-[[nodiscard]] CodeNotice resetAndLoadCodes(db::Transaction& tx, const CodeFileRows& rows,
-                                           const CodeNotify& notify);
+// restarts every bill kind's numbering at 1 and inserts the rows. Rolls all of it back when
+// any step fails.
+[[nodiscard]] CodeNotice resetAndLoadCodes(db::Transaction& tx, const CodeFileRows& rows);
 
-// Both of the above: nothing is deleted while a file present is malformed.
-[[nodiscard]] CodeNotice importCodes(db::Transaction& tx, const QString& folder,
-                                     const CodeNotify& notify);
+// Both of the above: nothing is deleted unless both files are sound.
+[[nodiscard]] CodeNotice importCodes(db::Transaction& tx, const QString& folder);
 
 }  // namespace dulo::client

@@ -413,7 +413,7 @@ void w_mtrl_mng::cb_codein_clicked() {
         ui::close(this);
         return;
     }
-    showNotice(importCodes(app().sqlca, sys::currentDirectory(), showNotice));
+    showNotice(importCodes(app().sqlca, sys::currentDirectory()));
     // The next opening shows the new classes and goods.
     ui::close(this);
 }

@@ -7,11 +7,6 @@
 namespace dulo::client::testing {
 namespace {
 
-// For imports whose files are all present: no file notice is expected.
-void noNotice(const CodeNotice& n) {
-    ADD_FAILURE() << "unexpected notice " << qPrintable(n.text);
-}
-
 class CodeFiles : public CodesDatabase {
   protected:
     void SetUp() override {
@@ -118,15 +113,13 @@ TEST_F(CodeFiles, ATableThatCannotBeReadLeavesItsFileAsItWas) {
 TEST_F(CodeFiles, ImportOfTheExportedFilesResetsTheSystemAndKeepsTheCodes) {
     const QStringList classes = rows("SELECT * FROM mtrl_class ORDER BY mc_id");
     addWorkData();
-    // Goods keep the number of a class that was deleted; that must not stop the way back.
-    exec("INSERT INTO mtrl_coding (mtrl_id, mtrl_name, mtrl_mcid) VALUES ('D00001', '旧料', 9)");
     ASSERT_TRUE(exportCodes(tx, dir.path()).ok);
     const QStringList kept = rows("SELECT * FROM store_coding") +
                              rows("SELECT * FROM employee_coding") +
                              rows("SELECT * FROM oprt_power") + rows("SELECT * FROM operators") +
                              rows("SELECT * FROM system_status");
 
-    const CodeNotice n = importCodes(tx, dir.path(), noNotice);
+    const CodeNotice n = importCodes(tx, dir.path());
     EXPECT_TRUE(n.ok) << qPrintable(n.text);
     EXPECT_EQ(n.text, "编码信息已经被成功导入");
     EXPECT_TRUE(tx.autoCommit());
@@ -140,8 +133,7 @@ TEST_F(CodeFiles, ImportOfTheExportedFilesResetsTheSystemAndKeepsTheCodes) {
     EXPECT_EQ(rows("SELECT mtrl_id, mtrl_name, mtrl_fj1, mtrl_units, mtrl_mcid, mtrl_unitsf, "
                    "mtrl_convdig, mtrl_fj2, mtrl_fj3 FROM mtrl_coding ORDER BY mtrl_id"),
               QStringList({"A00001|圆钢|φ20|吨|2|捆|12.5|<null>|<null>",
-                           "B00001|螺丝|<null>|个|<null>|<null>|<null>|<null>|<null>",
-                           "D00001|旧料|<null>|<null>|9|<null>|<null>|<null>|<null>"}));
+                           "B00001|螺丝|<null>|个|<null>|<null>|<null>|<null>|<null>"}));
     EXPECT_EQ(rows("SELECT * FROM store_coding") + rows("SELECT * FROM employee_coding") +
                   rows("SELECT * FROM oprt_power") + rows("SELECT * FROM operators") +
                   rows("SELECT * FROM system_status"),
@@ -154,63 +146,10 @@ TEST_F(CodeFiles, ImportOfTheExportedFilesResetsTheSystemAndKeepsTheCodes) {
 TEST_F(CodeFiles, ImportLoadsAGoodsWithoutClassAndSkipsBlankLines) {
     writeGbk(kClassFile, "");
     writeGbk(kGoodsFile, "C00001\t\t新料\t\t\t\t\t\t\r\n\r\n");
-    ASSERT_TRUE(importCodes(tx, dir.path(), noNotice).ok);
+    ASSERT_TRUE(importCodes(tx, dir.path()).ok);
     EXPECT_EQ(rows("SELECT mtrl_id, mtrl_name, mtrl_mcid FROM mtrl_coding"),
               QStringList({"C00001|新料|<null>"}));
     EXPECT_EQ(count("mtrl_class"), 0);
-}
-
-struct MissingFiles {
-    const char* why;
-    const char* classes;  // null: the file is missing
-    const char* goods;
-    QStringList notices;  // of the missing files, in order
-    QStringList classRows;
-    QStringList goodsRows;
-};
-
-// A missing file is no fault: its table is left empty, the rest is loaded and committed, and
-// the system is initialised all the same.
-TEST_F(CodeFiles, AMissingFileIsNamedAndItsTableLeftEmpty) {
-    const QString noClassFile = QStringLiteral("找不到用于导入编码信息的rst_mtrlclass.txt文件");
-    const QString noGoodsFile = QStringLiteral("找不到用于导入编码信息的rst_mtrlid.txt文件");
-    const MissingFiles cases[] = {
-        {"class file missing", nullptr, "A00001\t\t圆钢\t\t吨\t\t\t\t2\r\n", {noClassFile},
-         {}, {"A00001|2"}},
-        {"goods file missing", "1\t原料\t2\t1\r\n", nullptr, {noGoodsFile}, {"1|原料"}, {}},
-        {"both missing", nullptr, nullptr, {noClassFile, noGoodsFile}, {}, {}},
-    };
-    addWorkData();
-    for (const MissingFiles& c : cases) {
-        SCOPED_TRACE(c.why);
-        if (count("mtrl_store") == 0) {  // stock that the import must clear again
-            exec("INSERT INTO mtrl_store (mtrl_id, sc_id, ms_qntty) VALUES ('A00001', '001', 5)");
-        }
-        exec("UPDATE bill_type SET bt_next_bino = bt_id || '00000042'");
-        QFile::remove(path(kClassFile));
-        QFile::remove(path(kGoodsFile));
-        if (c.classes) {
-            writeGbk(kClassFile, c.classes);
-        }
-        if (c.goods) {
-            writeGbk(kGoodsFile, c.goods);
-        }
-        QStringList heard;
-        const CodeNotice n = importCodes(tx, dir.path(), [&](const CodeNotice& m) {
-            heard << m.title + "/" + m.text;
-        });
-        QStringList expected;
-        for (const QString& t : c.notices) {
-            expected << "提示/" + t;
-        }
-        EXPECT_EQ(heard, expected);
-        EXPECT_TRUE(n.ok) << qPrintable(n.text);
-        EXPECT_EQ(rows("SELECT mc_id, mc_name FROM mtrl_class"), c.classRows);
-        EXPECT_EQ(rows("SELECT mtrl_id, mtrl_mcid FROM mtrl_coding"), c.goodsRows);
-        EXPECT_EQ(count("curr_bill") + count("bill") + count("mtrl_store") + count("product"), 0);
-        EXPECT_EQ(rows("SELECT bt_next_bino FROM bill_type WHERE bt_id = '01'"),
-                  QStringList({"0100000001"}));
-    }
 }
 
 struct BrokenPair {
@@ -225,6 +164,10 @@ TEST_F(CodeFiles, ImportOfABrokenPairChangesNothingAndNamesFileAndLine) {
     const char* goodClasses = "1\t原料\t2\t1\r\n1\t钢材\t3\t2\r\n";
     const char* goodGoods = "A00001\t\t圆钢\t\t吨\t\t\t\t2\r\n";
     const BrokenPair cases[] = {
+        {"class file missing", nullptr, goodGoods, "提示",
+         "找不到用于导入编码信息的rst_mtrlclass.txt文件"},
+        {"goods file missing", goodClasses, nullptr, "提示",
+         "找不到用于导入编码信息的rst_mtrlid.txt文件"},
         {"a goods line short of a field", goodClasses, "A00001\t\t圆钢\t\t吨\t\t\t2\r\n", "警告",
          "文件rst_mtrlid.txt第1行有误:应有9个字段,实有8个。导入已取消,数据没有任何改动"},
         {"a class number that is no number", "1\t原料\t2\t1\r\nx\t钢材\t3\t2\r\n", goodGoods,
@@ -245,6 +188,10 @@ TEST_F(CodeFiles, ImportOfABrokenPairChangesNothingAndNamesFileAndLine) {
          "文件rst_mtrlclass.txt第2行有误:分类编号1重复出现。导入已取消,数据没有任何改动"},
         {"a goods line without a code", goodClasses, "\t\t圆钢\t\t吨\t\t\t\t2\r\n", "警告",
          "文件rst_mtrlid.txt第1行有误:货品编码为空。导入已取消,数据没有任何改动"},
+        {"a goods class that the class file lacks", goodClasses,
+         "B00001\t\t螺丝\t\t个\t\t\t\t\r\nA00001\t\t圆钢\t\t吨\t\t\t\t7\r\n", "警告",
+         "文件rst_mtrlid.txt第2行有误:分类编号7在rst_mtrlclass.txt中不存在。导入已取消,"
+         "数据没有任何改动"},
         {"bytes that are not GBK", goodClasses, "A00001\t\t\xff\xff\t\t吨\t\t\t\t2\r\n", "警告",
          "文件rst_mtrlid.txt第1行有误:含有不是GBK编码的文字。导入已取消,数据没有任何改动"},
     };
@@ -266,7 +213,7 @@ TEST_F(CodeFiles, ImportOfABrokenPairChangesNothingAndNamesFileAndLine) {
                         ? text::toGbk(QString::fromUtf8(utf8)).replace("??", "\xff\xff")
                         : text::toGbk(QString::fromUtf8(utf8)));
         }
-        const CodeNotice n = importCodes(tx, dir.path(), noNotice);
+        const CodeNotice n = importCodes(tx, dir.path());
         EXPECT_FALSE(n.ok);
         EXPECT_EQ(n.title, QString::fromUtf8(c.title));
         EXPECT_EQ(n.text, QString::fromUtf8(c.text));
@@ -284,7 +231,7 @@ TEST_F(CodeFiles, AnImportTheDatabaseRefusesIsRolledBackWhole) {
 
     ui::testing::Driver d;
     d.answerBoxes({1});
-    const CodeNotice n = importCodes(tx, dir.path(), noNotice);
+    const CodeNotice n = importCodes(tx, dir.path());
     EXPECT_FALSE(n.ok);
     EXPECT_EQ(n.title, "警告");
     EXPECT_EQ(everything(), before);
