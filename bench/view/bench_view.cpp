@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -175,19 +176,29 @@ void BM_RetrieveRaw(benchmark::State& state) {
   }
 }
 
+// Seconds that `work` takes. The engine's timed runs each start from a state set up first
+// (all rows in view, rows in another order); timing only the work itself keeps the set-up and
+// the pausing of the clock out of the figure, as the hand-written runs have neither.
+template <typename Work>
+double secondsOf(Work work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 void BM_FilterEngine(benchmark::State& state) {
   DataStore* ds = engineStore();
   ds->setSort("");
   int shown = 0;
   for (auto _ : state) {
     // Every timed filter starts from all rows in view, as after a retrieve.
-    state.PauseTiming();
     ds->setFilter("");
     ds->filter();
-    state.ResumeTiming();
-    ds->setFilter(kFilter);
-    ds->filter();
-    shown = ds->rowCount();
+    state.SetIterationTime(secondsOf([&] {
+      ds->setFilter(kFilter);
+      ds->filter();
+      shown = ds->rowCount();
+    }));
   }
   state.counters["shown"] = shown;
   ds->setFilter("");
@@ -212,31 +223,31 @@ void BM_FilterRaw(benchmark::State& state) {
 void BM_SortEngine(benchmark::State& state) {
   DataStore* ds = engineStore();
   for (auto _ : state) {
-    state.PauseTiming();
     ds->setSort("id A");
     ds->sort();
-    state.ResumeTiming();
-    ds->setSort(kSort);
-    ds->sort();
+    state.SetIterationTime(secondsOf([&] {
+      ds->setSort(kSort);
+      ds->sort();
+    }));
   }
 }
 
 void BM_SortRaw(benchmark::State& state) {
   const std::vector<RawRow> rows = rawRead();
   for (auto _ : state) {
-    state.PauseTiming();
     std::vector<const RawRow*> order;
     order.reserve(rows.size());
     for (const RawRow& r : rows) {
       order.push_back(&r);
     }
-    state.ResumeTiming();
-    std::stable_sort(order.begin(), order.end(), [](const RawRow* a, const RawRow* b) {
-      if (int c = a->name.compare(b->name); c != 0) {
-        return c < 0;
-      }
-      return a->spec < b->spec;
-    });
+    state.SetIterationTime(secondsOf([&] {
+      std::stable_sort(order.begin(), order.end(), [](const RawRow* a, const RawRow* b) {
+        if (int c = a->name.compare(b->name); c != 0) {
+          return c < 0;
+        }
+        return a->spec < b->spec;
+      });
+    }));
     benchmark::DoNotOptimize(order.data());
   }
 }
@@ -260,9 +271,9 @@ void BM_Update10k(benchmark::State& state) {
 BENCHMARK(BM_RetrieveRaw)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RetrieveEngine)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FilterRaw)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_FilterEngine)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_SortRaw)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_SortEngine)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FilterEngine)->Unit(benchmark::kMillisecond)->Iterations(20)->UseManualTime();
+BENCHMARK(BM_SortRaw)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_SortEngine)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(BM_Update10k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Keeps each benchmark's time per iteration for the ratios.
@@ -309,10 +320,10 @@ int main(int argc, char** argv) {
   };
   const Goal goals[] = {{"retrieve / straight sqlite3 read", "BM_RetrieveEngine/iterations:5",
                          "BM_RetrieveRaw/iterations:5", 3},
-                        {"filter / hand-written loop", "BM_FilterEngine/iterations:5",
+                        {"filter / hand-written loop", "BM_FilterEngine/iterations:20/manual_time",
                          "BM_FilterRaw/iterations:20", 10},
-                        {"sort / std::stable_sort", "BM_SortEngine/iterations:5",
-                         "BM_SortRaw/iterations:5", 3}};
+                        {"sort / std::stable_sort", "BM_SortEngine/iterations:5/manual_time",
+                         "BM_SortRaw/iterations:5/manual_time", 3}};
   bool met = true;
 #ifndef NDEBUG
   printf("\nnote: not a Release build (NDEBUG unset); configure with -DCMAKE_BUILD_TYPE=Release\n");

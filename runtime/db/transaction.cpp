@@ -112,12 +112,23 @@ QHash<QString, QString> parseConnectString(const QString& dbParm) {
 
 // --- Row ---
 
+const QStringList& Row::names() const {
+    if (!named_) {
+        named_ = true;
+        const QSqlRecord record = query_->record();
+        for (int i = 0; i < record.count(); ++i) {
+            names_.append(record.fieldName(i));
+        }
+    }
+    return names_;
+}
+
 int Row::columnCount() const {
-    return query_->record().count();
+    return int(names().size());
 }
 
 QString Row::columnName(int column) const {
-    return query_->record().fieldName(column);
+    return names().value(column);
 }
 
 QVariant Row::raw(int column) const {

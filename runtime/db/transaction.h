@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 
@@ -48,7 +49,12 @@ class Row {
   private:
     friend class Transaction;
     explicit Row(const QSqlQuery& query) : query_(&query) {}
+    // The names of the result columns, read once per query: the driver builds a whole record
+    // description each time it is asked.
+    const QStringList& names() const;
     const QSqlQuery* query_;
+    mutable QStringList names_;
+    mutable bool named_ = false;
 };
 
 class Transaction {

@@ -10,9 +10,16 @@ namespace dulo::db {
 
 namespace {
 
+// A stored date or datetime taken apart. Dates are kept apart from QDateTime: a local
+// QDateTime looks up the time zone when it is made, which would cost that per value read.
+struct Stamp {
+    QDate date;
+    QTime time;  // invalid when the text has no time part
+};
+
 // Reads 'yyyy-MM-dd[ HH:mm[:ss[.fff…]]]' (also with 'T'); more than three fraction digits are
-// cut to milliseconds. Returns an invalid QDateTime for anything else.
-QDateTime parseDateTime(QStringView s) {
+// cut to milliseconds. Returns an invalid date for anything else.
+Stamp parseStamp(QStringView s) {
     auto digits = [&](qsizetype pos, qsizetype n, int* out) {
         if (pos + n > s.size()) {
             return false;
@@ -38,7 +45,7 @@ QDateTime parseDateTime(QStringView s) {
         return {};
     }
     if (s.size() == 10) {
-        return QDateTime(date, QTime(0, 0));
+        return {date, QTime()};
     }
     if ((s[10] != u' ' && s[10] != u'T') || !digits(11, 2, &h) || s.size() < 16 || s[13] != u':' ||
         !digits(14, 2, &mi)) {
@@ -69,7 +76,7 @@ QDateTime parseDateTime(QStringView s) {
     if (!time.isValid()) {
         return {};
     }
-    return QDateTime(date, time);
+    return {date, time};
 }
 
 }  // namespace
@@ -131,15 +138,20 @@ QVariant fromEngine(const QVariant& raw, ValueType type) {
             if (raw.typeId() == QMetaType::QDate || raw.typeId() == QMetaType::QDateTime) {
                 return raw.toDate();
             }
-            const QDateTime dt = parseDateTime(raw.toString());
-            return dt.isValid() ? QVariant(dt.date()) : QVariant();
+            const Stamp stamp = parseStamp(raw.toString());
+            return stamp.date.isValid() ? QVariant(stamp.date) : QVariant();
         }
         case ValueType::DateTime: {
             if (raw.typeId() == QMetaType::QDate || raw.typeId() == QMetaType::QDateTime) {
                 return raw.toDateTime();
             }
-            const QDateTime dt = parseDateTime(raw.toString());
-            return dt.isValid() ? QVariant(dt) : QVariant();
+            // A datetime stays in local time, as every datetime of the system is; only a
+            // QDateTime of that kind can say so, and making one needs the zone's offset.
+            const Stamp stamp = parseStamp(raw.toString());
+            if (!stamp.date.isValid()) {
+                return {};
+            }
+            return QDateTime(stamp.date, stamp.time.isValid() ? stamp.time : QTime(0, 0));
         }
     }
     return {};

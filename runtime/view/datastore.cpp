@@ -228,6 +228,14 @@ QVariant RowsContext::value(int row, int column) const {
   return d.computedValue(*this, row, column - d.ncol());
 }
 
+const QVariant* RowsContext::valueRef(int row, int column) const {
+  if (column < 0 || column >= d.ncol()) {
+    return nullptr;  // a computed field is worked out by value()
+  }
+  const RowData* r = rowAt(row);
+  return r ? &r->values[column] : nullptr;
+}
+
 int RowsContext::columnCount() const {
   d.prepareComputed();
   return d.ncol() + static_cast<int>(d.computedNames.size());
@@ -438,31 +446,74 @@ double DataStoreData::seqBefore(int at) const {
   return (previous + next) / 2;
 }
 
+namespace {
+
+// Each row keeps its cells in a block of its own, so a loop over many rows waits on memory
+// for every row unless it asks for the cells of the rows ahead while it works on this one.
+constexpr size_t kReadAhead = 8;
+
+void prefetchCells(const RowData& row, const std::vector<int>& columns) {
+  for (int c : columns) {
+    // A cell may straddle two cache lines: ask for both ends.
+    const char* cell = reinterpret_cast<const char*>(row.values.constData() + c);
+    __builtin_prefetch(cell);
+    __builtin_prefetch(cell + sizeof(QVariant) - 1);
+  }
+}
+
+}  // namespace
+
 int DataStoreData::applyFilter() {
   const size_t n1 = primary.size();
   const size_t n = n1 + filtered.size();
+  auto at = [&](size_t i) -> RowData& { return i < n1 ? primary[i] : filtered[i - n1]; };
   std::vector<char> pass(n, 1);
-  if (filterExpr.isValid()) {
-    RowsContext ctx(*this, primary, &filtered);
-    for (size_t i = 0; i < n; ++i) {
+  // Whether every row is in view and in reading order, seen on the way through the rows.
+  bool inOrder = filtered.empty();
+  const bool filtering = filterExpr.isValid();
+  const RowsContext ctx(*this, primary, &filtered);
+  std::vector<int> cells = filterExpr.columns();
+  std::erase_if(cells, [&](int c) { return c >= ncol(); });
+  for (size_t i = 0; i < n && (inOrder || filtering); ++i) {
+    inOrder = inOrder && (i == 0 || !(primary[i].seq < primary[i - 1].seq));
+    if (filtering) {
+      if (i + kReadAhead < n) {
+        prefetchCells(at(i + kReadAhead), cells);
+      }
       pass[i] = filterExpr.test(ctx, static_cast<int>(i) + 1) ? 1 : 0;
     }
   }
+  const size_t shown = static_cast<size_t>(std::count(pass.begin(), pass.end(), 1));
+  if (inOrder) {
+    // Nothing comes back and the rows are in reading order: the passing rows close up in
+    // place and only the others move.
+    filtered.reserve(n - shown);
+    size_t kept = 0;
+    for (size_t i = 0; i < n1; ++i) {
+      if (!pass[i]) {
+        filtered.push_back(std::move(primary[i]));
+      } else if (kept++ != i) {
+        primary[kept - 1] = std::move(primary[i]);
+      }
+    }
+    primary.erase(primary.begin() + static_cast<std::ptrdiff_t>(kept), primary.end());
+    rowsChanged();
+    return 1;
+  }
   // Rows coming back from the filter buffer take their place in reading order; a sort in
   // force orders them afterwards.
-  auto at = [&](size_t i) -> RowData& { return i < n1 ? primary[i] : filtered[i - n1]; };
   std::vector<int> order(n);
   for (size_t i = 0; i < n; ++i) {
     order[i] = static_cast<int>(i);
   }
-  auto bySeq = [&](int a, int b) { return at(a).seq < at(b).seq; };
+  auto byIndexSeq = [&](int a, int b) { return at(a).seq < at(b).seq; };
   const auto middle = order.begin() + static_cast<std::ptrdiff_t>(n1);
-  if (std::is_sorted(order.begin(), middle, bySeq) && std::is_sorted(middle, order.end(), bySeq)) {
-    std::inplace_merge(order.begin(), middle, order.end(), bySeq);
+  if (std::is_sorted(order.begin(), middle, byIndexSeq) &&
+      std::is_sorted(middle, order.end(), byIndexSeq)) {
+    std::inplace_merge(order.begin(), middle, order.end(), byIndexSeq);
   } else {
-    std::stable_sort(order.begin(), order.end(), bySeq);
+    std::stable_sort(order.begin(), order.end(), byIndexSeq);
   }
-  const size_t shown = static_cast<size_t>(std::count(pass.begin(), pass.end(), 1));
   RowList keep;
   RowList out;
   keep.reserve(shown);
@@ -723,27 +774,11 @@ bool bindArguments(const QString& sql, const QList<Argument>& args, const QVaria
   return true;
 }
 
-// A stored date "yyyy-MM-dd" read straight into a QDate: going through a local QDateTime costs
-// a time-zone lookup per value, which dominates reading a long list.
-QVariant storedDate(const db::Row& row, int column) {
-  const QVariant raw = row.raw(column);
-  if (raw.typeId() == QMetaType::QString) {
-    const QString s = raw.toString();
-    if (s.size() == 10 && s[4] == QLatin1Char('-') && s[7] == QLatin1Char('-')) {
-      bool y = false;
-      bool m = false;
-      bool d = false;
-      const QDate date(QStringView(s).left(4).toInt(&y), QStringView(s).mid(5, 2).toInt(&m),
-                       QStringView(s).mid(8, 2).toInt(&d));
-      if (y && m && d && date.isValid()) {
-        return date;
-      }
-    }
-  }
-  return row.value(column, db::ValueType::Date);
-}
-
 }  // namespace
+
+namespace {
+constexpr size_t kCellBatch = 64;
+}
 
 int DataStore::retrieve(const QVariantList& arguments) {
   const ViewDefinition& def = d->def;
@@ -796,20 +831,27 @@ int DataStore::retrieve(const QVariantList& arguments) {
   RowList rows;
   rows.reserve(d->lastRetrieved);  // views are mostly read again with about as many rows
   bool shapeOk = true;
-  bool shapeChecked = false;
+  std::vector<QVector<QVariant>> spare;
   const qint64 count = d->tx->select(sql, bound, [&](const db::Row& r) {
-    if (!shapeChecked) {  // once: the column count is the same for every row, and not cheap
-      shapeChecked = true;
-      shapeOk = r.columnCount() >= n;
-    }
-    if (!shapeOk) {
+    if (r.columnCount() < n) {
+      shapeOk = false;
       return false;
     }
+    if (spare.empty()) {
+      // Cell blocks are made a batch at a time, so that they lie side by side in memory
+      // rather than between the texts of each row: a filter or sort reading a column over
+      // all rows then touches half the pages.
+      spare.resize(kCellBatch);
+      for (auto it = spare.rbegin(); it != spare.rend(); ++it) {
+        it->resize(n);
+      }
+    }
     RowData row;
-    row.values.resize(n);
+    row.values = std::move(spare.back());
+    spare.pop_back();
     row.seq = static_cast<double>(rows.size());
     for (int i = 0; i < n; ++i) {
-      row.values[i] = types[i] == db::ValueType::Date ? storedDate(r, i) : r.value(i, types[i]);
+      row.values[i] = r.value(i, types[i]);
     }
     rows.push_back(std::move(row));
     return true;

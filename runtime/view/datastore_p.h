@@ -70,6 +70,7 @@ class RowsContext : public ExprContext {
   }
   int columnIndex(const QString& name) const override;
   QVariant value(int row, int column) const override;
+  const QVariant* valueRef(int row, int column) const override;
   int columnCount() const override;
   std::optional<db::ValueType> columnType(int column) const override;
   int rowCount() const override;

@@ -9,6 +9,7 @@
 #include <QDate>
 
 #include <cmath>
+#include <optional>
 #include <limits>
 
 namespace dulo::view::detail {
@@ -101,12 +102,14 @@ class Evaluator {
     Evaluator(const Program& p, const ExprContext& ctx) : p_(p), ctx_(ctx) {}
 
     Value eval(int i, int row) const {
-        const Node& n = p_.nodes[std::size_t(i)];
+        const Node& n = node(i);
         switch (n.op) {
             case Op::Const:
                 return n.constant;
-            case Op::Column:
-                return Value::fromVariant(ctx_.value(row, n.column));
+            case Op::Column: {
+                std::optional<QVariant> scratch;
+                return Value::fromVariant(cell(n.column, row, scratch));
+            }
             case Op::Argument: {
                 bool found = false;
                 return Value::fromVariant(ctx_.argument(n.name, &found));
@@ -120,31 +123,23 @@ class Evaluator {
                 }
                 return a.isNumeric() ? Value::number(-a.toDouble()) : Value::null();
             }
-            case Op::Not: {
-                const int t = truthOf(eval(n.kid[0], row));
-                return fromTruth(t < 0 ? -1 : 1 - t);
-            }
+            case Op::Not:
             case Op::And:
-                return logic(n, row, 0);
             case Op::Or:
-                return logic(n, row, 1);
-            case Op::Add:
-            case Op::Sub:
-            case Op::Mul:
-            case Op::Div: {
-                Value x;
-                Value y;
-                return arithmetic(n.op, operand(n.kid[0], row, x), operand(n.kid[1], row, y));
-            }
             case Op::Eq:
             case Op::Ne:
             case Op::Lt:
             case Op::Le:
             case Op::Gt:
-            case Op::Ge: {
-                Value x;
-                Value y;
-                return comparison(n.op, operand(n.kid[0], row, x), operand(n.kid[1], row, y));
+            case Op::Ge:
+                return fromTruth(truth(i, row));
+            case Op::Add:
+            case Op::Sub:
+            case Op::Mul:
+            case Op::Div: {
+                Scratch x;
+                Scratch y;
+                return arithmetic(n.op, operand(n.kid[0], row, x), operand(n.kid[1], row, y));
             }
             case Op::Call:
                 return call(n, row);
@@ -152,34 +147,82 @@ class Evaluator {
         return Value::null();
     }
 
-  private:
-    // An operand without a copy of a constant (a text literal would cost two atomic counts).
-    const Value& operand(int i, int row, Value& scratch) const {
-        const Node& n = p_.nodes[std::size_t(i)];
-        if (n.op == Op::Const) {
-            return n.constant;
+    // The node as a condition, in three-valued logic (1 true, 0 false, -1 unknown). Conditions
+    // are worked out here without building a Value for each step: a filter runs this per row.
+    int truth(int i, int row) const {
+        const Node& n = node(i);
+        switch (n.op) {
+            case Op::Not: {
+                const int t = truth(n.kid[0], row);
+                return t < 0 ? -1 : 1 - t;
+            }
+            case Op::And:
+                return logic(n, row, 0);
+            case Op::Or:
+                return logic(n, row, 1);
+            case Op::Eq:
+            case Op::Ne:
+            case Op::Lt:
+            case Op::Le:
+            case Op::Gt:
+            case Op::Ge: {
+                Scratch x;
+                Scratch y;
+                return comparison(n.op, operand(n.kid[0], row, x), operand(n.kid[1], row, y));
+            }
+            default:
+                return truthOf(eval(i, row));
         }
-        scratch = eval(i, row);
-        return scratch;
+    }
+
+  private:
+    // Room for an operand that is not read in place; made only when needed, as a filter
+    // reads most operands in place and would otherwise pay for making and dropping these.
+    struct Scratch {
+        std::optional<Value> value;
+        std::optional<QVariant> cell;
+    };
+
+    const Node& node(int i) const { return p_.nodes[std::size_t(i)]; }
+
+    // The cell where the context holds it, else its copy in `scratch`.
+    const QVariant& cell(int column, int row, std::optional<QVariant>& scratch) const {
+        if (const QVariant* v = ctx_.valueRef(row, column)) {
+            return *v;
+        }
+        return scratch.emplace(ctx_.value(row, column));
+    }
+
+    // An operand read in place where it can be: a constant or a cell costs no copy (a text
+    // would cost two atomic counts, a cell a copy through the variant's type interface).
+    ValueRef operand(int i, int row, Scratch& scratch) const {
+        const Node& n = node(i);
+        if (n.op == Op::Const) {
+            return ValueRef::of(n.constant);
+        }
+        if (n.op == Op::Column) {
+            return ValueRef::of(cell(n.column, row, scratch.cell));
+        }
+        return ValueRef::of(scratch.value.emplace(eval(i, row)));
     }
 
     // and (decisive = 0) / or (decisive = 1): a decisive operand settles it, whatever the
     // other is; otherwise null makes it unknown.
-    Value logic(const Node& n, int row, int decisive) const {
-        const int a = truthOf(eval(n.kid[0], row));
+    int logic(const Node& n, int row, int decisive) const {
+        const int a = truth(n.kid[0], row);
         if (a == decisive) {
-            return Value::boolean(decisive == 1);
+            return decisive;
         }
-        const int b = truthOf(eval(n.kid[1], row));
+        const int b = truth(n.kid[1], row);
         if (b == decisive) {
-            return Value::boolean(decisive == 1);
+            return decisive;
         }
-        return fromTruth(a < 0 || b < 0 ? -1 : 1 - decisive);
+        return a < 0 || b < 0 ? -1 : 1 - decisive;
     }
 
-    static Value arithmetic(Op op, const Value& a, const Value& b) {
+    static Value arithmetic(Op op, const ValueRef& a, const ValueRef& b) {
         if (op == Op::Add && a.kind == K::Text && b.kind == K::Text) {
-            return Value::text(a.s + b.s);
+            return Value::text(*a.s + *b.s);
         }
         if (!a.isNumeric() || !b.isNumeric()) {
             return Value::null();
@@ -207,29 +250,45 @@ class Evaluator {
         }
     }
 
-    static Value comparison(Op op, const Value& a, const Value& b) {
+    // 1 true, 0 false, -1 when the two cannot be compared (null included).
+    static int comparison(Op op, const ValueRef& a, const ValueRef& b) {
         if ((op == Op::Eq || op == Op::Ne) && a.kind == K::Text && b.kind == K::Text) {
-            return Value::boolean((a.s == b.s) == (op == Op::Eq));  // no byte order needed
+            return (*a.s == *b.s) == (op == Op::Eq) ? 1 : 0;  // no byte order needed
         }
-        bool ok = false;
-        const int c = compare(a, b, &ok);
-        if (!ok) {
-            return Value::null();
+        int c = 0;
+        if (a.kind == K::Number && b.isNumeric()) {
+            // Numbers first, in place: most conditions compare a number with a number.
+            const double y = b.toDouble();
+            c = a.d < y ? -1 : (y < a.d ? 1 : 0);
+        } else {
+            bool ok = false;
+            c = compare(a, b, &ok);
+            if (!ok) {
+                return -1;
+            }
         }
+        bool result = false;
         switch (op) {
             case Op::Eq:
-                return Value::boolean(c == 0);
+                result = c == 0;
+                break;
             case Op::Ne:
-                return Value::boolean(c != 0);
+                result = c != 0;
+                break;
             case Op::Lt:
-                return Value::boolean(c < 0);
+                result = c < 0;
+                break;
             case Op::Le:
-                return Value::boolean(c <= 0);
+                result = c <= 0;
+                break;
             case Op::Gt:
-                return Value::boolean(c > 0);
+                result = c > 0;
+                break;
             default:
-                return Value::boolean(c >= 0);
+                result = c >= 0;
+                break;
         }
+        return result ? 1 : 0;
     }
 
     Value arg(const Node& n, int k, int row) const { return eval(n.kid[std::size_t(k)], row); }
@@ -240,7 +299,7 @@ class Evaluator {
                 return Value::boolean(arg(n, 0, row).isNull());
             case Fn::If:
                 // A null condition takes the else branch, as a false one does.
-                return arg(n, 0, row).truth() ? arg(n, 1, row) : arg(n, 2, row);
+                return truth(n.kid[0], row) == 1 ? arg(n, 1, row) : arg(n, 2, row);
             case Fn::Today:
                 return Value::date(QDate::currentDate().toJulianDay());
             case Fn::GetRow:
@@ -409,6 +468,13 @@ Value evaluate(const Program& program, int node, const ExprContext& context, int
         return Value::null();
     }
     return Evaluator(program, context).eval(node, row);
+}
+
+bool test(const Program& program, int node, const ExprContext& context, int row) {
+    if (program.failed() || node < 0) {
+        return false;
+    }
+    return Evaluator(program, context).truth(node, row) == 1;
 }
 
 }  // namespace dulo::view::detail

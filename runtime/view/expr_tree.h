@@ -130,5 +130,7 @@ std::vector<SortItem> parseSortList(Program& program);
 void resolve(Program& program, int root, const ExprContext& names);
 // Pass 3: the value of a node for one row.
 Value evaluate(const Program& program, int node, const ExprContext& context, int row);
+// The same as a condition: true only for a true or non-zero value.
+bool test(const Program& program, int node, const ExprContext& context, int row);
 
 }  // namespace dulo::view::detail

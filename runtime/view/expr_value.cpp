@@ -22,40 +22,101 @@ QDateTime fromMs(qint64 ms) {
     return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(rest)));
 }
 
-Value Value::fromVariant(const QVariant& v) {
+ValueRef ValueRef::of(const Value& v) {
+    ValueRef r;
+    r.kind = v.kind;
+    if (v.kind == Value::Kind::Number) {
+        r.d = v.d;
+    } else {
+        r.l = v.l;
+    }
+    r.s = &v.s;
+    return r;
+}
+
+ValueRef ValueRef::of(const QVariant& v) {
+    using K = Value::Kind;
+    ValueRef r;
+    const void* p = v.constData();
+    // The common types are read from the variant's own storage: its converting getters cost
+    // a call through the type's interface each.
     switch (v.typeId()) {
         case QMetaType::QString:
-            return text(v.toString());
+            r.kind = K::Text;
+            r.s = static_cast<const QString*>(p);
+            break;
+        case QMetaType::Double:
+            r.kind = K::Number;
+            r.d = *static_cast<const double*>(p);
+            break;
         case QMetaType::Int:
-        case QMetaType::UInt:
+            r.kind = K::Long;
+            r.l = *static_cast<const int*>(p);
+            break;
         case QMetaType::LongLong:
+            r.kind = K::Long;
+            r.l = *static_cast<const qlonglong*>(p);
+            break;
+        case QMetaType::UInt:
         case QMetaType::Short:
         case QMetaType::UShort:
         case QMetaType::Long:
-            return integer(v.toLongLong());
+            r.kind = K::Long;
+            r.l = v.toLongLong();
+            break;
         case QMetaType::ULongLong:
         case QMetaType::ULong: {
             const qulonglong u = v.toULongLong();
             if (u > qulonglong(std::numeric_limits<qint64>::max())) {
-                return number(double(u));
+                r.kind = K::Number;
+                r.d = double(u);
+            } else {
+                r.kind = K::Long;
+                r.l = qint64(u);
             }
-            return integer(qint64(u));
+            break;
         }
-        case QMetaType::Double:
         case QMetaType::Float:
-            return number(v.toDouble());
+            r.kind = K::Number;
+            r.d = v.toDouble();
+            break;
         case QMetaType::Bool:
-            return boolean(v.toBool());
+            r.kind = K::Bool;
+            r.l = v.toBool() ? 1 : 0;
+            break;
         case QMetaType::QDate: {
-            const QDate d = v.toDate();
-            return d.isValid() ? date(d.toJulianDay()) : null();
+            const QDate& d = *static_cast<const QDate*>(p);
+            if (d.isValid()) {
+                r.kind = K::Date;
+                r.l = d.toJulianDay();
+            }
+            break;
         }
         case QMetaType::QDateTime: {
-            const QDateTime dt = v.toDateTime();
-            return dt.isValid() ? dateTime(toMs(dt)) : null();
+            const QDateTime& dt = *static_cast<const QDateTime*>(p);
+            if (dt.isValid()) {
+                r.kind = K::DateTime;
+                r.l = toMs(dt);
+            }
+            break;
         }
         default:
+            break;
+    }
+    return r;
+}
+
+Value Value::fromVariant(const QVariant& v) {
+    const ValueRef r = ValueRef::of(v);
+    switch (r.kind) {
+        case Kind::Null:
             return null();
+        case Kind::Text:
+            return text(*r.s);
+        case Kind::Number:
+            return number(r.d);
+        default:
+            return integral(r.kind, r.l);
     }
 }
 
@@ -128,7 +189,7 @@ int compareText(const QString& a, const QString& b) {
     return c < 0 ? -1 : 1;
 }
 
-int compare(const Value& a, const Value& b, bool* comparable) {
+int compare(const ValueRef& a, const ValueRef& b, bool* comparable) {
     using K = Value::Kind;
     *comparable = true;
     if (a.isNumeric() && b.isNumeric()) {
@@ -138,7 +199,7 @@ int compare(const Value& a, const Value& b, bool* comparable) {
         return order(a.toDouble(), b.toDouble());
     }
     if (a.kind == K::Text && b.kind == K::Text) {
-        return compareText(a.s, b.s);
+        return compareText(*a.s, *b.s);
     }
     const auto isTime = [](K k) { return k == K::Date || k == K::DateTime; };
     if (isTime(a.kind) && isTime(b.kind)) {

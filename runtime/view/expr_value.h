@@ -48,13 +48,34 @@ struct Value {
     // True for a true Bool or a non-zero number; false for everything else, null included.
     [[nodiscard]] bool truth() const;
 
-  private:
+    // A value of an integral kind (Bool, Long, Date, DateTime).
     static Value integral(Kind k, qint64 v) {
         Value r;
         r.kind = k;
         r.l = v;
         return r;
     }
+};
+
+// A value read where it stands: a Value whose text is borrowed from a cell, a constant or a
+// scratch value instead of copied, so that reading a cell in a filter costs no copy. Valid as
+// long as what it was read from.
+struct ValueRef {
+    Value::Kind kind = Value::Kind::Null;
+    union {
+        qint64 l = 0;
+        double d;
+    };
+    const QString* s = nullptr;  // Text
+
+    static ValueRef of(const Value& v);
+    static ValueRef of(const QVariant& v);
+
+    [[nodiscard]] bool isNull() const { return kind == Value::Kind::Null; }
+    [[nodiscard]] bool isNumeric() const {
+        return kind == Value::Kind::Long || kind == Value::Kind::Number;
+    }
+    [[nodiscard]] double toDouble() const { return kind == Value::Kind::Number ? d : double(l); }
 };
 
 inline constexpr qint64 kMsPerDay = 86'400'000;
@@ -65,7 +86,7 @@ QDateTime fromMs(qint64 ms);
 // Orders two values: numbers by value, texts in GBK byte order, dates and datetimes in time
 // (a date counts as its midnight), false before true. *comparable is false for any other pair
 // (null included) and the answer is then 0.
-int compare(const Value& a, const Value& b, bool* comparable);
+int compare(const ValueRef& a, const ValueRef& b, bool* comparable);
 
 // GBK byte order of two texts, with a fast path for the common all-ASCII case.
 int compareText(const QString& a, const QString& b);

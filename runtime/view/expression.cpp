@@ -2,11 +2,17 @@
 
 #include "runtime/view/expr_tree.h"
 
+#include <algorithm>
+
 namespace dulo::view {
 
 // --- ExprContext defaults --------------------------------------------------------------------
 
 ExprContext::~ExprContext() = default;
+
+const QVariant* ExprContext::valueRef(int /*row*/, int /*column*/) const {
+    return nullptr;
+}
 
 int ExprContext::columnCount() const {
     return -1;
@@ -88,6 +94,19 @@ int Expression::plainColumn() const {
     return root.op == detail::Op::Column ? root.column : -1;
 }
 
+std::vector<int> Expression::columns() const {
+    std::vector<int> read;
+    if (!isValid()) {
+        return read;
+    }
+    for (const detail::Node& n : program_->nodes) {
+        if (n.op == detail::Op::Column && std::find(read.begin(), read.end(), n.column) == read.end()) {
+            read.push_back(n.column);
+        }
+    }
+    return read;
+}
+
 std::optional<db::ValueType> Expression::resultType() const {
     if (!isValid()) {
         return std::nullopt;
@@ -117,7 +136,7 @@ bool Expression::test(const ExprContext& context, int row) const {
     if (!isValid()) {
         return false;
     }
-    return detail::evaluate(*program_, program_->root, context, row).truth();
+    return detail::test(*program_, program_->root, context, row);
 }
 
 // --- helpers ---------------------------------------------------------------------------------
@@ -162,7 +181,7 @@ int compareValues(const QVariant& a, const QVariant& b) {
         return x.isNull() == y.isNull() ? 0 : (x.isNull() ? -1 : 1);
     }
     bool comparable = false;
-    const int c = detail::compare(x, y, &comparable);
+    const int c = detail::compare(detail::ValueRef::of(x), detail::ValueRef::of(y), &comparable);
     if (comparable) {
         return c;
     }

@@ -28,6 +28,10 @@ class ExprContext {
     // The value of a cell; null is QVariant().
     virtual QVariant value(int row, int column) const = 0;
     virtual int rowCount() const = 0;
+    // The cell where the context keeps it as a QVariant, read in place by filters and finds;
+    // nullptr (the default) makes the expression ask value() instead. A context that answers
+    // here answers the same value as value().
+    virtual const QVariant* valueRef(int row, int column) const;
 
     // Number of columns, for "#n" references; -1 (the default) leaves them unchecked.
     virtual int columnCount() const;
@@ -73,6 +77,9 @@ class Expression {
     [[nodiscard]] QString text() const;
     // The column index when the whole expression is one column reference, else -1.
     [[nodiscard]] int plainColumn() const;
+    // The columns the expression reads, each once, in the order of their first mention; a
+    // loop over many rows can have their cells at hand before it gets to them.
+    [[nodiscard]] std::vector<int> columns() const;
     // The type of the value, where the names' types made it known (computed fields).
     [[nodiscard]] std::optional<db::ValueType> resultType() const;
 
