@@ -3,6 +3,8 @@
 
 #include <QFile>
 #include <QFontMetrics>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QScrollBar>
 
 #include "client/app/operators_online.h"
@@ -158,6 +160,43 @@ TEST_F(FrameTest, BackgroundPanelSpansTheBottomOfTheSheet) {
     EXPECT_EQ(panel.getItemString(1, QStringLiteral("cmp_name")), QStringLiteral("Norvale"));
     EXPECT_EQ(panel.describe(QStringLiteral("DataWindow.ReadOnly")), QStringLiteral("yes"));
     EXPECT_FALSE(back->bringToTop()) << "the background never comes in front";
+}
+
+// Any other sheet of the frame, as a bill window is.
+class OtherSheet : public ui::Window {
+public:
+    OtherSheet() : Window({.kind = ui::WindowKind::Sheet, .width = 1200, .height = 800}) {}
+};
+
+TEST_F(FrameTest, BackgroundStaysBehindTheOtherSheets) {
+    Driver d;
+    w_main_window* frame = openFrame(d, QStringLiteral("超级用户"), QString::fromLatin1(kAdminPassword));
+    ASSERT_TRUE(ui::isValid(frame));
+    w_back* back = ui::findWindow<w_back>();
+    ASSERT_NE(back, nullptr);
+    OtherSheet* other = d.openSheet<OtherSheet>({}, frame);
+    ASSERT_NE(other, nullptr);
+    auto* area = frame->findChild<QMdiArea*>();
+    ASSERT_NE(area, nullptr);
+    const auto subOf = [area](QWidget* w) -> QMdiSubWindow* {
+        for (QMdiSubWindow* sub : area->subWindowList()) {
+            if (sub->widget() == w || sub->isAncestorOf(w)) {
+                return sub;
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_NE(subOf(back), nullptr);
+    // Each time the background becomes the active sheet, as a click on it makes it.
+    for (int click = 1; click <= 2; ++click) {
+        SCOPED_TRACE(click);
+        area->setActiveSubWindow(subOf(back));
+        d.idle();
+        const QList<QMdiSubWindow*> order = area->subWindowList(QMdiArea::StackingOrder);
+        ASSERT_FALSE(order.isEmpty());
+        EXPECT_EQ(order.back(), subOf(other)) << "the other sheet stays in front";
+        EXPECT_EQ(order.front(), subOf(back));
+    }
 }
 
 TEST_F(FrameTest, SplashAndAboutShowTheirOwnLines) {

@@ -280,5 +280,23 @@ TEST_F(LoginTest, LastOperatorFileChoosesTheNameAndPasswordGetsTheFocus) {
     EXPECT_EQ(readLastOperator(path(QStringLiteral("missing.dat"))), QString());
 }
 
+TEST_F(LoginTest, LastOperatorWhoNoLongerExistsChoosesNobody) {
+    writeLastOperator(path(QStringLiteral("dulo.dat")), QStringLiteral("离职员工"));
+    Driver d;
+    d.answerBoxes({1});
+    ui::message().clear();
+    w_user_login* w = d.open<w_user_login>();
+    EXPECT_EQ(w->ddlb_1.text(), QString()) << "not the first operator in his place";
+    EXPECT_EQ(w->focusWidget(), &w->sle_2);
+    // The administrator's password confirmed without choosing a name logs nobody in.
+    d.type(w->sle_2, QString::fromLatin1(kAdminPassword));
+    d.click(w->cb_ok);
+    ASSERT_TRUE(ui::isValid(w));
+    ASSERT_EQ(d.boxes().size(), 1u);
+    EXPECT_EQ(d.boxes()[0].text, QStringLiteral("对不起！用户名或密码错误，请重试。"));
+    EXPECT_EQ(onlineRows(), 0);
+    d.click(w->cb_cancel);
+}
+
 }  // namespace
 }  // namespace dulo::client::testing

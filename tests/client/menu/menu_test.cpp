@@ -146,6 +146,7 @@ TEST_F(MenuTest, HelpAboutAndQuit) {
 
     ASSERT_TRUE(d.click(*frame->menu(), QStringLiteral("m_quit")));
     EXPECT_FALSE(ui::isValid(frame));
+    EXPECT_FALSE(ui::isValid(about)) << "About goes with the frame, so the program can end";
     EXPECT_TRUE(scalar(QStringLiteral("SELECT logout_dt FROM curr_online_op")).isValid());
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("dulo.dat"))));
 }

@@ -8,6 +8,7 @@
 #include "client/app/w_about.h"
 #include "client/app/w_flash.h"
 #include "client/app/w_help.h"
+#include "client/app/w_show_message.h"
 #include "tests/client/menu/menu_fixture.h"
 
 namespace dulo::client::testing {
@@ -59,6 +60,10 @@ TEST_F(ScreensTest, ShellWindows) {
         ui::close(&w);
     });
     ASSERT_TRUE(d.click(*frame->menu(), QStringLiteral("m_helpindex")));
+
+    w_show_message* wait = d.open<w_show_message>(QStringLiteral("系统正在进行数据备份，请稍候！"));
+    grab(d, *wait, "please-wait");
+    ui::close(wait);
 }
 
 }  // namespace
