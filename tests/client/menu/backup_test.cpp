@@ -69,6 +69,42 @@ TEST_F(BackupTest, AnsweringNoChangesNothing) {
     }
 }
 
+// Takes the working database away while the result box stands, so the reconnection fails.
+class DatabaseAway : public WaitWatch {
+public:
+    explicit DatabaseAway(QString db) : db_(std::move(db)) {}
+    int messageBox(const ui::BoxRequest& box) override {
+        if (box.title == QStringLiteral("提示")) {
+            QFile::rename(db_, db_ + QStringLiteral(".away"));
+        }
+        return WaitWatch::messageBox(box);
+    }
+
+private:
+    QString db_;
+};
+
+TEST_F(BackupTest, ResultComesBeforeTheReconnectionAndItsFailure) {
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("backup"))));
+    const QString working = path(QStringLiteral("dulo.db"));
+    {
+        DatabaseAway d(working);
+        d.answerBoxes({1, 1, 1});
+        databaseBackup(a());
+        QStringList titles;
+        for (const auto& box : d.boxes()) {
+            titles << box.title;
+        }
+        EXPECT_EQ(titles, (QStringList{QStringLiteral("警告"), QStringLiteral("提示"),
+                                       QStringLiteral("Cannot Connect to Database")}));
+        ASSERT_EQ(d.boxes().size(), 3u);
+        EXPECT_FALSE(d.boxes()[2].text.isEmpty()) << "the database's own text";
+        EXPECT_FALSE(sqlca().isConnected()) << "nothing retries";
+    }
+    ASSERT_TRUE(QFile::rename(working + QStringLiteral(".away"), working));
+    ASSERT_EQ(n_connectservice(a()).of_connectdb(), 0);
+}
+
 TEST_F(BackupTest, NoBackupFolderFailsAndCreatesNothing) {
     WaitWatch d;
     EXPECT_EQ(run(&databaseBackup, d), QStringList{backupFailed});
