@@ -228,20 +228,8 @@ std::optional<CodeNotice> readCodeFiles(const QString& folder, CodeFileRows* row
     if (auto fault = readFile(folder, goodsKind(), &rows->goods)) {
         return fault;
     }
-    QSet<qint64> classes;
-    for (const QVariantList& c : rows->classes) {
-        classes.insert(c[classKind().keyColumn].toLongLong());
-    }
-    for (int i = 0; i < rows->goods.size(); ++i) {
-        const QVariant& mcid = rows->goods[i][kGoodsClassColumn];
-        if (!mcid.isNull() && !classes.contains(mcid.toLongLong())) {
-            return CodeNotice{false, kWarning,
-                              lineFault(goodsKind(), i + 1,
-                                        QStringLiteral("分类编号%1在%2中不存在")
-                                            .arg(mcid.toLongLong())
-                                            .arg(QLatin1String(kClassFile)))};
-        }
-    }
+    // Goods may carry the number of a class deleted since (they show under the root only), so
+    // the system's own export holds such lines: they load as they are.
     return std::nullopt;
 }
 

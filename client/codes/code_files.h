@@ -37,8 +37,7 @@ struct CodeFileRows {
 };
 
 // Reads both files of `folder` and checks every line: the files open, each line has its fields,
-// numbers are numbers, texts fit their byte widths, keys are present and unique, and every
-// goods class is in the class file. Answers the notice that names the file and line at fault,
+// numbers are numbers, texts fit their byte widths, keys are present and unique. Answers the notice that names the file and line at fault,
 // or nothing when both files are sound.
 [[nodiscard]] std::optional<CodeNotice> readCodeFiles(const QString& folder, CodeFileRows* rows);
 

@@ -113,6 +113,8 @@ TEST_F(CodeFiles, ATableThatCannotBeReadLeavesItsFileAsItWas) {
 TEST_F(CodeFiles, ImportOfTheExportedFilesResetsTheSystemAndKeepsTheCodes) {
     const QStringList classes = rows("SELECT * FROM mtrl_class ORDER BY mc_id");
     addWorkData();
+    // Goods keep the number of a class that was deleted; that must not stop the way back.
+    exec("INSERT INTO mtrl_coding (mtrl_id, mtrl_name, mtrl_mcid) VALUES ('D00001', '旧料', 9)");
     ASSERT_TRUE(exportCodes(tx, dir.path()).ok);
     const QStringList kept = rows("SELECT * FROM store_coding") +
                              rows("SELECT * FROM employee_coding") +
@@ -133,7 +135,8 @@ TEST_F(CodeFiles, ImportOfTheExportedFilesResetsTheSystemAndKeepsTheCodes) {
     EXPECT_EQ(rows("SELECT mtrl_id, mtrl_name, mtrl_fj1, mtrl_units, mtrl_mcid, mtrl_unitsf, "
                    "mtrl_convdig, mtrl_fj2, mtrl_fj3 FROM mtrl_coding ORDER BY mtrl_id"),
               QStringList({"A00001|圆钢|φ20|吨|2|捆|12.5|<null>|<null>",
-                           "B00001|螺丝|<null>|个|<null>|<null>|<null>|<null>|<null>"}));
+                           "B00001|螺丝|<null>|个|<null>|<null>|<null>|<null>|<null>",
+                           "D00001|旧料|<null>|<null>|9|<null>|<null>|<null>|<null>"}));
     EXPECT_EQ(rows("SELECT * FROM store_coding") + rows("SELECT * FROM employee_coding") +
                   rows("SELECT * FROM oprt_power") + rows("SELECT * FROM operators") +
                   rows("SELECT * FROM system_status"),
@@ -188,10 +191,6 @@ TEST_F(CodeFiles, ImportOfABrokenPairChangesNothingAndNamesFileAndLine) {
          "文件rst_mtrlclass.txt第2行有误:分类编号1重复出现。导入已取消,数据没有任何改动"},
         {"a goods line without a code", goodClasses, "\t\t圆钢\t\t吨\t\t\t\t2\r\n", "警告",
          "文件rst_mtrlid.txt第1行有误:货品编码为空。导入已取消,数据没有任何改动"},
-        {"a goods class that the class file lacks", goodClasses,
-         "B00001\t\t螺丝\t\t个\t\t\t\t\r\nA00001\t\t圆钢\t\t吨\t\t\t\t7\r\n", "警告",
-         "文件rst_mtrlid.txt第2行有误:分类编号7在rst_mtrlclass.txt中不存在。导入已取消,"
-         "数据没有任何改动"},
         {"bytes that are not GBK", goodClasses, "A00001\t\t\xff\xff\t\t吨\t\t\t\t2\r\n", "警告",
          "文件rst_mtrlid.txt第1行有误:含有不是GBK编码的文字。导入已取消,数据没有任何改动"},
     };
