@@ -225,8 +225,11 @@ void EditMask::step(int direction) {
     if (type_ == MaskType::Number) {
         double v = value().isNull() ? 0 : value().toDouble();
         v += direction * increment_;
+        // A range of 0 to 0 is no range; a minimum alone still holds.
         if (max_ > min_) {
             v = std::clamp(v, min_, max_);
+        } else if (min_ != 0 || max_ != 0) {
+            v = std::max(v, min_);
         }
         QLineEdit::setText(view::maskText(v, mask_, valueType()));
     }

@@ -220,6 +220,21 @@ TEST(Controls, EditMasksHoldTypedValuesOfTheirKind) {
 
     d.type(em_num, "12345");  // "###" holds three digits
     EXPECT_EQ(em_num.value().toDouble(), 123.0);
+
+    // Number spins stop at their range; a minimum without a maximum still holds.
+    struct SpinCase {
+        double min, max, start;
+        Qt::Key key;
+        double expected;
+    };
+    for (const SpinCase& c : {SpinCase{1, 0, 1, Qt::Key_Down, 1}, SpinCase{1, 5, 5, Qt::Key_Up, 5},
+                              SpinCase{0, 0, 0, Qt::Key_Down, -1}, SpinCase{1, 0, 4, Qt::Key_Up, 5}}) {
+        EditMask spin(w, {0, 600, 400, 80}, EditMask::MaskType::Number, "###", 80);
+        spin.setSpin(true, 1, c.min, c.max);
+        spin.setValue(c.start);
+        d.pressKey(spin, c.key);
+        EXPECT_EQ(spin.value().toDouble(), c.expected) << c.min << "~" << c.max << " from " << c.start;
+    }
     d.type(em_text, "生产批号ABCDEF");  // eight positions are eight GBK bytes
     EXPECT_EQ(em_text.text(), "生产批号");
 
