@@ -151,7 +151,8 @@ QVariant fromEngine(const QVariant& raw, ValueType type) {
             if (!stamp.date.isValid()) {
                 return {};
             }
-            return QDateTime(stamp.date, stamp.time.isValid() ? stamp.time : QTime(0, 0));
+            const QDateTime dt(stamp.date, stamp.time.isValid() ? stamp.time : QTime(0, 0));
+            return dt.isValid() ? QVariant(dt) : QVariant();
         }
     }
     return {};

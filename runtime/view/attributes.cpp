@@ -445,7 +445,10 @@ bool modifyObject(ViewObject& o, const QString& attr, const QString& value) {
   if (attr == QLatin1String("x") || attr == QLatin1String("y") ||
       attr == QLatin1String("width") || attr == QLatin1String("height")) {
     const auto n = toInt(plain);
-    if (!n || *n < 0) {
+    // A position may be negative (an object partly left of or above its band, such as a
+    // text centred on a narrow window); a size may not.
+    const bool position = attr == QLatin1String("x") || attr == QLatin1String("y");
+    if (!n || (*n < 0 && !position)) {
       return false;
     }
     int& slot = attr == QLatin1String("x")       ? o.x

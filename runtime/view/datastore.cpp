@@ -10,6 +10,7 @@
 #include "runtime/text/gbk.h"
 #include "runtime/view/datastore_p.h"
 #include "runtime/view/format.h"
+#include "runtime/view/number_type.h"
 #include "runtime/view/statement.h"
 
 namespace dulo::view {
@@ -79,25 +80,8 @@ QString typeName(const Column& column) {
 
 namespace {
 
-bool isNumeric(const QVariant& v) {
-  switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Bool:
-    case QMetaType::Long:
-    case QMetaType::Short:
-      return true;
-    default:
-      return false;
-  }
-}
-
 std::optional<double> toNumber(const QVariant& v) {
-  if (isNumeric(v)) {
+  if (detail::isNumber(v)) {
     return v.toDouble();
   }
   if (v.typeId() == QMetaType::QString) {
@@ -195,7 +179,7 @@ bool sameValue(const QVariant& a, const QVariant& b) {
   if (an || bn) {
     return an && bn;
   }
-  if (isNumeric(a) && isNumeric(b)) {
+  if (detail::isNumber(a) && detail::isNumber(b)) {
     return a.toDouble() == b.toDouble();
   }
   return a == b;

@@ -1,6 +1,7 @@
 #include "runtime/view/format.h"
 
 #include "runtime/view/format_picture.h"
+#include "runtime/view/number_type.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -29,35 +30,12 @@ Family familyOf(db::ValueType type) {
     }
 }
 
-bool isNumeric(const QVariant& v) {
-    switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Double:
-        case QMetaType::Float:
-        case QMetaType::Bool:
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool isWhole(const QVariant& v) {
-    return isNumeric(v) && v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float;
-}
-
 // A value of the column's kind: converted when it is held as text (a date read as its text
 // form, say), kept as it is when it cannot be.
 Family settle(QVariant& value, Family wanted) {
     const int id = value.typeId();
     if (wanted == Family::Number) {
-        if (isNumeric(value)) {
+        if (detail::isNumber(value)) {
             return Family::Number;
         }
         bool ok = false;
@@ -96,7 +74,7 @@ Family settle(QVariant& value, Family wanted) {
         return Family::Text;
     }
     // Held as something else: shown by its own kind.
-    if (isNumeric(value)) {
+    if (detail::isNumber(value)) {
         return Family::Number;
     }
     if (id == QMetaType::QDate || id == QMetaType::QDateTime) {
@@ -111,7 +89,7 @@ QString generalNumber(const QVariant& value) {
     if (value.typeId() == QMetaType::Bool) {
         return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     }
-    if (isWhole(value)) {
+    if (detail::isWholeNumber(value)) {
         return value.toString();
     }
     const double d = value.toDouble();

@@ -170,6 +170,33 @@ TEST_F(Statements, SelectHandsOverEveryRowOrStopsWhenAsked) {
     EXPECT_LT(sqlca->sqlCode(), 0);
 }
 
+TEST_F(Statements, EachSelectDescribesItsOwnColumnsOnEveryRow) {
+    // Two queries of different shapes one after the other: what a row says of its columns
+    // belongs to its own query, on every row of it.
+    struct Case {
+        const char* sql;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {"SELECT bt_id, bt_name AS title FROM bill_type WHERE bt_id <= '03'", {"bt_id", "title"}},
+        {"SELECT bt_name FROM bill_type WHERE bt_id <= '02'", {"bt_name"}},
+    };
+    for (const Case& c : cases) {
+        int rows = 0;
+        sqlca->select(QString::fromUtf8(c.sql), {}, [&](const Row& row) {
+            ++rows;
+            QStringList names;
+            for (int i = 0; i < row.columnCount(); ++i) {
+                names << row.columnName(i);
+            }
+            EXPECT_EQ(names, c.names) << c.sql << " row " << rows;
+            EXPECT_EQ(row.columnName(row.columnCount()), QString()) << c.sql;
+            return true;
+        });
+        EXPECT_GE(rows, 2) << c.sql;
+    }
+}
+
 TEST_F(Statements, TextsSortAndCompareInGbkOrder) {
     const QStringList names = {QStringLiteral("中心库"), QStringLiteral("阿城库"),
                                QStringLiteral("Z库"), QStringLiteral("北库")};

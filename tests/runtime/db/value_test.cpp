@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 using namespace dulo::db;
 
 namespace {
@@ -69,6 +71,24 @@ TEST(Value, StoredValuesReadBackAsTheirType) {
         EXPECT_EQ(v.typeId(), c.host.typeId()) << c.what;
         EXPECT_EQ(v, c.host) << c.what;
     }
+}
+
+// A day whose local midnight does not exist (the clocks went from 00:00 to 01:00 in São Paulo)
+// is still a day: a date never goes through a local datetime.
+TEST(Value, ADateIsReadWhateverTheLocalClockDidThatDay) {
+    const QByteArray savedZone = qgetenv("TZ");
+    qputenv("TZ", "America/Sao_Paulo");
+    tzset();
+    const QVariant date = fromEngine(QStringLiteral("2018-11-04"), ValueType::Date);
+    const QVariant stamped = fromEngine(QStringLiteral("2018-11-04 10:30:00.000"), ValueType::Date);
+    if (savedZone.isNull()) {
+        qunsetenv("TZ");
+    } else {
+        qputenv("TZ", savedZone);
+    }
+    tzset();
+    EXPECT_EQ(date, QVariant(QDate(2018, 11, 4)));
+    EXPECT_EQ(stamped, QVariant(QDate(2018, 11, 4)));
 }
 
 }  // namespace

@@ -80,6 +80,34 @@ TEST_F(Attributes, ModifySetsAttributesAndRefusesBadOnes) {
   EXPECT_EQ(ds->describe("name_t.text"), "it's \"quoted\"");
 }
 
+TEST_F(Attributes, PositionsMayBeNegativeAndSizesMayNot) {
+  // A text centred on a window narrower than itself starts left of its band.
+  struct Case {
+    const char* assignment;
+    const char* attribute;
+    const char* after;  // what the attribute reads afterwards ("" = refused, unchanged)
+  };
+  const Case cases[] = {
+      {"name_t.x=-40", "name_t.x", "-40"},
+      {"cls_sum.y=-8", "cls_sum.y", "-8"},
+      {"cls_sum.x=0", "cls_sum.x", "0"},
+      {"name_t.width=-5", "name_t.width", ""},
+      {"cls_sum.height=-1", "cls_sum.height", ""},
+      {"name_t.x=-", "name_t.x", ""},
+  };
+  for (const Case& c : cases) {
+    const QString before = ds->describe(c.attribute);
+    const QString error = ds->modify(c.assignment);
+    if (*c.after == '\0') {
+      EXPECT_FALSE(error.isEmpty()) << c.assignment;
+      EXPECT_EQ(ds->describe(c.attribute), before) << c.assignment;
+    } else {
+      EXPECT_EQ(error, "") << c.assignment;
+      EXPECT_EQ(ds->describe(c.attribute), QString::fromUtf8(c.after)) << c.assignment;
+    }
+  }
+}
+
 TEST_F(Attributes, VisibilityTakesTrueFalseAndPerRowExpressions) {
   EXPECT_EQ(ds->modify("qty.visible=false"), "");
   EXPECT_FALSE(ds->isObjectVisible("qty"));

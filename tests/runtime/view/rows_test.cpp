@@ -94,6 +94,41 @@ TEST_F(Rows, FilterCases) {
   }
 }
 
+TEST_F(Rows, FilteredOutRowsKeepReadingOrderWhateverTheOrderShown) {
+  const auto filteredIds = [&] {
+    QStringList out;
+    for (int r = 1; r <= ds->filteredCount(); ++r) {
+      out << ds->getItemString(r, "id", Buffer::Filter);
+    }
+    return out;
+  };
+  struct Case {
+    const char* sortFirst;  // how the rows stand before the filter ("" = as read)
+    QStringList shown;
+  };
+  const Case cases[] = {
+      {"", {"A1", "A3"}},
+      {"qty D", {"A1", "A3"}},  // a sort no longer in force leaves no trace
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(ds->retrieve(), 4);
+    ASSERT_EQ(ds->setSort(c.sortFirst), 1);
+    ds->sort();
+    ASSERT_EQ(ds->setSort(""), 1);
+    ASSERT_EQ(ds->setFilter("cls = 1"), 1);
+    ds->filter();
+    EXPECT_EQ(ids(*ds), c.shown) << c.sortFirst;
+    EXPECT_EQ(filteredIds(), QStringList({"A2", "A4"})) << c.sortFirst;
+    ds->setItem(1, "qty", 7);  // a changed row keeps its change through the buffers
+    ASSERT_EQ(ds->setFilter(""), 1);
+    ds->filter();
+    EXPECT_EQ(ids(*ds), QStringList({"A1", "A2", "A3", "A4"})) << c.sortFirst;
+    EXPECT_EQ(ds->getItemNumber(1, "qty"), 7.0) << c.sortFirst;
+    EXPECT_EQ(ds->getItemStatus(1, 0), ItemStatus::DataModified) << c.sortFirst;
+    EXPECT_EQ(ds->filteredCount(), 0) << c.sortFirst;
+  }
+}
+
 TEST_F(Rows, FilterThatDoesNotParseKeepsThePreviousOne) {
   ASSERT_EQ(ds->setFilter("qty > 4"), 1);
   for (const char* bad : {"qty >", "nosuch = 1", "qty > 4 and (", "name = \"x"}) {

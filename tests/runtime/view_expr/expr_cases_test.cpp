@@ -98,18 +98,23 @@ struct ValueCase {
     QVariant expected;
 };
 
+// Each case is read twice: with cells copied out of the rows and with cells read in place.
 void checkValues(const std::vector<ValueCase>& cases) {
-    const TableContext t = goods();
-    for (const ValueCase& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "row " << c.row << ": " << c.text);
-        const Expression e = Expression::compile(QString::fromUtf8(c.text), t);
-        ASSERT_TRUE(e.isValid()) << e.errorText().toStdString() << " at " << e.errorPosition();
-        EXPECT_TRUE(same(e.evaluate(t, c.row), c.expected));
-        // As a condition: true or a non-zero number passes; null, false and texts fail.
-        const bool truth = (c.expected.typeId() == QMetaType::Bool && c.expected.toBool()) ||
-                           ((isWhole(c.expected) || c.expected.typeId() == QMetaType::Double) &&
-                            c.expected.toDouble() != 0);
-        EXPECT_EQ(e.test(t, c.row), truth);
+    TableContext t = goods();
+    for (const bool inPlace : {false, true}) {
+        t.readInPlace(inPlace);
+        for (const ValueCase& c : cases) {
+            SCOPED_TRACE(::testing::Message() << (inPlace ? "in place, " : "copied, ") << "row "
+                                              << c.row << ": " << c.text);
+            const Expression e = Expression::compile(QString::fromUtf8(c.text), t);
+            ASSERT_TRUE(e.isValid()) << e.errorText().toStdString() << " at " << e.errorPosition();
+            EXPECT_TRUE(same(e.evaluate(t, c.row), c.expected));
+            // As a condition: true or a non-zero number passes; null, false and texts fail.
+            const bool truth = (c.expected.typeId() == QMetaType::Bool && c.expected.toBool()) ||
+                               ((isWhole(c.expected) || c.expected.typeId() == QMetaType::Double) &&
+                                c.expected.toDouble() != 0);
+            EXPECT_EQ(e.test(t, c.row), truth);
+        }
     }
 }
 

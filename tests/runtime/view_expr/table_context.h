@@ -26,6 +26,8 @@ class TableContext : public ExprContext {
 
     // Leaves column types unknown, so that only evaluation can catch a mismatch.
     void hideTypes() { typed_ = false; }
+    // Hands the cells out in place (valueRef), as a view's rows do, instead of as copies.
+    void readInPlace(bool inPlace) { inPlace_ = inPlace; }
     void groupBy(const QString& column) { groupColumn_ = columnIndex(column); }
     void setArgument(const QString& name, const QVariant& value) {
         arguments_[name.toLower()] = value;
@@ -49,6 +51,12 @@ class TableContext : public ExprContext {
             return {};
         }
         return rows_[std::size_t(row - 1)][std::size_t(column)];
+    }
+    const QVariant* valueRef(int row, int column) const override {
+        if (!inPlace_ || row < 1 || row > rowCount() || column < 0 || column >= columnCount()) {
+            return nullptr;
+        }
+        return &rows_[std::size_t(row - 1)][std::size_t(column)];
     }
     int rowCount() const override { return int(rows_.size()); }
     int columnCount() const override { return int(columns_.size()); }
@@ -87,6 +95,7 @@ class TableContext : public ExprContext {
     std::vector<std::vector<QVariant>> rows_;
     QHash<QString, QVariant> arguments_;
     bool typed_ = true;
+    bool inPlace_ = false;
     int groupColumn_ = -1;
     int page_ = 1;
     int pageCount_ = 1;
