@@ -116,6 +116,9 @@ QVariant fromEngine(const QVariant& raw, ValueType type) {
     switch (type) {
         case ValueType::Char:
         case ValueType::LongText:
+            if (isText) {
+                return raw;  // as it is: a long list reads many texts
+            }
             if (id == QMetaType::Double) {
                 return QString::number(raw.toDouble(), 'g', 15);
             }
@@ -130,6 +133,9 @@ QVariant fromEngine(const QVariant& raw, ValueType type) {
             return ok ? QVariant(int(v)) : QVariant();
         }
         case ValueType::Number: {
+            if (id == QMetaType::Double) {
+                return raw;
+            }
             bool ok = false;
             const double v = isText ? raw.toString().trimmed().toDouble(&ok) : raw.toDouble(&ok);
             return ok ? QVariant(v) : QVariant();

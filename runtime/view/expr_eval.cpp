@@ -9,8 +9,8 @@
 #include <QDate>
 
 #include <cmath>
-#include <optional>
 #include <limits>
+#include <optional>
 
 namespace dulo::view::detail {
 

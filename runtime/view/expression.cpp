@@ -100,7 +100,8 @@ std::vector<int> Expression::columns() const {
         return read;
     }
     for (const detail::Node& n : program_->nodes) {
-        if (n.op == detail::Op::Column && std::find(read.begin(), read.end(), n.column) == read.end()) {
+        if (n.op == detail::Op::Column &&
+            std::find(read.begin(), read.end(), n.column) == read.end()) {
             read.push_back(n.column);
         }
     }
