@@ -438,6 +438,9 @@ constexpr size_t kReadAhead = 8;
 
 void prefetchCells(const RowData& row, const std::vector<int>& columns) {
   for (int c : columns) {
+    if (c >= row.values.size()) {
+      continue;
+    }
     // A cell may straddle two cache lines: ask for both ends.
     const char* cell = reinterpret_cast<const char*>(row.values.constData() + c);
     __builtin_prefetch(cell);
