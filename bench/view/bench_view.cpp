@@ -25,7 +25,7 @@ using dulo::view::ViewDefinition;
 constexpr int kRows = 100000;
 constexpr int kChanged = 10000;
 const char* kSelect =
-    "SELECT id, name, spec, unit, cls, qty, price, made, note, store FROM goods ORDER BY id";
+    "SELECT id, name, model, unit, cls, qty, price, made, note, store FROM goods ORDER BY id";
 
 QTemporaryDir* folder = nullptr;
 dulo::db::Transaction* tx = nullptr;
@@ -43,7 +43,7 @@ void makeDatabase() {
     ddl += "CREATE TABLE " + t.toUtf8() + " (x);";
   }
   ddl +=
-      "CREATE TABLE goods (id char(8) PRIMARY KEY, name char(12), spec char(20), unit char(4),"
+      "CREATE TABLE goods (id char(8) PRIMARY KEY, name char(12), model char(20), unit char(4),"
       " cls int, qty double, price double, made date, note char(20), store char(3));";
   sqlite3_exec(db, ddl.constData(), nullptr, nullptr, nullptr);
   sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
@@ -51,19 +51,19 @@ void makeDatabase() {
   sqlite3_prepare_v2(db, "INSERT INTO goods VALUES (?,?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr);
   const char* names[] = {"螺钉", "螺母", "垫圈", "轴承", "齿轮", "弹簧", "阀门", "法兰"};
   const char* units[] = {"个", "套", "箱", "kg"};
-  unsigned seed = 12345;
-  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  unsigned lcg = 12345;
+  auto next = [&] { return lcg = lcg * 1103515245u + 12345u; };
   for (int i = 0; i < kRows; ++i) {
     const std::string id = std::to_string(10000000 + i);
     char name[32];
-    char spec[32];
+    char model[32];
     char made[16];
     snprintf(name, sizeof name, "%s%u", names[next() % 8], next() % 50);
-    snprintf(spec, sizeof spec, "M%ux%u", next() % 200, next() % 90);
+    snprintf(model, sizeof model, "M%ux%u", next() % 200, next() % 90);
     snprintf(made, sizeof made, "2024-%02u-1%u", 10 + next() % 3, next() % 10);
     sqlite3_bind_text(insert, 1, id.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(insert, 2, name, -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(insert, 3, spec, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert, 3, model, -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(insert, 4, units[next() % 4], -1, SQLITE_STATIC);
     sqlite3_bind_int(insert, 5, static_cast<int>(next() % 10));
     sqlite3_bind_double(insert, 6, (next() % 10000) / 100.0);
@@ -89,7 +89,7 @@ ViewDefinition goodsView() {
     "columns": [
       {"name": "id", "type": "char(8)", "key": true, "update": true},
       {"name": "name", "type": "char(12)", "update": true},
-      {"name": "spec", "type": "char(20)", "update": true},
+      {"name": "model", "type": "char(20)", "update": true},
       {"name": "unit", "type": "char(4)", "update": true},
       {"name": "cls", "type": "long", "update": true},
       {"name": "qty", "type": "number", "update": true},
@@ -105,7 +105,7 @@ ViewDefinition goodsView() {
 
 // The hand-written side: rows as plain structs read straight from sqlite3.
 struct RawRow {
-  std::string id, name, spec, unit;
+  std::string id, name, model, unit;
   long long cls = 0;
   double qty = 0, price = 0;
   std::string made, note, store;
@@ -132,7 +132,7 @@ std::vector<RawRow> rawRead() {
     RawRow r;
     r.id = text(s, 0);
     r.name = text(s, 1);
-    r.spec = text(s, 2);
+    r.model = text(s, 2);
     r.unit = text(s, 3);
     r.cls = sqlite3_column_int64(s, 4);
     r.qty = sqlite3_column_double(s, 5);
@@ -159,7 +159,7 @@ DataStore* engineStore() {
 }
 
 const char* kFilter = "qty > 50 and cls = 3";
-const char* kSort = "name A spec A";
+const char* kSort = "name A model A";
 
 void BM_RetrieveEngine(benchmark::State& state) {
   DataStore ds;
@@ -245,7 +245,7 @@ void BM_SortRaw(benchmark::State& state) {
         if (int c = a->name.compare(b->name); c != 0) {
           return c < 0;
         }
-        return a->spec < b->spec;
+        return a->model < b->model;
       });
     }));
     benchmark::DoNotOptimize(order.data());
