@@ -56,12 +56,12 @@ QString fontFamilyFor(const QString& face) {
     return face;
 }
 
-QFont makeFont(const FontSpec& spec) {
-    QFont f(fontFamilyFor(spec.face));
-    f.setPointSize(spec.points > 0 ? spec.points : 10);
-    f.setBold(spec.bold);
-    f.setItalic(spec.italic);
-    f.setUnderline(spec.underline);
+QFont makeFont(const FontSpec& font) {
+    QFont f(fontFamilyFor(font.face));
+    f.setPointSize(font.points > 0 ? font.points : 10);
+    f.setBold(font.bold);
+    f.setItalic(font.italic);
+    f.setUnderline(font.underline);
     return f;
 }
 

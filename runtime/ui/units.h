@@ -44,7 +44,7 @@ struct FontSpec {
     bool italic = false;
     bool underline = false;
 };
-[[nodiscard]] QFont makeFont(const FontSpec& spec);
+[[nodiscard]] QFont makeFont(const FontSpec& font);
 // The family that stands in for a face name, e.g. "宋体" -> "WenQuanYi Zen Hei".
 [[nodiscard]] QString fontFamilyFor(const QString& face);
 

@@ -76,7 +76,7 @@ struct Window::Internal {
                         Window* frame, bool asSheet, OpenWait wait);
 };
 
-Window::Window(const WindowSpec& spec) : spec_(spec) {
+Window::Window(const WindowSpec& settings) : spec_(settings) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFont(makeFont(spec_.font));
     setWindowTitle(spec_.title);

@@ -68,7 +68,7 @@ struct WindowSpec {
 class Window : public QMainWindow {
     Q_OBJECT
   public:
-    explicit Window(const WindowSpec& spec);
+    explicit Window(const WindowSpec& settings);
     ~Window() override;
 
     // Events, raised by the runtime. `open` runs once, after the message object holds the

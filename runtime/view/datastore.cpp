@@ -1289,12 +1289,12 @@ int DataStore::filter() {
   return 1;
 }
 
-int DataStore::setSort(const QString& spec) {
-  auto keys = parseSort(spec, RowsContext(*d, d->primary));
+int DataStore::setSort(const QString& sortText) {
+  auto keys = parseSort(sortText, RowsContext(*d, d->primary));
   if (!keys) {
     return -1;
   }
-  d->sortText = spec;
+  d->sortText = sortText;
   d->sortKeys = std::move(*keys);
   return 1;
 }

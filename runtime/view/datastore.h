@@ -150,7 +150,7 @@ class DataStore : public QObject {
   // Moves failing rows to the filter buffer and passing ones back; sorts again.
   int filter();
   // "col A col2 D" (a leading blank allowed); "" = keep the present order. -1 when invalid.
-  int setSort(const QString& spec);
+  int setSort(const QString& sortText);
   QString sortText() const;
   // Stable; texts in GBK byte order; null first.
   int sort();

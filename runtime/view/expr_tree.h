@@ -119,9 +119,9 @@ struct Program {
 
 // Pass 1: text to tree. Syntax errors only.
 void parse(Program& program);
-// Pass 1 for sort specifications: a list of (expression root, ascending) pairs.
+// Pass 1 for sort texts: a list of (expression root, ascending) pairs.
 struct SortItem {
-    int start = 0;  // the key's text: start..end of the specification
+    int start = 0;  // the key's text: start..end of the sort text
     int end = 0;
     bool ascending = true;
 };

@@ -189,10 +189,10 @@ int compareValues(const QVariant& a, const QVariant& b) {
     return x.kind < y.kind ? -1 : 1;
 }
 
-std::optional<std::vector<SortKey>> parseSort(const QString& spec, const ExprContext& names,
+std::optional<std::vector<SortKey>> parseSort(const QString& sortText, const ExprContext& names,
                                               QString* error) {
     detail::Program list;
-    list.text = spec;
+    list.text = sortText;
     const std::vector<detail::SortItem> items = detail::parseSortList(list);
     const auto failWith = [&](const QString& message,
                               int pos) -> std::optional<std::vector<SortKey>> {
@@ -207,7 +207,7 @@ std::optional<std::vector<SortKey>> parseSort(const QString& spec, const ExprCon
     std::vector<SortKey> keys;
     for (const detail::SortItem& item : items) {
         SortKey key;
-        key.key = Expression::compile(spec.mid(item.start, item.end - item.start), names);
+        key.key = Expression::compile(sortText.mid(item.start, item.end - item.start), names);
         if (!key.key.isValid()) {
             return failWith(key.key.errorText(), item.start + key.key.errorPosition());
         }

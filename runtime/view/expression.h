@@ -104,7 +104,7 @@ class Expression {
 // (2.675 rounds to 2.68, -0.5 to -1).
 [[nodiscard]] double roundHalfAway(double value, int decimals);
 
-// One key of a sort specification.
+// One key of a sort text.
 struct SortKey {
     Expression key;   // a column reference or any expression
     int column = -1;  // the column index when the key is a plain column, else -1
@@ -113,8 +113,8 @@ struct SortKey {
 
 // Parses "col A, col2 D" or blank-separated pairs ("ms_qntty A bt_id D"); a leading blank is
 // allowed, "#n" names column n (1-based), "" means no sort (an empty list). Answers nothing for
-// an invalid specification, so that the caller keeps its previous sort.
-[[nodiscard]] std::optional<std::vector<SortKey>> parseSort(const QString& spec,
+// an invalid sort text, so that the caller keeps its previous sort.
+[[nodiscard]] std::optional<std::vector<SortKey>> parseSort(const QString& sortText,
                                                             const ExprContext& names,
                                                             QString* error = nullptr);
 

@@ -31,7 +31,7 @@ TEST_F(GoodsPicker, GoodsHangUnderTheirClassesAfterTheSubClasses) {
     auto* w = d.open<w_mtrl_choose>();
     ASSERT_NE(w, nullptr);
     // Goods without a class, or with a class that is gone, get no node; labels show the
-    // specification but never mtrl_fj2; goods of a node come by name; a sub-class without its
+    // model (mtrl_fj1) but never mtrl_fj2; goods of a node come by name; a sub-class without its
     // own class row hangs under the class read before it.
     EXPECT_EQ(treeOf(w->tv_1), QStringList({
                                    "全部货品 [0] 3 +",

@@ -1,4 +1,4 @@
-// Literals built from operator input, sort specifications and the shared value order.
+// Literals built from operator input, sort texts and the shared value order.
 
 #include "runtime/view/expression.h"
 #include "tests/runtime/view_expr/table_context.h"
@@ -74,7 +74,7 @@ TEST(QuoteLiteral, EscapesWithTildes) {
 }
 
 struct SortCase {
-    const char* spec;
+    const char* sortText;
     std::vector<std::pair<int, bool>> keys;  // column (-1 for an expression), ascending
 };
 
@@ -96,9 +96,9 @@ TEST(SortSpec, ParsesPairsCommasAndColumnNumbers) {
         {"if(qty > 2, 1, 0) A", {{-1, true}}},
     };
     for (const SortCase& c : cases) {
-        SCOPED_TRACE(c.spec);
+        SCOPED_TRACE(c.sortText);
         QString error;
-        const auto keys = parseSort(QString::fromUtf8(c.spec), t, &error);
+        const auto keys = parseSort(QString::fromUtf8(c.sortText), t, &error);
         ASSERT_TRUE(keys.has_value()) << error.toStdString();
         ASSERT_EQ(keys->size(), c.keys.size());
         for (std::size_t i = 0; i < keys->size(); ++i) {
@@ -111,14 +111,14 @@ TEST(SortSpec, ParsesPairsCommasAndColumnNumbers) {
 
 TEST(SortSpec, InvalidSpecificationsAreRefused) {
     const TableContext t = names();
-    const char* specs[] = {
+    const char* sortTexts[] = {
         "nosuch A",        "qty X", "qty A,",   "qty A D", ",qty A",
         "qty A ,, name A", "#9 A",  "name = A", "(qty A",  "qty 'A'",
     };
-    for (const char* spec : specs) {
-        SCOPED_TRACE(spec);
+    for (const char* sortText : sortTexts) {
+        SCOPED_TRACE(sortText);
         QString error;
-        EXPECT_FALSE(parseSort(QString::fromUtf8(spec), t, &error).has_value());
+        EXPECT_FALSE(parseSort(QString::fromUtf8(sortText), t, &error).has_value());
         EXPECT_FALSE(error.isEmpty());
     }
 }
@@ -144,7 +144,7 @@ std::vector<int> sortedRows(const TableContext& t, const std::vector<SortKey>& k
 TEST(SortSpec, KeysOrderRowsAsTheStoreKeepersExpect) {
     const TableContext t = names();
     const struct {
-        const char* spec;
+        const char* sortText;
         std::vector<int> rows;
     } cases[] = {
         // GBK byte order: "" < ASCII < Chinese.
@@ -154,8 +154,8 @@ TEST(SortSpec, KeysOrderRowsAsTheStoreKeepersExpect) {
         {"len(name) A qty A", {3, 6, 1, 2, 5, 4}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.spec);
-        const auto keys = parseSort(QString::fromUtf8(c.spec), t);
+        SCOPED_TRACE(c.sortText);
+        const auto keys = parseSort(QString::fromUtf8(c.sortText), t);
         ASSERT_TRUE(keys.has_value());
         EXPECT_EQ(sortedRows(t, *keys), c.rows);
     }
