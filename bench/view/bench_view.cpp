@@ -31,60 +31,60 @@ QTemporaryDir* folder = nullptr;
 dulo::db::Transaction* tx = nullptr;
 
 QString dbPath() {
-  return folder->filePath(QStringLiteral("dulo.db"));
+    return folder->filePath(QStringLiteral("dulo.db"));
 }
 
 // The database: the system's tables as empty stand-ins and `goods` with kRows rows.
 void makeDatabase() {
-  sqlite3* db = nullptr;
-  sqlite3_open(dbPath().toUtf8().constData(), &db);
-  QByteArray ddl;
-  for (const QString& t : dulo::db::Transaction::systemTables()) {
-    ddl += "CREATE TABLE " + t.toUtf8() + " (x);";
-  }
-  ddl +=
-      "CREATE TABLE goods (id char(8) PRIMARY KEY, name char(12), model char(20), unit char(4),"
-      " cls int, qty double, price double, made date, note char(20), store char(3));";
-  sqlite3_exec(db, ddl.constData(), nullptr, nullptr, nullptr);
-  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-  sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO goods VALUES (?,?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr);
-  const char* names[] = {"螺钉", "螺母", "垫圈", "轴承", "齿轮", "弹簧", "阀门", "法兰"};
-  const char* units[] = {"个", "套", "箱", "kg"};
-  unsigned lcg = 12345;
-  auto next = [&] { return lcg = lcg * 1103515245u + 12345u; };
-  for (int i = 0; i < kRows; ++i) {
-    const std::string id = std::to_string(10000000 + i);
-    char name[32];
-    char model[32];
-    char made[16];
-    snprintf(name, sizeof name, "%s%u", names[next() % 8], next() % 50);
-    snprintf(model, sizeof model, "M%ux%u", next() % 200, next() % 90);
-    snprintf(made, sizeof made, "2024-%02u-1%u", 10 + next() % 3, next() % 10);
-    sqlite3_bind_text(insert, 1, id.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(insert, 2, name, -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(insert, 3, model, -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(insert, 4, units[next() % 4], -1, SQLITE_STATIC);
-    sqlite3_bind_int(insert, 5, static_cast<int>(next() % 10));
-    sqlite3_bind_double(insert, 6, (next() % 10000) / 100.0);
-    sqlite3_bind_double(insert, 7, (next() % 100000) / 1000.0);
-    sqlite3_bind_text(insert, 8, made, -1, SQLITE_TRANSIENT);
-    if (next() % 3 == 0) {
-      sqlite3_bind_null(insert, 9);
-    } else {
-      sqlite3_bind_text(insert, 9, "备注", -1, SQLITE_STATIC);
+    sqlite3* db = nullptr;
+    sqlite3_open(dbPath().toUtf8().constData(), &db);
+    QByteArray ddl;
+    for (const QString& t : dulo::db::Transaction::systemTables()) {
+        ddl += "CREATE TABLE " + t.toUtf8() + " (x);";
     }
-    sqlite3_bind_text(insert, 10, i % 2 ? "001" : "002", -1, SQLITE_STATIC);
-    sqlite3_step(insert);
-    sqlite3_reset(insert);
-  }
-  sqlite3_finalize(insert);
-  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-  sqlite3_close(db);
+    ddl +=
+        "CREATE TABLE goods (id char(8) PRIMARY KEY, name char(12), model char(20), unit char(4),"
+        " cls int, qty double, price double, made date, note char(20), store char(3));";
+    sqlite3_exec(db, ddl.constData(), nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO goods VALUES (?,?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr);
+    const char* names[] = {"螺钉", "螺母", "垫圈", "轴承", "齿轮", "弹簧", "阀门", "法兰"};
+    const char* units[] = {"个", "套", "箱", "kg"};
+    unsigned lcg = 12345;
+    auto next = [&] { return lcg = lcg * 1103515245u + 12345u; };
+    for (int i = 0; i < kRows; ++i) {
+        const std::string id = std::to_string(10000000 + i);
+        char name[32];
+        char model[32];
+        char made[16];
+        snprintf(name, sizeof name, "%s%u", names[next() % 8], next() % 50);
+        snprintf(model, sizeof model, "M%ux%u", next() % 200, next() % 90);
+        snprintf(made, sizeof made, "2024-%02u-1%u", 10 + next() % 3, next() % 10);
+        sqlite3_bind_text(insert, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, name, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, model, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 4, units[next() % 4], -1, SQLITE_STATIC);
+        sqlite3_bind_int(insert, 5, static_cast<int>(next() % 10));
+        sqlite3_bind_double(insert, 6, (next() % 10000) / 100.0);
+        sqlite3_bind_double(insert, 7, (next() % 100000) / 1000.0);
+        sqlite3_bind_text(insert, 8, made, -1, SQLITE_TRANSIENT);
+        if (next() % 3 == 0) {
+            sqlite3_bind_null(insert, 9);
+        } else {
+            sqlite3_bind_text(insert, 9, "备注", -1, SQLITE_STATIC);
+        }
+        sqlite3_bind_text(insert, 10, i % 2 ? "001" : "002", -1, SQLITE_STATIC);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
 }
 
 ViewDefinition goodsView() {
-  auto def = ViewDefinition::fromJson(QStringLiteral(R"json({
+    auto def = ViewDefinition::fromJson(QStringLiteral(R"json({
     "name": "dw_bench_goods", "sql": "%1", "update": "goods",
     "columns": [
       {"name": "id", "type": "char(8)", "key": true, "update": true},
@@ -98,82 +98,82 @@ ViewDefinition goodsView() {
       {"name": "note", "type": "char(20)", "update": true},
       {"name": "store", "type": "char(3)", "update": true}
     ]})json")
-                                          .arg(QString::fromUtf8(kSelect))
-                                          .toUtf8());
-  return *def;
+                                            .arg(QString::fromUtf8(kSelect))
+                                            .toUtf8());
+    return *def;
 }
 
 // The hand-written side: rows as plain structs read straight from sqlite3.
 struct RawRow {
-  std::string id, name, model, unit;
-  long long cls = 0;
-  double qty = 0, price = 0;
-  std::string made, note, store;
-  bool noteNull = false;
+    std::string id, name, model, unit;
+    long long cls = 0;
+    double qty = 0, price = 0;
+    std::string made, note, store;
+    bool noteNull = false;
 };
 
 std::string text(sqlite3_stmt* s, int c) {
-  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
-  return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(s, c))) : std::string();
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+    return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(s, c))) : std::string();
 }
 
 // Reads through one connection that stays open, as the engine's transaction does.
 std::vector<RawRow> rawRead() {
-  static sqlite3* db = [] {
-    sqlite3* handle = nullptr;
-    sqlite3_open_v2(dbPath().toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr);
-    return handle;
-  }();
-  sqlite3_stmt* s = nullptr;
-  sqlite3_prepare_v2(db, kSelect, -1, &s, nullptr);
-  std::vector<RawRow> rows;
-  rows.reserve(kRows);
-  while (sqlite3_step(s) == SQLITE_ROW) {
-    RawRow r;
-    r.id = text(s, 0);
-    r.name = text(s, 1);
-    r.model = text(s, 2);
-    r.unit = text(s, 3);
-    r.cls = sqlite3_column_int64(s, 4);
-    r.qty = sqlite3_column_double(s, 5);
-    r.price = sqlite3_column_double(s, 6);
-    r.made = text(s, 7);
-    r.noteNull = sqlite3_column_type(s, 8) == SQLITE_NULL;
-    r.note = text(s, 8);
-    r.store = text(s, 9);
-    rows.push_back(std::move(r));
-  }
-  sqlite3_finalize(s);
-  return rows;
+    static sqlite3* db = [] {
+        sqlite3* handle = nullptr;
+        sqlite3_open_v2(dbPath().toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr);
+        return handle;
+    }();
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, kSelect, -1, &s, nullptr);
+    std::vector<RawRow> rows;
+    rows.reserve(kRows);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        RawRow r;
+        r.id = text(s, 0);
+        r.name = text(s, 1);
+        r.model = text(s, 2);
+        r.unit = text(s, 3);
+        r.cls = sqlite3_column_int64(s, 4);
+        r.qty = sqlite3_column_double(s, 5);
+        r.price = sqlite3_column_double(s, 6);
+        r.made = text(s, 7);
+        r.noteNull = sqlite3_column_type(s, 8) == SQLITE_NULL;
+        r.note = text(s, 8);
+        r.store = text(s, 9);
+        rows.push_back(std::move(r));
+    }
+    sqlite3_finalize(s);
+    return rows;
 }
 
 DataStore* engineStore() {
-  static DataStore* ds = [] {
-    auto* store = new DataStore;
-    store->setDefinition(goodsView());
-    store->setTransObject(*tx);
-    store->retrieve();
-    return store;
-  }();
-  return ds;
+    static DataStore* ds = [] {
+        auto* store = new DataStore;
+        store->setDefinition(goodsView());
+        store->setTransObject(*tx);
+        store->retrieve();
+        return store;
+    }();
+    return ds;
 }
 
 const char* kFilter = "qty > 50 and cls = 3";
 const char* kSort = "name A model A";
 
 void BM_RetrieveEngine(benchmark::State& state) {
-  DataStore ds;
-  ds.setDefinition(goodsView());
-  ds.setTransObject(*tx);
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(ds.retrieve());
-  }
+    DataStore ds;
+    ds.setDefinition(goodsView());
+    ds.setTransObject(*tx);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ds.retrieve());
+    }
 }
 
 void BM_RetrieveRaw(benchmark::State& state) {
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(rawRead());
-  }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(rawRead());
+    }
 }
 
 // Seconds that `work` takes. The engine's timed runs each start from a state set up first
@@ -181,91 +181,91 @@ void BM_RetrieveRaw(benchmark::State& state) {
 // the pausing of the clock out of the figure, as the hand-written runs have neither.
 template <typename Work>
 double secondsOf(Work work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void BM_FilterEngine(benchmark::State& state) {
-  DataStore* ds = engineStore();
-  ds->setSort("");
-  int shown = 0;
-  for (auto _ : state) {
-    // Every timed filter starts from all rows in view, as after a retrieve.
+    DataStore* ds = engineStore();
+    ds->setSort("");
+    int shown = 0;
+    for (auto _ : state) {
+        // Every timed filter starts from all rows in view, as after a retrieve.
+        ds->setFilter("");
+        ds->filter();
+        state.SetIterationTime(secondsOf([&] {
+            ds->setFilter(kFilter);
+            ds->filter();
+            shown = ds->rowCount();
+        }));
+    }
+    state.counters["shown"] = shown;
     ds->setFilter("");
     ds->filter();
-    state.SetIterationTime(secondsOf([&] {
-      ds->setFilter(kFilter);
-      ds->filter();
-      shown = ds->rowCount();
-    }));
-  }
-  state.counters["shown"] = shown;
-  ds->setFilter("");
-  ds->filter();
 }
 
 void BM_FilterRaw(benchmark::State& state) {
-  const std::vector<RawRow> rows = rawRead();
-  size_t shown = 0;
-  for (auto _ : state) {
-    std::vector<const RawRow*> pass;
-    std::vector<const RawRow*> out;
-    for (const RawRow& r : rows) {
-      (r.qty > 50 && r.cls == 3 ? pass : out).push_back(&r);
+    const std::vector<RawRow> rows = rawRead();
+    size_t shown = 0;
+    for (auto _ : state) {
+        std::vector<const RawRow*> pass;
+        std::vector<const RawRow*> out;
+        for (const RawRow& r : rows) {
+            (r.qty > 50 && r.cls == 3 ? pass : out).push_back(&r);
+        }
+        shown = pass.size();
+        benchmark::DoNotOptimize(pass.data());
     }
-    shown = pass.size();
-    benchmark::DoNotOptimize(pass.data());
-  }
-  state.counters["shown"] = static_cast<double>(shown);
+    state.counters["shown"] = static_cast<double>(shown);
 }
 
 void BM_SortEngine(benchmark::State& state) {
-  DataStore* ds = engineStore();
-  for (auto _ : state) {
-    ds->setSort("id A");
-    ds->sort();
-    state.SetIterationTime(secondsOf([&] {
-      ds->setSort(kSort);
-      ds->sort();
-    }));
-  }
+    DataStore* ds = engineStore();
+    for (auto _ : state) {
+        ds->setSort("id A");
+        ds->sort();
+        state.SetIterationTime(secondsOf([&] {
+            ds->setSort(kSort);
+            ds->sort();
+        }));
+    }
 }
 
 void BM_SortRaw(benchmark::State& state) {
-  const std::vector<RawRow> rows = rawRead();
-  for (auto _ : state) {
-    std::vector<const RawRow*> order;
-    order.reserve(rows.size());
-    for (const RawRow& r : rows) {
-      order.push_back(&r);
-    }
-    state.SetIterationTime(secondsOf([&] {
-      std::stable_sort(order.begin(), order.end(), [](const RawRow* a, const RawRow* b) {
-        if (int c = a->name.compare(b->name); c != 0) {
-          return c < 0;
+    const std::vector<RawRow> rows = rawRead();
+    for (auto _ : state) {
+        std::vector<const RawRow*> order;
+        order.reserve(rows.size());
+        for (const RawRow& r : rows) {
+            order.push_back(&r);
         }
-        return a->model < b->model;
-      });
-    }));
-    benchmark::DoNotOptimize(order.data());
-  }
+        state.SetIterationTime(secondsOf([&] {
+            std::stable_sort(order.begin(), order.end(), [](const RawRow* a, const RawRow* b) {
+                if (int c = a->name.compare(b->name); c != 0) {
+                    return c < 0;
+                }
+                return a->model < b->model;
+            });
+        }));
+        benchmark::DoNotOptimize(order.data());
+    }
 }
 
 void BM_Update10k(benchmark::State& state) {
-  DataStore* ds = engineStore();
-  ds->setSort("id A");
-  ds->sort();
-  int round = 0;
-  for (auto _ : state) {
-    ++round;
-    for (int r = 1; r <= kChanged; ++r) {
-      ds->setItem(r, "qty", round * 1000.0 + r);
+    DataStore* ds = engineStore();
+    ds->setSort("id A");
+    ds->sort();
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        for (int r = 1; r <= kChanged; ++r) {
+            ds->setItem(r, "qty", round * 1000.0 + r);
+        }
+        if (ds->update() != 1) {
+            state.SkipWithError("update failed");
+        }
     }
-    if (ds->update() != 1) {
-      state.SkipWithError("update failed");
-    }
-  }
 }
 
 BENCHMARK(BM_RetrieveRaw)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -278,63 +278,66 @@ BENCHMARK(BM_Update10k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Keeps each benchmark's time per iteration for the ratios.
 class Recorder : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> seconds;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      seconds[r.benchmark_name()] = r.GetAdjustedRealTime();
+  public:
+    std::map<std::string, double> seconds;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            seconds[r.benchmark_name()] = r.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
     }
-    ConsoleReporter::ReportRuns(runs);
-  }
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  QTemporaryDir dir;
-  folder = &dir;
-  makeDatabase();
-  dulo::db::Transaction transaction;
-  transaction.setWorkingFolder(dir.path());
-  transaction.setDbParm(QStringLiteral("ConnectString='DSN=dulo;UID=dba;PWD=sql'"));
-  if (transaction.connect() != 0) {
-    fprintf(stderr, "cannot open the bench database: %s\n",
-            transaction.sqlErrText().toUtf8().constData());
-    return 1;
-  }
-  tx = &transaction;
-  benchmark::Initialize(&argc, argv);
-  Recorder recorder;
-  benchmark::RunSpecifiedBenchmarks(&recorder);
-  auto ratio = [&](const char* engine, const char* raw) {
-    const double a = recorder.seconds[engine];
-    const double b = recorder.seconds[raw];
-    return b > 0 ? a / b : 0.0;
-  };
-  struct Goal {
-    const char* what;
-    const char* engine;
-    const char* raw;
-    double limit;
-  };
-  const Goal goals[] = {{"retrieve / straight sqlite3 read", "BM_RetrieveEngine/iterations:5",
-                         "BM_RetrieveRaw/iterations:5", 3},
-                        {"filter / hand-written loop", "BM_FilterEngine/iterations:20/manual_time",
-                         "BM_FilterRaw/iterations:20", 10},
-                        {"sort / std::stable_sort", "BM_SortEngine/iterations:5/manual_time",
-                         "BM_SortRaw/iterations:5/manual_time", 3}};
-  bool met = true;
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    folder = &dir;
+    makeDatabase();
+    dulo::db::Transaction transaction;
+    transaction.setWorkingFolder(dir.path());
+    transaction.setDbParm(QStringLiteral("ConnectString='DSN=dulo;UID=dba;PWD=sql'"));
+    if (transaction.connect() != 0) {
+        fprintf(stderr, "cannot open the bench database: %s\n",
+                transaction.sqlErrText().toUtf8().constData());
+        return 1;
+    }
+    tx = &transaction;
+    benchmark::Initialize(&argc, argv);
+    Recorder recorder;
+    benchmark::RunSpecifiedBenchmarks(&recorder);
+    auto ratio = [&](const char* engine, const char* raw) {
+        const double a = recorder.seconds[engine];
+        const double b = recorder.seconds[raw];
+        return b > 0 ? a / b : 0.0;
+    };
+    struct Goal {
+        const char* what;
+        const char* engine;
+        const char* raw;
+        double limit;
+    };
+    const Goal goals[] = {
+        {"retrieve / straight sqlite3 read", "BM_RetrieveEngine/iterations:5",
+         "BM_RetrieveRaw/iterations:5", 3},
+        {"filter / hand-written loop", "BM_FilterEngine/iterations:20/manual_time",
+         "BM_FilterRaw/iterations:20", 10},
+        {"sort / std::stable_sort", "BM_SortEngine/iterations:5/manual_time",
+         "BM_SortRaw/iterations:5/manual_time", 3}};
+    bool met = true;
 #ifndef NDEBUG
-  printf("\nnote: not a Release build (NDEBUG unset); configure with -DCMAKE_BUILD_TYPE=Release\n");
+    printf(
+        "\nnote: not a Release build (NDEBUG unset); configure with -DCMAKE_BUILD_TYPE=Release\n");
 #endif
-  printf("\n%-36s %8s %8s\n", "ratio", "value", "goal");
-  for (const Goal& g : goals) {
-    const double r = ratio(g.engine, g.raw);
-    met = met && r > 0 && r <= g.limit;
-    printf("%-36s %7.2fx %7.0fx %s\n", g.what, r, g.limit, r > 0 && r <= g.limit ? "ok" : "MISSED");
-  }
-  benchmark::Shutdown();
-  delete engineStore();
-  return met ? 0 : 2;
+    printf("\n%-36s %8s %8s\n", "ratio", "value", "goal");
+    for (const Goal& g : goals) {
+        const double r = ratio(g.engine, g.raw);
+        met = met && r > 0 && r <= g.limit;
+        printf("%-36s %7.2fx %7.0fx %s\n", g.what, r, g.limit,
+               r > 0 && r <= g.limit ? "ok" : "MISSED");
+    }
+    benchmark::Shutdown();
+    delete engineStore();
+    return met ? 0 : 2;
 }

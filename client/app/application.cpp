@@ -38,7 +38,8 @@ bool Application::setfileattributes(const QString& filename, quint32 dwfileattri
     constexpr quint32 readOnly = 0x1;
     QFile::Permissions permissions = QFile::permissions(filename);
     if (dwfileattributes & readOnly) {
-        permissions &= ~(QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther);
+        permissions &=
+            ~(QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther);
     } else {
         permissions |= QFile::WriteOwner | QFile::WriteUser;
     }

@@ -18,7 +18,7 @@ class WindowCatalog;
 
 class Application : public ui::Application {
     Q_OBJECT
-public:
+  public:
     Application();
     ~Application() override;
 
@@ -66,7 +66,7 @@ public:
     // The work windows the main menu opens, as far as the program has them.
     [[nodiscard]] WindowCatalog& windows() { return *windows_; }
 
-private:
+  private:
     WindowCatalog* windows_;
 };
 

@@ -28,8 +28,8 @@ void n_connectservice::constructor() {
 int n_connectservice::of_getconnectioninfo(QString& as_dbms, QString& as_database,
                                            QString& as_userid, QString& as_dbpass,
                                            QString& as_logid, QString& as_logpass,
-                                           QString& as_server, QString& as_dbparm,
-                                           QString& as_lock, QString& as_autocommit) {
+                                           QString& as_server, QString& as_dbparm, QString& as_lock,
+                                           QString& as_autocommit) {
     if (is_connectfrom == QLatin1String(is_use_script)) {
         as_dbms = QStringLiteral("ODBC");
         as_database = as_userid = as_dbpass = as_logid = as_logpass = as_server = as_lock =

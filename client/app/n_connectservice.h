@@ -10,7 +10,7 @@ namespace dulo::client {
 class Application;
 
 class n_connectservice {
-public:
+  public:
     // Configures `sqlca` of `application` again (auto-commit on).
     explicit n_connectservice(Application& application);
     n_connectservice();
@@ -34,7 +34,7 @@ public:
     static constexpr const char* is_use_registry = "2";
     static constexpr const char* is_use_script = "3";
 
-private:
+  private:
     void constructor();
 
     Application& app_;

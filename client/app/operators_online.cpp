@@ -103,9 +103,9 @@ std::vector<OnlineRecord> openOnlineRecords(db::Transaction& sqlca) {
     dw_2.filter();
     std::vector<OnlineRecord> records;
     for (int row = 1; row <= dw_2.rowCount(); ++row) {
-        records.push_back({static_cast<long>(dw_2.getItemLong(row, QStringLiteral("id")).value_or(0)),
-                           static_cast<long>(
-                               dw_2.getItemLong(row, QStringLiteral("op_id")).value_or(0))});
+        records.push_back(
+            {static_cast<long>(dw_2.getItemLong(row, QStringLiteral("id")).value_or(0)),
+             static_cast<long>(dw_2.getItemLong(row, QStringLiteral("op_id")).value_or(0))});
     }
     return records;
 }
@@ -141,8 +141,9 @@ void heartbeat(db::Transaction& sqlca, long opId, long onlineId) {
     if (!now.isValid()) {
         return;  // no connection: the next tick tries again
     }
-    sqlca.execute(QStringLiteral("UPDATE curr_online_op SET curr_dt = ? WHERE op_id = ? AND id = ?"),
-                  {now, qint64(opId), qint64(onlineId)});
+    sqlca.execute(
+        QStringLiteral("UPDATE curr_online_op SET curr_dt = ? WHERE op_id = ? AND id = ?"),
+        {now, qint64(opId), qint64(onlineId)});
 }
 
 int logout(db::Transaction& sqlca, long opId, long onlineId) {

@@ -6,9 +6,9 @@
 
 namespace dulo::client {
 
-w_about::w_about() : Window(flashWindowSpec()) {
+w_about::w_about() : Window(flashWindowSettings()) {
     setUpFlashView(dw_1);
-    cb_ok.setFontSpec({QStringLiteral("宋体"), 10});
+    cb_ok.setFontSettings({QStringLiteral("宋体"), 10});
     cb_ok.bringToTop();  // made before the view, it lies in front of it
     connect(&cb_ok, &ui::Button::clicked, this, &w_about::cb_ok_clicked);
 }

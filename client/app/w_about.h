@@ -9,16 +9,16 @@ namespace dulo::client {
 
 class w_about : public ui::Window {
     Q_OBJECT
-public:
+  public:
     w_about();
 
     ui::Button cb_ok{this, {1271, 24, 251, 92}, QStringLiteral("关闭"), 20};
     ui::DataWindow dw_1{this, {5, 4, 1536, 868}, QStringLiteral("dw_flash"), 10};
 
-protected:
+  protected:
     void open() override;
 
-private:
+  private:
     void cb_ok_clicked();
 };
 

@@ -10,7 +10,7 @@ namespace dulo::client {
 
 class w_back : public ui::Window {
     Q_OBJECT
-public:
+  public:
     w_back();
 
     ui::DataWindow dw_1{this, {133, 1200, 1362, 220}, QStringLiteral("dw_status_bar"), 10};
@@ -19,7 +19,7 @@ public:
     // Sets the picture file; answers 1.
     int wf_set_background(const QString& as_bmp);
 
-protected:
+  protected:
     void open() override;
     void activate() override;
     void resize() override;

@@ -7,7 +7,7 @@
 
 namespace dulo::client {
 
-ui::WindowSpec flashWindowSpec() {
+ui::WindowSettings flashWindowSettings() {
     return {.kind = ui::WindowKind::Popup,
             .width = 1573,
             .height = 900,
@@ -25,7 +25,8 @@ void setUpFlashView(ui::DataWindow& dw) {
 
 void setViewText(ui::DataWindow& dw, const QString& object, const QString& text) {
     QString quoted = text;
-    quoted.replace(QLatin1String("~"), QLatin1String("~~")).replace(QLatin1String("'"), QLatin1String("~'"));
+    quoted.replace(QLatin1String("~"), QLatin1String("~~"))
+        .replace(QLatin1String("'"), QLatin1String("~'"));
     dw->modify(object + QStringLiteral(".text='") + quoted + QStringLiteral("'"));
 }
 
@@ -33,7 +34,7 @@ void setViewVisible(ui::DataWindow& dw, const QString& object, bool visible) {
     dw->modify(object + (visible ? QStringLiteral(".visible=1") : QStringLiteral(".visible=0")));
 }
 
-w_flash::w_flash() : Window(flashWindowSpec()) {
+w_flash::w_flash() : Window(flashWindowSettings()) {
     setUpFlashView(dw_1);
 }
 

@@ -9,12 +9,12 @@ namespace dulo::client {
 
 class w_help : public ui::Window {
     Q_OBJECT
-public:
+  public:
     w_help();
 
     ui::RichText rte_1{this, {27, 32, 2190, 900}};
 
-protected:
+  protected:
     void open() override;
 };
 

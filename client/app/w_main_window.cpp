@@ -29,9 +29,10 @@ w_main_window::~w_main_window() {
 }
 
 const QStringList& w_main_window::administratorItems() {
-    static const QStringList items{QStringLiteral("m_archi"),     QStringLiteral("m_库存限量设置"),
-                                   QStringLiteral("m_数据备份"),  QStringLiteral("m_数据恢复"),
-                                   QStringLiteral("m_期初库存设置"), QStringLiteral("m_系统初始化设置")};
+    static const QStringList items{
+        QStringLiteral("m_archi"),        QStringLiteral("m_库存限量设置"),
+        QStringLiteral("m_数据备份"),     QStringLiteral("m_数据恢复"),
+        QStringLiteral("m_期初库存设置"), QStringLiteral("m_系统初始化设置")};
     return items;
 }
 
@@ -87,9 +88,9 @@ void w_main_window::close() {
     setTimer(0);
     if (prm == QLatin1String("ok")) {
         Application& a = app();
-        writeLastOperator(sys::currentDirectory() + QStringLiteral("/") + a.gc_exename +
-                              QStringLiteral(".dat"),
-                          a.gc_current_user);
+        writeLastOperator(
+            sys::currentDirectory() + QStringLiteral("/") + a.gc_exename + QStringLiteral(".dat"),
+            a.gc_current_user);
     }
 }
 

@@ -13,7 +13,7 @@ namespace dulo::client {
 
 class w_main_window : public ui::Window {
     Q_OBJECT
-public:
+  public:
     w_main_window();
     ~w_main_window() override;
 
@@ -26,12 +26,12 @@ public:
     // The heartbeat, every 2 seconds.
     void timer() override;
 
-protected:
+  protected:
     void open() override;
     int closequery() override;
     void close() override;
 
-private:
+  private:
     std::unique_ptr<ui::Menu> menu_;
 };
 

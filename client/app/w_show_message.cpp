@@ -3,9 +3,13 @@
 namespace dulo::client {
 
 w_show_message::w_show_message()
-    : Window({.kind = ui::WindowKind::Popup, .width = 1184, .height = 384, .centered = true,
-              .titleBar = false, .controlMenu = false}) {
-    st_1.setFontSpec({QStringLiteral("宋体"), 12});
+    : Window({.kind = ui::WindowKind::Popup,
+              .width = 1184,
+              .height = 384,
+              .centered = true,
+              .titleBar = false,
+              .controlMenu = false}) {
+    st_1.setFontSettings({QStringLiteral("宋体"), 12});
     st_1.setAlignment(ui::Alignment::Center);
 }
 

@@ -8,12 +8,12 @@ namespace dulo::client {
 
 class w_show_message : public ui::Window {
     Q_OBJECT
-public:
+  public:
     w_show_message();
 
     ui::StaticText st_1{this, {32, 132, 1125, 76}, QStringLiteral("系统正在备份数据,请稍候!")};
 
-protected:
+  protected:
     void open() override;
 };
 

@@ -67,7 +67,8 @@ void w_user_login::cb_ok_clicked() {
     const QDateTime loginTime = stampServerTime(sqlca);
     const std::vector<OnlineRecord> online = openOnlineRecords(sqlca);
     if (online.empty() && !repairInterruptedBills(sqlca)) {
-        ui::messageBox(QStringLiteral("提示"), QStringLiteral("在修正单据数据表时产生错误,无法修正"));
+        ui::messageBox(QStringLiteral("提示"),
+                       QStringLiteral("在修正单据数据表时产生错误,无法修正"));
     }
 
     const auto own = std::find_if(online.begin(), online.end(),

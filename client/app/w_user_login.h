@@ -10,7 +10,7 @@ namespace dulo::client {
 
 class w_user_login : public ui::Window {
     Q_OBJECT
-public:
+  public:
     w_user_login();
 
     ui::StaticText st_username{this, {215, 136, 256, 64}, QStringLiteral("用户名称")};
@@ -20,10 +20,10 @@ public:
     ui::Button cb_ok{this, {183, 380, 293, 96}, QStringLiteral("确认"), 3};
     ui::Button cb_cancel{this, {622, 380, 293, 96}, QStringLiteral("取消"), 4};
 
-protected:
+  protected:
     void open() override;
 
-private:
+  private:
     void cb_ok_clicked();
     void cb_cancel_clicked();
 };

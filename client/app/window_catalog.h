@@ -11,7 +11,7 @@
 namespace dulo::client {
 
 class WindowCatalog {
-public:
+  public:
     using Opener = std::function<void(const ui::Parm& parm, ui::Window* frame)>;
 
     // A window opened on its own (response, popup or top-level), with its parameter.
@@ -39,7 +39,7 @@ public:
         return true;
     }
 
-private:
+  private:
     QHash<QString, Opener> openers_;
 };
 

@@ -37,8 +37,8 @@ struct CodeFileRows {
 };
 
 // Reads both files of `folder` and checks every line: the files open, each line has its fields,
-// numbers are numbers, texts fit their byte widths, keys are present and unique. Answers the notice that names the file and line at fault,
-// or nothing when both files are sound.
+// numbers are numbers, texts fit their byte widths, keys are present and unique. Answers the notice
+// that names the file and line at fault, or nothing when both files are sound.
 [[nodiscard]] std::optional<CodeNotice> readCodeFiles(const QString& folder, CodeFileRows* rows);
 
 // In one transaction: deletes every bill, stock row, cost row, product, class and goods code,

@@ -36,7 +36,7 @@ w_mtrl_choose::w_mtrl_choose()
               .font = {QStringLiteral("宋体"), 10}}) {
     dw_1.hide();
     dw_1.setEnabled(false);
-    tv_1.setFontSpec({QStringLiteral("宋体"), 10});
+    tv_1.setFontSettings({QStringLiteral("宋体"), 10});
     addClassPictures(tv_1);
     tv_1.addPicture(QStringLiteral("Custom038!"));
     connect(&tv_1, &ui::TreeView::selectionchanged, this, &w_mtrl_choose::tv_1_selectionchanged);

@@ -51,8 +51,8 @@ void run(Application& a, const Command& c) {
     if (c.backup && sys::fileExists(bdbname)) {
         Application::setfileattributes(bdbname, h);
     }
-    const int i = c.backup ? copyDatabaseToBackup(ydbname, bdbname)
-                           : copyBackupToDatabase(bdbname, ydbname);
+    const int i =
+        c.backup ? copyDatabaseToBackup(ydbname, bdbname) : copyBackupToDatabase(bdbname, ydbname);
 
     if (ui::isValid(box)) {
         ui::close(box);
@@ -68,15 +68,17 @@ void run(Application& a, const Command& c) {
 }  // namespace
 
 void databaseBackup(Application& app) {
-    run(app, {QStringLiteral("在进行数据备份之前,要确保所有操作窗口处于关闭状态\n\r否则,可能产生异常错误!"
-                             "您要继续吗?"),
+    run(app, {QStringLiteral(
+                  "在进行数据备份之前,要确保所有操作窗口处于关闭状态\n\r否则,可能产生异常错误!"
+                  "您要继续吗?"),
               QStringLiteral("系统正在进行数据备份，请稍候！"), QStringLiteral("数据库备份成功！"),
               QStringLiteral("数据库备份时，产生读或写错误！"), true});
 }
 
 void databaseRestore(Application& app) {
-    run(app, {QStringLiteral("在进行数据恢复之前,要确保所有操作窗口处于关闭状态\n\r否则,可能产生异常错误!"
-                             "您要继续吗?"),
+    run(app, {QStringLiteral(
+                  "在进行数据恢复之前,要确保所有操作窗口处于关闭状态\n\r否则,可能产生异常错误!"
+                  "您要继续吗?"),
               QStringLiteral("系统正在进行数据恢复，请稍候！"), QStringLiteral("数据库恢复成功！"),
               QStringLiteral("数据库恢复时，产生读或写错误！"), false});
 }

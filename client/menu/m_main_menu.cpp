@@ -41,16 +41,19 @@ m_main_menu::m_main_menu() : Menu(QStringLiteral("m_main_menu")) {
     connect(&m_待处理业务, &ui::MenuItem::clicked, this,
             [this] { openWindow(QStringLiteral("w_curr_bill_list")); });
     const std::pair<ui::MenuItem*, const char*> bills[] = {
-        {&m_stin, "01"},     {&m_stout, "02"},    {&m_backstin, "03"}, {&m_backstout, "04"},
-        {&m_stbrsout, "05"}, {&m_stbrsin, "06"},  {&m_stcheck, "07"},  {&m_库存商品调拨, "08"}};
+        {&m_stin, "01"},     {&m_stout, "02"},   {&m_backstin, "03"}, {&m_backstout, "04"},
+        {&m_stbrsout, "05"}, {&m_stbrsin, "06"}, {&m_stcheck, "07"},  {&m_库存商品调拨, "08"}};
     for (const auto& [item, kind] : bills) {
         connect(item, &ui::MenuItem::clicked, this,
                 [this, kind = QString::fromLatin1(kind)] { openBill(kind); });
     }
 
-    connect(&m_单据查询, &ui::MenuItem::clicked, this, [this] { openWindow(QStringLiteral("w_qury_bill")); });
-    connect(&m_库存查询, &ui::MenuItem::clicked, this, [this] { openWindow(QStringLiteral("w_store_query")); });
-    connect(&m_单据统计, &ui::MenuItem::clicked, this, [this] { openWindow(QStringLiteral("w_bill_collect")); });
+    connect(&m_单据查询, &ui::MenuItem::clicked, this,
+            [this] { openWindow(QStringLiteral("w_qury_bill")); });
+    connect(&m_库存查询, &ui::MenuItem::clicked, this,
+            [this] { openWindow(QStringLiteral("w_store_query")); });
+    connect(&m_单据统计, &ui::MenuItem::clicked, this,
+            [this] { openWindow(QStringLiteral("w_bill_collect")); });
 
     connect(&m_库存限量设置, &ui::MenuItem::clicked, this, [this] {
         if (administrator()) {
@@ -64,8 +67,10 @@ m_main_menu::m_main_menu() : Menu(QStringLiteral("m_main_menu")) {
     connect(&m_材料定额计算, &ui::MenuItem::clicked, this,
             [this] { openWindow(QStringLiteral("w_prd_mtrl_cmpt")); });
 
-    connect(&m_操作密码设置, &ui::MenuItem::clicked, this, [this] { openWindow(QStringLiteral("w_edit_pwsd")); });
-    connect(&m_系统工作日志, &ui::MenuItem::clicked, this, [this] { openWindow(QStringLiteral("w_loginfo_list")); });
+    connect(&m_操作密码设置, &ui::MenuItem::clicked, this,
+            [this] { openWindow(QStringLiteral("w_edit_pwsd")); });
+    connect(&m_系统工作日志, &ui::MenuItem::clicked, this,
+            [this] { openWindow(QStringLiteral("w_loginfo_list")); });
     connect(&m_数据备份, &ui::MenuItem::clicked, this, [] {
         if (administrator()) {
             databaseBackup(app());

@@ -9,7 +9,7 @@
 
 namespace dulo::client {
 
-PrintPreviewBase::PrintPreviewBase(const ui::WindowSpec& settings) : Window(settings) {}
+PrintPreviewBase::PrintPreviewBase(const ui::WindowSettings& settings) : Window(settings) {}
 
 PrintPreviewBase::~PrintPreviewBase() = default;
 

@@ -42,7 +42,7 @@ struct PreviewControls {
 class PrintPreviewBase : public ui::Window {
     Q_OBJECT
   public:
-    explicit PrintPreviewBase(const ui::WindowSpec& settings);
+    explicit PrintPreviewBase(const ui::WindowSettings& settings);
     ~PrintPreviewBase() override;
 
     int ii_print_mode = 1;  // 1 all pages, 2 page range, 3 current page

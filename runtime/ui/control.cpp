@@ -49,7 +49,7 @@ void Control::changeTabOrder(int order) {
     }
 }
 
-void Control::setFontSpec(const FontSpec& f) {
+void Control::setFontSettings(const FontSettings& f) {
     self_->setFont(makeFont(f));
 }
 

@@ -40,7 +40,7 @@ class Control {
     // visible as the window's description means it: shown whenever its window is shown.
     [[nodiscard]] bool shown() const { return !self_->isHidden(); }
 
-    void setFontSpec(const FontSpec& f);
+    void setFontSettings(const FontSettings& f);
     void setTextColor(const QColor& c);
     void setBackgroundColor(const QColor& c);  // invalid: transparent over the window
     // BringToTop: in front of the other controls.

@@ -56,7 +56,7 @@ QString fontFamilyFor(const QString& face) {
     return face;
 }
 
-QFont makeFont(const FontSpec& font) {
+QFont makeFont(const FontSettings& font) {
     QFont f(fontFamilyFor(font.face));
     f.setPointSize(font.points > 0 ? font.points : 10);
     f.setBold(font.bold);

@@ -37,14 +37,14 @@ struct Rect {
 
 // A font as the windows name it ("宋体", 10 pt). Chinese faces map to the installed CJK font;
 // other faces are asked for by their own name and fall back through fontconfig.
-struct FontSpec {
+struct FontSettings {
     QString face = QStringLiteral("宋体");
     int points = 10;
     bool bold = false;
     bool italic = false;
     bool underline = false;
 };
-[[nodiscard]] QFont makeFont(const FontSpec& font);
+[[nodiscard]] QFont makeFont(const FontSettings& font);
 // The family that stands in for a face name, e.g. "宋体" -> "WenQuanYi Zen Hei".
 [[nodiscard]] QString fontFamilyFor(const QString& face);
 

@@ -76,13 +76,13 @@ struct Window::Internal {
                         Window* frame, bool asSheet, OpenWait wait);
 };
 
-Window::Window(const WindowSpec& settings) : spec_(settings) {
+Window::Window(const WindowSettings& settings) : settings_(settings) {
     setAttribute(Qt::WA_DeleteOnClose, false);
-    setFont(makeFont(spec_.font));
-    setWindowTitle(spec_.title);
-    const QColor bg =
-        spec_.background.isValid() ? spec_.background : systemColor(SystemColor::ButtonFace);
-    if (spec_.kind == WindowKind::MdiFrame) {
+    setFont(makeFont(settings_.font));
+    setWindowTitle(settings_.title);
+    const QColor bg = settings_.background.isValid() ? settings_.background
+                                                     : systemColor(SystemColor::ButtonFace);
+    if (settings_.kind == WindowKind::MdiFrame) {
         mdi_ = new QMdiArea(this);
         mdi_->setObjectName(QStringLiteral("mdi_1"));
         mdi_->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
@@ -113,8 +113,8 @@ Window::Window(const WindowSpec& settings) : spec_(settings) {
         workspace_->setAutoFillBackground(true);
         setCentralWidget(workspace_);
     }
-    if (spec_.width > 0 && spec_.height > 0) {
-        QMainWindow::resize(unitsToPixelsX(spec_.width), unitsToPixelsY(spec_.height));
+    if (settings_.width > 0 && settings_.height > 0) {
+        QMainWindow::resize(unitsToPixelsX(settings_.width), unitsToPixelsY(settings_.height));
     }
     timer_ = new QTimer(this);
     connect(timer_, &QTimer::timeout, this, [this] {
@@ -212,7 +212,7 @@ void Window::center() {
 }
 
 void Window::setTopmost(bool on) {
-    spec_.topmost = on;
+    settings_.topmost = on;
     if (sub_) {
         return;
     }
@@ -356,14 +356,14 @@ void Window::Internal::fitSheets(Window* frame) {
     // Maximized sheets fill the client area without a frame of their own.
     for (QMdiSubWindow* sub : frame->mdi_->subWindowList()) {
         auto* w = qobject_cast<Window*>(sub->widget());
-        if (w && w->spec_.maximized) {
+        if (w && w->settings_.maximized) {
             sub->setGeometry(frame->mdi_->viewport()->rect());
         }
     }
 }
 
 void Window::Internal::place(Window* w, Window* frame, bool asSheet) {
-    const WindowSpec& s = w->spec_;
+    const WindowSettings& s = w->settings_;
     if (asSheet || s.kind == WindowKind::Sheet) {
         if (!frame) {
             frame = firstFrame();
@@ -427,7 +427,7 @@ void Window::Internal::place(Window* w, Window* frame, bool asSheet) {
 }
 
 void Window::Internal::show(Window* w) {
-    const WindowSpec& s = w->spec_;
+    const WindowSettings& s = w->settings_;
     if (w->sub_) {
         if (s.maximized) {
             w->sub_->setGeometry(w->frame_->mdi_->viewport()->rect());

@@ -2,7 +2,7 @@
 // Windows of the platform: the five kinds, one instance per class, the life-cycle events and
 // the open/close operations that pass values through the message object.
 //
-// A window class derives from Window, passes a WindowSpec to the constructor, declares its
+// A window class derives from Window, passes a WindowSettings to the constructor, declares its
 // controls as members (each placed at a layout-unit rectangle), connects the control events to
 // its handlers in the constructor and overrides the events it handles:
 //
@@ -48,7 +48,7 @@ enum class WindowKind {
     TopLevel,  // a window of its own beside the frame
 };
 
-struct WindowSpec {
+struct WindowSettings {
     WindowKind kind = WindowKind::TopLevel;
     QString title{};
     int width = 0;  // design size in layout units (the client area)
@@ -62,13 +62,13 @@ struct WindowSpec {
     bool maximized = false;
     bool topmost = false;
     QColor background{};  // invalid: the system button face
-    FontSpec font{};      // the default font of the window's controls
+    FontSettings font{};  // the default font of the window's controls
 };
 
 class Window : public QMainWindow {
     Q_OBJECT
   public:
-    explicit Window(const WindowSpec& settings);
+    explicit Window(const WindowSettings& settings);
     ~Window() override;
 
     // Events, raised by the runtime. `open` runs once, after the message object holds the
@@ -82,7 +82,7 @@ class Window : public QMainWindow {
     virtual void activate() {}  // the window became the active one
     using QWidget::resize;
 
-    [[nodiscard]] WindowKind kind() const { return spec_.kind; }
+    [[nodiscard]] WindowKind kind() const { return settings_.kind; }
     [[nodiscard]] QString title() const;
     void setTitle(const QString& title);
 
@@ -155,7 +155,7 @@ class Window : public QMainWindow {
     friend struct Internal;
     enum class State { Created, Opening, Open, Closing, Closed };
 
-    WindowSpec spec_;
+    WindowSettings settings_;
     State state_ = State::Created;
     QWidget* workspace_ = nullptr;
     QMdiArea* mdi_ = nullptr;

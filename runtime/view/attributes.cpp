@@ -17,230 +17,230 @@ namespace dulo::view {
 namespace {
 
 bool isGridColumn(const ViewObject& o) {
-  return o.band.kind == BandKind::Detail &&
-         (o.kind == ObjectKind::Column || o.kind == ObjectKind::Compute);
+    return o.band.kind == BandKind::Detail &&
+           (o.kind == ObjectKind::Column || o.kind == ObjectKind::Compute);
 }
 
 QString yesNo(bool b) {
-  return b ? QStringLiteral("yes") : QStringLiteral("no");
+    return b ? QStringLiteral("yes") : QStringLiteral("no");
 }
 
 std::optional<bool> toBool(const QString& value) {
-  const QString v = value.trimmed().toLower();
-  if (v == QLatin1String("1") || v == QLatin1String("yes") || v == QLatin1String("true")) {
-    return true;
-  }
-  if (v == QLatin1String("0") || v == QLatin1String("no") || v == QLatin1String("false")) {
-    return false;
-  }
-  return std::nullopt;
+    const QString v = value.trimmed().toLower();
+    if (v == QLatin1String("1") || v == QLatin1String("yes") || v == QLatin1String("true")) {
+        return true;
+    }
+    if (v == QLatin1String("0") || v == QLatin1String("no") || v == QLatin1String("false")) {
+        return false;
+    }
+    return std::nullopt;
 }
 
 std::optional<int> toInt(const QString& value) {
-  bool ok = false;
-  const int n = value.trimmed().toInt(&ok);
-  return ok ? std::optional<int>(n) : std::nullopt;
+    bool ok = false;
+    const int n = value.trimmed().toInt(&ok);
+    return ok ? std::optional<int>(n) : std::nullopt;
 }
 
 // Attributes that only travel with the view, with what they read before anyone sets them.
 const QMap<QString, QString>& freeAttributes() {
-  static const QMap<QString, QString> defaults{
-      {QStringLiteral("datawindow.zoom"), QStringLiteral("100")},
-      {QStringLiteral("datawindow.print.copies"), QStringLiteral("1")},
-      {QStringLiteral("datawindow.print.page.range"), QString()},
-      {QStringLiteral("datawindow.print.preview"), QStringLiteral("no")},
-      {QStringLiteral("datawindow.print.preview.rulers"), QStringLiteral("no")},
-      {QStringLiteral("datawindow.print.preview.zoom"), QStringLiteral("100")},
-      {QStringLiteral("datawindow.print.collate"), QStringLiteral("yes")},
-  };
-  return defaults;
+    static const QMap<QString, QString> defaults{
+        {QStringLiteral("datawindow.zoom"), QStringLiteral("100")},
+        {QStringLiteral("datawindow.print.copies"), QStringLiteral("1")},
+        {QStringLiteral("datawindow.print.page.range"), QString()},
+        {QStringLiteral("datawindow.print.preview"), QStringLiteral("no")},
+        {QStringLiteral("datawindow.print.preview.rulers"), QStringLiteral("no")},
+        {QStringLiteral("datawindow.print.preview.zoom"), QStringLiteral("100")},
+        {QStringLiteral("datawindow.print.collate"), QStringLiteral("yes")},
+    };
+    return defaults;
 }
 
 // A colour as the platform writes it: an RGB long (red + 256 green + 65536 blue).
 QString colorText(const QColor& c) {
-  return QString::number(c.red() + 256 * c.green() + 65536 * c.blue());
+    return QString::number(c.red() + 256 * c.green() + 65536 * c.blue());
 }
 
 std::optional<QColor> parseColor(const QString& v) {
-  if (auto n = toInt(v)) {
-    return QColor(*n & 0xff, (*n >> 8) & 0xff, (*n >> 16) & 0xff);
-  }
-  QColor c(v.trimmed());
-  return c.isValid() ? std::optional<QColor>(c) : std::nullopt;
+    if (auto n = toInt(v)) {
+        return QColor(*n & 0xff, (*n >> 8) & 0xff, (*n >> 16) & 0xff);
+    }
+    QColor c(v.trimmed());
+    return c.isValid() ? std::optional<QColor>(c) : std::nullopt;
 }
 
 QString alignmentText(Alignment a) {
-  switch (a) {
-    case Alignment::Left:
-      return QStringLiteral("0");
-    case Alignment::Right:
-      return QStringLiteral("1");
-    case Alignment::Center:
-      return QStringLiteral("2");
-  }
-  return QStringLiteral("0");
+    switch (a) {
+        case Alignment::Left:
+            return QStringLiteral("0");
+        case Alignment::Right:
+            return QStringLiteral("1");
+        case Alignment::Center:
+            return QStringLiteral("2");
+    }
+    return QStringLiteral("0");
 }
 
 QString kindText(ObjectKind k) {
-  switch (k) {
-    case ObjectKind::Column:
-      return QStringLiteral("column");
-    case ObjectKind::Text:
-      return QStringLiteral("text");
-    case ObjectKind::Compute:
-      return QStringLiteral("compute");
-    case ObjectKind::Report:
-      return QStringLiteral("report");
-    case ObjectKind::Rectangle:
-      return QStringLiteral("rectangle");
-    case ObjectKind::Line:
-      return QStringLiteral("line");
-    case ObjectKind::Picture:
-      return QStringLiteral("bitmap");
-  }
-  return {};
+    switch (k) {
+        case ObjectKind::Column:
+            return QStringLiteral("column");
+        case ObjectKind::Text:
+            return QStringLiteral("text");
+        case ObjectKind::Compute:
+            return QStringLiteral("compute");
+        case ObjectKind::Report:
+            return QStringLiteral("report");
+        case ObjectKind::Rectangle:
+            return QStringLiteral("rectangle");
+        case ObjectKind::Line:
+            return QStringLiteral("line");
+        case ObjectKind::Picture:
+            return QStringLiteral("bitmap");
+    }
+    return {};
 }
 
 QString bandText(const Band& b) {
-  switch (b.kind) {
-    case BandKind::Header:
-      return QStringLiteral("header");
-    case BandKind::Detail:
-      return QStringLiteral("detail");
-    case BandKind::Summary:
-      return QStringLiteral("summary");
-    case BandKind::Footer:
-      return QStringLiteral("footer");
-    case BandKind::GroupHeader:
-      return QStringLiteral("header.%1").arg(b.group);
-    case BandKind::GroupTrailer:
-      return QStringLiteral("trailer.%1").arg(b.group);
-  }
-  return {};
+    switch (b.kind) {
+        case BandKind::Header:
+            return QStringLiteral("header");
+        case BandKind::Detail:
+            return QStringLiteral("detail");
+        case BandKind::Summary:
+            return QStringLiteral("summary");
+        case BandKind::Footer:
+            return QStringLiteral("footer");
+        case BandKind::GroupHeader:
+            return QStringLiteral("header.%1").arg(b.group);
+        case BandKind::GroupTrailer:
+            return QStringLiteral("trailer.%1").arg(b.group);
+    }
+    return {};
 }
 
 // The band a "datawindow.<band>.height" names; nullopt when none.
 std::optional<Band> bandOf(const QString& key, int groups) {
-  static const QRegularExpression re(
-      QStringLiteral(R"(^datawindow\.(header|detail|summary|footer|trailer)(?:\.(\d+))?\.height$)"));
-  const auto m = re.match(key);
-  if (!m.hasMatch()) {
-    return std::nullopt;
-  }
-  const QString kind = m.captured(1);
-  const QString level = m.captured(2);
-  if (!level.isEmpty()) {
-    const int g = level.toInt();
-    if (g < 1 || g > groups || kind == QLatin1String("detail") ||
-        kind == QLatin1String("summary") || kind == QLatin1String("footer")) {
-      return std::nullopt;
+    static const QRegularExpression re(QStringLiteral(
+        R"(^datawindow\.(header|detail|summary|footer|trailer)(?:\.(\d+))?\.height$)"));
+    const auto m = re.match(key);
+    if (!m.hasMatch()) {
+        return std::nullopt;
     }
-    return Band{kind == QLatin1String("header") ? BandKind::GroupHeader : BandKind::GroupTrailer,
-                g};
-  }
-  if (kind == QLatin1String("trailer")) {
-    return std::nullopt;
-  }
-  static const QMap<QString, BandKind> kinds{{QStringLiteral("header"), BandKind::Header},
-                                             {QStringLiteral("detail"), BandKind::Detail},
-                                             {QStringLiteral("summary"), BandKind::Summary},
-                                             {QStringLiteral("footer"), BandKind::Footer}};
-  return Band{kinds.value(kind), 0};
+    const QString kind = m.captured(1);
+    const QString level = m.captured(2);
+    if (!level.isEmpty()) {
+        const int g = level.toInt();
+        if (g < 1 || g > groups || kind == QLatin1String("detail") ||
+            kind == QLatin1String("summary") || kind == QLatin1String("footer")) {
+            return std::nullopt;
+        }
+        return Band{
+            kind == QLatin1String("header") ? BandKind::GroupHeader : BandKind::GroupTrailer, g};
+    }
+    if (kind == QLatin1String("trailer")) {
+        return std::nullopt;
+    }
+    static const QMap<QString, BandKind> kinds{{QStringLiteral("header"), BandKind::Header},
+                                               {QStringLiteral("detail"), BandKind::Detail},
+                                               {QStringLiteral("summary"), BandKind::Summary},
+                                               {QStringLiteral("footer"), BandKind::Footer}};
+    return Band{kinds.value(kind), 0};
 }
 
 int* bandHeightSlot(Presentation& p, const Band& b) {
-  switch (b.kind) {
-    case BandKind::Header:
-      return &p.headerHeight;
-    case BandKind::Detail:
-      return &p.detailHeight;
-    case BandKind::Summary:
-      return &p.summaryHeight;
-    case BandKind::Footer:
-      return &p.footerHeight;
-    case BandKind::GroupHeader:
-      return &p.groups[b.group - 1].headerHeight;
-    case BandKind::GroupTrailer:
-      return &p.groups[b.group - 1].trailerHeight;
-  }
-  return nullptr;
+    switch (b.kind) {
+        case BandKind::Header:
+            return &p.headerHeight;
+        case BandKind::Detail:
+            return &p.detailHeight;
+        case BandKind::Summary:
+            return &p.summaryHeight;
+        case BandKind::Footer:
+            return &p.footerHeight;
+        case BandKind::GroupHeader:
+            return &p.groups[b.group - 1].headerHeight;
+        case BandKind::GroupTrailer:
+            return &p.groups[b.group - 1].trailerHeight;
+    }
+    return nullptr;
 }
 
 // Splits "a.b=value c.d='quoted value'" into pairs; values lose their quotes and the
 // platform's escapes (~t tab, ~' ~" ~~).
 std::optional<QList<QPair<QString, QString>>> parseAssignments(const QString& text,
                                                                QString* error) {
-  QList<QPair<QString, QString>> out;
-  int i = 0;
-  const int n = text.size();
-  auto skipBlanks = [&] {
-    while (i < n && text[i].isSpace()) {
-      ++i;
-    }
-  };
-  while (true) {
-    skipBlanks();
-    if (i >= n) {
-      break;
-    }
-    const int keyStart = i;
-    while (i < n && text[i] != QLatin1Char('=') && !text[i].isSpace()) {
-      ++i;
-    }
-    const QString key = text.mid(keyStart, i - keyStart);
-    skipBlanks();
-    if (i >= n || text[i] != QLatin1Char('=') || key.isEmpty()) {
-      *error = QStringLiteral("Line 1 Column %1: incorrect syntax.").arg(keyStart + 1);
-      return std::nullopt;
-    }
-    ++i;
-    skipBlanks();
-    QString value;
-    if (i < n && (text[i] == QLatin1Char('\'') || text[i] == QLatin1Char('"'))) {
-      const QChar quote = text[i++];
-      bool closed = false;
-      while (i < n) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('~') && i + 1 < n) {
-          const QChar e = text[i + 1];
-          value += e == QLatin1Char('t') ? QChar(QLatin1Char('\t')) : e;
-          i += 2;
-          continue;
+    QList<QPair<QString, QString>> out;
+    int i = 0;
+    const int n = text.size();
+    auto skipBlanks = [&] {
+        while (i < n && text[i].isSpace()) {
+            ++i;
         }
-        if (c == quote) {
-          ++i;
-          closed = true;
-          break;
+    };
+    while (true) {
+        skipBlanks();
+        if (i >= n) {
+            break;
         }
-        value += c;
+        const int keyStart = i;
+        while (i < n && text[i] != QLatin1Char('=') && !text[i].isSpace()) {
+            ++i;
+        }
+        const QString key = text.mid(keyStart, i - keyStart);
+        skipBlanks();
+        if (i >= n || text[i] != QLatin1Char('=') || key.isEmpty()) {
+            *error = QStringLiteral("Line 1 Column %1: incorrect syntax.").arg(keyStart + 1);
+            return std::nullopt;
+        }
         ++i;
-      }
-      if (!closed) {
-        *error = QStringLiteral("Line 1 Column %1: unterminated string.").arg(keyStart + 1);
-        return std::nullopt;
-      }
-    } else {
-      while (i < n && !text[i].isSpace()) {
-        value += text[i++];
-      }
+        skipBlanks();
+        QString value;
+        if (i < n && (text[i] == QLatin1Char('\'') || text[i] == QLatin1Char('"'))) {
+            const QChar quote = text[i++];
+            bool closed = false;
+            while (i < n) {
+                const QChar c = text[i];
+                if (c == QLatin1Char('~') && i + 1 < n) {
+                    const QChar e = text[i + 1];
+                    value += e == QLatin1Char('t') ? QChar(QLatin1Char('\t')) : e;
+                    i += 2;
+                    continue;
+                }
+                if (c == quote) {
+                    ++i;
+                    closed = true;
+                    break;
+                }
+                value += c;
+                ++i;
+            }
+            if (!closed) {
+                *error = QStringLiteral("Line 1 Column %1: unterminated string.").arg(keyStart + 1);
+                return std::nullopt;
+            }
+        } else {
+            while (i < n && !text[i].isSpace()) {
+                value += text[i++];
+            }
+        }
+        out.append({key, value});
     }
-    out.append({key, value});
-  }
-  return out;
+    return out;
 }
 
 // A value "default<TAB>expression": the default and, after the tab, a per-row expression
 // (which may itself stand in double quotes).
 QPair<QString, QString> splitExpression(const QString& value) {
-  const int tab = value.indexOf(QLatin1Char('\t'));
-  if (tab < 0) {
-    return {value, QString()};
-  }
-  QString expr = value.mid(tab + 1).trimmed();
-  if (expr.size() >= 2 && expr.startsWith(QLatin1Char('"')) && expr.endsWith(QLatin1Char('"'))) {
-    expr = expr.mid(1, expr.size() - 2);
-  }
-  return {value.left(tab), expr};
+    const int tab = value.indexOf(QLatin1Char('\t'));
+    if (tab < 0) {
+        return {value, QString()};
+    }
+    QString expr = value.mid(tab + 1).trimmed();
+    if (expr.size() >= 2 && expr.startsWith(QLatin1Char('"')) && expr.endsWith(QLatin1Char('"'))) {
+        expr = expr.mid(1, expr.size() - 2);
+    }
+    return {value.left(tab), expr};
 }
 
 }  // namespace
@@ -248,67 +248,67 @@ QPair<QString, QString> splitExpression(const QString& value) {
 // --- grid layout --------------------------------------------------------------------------
 
 void DataStoreData::initGridOrder() {
-  gridOrder.clear();
-  if (def.presentation.style != Style::Grid) {
-    return;
-  }
-  QList<const ViewObject*> cols;
-  for (const ViewObject& o : def.presentation.objects) {
-    if (isGridColumn(o)) {
-      cols << &o;
+    gridOrder.clear();
+    if (def.presentation.style != Style::Grid) {
+        return;
     }
-  }
-  std::stable_sort(cols.begin(), cols.end(),
-                   [](const ViewObject* a, const ViewObject* b) { return a->x < b->x; });
-  gridCompanionNames.clear();
-  for (const ViewObject* o : cols) {
-    gridOrder << o->name;
-    // The heading `<column>_t` and the objects of other bands designed in the same grid column.
-    QStringList companions;
-    const QString heading = o->name + QStringLiteral("_t");
-    for (const ViewObject& other : def.presentation.objects) {
-      if (other.band.kind != BandKind::Detail &&
-          (other.name.compare(heading, Qt::CaseInsensitive) == 0 || other.x == o->x)) {
-        companions << other.name;
-      }
+    QList<const ViewObject*> cols;
+    for (const ViewObject& o : def.presentation.objects) {
+        if (isGridColumn(o)) {
+            cols << &o;
+        }
     }
-    gridCompanionNames.insert(o->name, companions);
-  }
+    std::stable_sort(cols.begin(), cols.end(),
+                     [](const ViewObject* a, const ViewObject* b) { return a->x < b->x; });
+    gridCompanionNames.clear();
+    for (const ViewObject* o : cols) {
+        gridOrder << o->name;
+        // The heading `<column>_t` and the objects of other bands designed in the same grid column.
+        QStringList companions;
+        const QString heading = o->name + QStringLiteral("_t");
+        for (const ViewObject& other : def.presentation.objects) {
+            if (other.band.kind != BandKind::Detail &&
+                (other.name.compare(heading, Qt::CaseInsensitive) == 0 || other.x == o->x)) {
+                companions << other.name;
+            }
+        }
+        gridCompanionNames.insert(o->name, companions);
+    }
 }
 
 QList<ViewObject*> DataStoreData::gridCompanions(const ViewObject& detail) {
-  QList<ViewObject*> out;
-  for (const QString& name : gridCompanionNames.value(detail.name)) {
-    if (ViewObject* o = def.object(name)) {
-      out << o;
+    QList<ViewObject*> out;
+    for (const QString& name : gridCompanionNames.value(detail.name)) {
+        if (ViewObject* o = def.object(name)) {
+            out << o;
+        }
     }
-  }
-  return out;
+    return out;
 }
 
 void DataStoreData::packGrid() {
-  if (gridOrder.isEmpty()) {
-    return;
-  }
-  // Columns follow each other from where the designed grid begins, hidden ones taking no room.
-  int origin = std::numeric_limits<int>::max();
-  for (const QString& name : gridOrder) {
-    origin = std::min(origin, def.object(name)->x);
-  }
-  int cursor = origin;
-  for (const QString& name : gridOrder) {
-    ViewObject* o = def.object(name);
-    if (!o->visible) {
-      continue;
+    if (gridOrder.isEmpty()) {
+        return;
     }
-    const QList<ViewObject*> companions = gridCompanions(*o);
-    o->x = cursor;
-    for (ViewObject* c : companions) {
-      c->x = cursor;
-      c->width = o->width;
+    // Columns follow each other from where the designed grid begins, hidden ones taking no room.
+    int origin = std::numeric_limits<int>::max();
+    for (const QString& name : gridOrder) {
+        origin = std::min(origin, def.object(name)->x);
     }
-    cursor += o->width;
-  }
+    int cursor = origin;
+    for (const QString& name : gridOrder) {
+        ViewObject* o = def.object(name);
+        if (!o->visible) {
+            continue;
+        }
+        const QList<ViewObject*> companions = gridCompanions(*o);
+        o->x = cursor;
+        for (ViewObject* c : companions) {
+            c->x = cursor;
+            c->width = o->width;
+        }
+        cursor += o->width;
+    }
 }
 
 // --- describe -----------------------------------------------------------------------------
@@ -316,122 +316,122 @@ void DataStoreData::packGrid() {
 namespace {
 
 QString describeObject(const DataStore& store, const ViewObject& o, const QString& attr) {
-  if (attr == QLatin1String("name")) {
-    return o.name;
-  }
-  if (attr == QLatin1String("type")) {
-    return kindText(o.kind);
-  }
-  if (attr == QLatin1String("band")) {
-    return bandText(o.band);
-  }
-  if (attr == QLatin1String("x")) {
-    return QString::number(o.x);
-  }
-  if (attr == QLatin1String("y")) {
-    return QString::number(o.y);
-  }
-  if (attr == QLatin1String("width")) {
-    return QString::number(o.width);
-  }
-  if (attr == QLatin1String("height")) {
-    return QString::number(o.height);
-  }
-  if (attr == QLatin1String("visible")) {
-    return o.visible ? QStringLiteral("1") : QStringLiteral("0");
-  }
-  if (attr == QLatin1String("text") && o.kind == ObjectKind::Text) {
-    return o.text;
-  }
-  if (attr == QLatin1String("expression") && o.kind == ObjectKind::Compute) {
-    return o.expression;
-  }
-  if (attr == QLatin1String("format")) {
-    return o.format.isEmpty() ? QStringLiteral("[general]") : o.format;
-  }
-  if (attr == QLatin1String("protect") && o.kind == ObjectKind::Column) {
-    return o.protectExpression.isEmpty() ? QStringLiteral("0")
-                                         : QStringLiteral("0\t") + o.protectExpression;
-  }
-  if (attr == QLatin1String("tabsequence") && o.kind == ObjectKind::Column) {
-    return QString::number(o.tabOrder);
-  }
-  if (attr == QLatin1String("color")) {
-    return colorText(o.color);
-  }
-  if (attr == QLatin1String("background.color")) {
-    return o.background.isValid() ? colorText(o.background) : QStringLiteral("536870912");
-  }
-  if (attr == QLatin1String("alignment")) {
-    return alignmentText(o.alignment);
-  }
-  if (attr == QLatin1String("font.face")) {
-    return o.font.face;
-  }
-  if (attr == QLatin1String("font.weight")) {
-    return QString::number(o.font.weight);
-  }
-  if (attr == QLatin1String("coltype") && o.kind == ObjectKind::Column) {
-    const Column* c = store.definition().column(o.column);
-    return c ? typeName(*c) : QStringLiteral("!");
-  }
-  if (attr == QLatin1String("dataobject") && o.kind == ObjectKind::Report) {
-    return o.report;
-  }
-  return QStringLiteral("!");
+    if (attr == QLatin1String("name")) {
+        return o.name;
+    }
+    if (attr == QLatin1String("type")) {
+        return kindText(o.kind);
+    }
+    if (attr == QLatin1String("band")) {
+        return bandText(o.band);
+    }
+    if (attr == QLatin1String("x")) {
+        return QString::number(o.x);
+    }
+    if (attr == QLatin1String("y")) {
+        return QString::number(o.y);
+    }
+    if (attr == QLatin1String("width")) {
+        return QString::number(o.width);
+    }
+    if (attr == QLatin1String("height")) {
+        return QString::number(o.height);
+    }
+    if (attr == QLatin1String("visible")) {
+        return o.visible ? QStringLiteral("1") : QStringLiteral("0");
+    }
+    if (attr == QLatin1String("text") && o.kind == ObjectKind::Text) {
+        return o.text;
+    }
+    if (attr == QLatin1String("expression") && o.kind == ObjectKind::Compute) {
+        return o.expression;
+    }
+    if (attr == QLatin1String("format")) {
+        return o.format.isEmpty() ? QStringLiteral("[general]") : o.format;
+    }
+    if (attr == QLatin1String("protect") && o.kind == ObjectKind::Column) {
+        return o.protectExpression.isEmpty() ? QStringLiteral("0")
+                                             : QStringLiteral("0\t") + o.protectExpression;
+    }
+    if (attr == QLatin1String("tabsequence") && o.kind == ObjectKind::Column) {
+        return QString::number(o.tabOrder);
+    }
+    if (attr == QLatin1String("color")) {
+        return colorText(o.color);
+    }
+    if (attr == QLatin1String("background.color")) {
+        return o.background.isValid() ? colorText(o.background) : QStringLiteral("536870912");
+    }
+    if (attr == QLatin1String("alignment")) {
+        return alignmentText(o.alignment);
+    }
+    if (attr == QLatin1String("font.face")) {
+        return o.font.face;
+    }
+    if (attr == QLatin1String("font.weight")) {
+        return QString::number(o.font.weight);
+    }
+    if (attr == QLatin1String("coltype") && o.kind == ObjectKind::Column) {
+        const Column* c = store.definition().column(o.column);
+        return c ? typeName(*c) : QStringLiteral("!");
+    }
+    if (attr == QLatin1String("dataobject") && o.kind == ObjectKind::Report) {
+        return o.report;
+    }
+    return QStringLiteral("!");
 }
 
 }  // namespace
 
 QString DataStore::describe(const QString& attributes) const {
-  static const QRegularExpression evaluateRe(
-      QStringLiteral(R"(^\s*evaluate\s*\(\s*'((?:[^'~]|~.)*)'\s*,\s*(\d+)\s*\)\s*$)"),
-      QRegularExpression::CaseInsensitiveOption);
-  if (auto m = evaluateRe.match(attributes); m.hasMatch()) {
-    QString expr = m.captured(1);
-    expr.replace(QStringLiteral("~'"), QStringLiteral("'"));
-    const QVariant v = evaluate(expr, m.captured(2).toInt());
-    QVariant s;
-    return coerce(v, ColumnType::Char, &s) ? s.toString() : QString();
-  }
-  QStringList answers;
-  for (const QString& item : attributes.split(QRegularExpression(QStringLiteral("\\s+")),
-                                              Qt::SkipEmptyParts)) {
-    const QString key = item.toLower();
-    const ViewDefinition& def = d->def;
-    QString answer = QStringLiteral("!");
-    if (key == QLatin1String("datawindow.table.filter")) {
-      answer = d->filterText.isEmpty() ? QStringLiteral("?") : d->filterText;
-    } else if (key == QLatin1String("datawindow.table.sort")) {
-      answer = d->sortText.isEmpty() ? QStringLiteral("?") : d->sortText;
-    } else if (key == QLatin1String("datawindow.table.select")) {
-      answer = def.sql;
-    } else if (key == QLatin1String("datawindow.table.updatetable")) {
-      answer = def.update.isEmpty() ? QStringLiteral("?") : def.update.table;
-    } else if (key == QLatin1String("datawindow.readonly")) {
-      answer = yesNo(def.readOnly);
-    } else if (key == QLatin1String("datawindow.syntax")) {
-      answer = d->syntax();
-    } else if (key == QLatin1String("datawindow.processing")) {
-      answer = def.presentation.style == Style::Grid        ? QStringLiteral("1")
-               : def.presentation.style == Style::Composite ? QStringLiteral("5")
-                                                            : QStringLiteral("0");
-    } else if (key == QLatin1String("datawindow.print.documentname")) {
-      answer = def.presentation.print.documentName;
-    } else if (key == QLatin1String("datawindow.print.orientation")) {
-      answer = QString::number(static_cast<int>(def.presentation.print.orientation));
-    } else if (auto band = bandOf(key, static_cast<int>(def.presentation.groups.size()))) {
-      answer = QString::number(def.bandHeight(*band));
-    } else if (freeAttributes().contains(key)) {
-      answer = d->attributes.value(key, freeAttributes().value(key));
-    } else if (const int dot = key.indexOf(QLatin1Char('.')); dot > 0) {
-      if (const ViewObject* o = def.object(key.left(dot))) {
-        answer = describeObject(*this, *o, key.mid(dot + 1));
-      }
+    static const QRegularExpression evaluateRe(
+        QStringLiteral(R"(^\s*evaluate\s*\(\s*'((?:[^'~]|~.)*)'\s*,\s*(\d+)\s*\)\s*$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (auto m = evaluateRe.match(attributes); m.hasMatch()) {
+        QString expr = m.captured(1);
+        expr.replace(QStringLiteral("~'"), QStringLiteral("'"));
+        const QVariant v = evaluate(expr, m.captured(2).toInt());
+        QVariant s;
+        return coerce(v, ColumnType::Char, &s) ? s.toString() : QString();
     }
-    answers << answer;
-  }
-  return answers.join(QLatin1Char('\n'));
+    QStringList answers;
+    for (const QString& item :
+         attributes.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+        const QString key = item.toLower();
+        const ViewDefinition& def = d->def;
+        QString answer = QStringLiteral("!");
+        if (key == QLatin1String("datawindow.table.filter")) {
+            answer = d->filterText.isEmpty() ? QStringLiteral("?") : d->filterText;
+        } else if (key == QLatin1String("datawindow.table.sort")) {
+            answer = d->sortText.isEmpty() ? QStringLiteral("?") : d->sortText;
+        } else if (key == QLatin1String("datawindow.table.select")) {
+            answer = def.sql;
+        } else if (key == QLatin1String("datawindow.table.updatetable")) {
+            answer = def.update.isEmpty() ? QStringLiteral("?") : def.update.table;
+        } else if (key == QLatin1String("datawindow.readonly")) {
+            answer = yesNo(def.readOnly);
+        } else if (key == QLatin1String("datawindow.syntax")) {
+            answer = d->syntax();
+        } else if (key == QLatin1String("datawindow.processing")) {
+            answer = def.presentation.style == Style::Grid        ? QStringLiteral("1")
+                     : def.presentation.style == Style::Composite ? QStringLiteral("5")
+                                                                  : QStringLiteral("0");
+        } else if (key == QLatin1String("datawindow.print.documentname")) {
+            answer = def.presentation.print.documentName;
+        } else if (key == QLatin1String("datawindow.print.orientation")) {
+            answer = QString::number(static_cast<int>(def.presentation.print.orientation));
+        } else if (auto band = bandOf(key, static_cast<int>(def.presentation.groups.size()))) {
+            answer = QString::number(def.bandHeight(*band));
+        } else if (freeAttributes().contains(key)) {
+            answer = d->attributes.value(key, freeAttributes().value(key));
+        } else if (const int dot = key.indexOf(QLatin1Char('.')); dot > 0) {
+            if (const ViewObject* o = def.object(key.left(dot))) {
+                answer = describeObject(*this, *o, key.mid(dot + 1));
+            }
+        }
+        answers << answer;
+    }
+    return answers.join(QLatin1Char('\n'));
 }
 
 // --- modify -------------------------------------------------------------------------------
@@ -441,264 +441,266 @@ namespace {
 // Sets one attribute of an object; false when the object has no such attribute or the value
 // does not fit it.
 bool modifyObject(ViewObject& o, const QString& attr, const QString& value) {
-  const auto [plain, expression] = splitExpression(value);
-  if (attr == QLatin1String("x") || attr == QLatin1String("y") ||
-      attr == QLatin1String("width") || attr == QLatin1String("height")) {
-    const auto n = toInt(plain);
-    // A position may be negative (an object partly left of or above its band, such as a
-    // text centred on a narrow window); a size may not.
-    const bool position = attr == QLatin1String("x") || attr == QLatin1String("y");
-    if (!n || (*n < 0 && !position)) {
-      return false;
+    const auto [plain, expression] = splitExpression(value);
+    if (attr == QLatin1String("x") || attr == QLatin1String("y") ||
+        attr == QLatin1String("width") || attr == QLatin1String("height")) {
+        const auto n = toInt(plain);
+        // A position may be negative (an object partly left of or above its band, such as a
+        // text centred on a narrow window); a size may not.
+        const bool position = attr == QLatin1String("x") || attr == QLatin1String("y");
+        if (!n || (*n < 0 && !position)) {
+            return false;
+        }
+        int& slot = attr == QLatin1String("x")       ? o.x
+                    : attr == QLatin1String("y")     ? o.y
+                    : attr == QLatin1String("width") ? o.width
+                                                     : o.height;
+        slot = *n;
+        return true;
     }
-    int& slot = attr == QLatin1String("x")       ? o.x
-                : attr == QLatin1String("y")     ? o.y
-                : attr == QLatin1String("width") ? o.width
-                                                 : o.height;
-    slot = *n;
-    return true;
-  }
-  if (attr == QLatin1String("visible")) {
-    const auto b = toBool(plain);
-    if (!b) {
-      return false;
+    if (attr == QLatin1String("visible")) {
+        const auto b = toBool(plain);
+        if (!b) {
+            return false;
+        }
+        o.visible = *b;
+        o.visibleExpression = expression;
+        return true;
     }
-    o.visible = *b;
-    o.visibleExpression = expression;
-    return true;
-  }
-  if (attr == QLatin1String("text") && o.kind == ObjectKind::Text) {
-    o.text = value;
-    return true;
-  }
-  if (attr == QLatin1String("expression") && o.kind == ObjectKind::Compute) {
-    o.expression = value;
-    return true;
-  }
-  if (attr == QLatin1String("format")) {
-    o.format = plain;
-    o.formatExpression = expression;
-    return true;
-  }
-  if (attr == QLatin1String("protect") && o.kind == ObjectKind::Column) {
-    const auto b = toBool(plain);
-    o.protectExpression = !expression.isEmpty() ? expression
-                          : b && *b             ? QStringLiteral("1")
-                                                : QString();
-    return b.has_value() || !expression.isEmpty();
-  }
-  if (attr == QLatin1String("tabsequence") && o.kind == ObjectKind::Column) {
-    const auto n = toInt(plain);
-    if (!n || *n < 0) {
-      return false;
+    if (attr == QLatin1String("text") && o.kind == ObjectKind::Text) {
+        o.text = value;
+        return true;
     }
-    o.tabOrder = *n;
-    return true;
-  }
-  if (attr == QLatin1String("edit.displayonly") && o.kind == ObjectKind::Column) {
-    const auto b = toBool(plain);
-    if (!b) {
-      return false;
+    if (attr == QLatin1String("expression") && o.kind == ObjectKind::Compute) {
+        o.expression = value;
+        return true;
     }
-    o.edit.displayOnly = *b;
-    return true;
-  }
-  if (attr == QLatin1String("color") || attr == QLatin1String("background.color")) {
-    const bool fore = attr == QLatin1String("color");
-    if (!expression.isEmpty()) {
-      (fore ? o.colorExpression : o.backgroundExpression) = expression;
+    if (attr == QLatin1String("format")) {
+        o.format = plain;
+        o.formatExpression = expression;
+        return true;
     }
-    const auto c = parseColor(plain);
-    if (!c) {
-      return false;
+    if (attr == QLatin1String("protect") && o.kind == ObjectKind::Column) {
+        const auto b = toBool(plain);
+        o.protectExpression = !expression.isEmpty() ? expression
+                              : b && *b             ? QStringLiteral("1")
+                                                    : QString();
+        return b.has_value() || !expression.isEmpty();
     }
-    (fore ? o.color : o.background) = *c;
-    return true;
-  }
-  if (attr == QLatin1String("alignment")) {
-    const QString v = plain.trimmed();
-    if (v == QLatin1String("0")) {
-      o.alignment = Alignment::Left;
-    } else if (v == QLatin1String("1")) {
-      o.alignment = Alignment::Right;
-    } else if (v == QLatin1String("2")) {
-      o.alignment = Alignment::Center;
-    } else {
-      return false;
+    if (attr == QLatin1String("tabsequence") && o.kind == ObjectKind::Column) {
+        const auto n = toInt(plain);
+        if (!n || *n < 0) {
+            return false;
+        }
+        o.tabOrder = *n;
+        return true;
     }
-    return true;
-  }
-  if (attr == QLatin1String("font.face")) {
-    o.font.face = plain;
-    return true;
-  }
-  if (attr == QLatin1String("font.weight")) {
-    const auto n = toInt(plain);
-    if (!n) {
-      return false;
+    if (attr == QLatin1String("edit.displayonly") && o.kind == ObjectKind::Column) {
+        const auto b = toBool(plain);
+        if (!b) {
+            return false;
+        }
+        o.edit.displayOnly = *b;
+        return true;
     }
-    o.font.weight = *n;
-    return true;
-  }
-  return false;
+    if (attr == QLatin1String("color") || attr == QLatin1String("background.color")) {
+        const bool fore = attr == QLatin1String("color");
+        if (!expression.isEmpty()) {
+            (fore ? o.colorExpression : o.backgroundExpression) = expression;
+        }
+        const auto c = parseColor(plain);
+        if (!c) {
+            return false;
+        }
+        (fore ? o.color : o.background) = *c;
+        return true;
+    }
+    if (attr == QLatin1String("alignment")) {
+        const QString v = plain.trimmed();
+        if (v == QLatin1String("0")) {
+            o.alignment = Alignment::Left;
+        } else if (v == QLatin1String("1")) {
+            o.alignment = Alignment::Right;
+        } else if (v == QLatin1String("2")) {
+            o.alignment = Alignment::Center;
+        } else {
+            return false;
+        }
+        return true;
+    }
+    if (attr == QLatin1String("font.face")) {
+        o.font.face = plain;
+        return true;
+    }
+    if (attr == QLatin1String("font.weight")) {
+        const auto n = toInt(plain);
+        if (!n) {
+            return false;
+        }
+        o.font.weight = *n;
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
 
 QString DataStore::modify(const QString& assignments) {
-  QString error;
-  const auto pairs = parseAssignments(assignments, &error);
-  if (!pairs) {
-    return error;
-  }
-  ViewDefinition& def = d->def;
-  bool layout = false;
-  bool definition = false;
-  for (const auto& [rawKey, value] : *pairs) {
-    const QString key = rawKey.toLower();
-    auto refuse = [&] { return QStringLiteral("Unknown attribute or bad value: ") + rawKey; };
-    if (key == QLatin1String("datawindow.table.filter")) {
-      if (setFilter(value) < 0) {
-        return refuse();
-      }
-    } else if (key == QLatin1String("datawindow.table.sort")) {
-      if (setSort(value) < 0) {
-        return refuse();
-      }
-    } else if (key == QLatin1String("datawindow.readonly")) {
-      const auto b = toBool(value);
-      if (!b) {
-        return refuse();
-      }
-      def.readOnly = *b;
-      layout = true;
-    } else if (key == QLatin1String("datawindow.print.documentname")) {
-      def.presentation.print.documentName = value;
-    } else if (key == QLatin1String("datawindow.print.orientation")) {
-      const auto n = toInt(value);
-      if (!n || *n < 0 || *n > 2) {
-        return refuse();
-      }
-      def.presentation.print.orientation = static_cast<Orientation>(*n);
-    } else if (auto band = bandOf(key, static_cast<int>(def.presentation.groups.size()))) {
-      const auto n = toInt(value);
-      if (!n || *n < 0) {
-        return refuse();
-      }
-      *bandHeightSlot(def.presentation, *band) = *n;
-      layout = true;
-    } else if (freeAttributes().contains(key)) {
-      d->attributes.insert(key, value);
-    } else if (const int dot = key.indexOf(QLatin1Char('.')); dot > 0 && def.object(key.left(dot))) {
-      ViewObject* o = def.object(key.left(dot));
-      const QString attr = key.mid(dot + 1);
-      const bool wasVisible = o->visible;
-      if (!modifyObject(*o, attr, value)) {
-        return refuse();
-      }
-      definition = definition || attr == QLatin1String("expression") ||
-                   attr == QLatin1String("protect") || attr.startsWith(QLatin1String("visible")) ||
-                   attr == QLatin1String("format") || attr == QLatin1String("color");
-      layout = true;
-      if (d->gridOrder.contains(o->name, Qt::CaseInsensitive)) {
-        if (attr == QLatin1String("visible") && o->visible && !wasVisible) {
-          // A column shown again joins the grid right of the columns already shown.
-          d->gridOrder.removeAll(o->name);
-          int at = 0;
-          for (int i = 0; i < d->gridOrder.size(); ++i) {
-            if (def.object(d->gridOrder[i])->visible) {
-              at = i + 1;
-            }
-          }
-          d->gridOrder.insert(at, o->name);
-        } else if (attr == QLatin1String("x")) {
-          std::stable_sort(d->gridOrder.begin(), d->gridOrder.end(),
-                           [&](const QString& a, const QString& b) {
-                             return def.object(a)->x < def.object(b)->x;
-                           });
-        }
-        if (attr == QLatin1String("x") || attr == QLatin1String("width") ||
-            attr == QLatin1String("visible")) {
-          d->packGrid();
-        }
-      }
-    } else {
-      return refuse();
+    QString error;
+    const auto pairs = parseAssignments(assignments, &error);
+    if (!pairs) {
+        return error;
     }
-  }
-  if (definition) {
-    d->definitionChanged();
-  }
-  if (layout) {
-    emit layoutChanged();
-  }
-  return {};
+    ViewDefinition& def = d->def;
+    bool layout = false;
+    bool definition = false;
+    for (const auto& [rawKey, value] : *pairs) {
+        const QString key = rawKey.toLower();
+        auto refuse = [&] { return QStringLiteral("Unknown attribute or bad value: ") + rawKey; };
+        if (key == QLatin1String("datawindow.table.filter")) {
+            if (setFilter(value) < 0) {
+                return refuse();
+            }
+        } else if (key == QLatin1String("datawindow.table.sort")) {
+            if (setSort(value) < 0) {
+                return refuse();
+            }
+        } else if (key == QLatin1String("datawindow.readonly")) {
+            const auto b = toBool(value);
+            if (!b) {
+                return refuse();
+            }
+            def.readOnly = *b;
+            layout = true;
+        } else if (key == QLatin1String("datawindow.print.documentname")) {
+            def.presentation.print.documentName = value;
+        } else if (key == QLatin1String("datawindow.print.orientation")) {
+            const auto n = toInt(value);
+            if (!n || *n < 0 || *n > 2) {
+                return refuse();
+            }
+            def.presentation.print.orientation = static_cast<Orientation>(*n);
+        } else if (auto band = bandOf(key, static_cast<int>(def.presentation.groups.size()))) {
+            const auto n = toInt(value);
+            if (!n || *n < 0) {
+                return refuse();
+            }
+            *bandHeightSlot(def.presentation, *band) = *n;
+            layout = true;
+        } else if (freeAttributes().contains(key)) {
+            d->attributes.insert(key, value);
+        } else if (const int dot = key.indexOf(QLatin1Char('.'));
+                   dot > 0 && def.object(key.left(dot))) {
+            ViewObject* o = def.object(key.left(dot));
+            const QString attr = key.mid(dot + 1);
+            const bool wasVisible = o->visible;
+            if (!modifyObject(*o, attr, value)) {
+                return refuse();
+            }
+            definition = definition || attr == QLatin1String("expression") ||
+                         attr == QLatin1String("protect") ||
+                         attr.startsWith(QLatin1String("visible")) ||
+                         attr == QLatin1String("format") || attr == QLatin1String("color");
+            layout = true;
+            if (d->gridOrder.contains(o->name, Qt::CaseInsensitive)) {
+                if (attr == QLatin1String("visible") && o->visible && !wasVisible) {
+                    // A column shown again joins the grid right of the columns already shown.
+                    d->gridOrder.removeAll(o->name);
+                    int at = 0;
+                    for (int i = 0; i < d->gridOrder.size(); ++i) {
+                        if (def.object(d->gridOrder[i])->visible) {
+                            at = i + 1;
+                        }
+                    }
+                    d->gridOrder.insert(at, o->name);
+                } else if (attr == QLatin1String("x")) {
+                    std::stable_sort(d->gridOrder.begin(), d->gridOrder.end(),
+                                     [&](const QString& a, const QString& b) {
+                                         return def.object(a)->x < def.object(b)->x;
+                                     });
+                }
+                if (attr == QLatin1String("x") || attr == QLatin1String("width") ||
+                    attr == QLatin1String("visible")) {
+                    d->packGrid();
+                }
+            }
+        } else {
+            return refuse();
+        }
+    }
+    if (definition) {
+        d->definitionChanged();
+    }
+    if (layout) {
+        emit layoutChanged();
+    }
+    return {};
 }
 
 // --- saved presentation -------------------------------------------------------------------
 
 QString DataStoreData::syntax() const {
-  QJsonArray columns;
-  QStringList names = gridOrder;
-  if (names.isEmpty()) {
-    for (const ViewObject& o : def.presentation.objects) {
-      if (isGridColumn(o)) {
-        names << o.name;
-      }
+    QJsonArray columns;
+    QStringList names = gridOrder;
+    if (names.isEmpty()) {
+        for (const ViewObject& o : def.presentation.objects) {
+            if (isGridColumn(o)) {
+                names << o.name;
+            }
+        }
     }
-  }
-  for (const QString& name : names) {
-    const ViewObject* o = def.object(name);
-    columns.append(QJsonObject{{QStringLiteral("name"), o->name},
-                               {QStringLiteral("width"), o->width},
-                               {QStringLiteral("visible"), o->visible}});
-  }
-  const QJsonObject root{{QStringLiteral("layout"), 1},
-                         {QStringLiteral("view"), def.name},
-                         {QStringLiteral("columns"), columns}};
-  return QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Compact));
+    for (const QString& name : names) {
+        const ViewObject* o = def.object(name);
+        columns.append(QJsonObject{{QStringLiteral("name"), o->name},
+                                   {QStringLiteral("width"), o->width},
+                                   {QStringLiteral("visible"), o->visible}});
+    }
+    const QJsonObject root{{QStringLiteral("layout"), 1},
+                           {QStringLiteral("view"), def.name},
+                           {QStringLiteral("columns"), columns}};
+    return QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Compact));
 }
 
 int DataStore::create(const QString& syntax) {
-  const QJsonDocument doc = QJsonDocument::fromJson(syntax.toUtf8());
-  const QJsonObject root = doc.object();
-  if (!doc.isObject() || root.value(QLatin1String("layout")).toInt() != 1 ||
-      root.value(QLatin1String("view")).toString() != d->designed.name ||
-      !root.value(QLatin1String("columns")).isArray()) {
-    return -1;
-  }
-  // Built on the designed view: the query, the update table and keys never come from the text.
-  ViewDefinition def = d->designed;
-  QStringList order;
-  for (const QJsonValue& v : root.value(QLatin1String("columns")).toArray()) {
-    const QJsonObject c = v.toObject();
-    const QString name = c.value(QLatin1String("name")).toString();
-    const QJsonValue width = c.value(QLatin1String("width"));
-    const QJsonValue visible = c.value(QLatin1String("visible"));
-    ViewObject* o = def.object(name);
-    if (!o || !isGridColumn(*o) || order.contains(name, Qt::CaseInsensitive) ||
-        !width.isDouble() || width.toDouble() < 1 || width.toDouble() > 100000 ||
-        width.toDouble() != std::floor(width.toDouble()) || !visible.isBool()) {
-      return -1;
+    const QJsonDocument doc = QJsonDocument::fromJson(syntax.toUtf8());
+    const QJsonObject root = doc.object();
+    if (!doc.isObject() || root.value(QLatin1String("layout")).toInt() != 1 ||
+        root.value(QLatin1String("view")).toString() != d->designed.name ||
+        !root.value(QLatin1String("columns")).isArray()) {
+        return -1;
     }
-    o->width = width.toInt();
-    o->visible = visible.toBool();
-    order << o->name;
-  }
-  const ViewDefinition designed = d->designed;
-  setDefinition(def);
-  d->designed = designed;
-  if (!d->gridOrder.isEmpty()) {
-    // Columns the text does not know (a later version of the view) keep their designed order.
-    QStringList rest = d->gridOrder;
-    for (const QString& name : order) {
-      rest.removeAll(name);
+    // Built on the designed view: the query, the update table and keys never come from the text.
+    ViewDefinition def = d->designed;
+    QStringList order;
+    for (const QJsonValue& v : root.value(QLatin1String("columns")).toArray()) {
+        const QJsonObject c = v.toObject();
+        const QString name = c.value(QLatin1String("name")).toString();
+        const QJsonValue width = c.value(QLatin1String("width"));
+        const QJsonValue visible = c.value(QLatin1String("visible"));
+        ViewObject* o = def.object(name);
+        if (!o || !isGridColumn(*o) || order.contains(name, Qt::CaseInsensitive) ||
+            !width.isDouble() || width.toDouble() < 1 || width.toDouble() > 100000 ||
+            width.toDouble() != std::floor(width.toDouble()) || !visible.isBool()) {
+            return -1;
+        }
+        o->width = width.toInt();
+        o->visible = visible.toBool();
+        order << o->name;
     }
-    d->gridOrder = order + rest;
-    d->packGrid();
-  }
-  emit layoutChanged();
-  return 1;
+    const ViewDefinition designed = d->designed;
+    setDefinition(def);
+    d->designed = designed;
+    if (!d->gridOrder.isEmpty()) {
+        // Columns the text does not know (a later version of the view) keep their designed order.
+        QStringList rest = d->gridOrder;
+        for (const QString& name : order) {
+            rest.removeAll(name);
+        }
+        d->gridOrder = order + rest;
+        d->packGrid();
+    }
+    emit layoutChanged();
+    return 1;
 }
 
 }  // namespace dulo::view

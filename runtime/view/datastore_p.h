@@ -17,24 +17,24 @@ namespace dulo::view {
 // dirty bit per column. `fetched` is filled on the first change only, so that a row read and
 // never touched costs one vector.
 struct RowData {
-  QVector<QVariant> values;
-  QVector<QVariant> fetched;  // empty: equal to `values`
-  QBitArray dirty;            // empty: nothing dirty
-  double seq = 0;             // place in the order rows were read or inserted
-  bool isNew = false;         // inserted here, not read from the database
-  bool modified = false;      // given a value since it was read or inserted
+    QVector<QVariant> values;
+    QVector<QVariant> fetched;  // empty: equal to `values`
+    QBitArray dirty;            // empty: nothing dirty
+    double seq = 0;             // place in the order rows were read or inserted
+    bool isNew = false;         // inserted here, not read from the database
+    bool modified = false;      // given a value since it was read or inserted
 
-  ItemStatus status() const {
-    if (isNew) {
-      return modified ? ItemStatus::NewModified : ItemStatus::New;
+    ItemStatus status() const {
+        if (isNew) {
+            return modified ? ItemStatus::NewModified : ItemStatus::New;
+        }
+        return modified ? ItemStatus::DataModified : ItemStatus::NotModified;
     }
-    return modified ? ItemStatus::DataModified : ItemStatus::NotModified;
-  }
-  const QVector<QVariant>& original() const { return fetched.isEmpty() ? values : fetched; }
-  bool isDirty(int column) const { return column < dirty.size() && dirty.testBit(column); }
-  void set(int column, const QVariant& value);
-  // Forgets the change history: the row now reads as just fetched.
-  void settle();
+    const QVector<QVariant>& original() const { return fetched.isEmpty() ? values : fetched; }
+    bool isDirty(int column) const { return column < dirty.size() && dirty.testBit(column); }
+    void set(int column, const QVariant& value);
+    // Forgets the change history: the row now reads as just fetched.
+    void settle();
 };
 
 using RowList = std::vector<RowData>;
@@ -54,101 +54,101 @@ class DataStoreData;
 // What expressions see: the rows of one buffer of a store, its computed fields after its
 // columns, its arguments and (for the primary buffer) its groups.
 class RowsContext : public ExprContext {
- public:
-  // `more` continues `rows` (the filter buffer after the primary one, when filtering).
-  RowsContext(const DataStoreData& store, const RowList& rows, const RowList* more = nullptr)
-      : d(store), rows(rows), more(more) {}
-  const RowData* rowAt(int row) const {
-    const int n = static_cast<int>(rows.size());
-    if (row >= 1 && row <= n) {
-      return &rows[row - 1];
+  public:
+    // `more` continues `rows` (the filter buffer after the primary one, when filtering).
+    RowsContext(const DataStoreData& store, const RowList& rows, const RowList* more = nullptr)
+        : d(store), rows(rows), more(more) {}
+    const RowData* rowAt(int row) const {
+        const int n = static_cast<int>(rows.size());
+        if (row >= 1 && row <= n) {
+            return &rows[row - 1];
+        }
+        if (more && row > n && row - n <= static_cast<int>(more->size())) {
+            return &(*more)[row - n - 1];
+        }
+        return nullptr;
     }
-    if (more && row > n && row - n <= static_cast<int>(more->size())) {
-      return &(*more)[row - n - 1];
-    }
-    return nullptr;
-  }
-  int columnIndex(const QString& name) const override;
-  QVariant value(int row, int column) const override;
-  const QVariant* valueRef(int row, int column) const override;
-  int columnCount() const override;
-  std::optional<db::ValueType> columnType(int column) const override;
-  int rowCount() const override;
-  QVariant argument(const QString& name, bool* found) const override;
-  std::pair<int, int> groupRange(int row, int level) const override;
-  int currentRow() const override;
+    int columnIndex(const QString& name) const override;
+    QVariant value(int row, int column) const override;
+    const QVariant* valueRef(int row, int column) const override;
+    int columnCount() const override;
+    std::optional<db::ValueType> columnType(int column) const override;
+    int rowCount() const override;
+    QVariant argument(const QString& name, bool* found) const override;
+    std::pair<int, int> groupRange(int row, int level) const override;
+    int currentRow() const override;
 
- private:
-  const DataStoreData& d;
-  const RowList& rows;
-  const RowList* more;
+  private:
+    const DataStoreData& d;
+    const RowList& rows;
+    const RowList* more;
 };
 
 class DataStoreData {
- public:
-  explicit DataStoreData(DataStore* store) : q(store) {}
+  public:
+    explicit DataStoreData(DataStore* store) : q(store) {}
 
-  DataStore* q;
-  ViewDefinition def;
-  ViewDefinition designed;  // as loaded, before any Modify: what Create builds on
-  db::Transaction* tx = nullptr;
-  RowList primary;
-  RowList filtered;
-  RowList deleted;
-  QVariantList arguments;
-  QString filterText;
-  Expression filterExpr;
-  QString sortText;
-  std::vector<SortKey> sortKeys;
-  int currentRow = 0;
-  size_t lastRetrieved = 0;  // rows the last retrieve read
-  DbErrorHandler dbErrorHandler;
-  DbError lastError;
-  // Attributes that only travel with the view (print settings, zoom); lower-case names.
-  QMap<QString, QString> attributes;
-  // Nested reports and drop-down views, by lower-case object or column name.
-  std::map<QString, std::unique_ptr<DataStore>> children;
-  // Grid column order, by detail object name (grid style only), and the objects of other bands
-  // that stand in each grid column, as designed.
-  QStringList gridOrder;
-  QHash<QString, QStringList> gridCompanionNames;
+    DataStore* q;
+    ViewDefinition def;
+    ViewDefinition designed;  // as loaded, before any Modify: what Create builds on
+    db::Transaction* tx = nullptr;
+    RowList primary;
+    RowList filtered;
+    RowList deleted;
+    QVariantList arguments;
+    QString filterText;
+    Expression filterExpr;
+    QString sortText;
+    std::vector<SortKey> sortKeys;
+    int currentRow = 0;
+    size_t lastRetrieved = 0;  // rows the last retrieve read
+    DbErrorHandler dbErrorHandler;
+    DbError lastError;
+    // Attributes that only travel with the view (print settings, zoom); lower-case names.
+    QMap<QString, QString> attributes;
+    // Nested reports and drop-down views, by lower-case object or column name.
+    std::map<QString, std::unique_ptr<DataStore>> children;
+    // Grid column order, by detail object name (grid style only), and the objects of other bands
+    // that stand in each grid column, as designed.
+    QStringList gridOrder;
+    QHash<QString, QStringList> gridCompanionNames;
 
-  // Caches over the definition; cleared whenever it changes.
-  mutable QHash<QString, Expression> expressions;
-  mutable std::vector<Expression> computed;  // the compute objects, in `computedNames` order
-  mutable QStringList computedNames;
-  mutable bool computedReady = false;
-  mutable int depth = 0;  // guards computed fields that refer to themselves
-  mutable std::vector<std::vector<int>> groupStarts;  // per level, 0-based first rows
-  mutable bool groupsReady = false;
+    // Caches over the definition; cleared whenever it changes.
+    mutable QHash<QString, Expression> expressions;
+    mutable std::vector<Expression> computed;  // the compute objects, in `computedNames` order
+    mutable QStringList computedNames;
+    mutable bool computedReady = false;
+    mutable int depth = 0;  // guards computed fields that refer to themselves
+    mutable std::vector<std::vector<int>> groupStarts;  // per level, 0-based first rows
+    mutable bool groupsReady = false;
 
-  RowList& rows(Buffer buffer);
-  const RowList& rows(Buffer buffer) const;
-  RowData* row(int row, Buffer buffer);
-  const RowData* row(int row, Buffer buffer) const;
-  int ncol() const { return static_cast<int>(def.columns.size()); }
+    RowList& rows(Buffer buffer);
+    const RowList& rows(Buffer buffer) const;
+    RowData* row(int row, Buffer buffer);
+    const RowData* row(int row, Buffer buffer) const;
+    int ncol() const { return static_cast<int>(def.columns.size()); }
 
-  void definitionChanged();
-  void rowsChanged() const { groupsReady = false; }
-  void prepareComputed() const;
-  const Expression& compiled(const QString& text) const;
-  QVariant computedValue(const RowsContext& context, int row, int index) const;
-  void computeGroups() const;
+    void definitionChanged();
+    void rowsChanged() const { groupsReady = false; }
+    void prepareComputed() const;
+    const Expression& compiled(const QString& text) const;
+    QVariant computedValue(const RowsContext& context, int row, int index) const;
+    void computeGroups() const;
 
-  // Reports a failed statement (or a refusal) through dberror; answers -1.
-  int fail(const DbError& error);
-  int applyFilter();
-  // The `seq` for a row inserted before primary row `at` (1-based; past the end appends).
-  double seqBefore(int at) const;
-  int applySort();
-  void clampCurrentRow();
+    // Reports a failed statement (or a refusal) through dberror; answers -1.
+    int fail(const DbError& error);
+    int applyFilter();
+    // The `seq` for a row inserted before primary row `at` (1-based; past the end appends).
+    double seqBefore(int at) const;
+    int applySort();
+    void clampCurrentRow();
 
-  // Grid layout (attributes.cpp).
-  void initGridOrder();
-  void packGrid();
-  QList<ViewObject*> gridCompanions(const ViewObject& detail);
-  // The saved presentation: grid column order, widths and visibility.
-  QString syntax() const;
+    // Grid layout (attributes.cpp).
+    void initGridOrder();
+    void packGrid();
+    QList<ViewObject*> gridCompanions(const ViewObject& detail);
+    // The saved presentation: grid column order, widths and visibility.
+    QString syntax() const;
 };
 
 }  // namespace dulo::view

@@ -15,170 +15,174 @@ namespace dulo::view {
 namespace {
 
 QString fieldText(const QVariant& v) {
-  if (!v.isValid() || v.isNull()) {
-    return QString();
-  }
-  switch (v.typeId()) {
-    case QMetaType::Double:
-      return shortestNumber(v.toDouble());
-    case QMetaType::QDate:
-      return v.toDate().toString(QLatin1String(db::kDateFormat));
-    case QMetaType::QDateTime: {
-      const QDateTime dt = v.toDateTime();
-      return dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
-                                          : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!v.isValid() || v.isNull()) {
+        return QString();
     }
-    default:
-      return v.toString();
-  }
+    switch (v.typeId()) {
+        case QMetaType::Double:
+            return shortestNumber(v.toDouble());
+        case QMetaType::QDate:
+            return v.toDate().toString(QLatin1String(db::kDateFormat));
+        case QMetaType::QDateTime: {
+            const QDateTime dt = v.toDateTime();
+            return dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                                                : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        }
+        default:
+            return v.toString();
+    }
 }
 
 }  // namespace
 
 int DataStore::importFile(const QString& path) {
-  QStringList lines;
-  if (!text::readGbkLines(path, &lines)) {
-    return ImportCannotOpen;
-  }
-  const ViewDefinition& def = d->def;
-  const int n = d->ncol();
-  // Every line is checked before any row is added: a bad file adds nothing.
-  RowList rows;
-  for (const QString& line : lines) {
-    if (line.isEmpty()) {
-      continue;
+    QStringList lines;
+    if (!text::readGbkLines(path, &lines)) {
+        return ImportCannotOpen;
     }
-    if (line.contains(QChar::ReplacementCharacter)) {
-      return ImportBadEncoding;
+    const ViewDefinition& def = d->def;
+    const int n = d->ncol();
+    // Every line is checked before any row is added: a bad file adds nothing.
+    RowList rows;
+    for (const QString& line : lines) {
+        if (line.isEmpty()) {
+            continue;
+        }
+        if (line.contains(QChar::ReplacementCharacter)) {
+            return ImportBadEncoding;
+        }
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        if (fields.size() != n) {
+            return ImportFieldCount;
+        }
+        RowData row;
+        row.values.resize(n);
+        row.isNew = true;
+        row.modified = true;
+        row.dirty.fill(true, n);
+        for (int c = 0; c < n; ++c) {
+            const Column& col = def.columns[c];
+            if (fields[c].isEmpty()) {
+                continue;
+            }
+            if (!coerce(fields[c], col.type, &row.values[c])) {
+                return ImportBadValue;
+            }
+            if (col.type == ColumnType::Char && col.width > 0 &&
+                text::gbkWidth(fields[c]) > col.width) {
+                return ImportTooWide;
+            }
+        }
+        rows.push_back(std::move(row));
     }
-    const QStringList fields = line.split(QLatin1Char('\t'));
-    if (fields.size() != n) {
-      return ImportFieldCount;
+    if (rows.empty()) {
+        return 0;
     }
-    RowData row;
-    row.values.resize(n);
-    row.isNew = true;
-    row.modified = true;
-    row.dirty.fill(true, n);
-    for (int c = 0; c < n; ++c) {
-      const Column& col = def.columns[c];
-      if (fields[c].isEmpty()) {
-        continue;
-      }
-      if (!coerce(fields[c], col.type, &row.values[c])) {
-        return ImportBadValue;
-      }
-      if (col.type == ColumnType::Char && col.width > 0 && text::gbkWidth(fields[c]) > col.width) {
-        return ImportTooWide;
-      }
+    const int first = static_cast<int>(d->primary.size()) + 1;
+    for (RowData& r : rows) {
+        r.seq = d->seqBefore(0);
+        d->primary.push_back(std::move(r));
     }
-    rows.push_back(std::move(row));
-  }
-  if (rows.empty()) {
-    return 0;
-  }
-  const int first = static_cast<int>(d->primary.size()) + 1;
-  for (RowData& r : rows) {
-    r.seq = d->seqBefore(0);
-    d->primary.push_back(std::move(r));
-  }
-  d->rowsChanged();
-  const int last = static_cast<int>(d->primary.size());
-  emit rowsInserted(first, last);
-  d->clampCurrentRow();
-  return last - first + 1;
+    d->rowsChanged();
+    const int last = static_cast<int>(d->primary.size());
+    emit rowsInserted(first, last);
+    d->clampCurrentRow();
+    return last - first + 1;
 }
 
 namespace {
 
 QString headingOf(const ViewDefinition& def, const Column& column) {
-  const ViewObject* heading = def.object(column.name + QStringLiteral("_t"));
-  return heading && heading->kind == ObjectKind::Text ? heading->text : column.name;
+    const ViewObject* heading = def.object(column.name + QStringLiteral("_t"));
+    return heading && heading->kind == ObjectKind::Text ? heading->text : column.name;
 }
 
 int saveText(const QString& path, const ViewDefinition& def, const RowList& rows, bool headings) {
-  QStringList lines;
-  if (headings) {
-    QStringList names;
-    for (const Column& c : def.columns) {
-      names << headingOf(def, c);
+    QStringList lines;
+    if (headings) {
+        QStringList names;
+        for (const Column& c : def.columns) {
+            names << headingOf(def, c);
+        }
+        lines << names.join(QLatin1Char('\t'));
     }
-    lines << names.join(QLatin1Char('\t'));
-  }
-  for (const RowData& r : rows) {
-    QStringList fields;
-    for (const QVariant& v : r.values) {
-      fields << fieldText(v);
+    for (const RowData& r : rows) {
+        QStringList fields;
+        for (const QVariant& v : r.values) {
+            fields << fieldText(v);
+        }
+        lines << fields.join(QLatin1Char('\t'));
     }
-    lines << fields.join(QLatin1Char('\t'));
-  }
-  return text::writeGbkLines(path, lines) ? 1 : -1;
+    return text::writeGbkLines(path, lines) ? 1 : -1;
 }
 
 int saveXlsx(const QString& path, const ViewDefinition& def, const RowList& rows, bool headings) {
-  // The library writes beside the target and renames, so a failed save leaves no half file;
-  // remove an old file first so that a read-only or locked one is reported, not kept.
-  if (!QFileInfo(path).absoluteDir().exists() || (QFile::exists(path) && !QFile::remove(path))) {
-    return -1;
-  }
-  const QByteArray file = QFile::encodeName(path);
-  lxw_workbook* book = workbook_new(file.constData());
-  if (!book) {
-    return -1;
-  }
-  lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
-  lxw_format* dateFormat = workbook_add_format(book);
-  format_set_num_format(dateFormat, "yyyy-mm-dd");
-  lxw_format* dateTimeFormat = workbook_add_format(book);
-  format_set_num_format(dateTimeFormat, "yyyy-mm-dd hh:mm:ss");
-  lxw_format* bold = workbook_add_format(book);
-  format_set_bold(bold);
-  lxw_row_t at = 0;
-  if (headings) {
-    for (int c = 0; c < def.columns.size(); ++c) {
-      worksheet_write_string(sheet, at, static_cast<lxw_col_t>(c),
-                             headingOf(def, def.columns[c]).toUtf8().constData(), bold);
+    // The library writes beside the target and renames, so a failed save leaves no half file;
+    // remove an old file first so that a read-only or locked one is reported, not kept.
+    if (!QFileInfo(path).absoluteDir().exists() || (QFile::exists(path) && !QFile::remove(path))) {
+        return -1;
     }
-    ++at;
-  }
-  for (const RowData& r : rows) {
-    for (int c = 0; c < r.values.size(); ++c) {
-      const QVariant& v = r.values[c];
-      const auto col = static_cast<lxw_col_t>(c);
-      if (!v.isValid() || v.isNull()) {
-        continue;
-      }
-      switch (v.typeId()) {
-        case QMetaType::Double:
-        case QMetaType::LongLong:
-        case QMetaType::Int:
-          worksheet_write_number(sheet, at, col, v.toDouble(), nullptr);
-          break;
-        case QMetaType::QDate:
-        case QMetaType::QDateTime: {
-          const QDateTime dt = v.typeId() == QMetaType::QDate ? v.toDate().startOfDay()
-                                                              : v.toDateTime();
-          lxw_datetime x{dt.date().year(),   dt.date().month(),  dt.date().day(),
-                         dt.time().hour(),   dt.time().minute(),
-                         dt.time().second() + dt.time().msec() / 1000.0};
-          worksheet_write_datetime(sheet, at, col, &x,
-                                   v.typeId() == QMetaType::QDate ? dateFormat : dateTimeFormat);
-          break;
+    const QByteArray file = QFile::encodeName(path);
+    lxw_workbook* book = workbook_new(file.constData());
+    if (!book) {
+        return -1;
+    }
+    lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+    lxw_format* dateFormat = workbook_add_format(book);
+    format_set_num_format(dateFormat, "yyyy-mm-dd");
+    lxw_format* dateTimeFormat = workbook_add_format(book);
+    format_set_num_format(dateTimeFormat, "yyyy-mm-dd hh:mm:ss");
+    lxw_format* bold = workbook_add_format(book);
+    format_set_bold(bold);
+    lxw_row_t at = 0;
+    if (headings) {
+        for (int c = 0; c < def.columns.size(); ++c) {
+            worksheet_write_string(sheet, at, static_cast<lxw_col_t>(c),
+                                   headingOf(def, def.columns[c]).toUtf8().constData(), bold);
         }
-        default:
-          worksheet_write_string(sheet, at, col, v.toString().toUtf8().constData(), nullptr);
-      }
+        ++at;
     }
-    ++at;
-  }
-  return workbook_close(book) == LXW_NO_ERROR ? 1 : -1;
+    for (const RowData& r : rows) {
+        for (int c = 0; c < r.values.size(); ++c) {
+            const QVariant& v = r.values[c];
+            const auto col = static_cast<lxw_col_t>(c);
+            if (!v.isValid() || v.isNull()) {
+                continue;
+            }
+            switch (v.typeId()) {
+                case QMetaType::Double:
+                case QMetaType::LongLong:
+                case QMetaType::Int:
+                    worksheet_write_number(sheet, at, col, v.toDouble(), nullptr);
+                    break;
+                case QMetaType::QDate:
+                case QMetaType::QDateTime: {
+                    const QDateTime dt =
+                        v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
+                    lxw_datetime x{
+                        dt.date().year(),   dt.date().month(),
+                        dt.date().day(),    dt.time().hour(),
+                        dt.time().minute(), dt.time().second() + dt.time().msec() / 1000.0};
+                    worksheet_write_datetime(
+                        sheet, at, col, &x,
+                        v.typeId() == QMetaType::QDate ? dateFormat : dateTimeFormat);
+                    break;
+                }
+                default:
+                    worksheet_write_string(sheet, at, col, v.toString().toUtf8().constData(),
+                                           nullptr);
+            }
+        }
+        ++at;
+    }
+    return workbook_close(book) == LXW_NO_ERROR ? 1 : -1;
 }
 
 }  // namespace
 
 int DataStore::saveAs(const QString& path, SaveAsType type, bool headings) {
-  return type == SaveAsType::Excel ? saveXlsx(path, d->def, d->primary, headings)
-                                   : saveText(path, d->def, d->primary, headings);
+    return type == SaveAsType::Excel ? saveXlsx(path, d->def, d->primary, headings)
+                                     : saveText(path, d->def, d->primary, headings);
 }
 
 }  // namespace dulo::view

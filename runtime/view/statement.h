@@ -15,8 +15,8 @@ namespace dulo::view {
 enum class StatementKind { Insert, Update, Delete };
 
 struct Statement {
-  QString sql;            // empty: nothing to write for this row
-  QVariantList values;    // bound in order to the `?` of sql
+    QString sql;          // empty: nothing to write for this row
+    QVariantList values;  // bound in order to the `?` of sql
 };
 
 // INSERT writes the dirty updatable columns; UPDATE sets the dirty updatable columns and finds

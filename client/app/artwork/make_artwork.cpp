@@ -24,11 +24,13 @@ void drawCarton(QPainter& p, QPointF bottom, double w, double h, QColor base, in
     const double half = w / 2;
     const double rise = w / 4;
     const QPointF top(bottom.x(), bottom.y() - h);
-    QPolygonF left{{bottom.x() - half, bottom.y() - rise}, bottom, top,
-                   {top.x() - half, top.y() - rise}};
-    QPolygonF right{bottom, {bottom.x() + half, bottom.y() - rise},
-                    {top.x() + half, top.y() - rise}, top};
-    QPolygonF lid{top, {top.x() - half, top.y() - rise}, {top.x(), top.y() - 2 * rise},
+    QPolygonF left{
+        {bottom.x() - half, bottom.y() - rise}, bottom, top, {top.x() - half, top.y() - rise}};
+    QPolygonF right{
+        bottom, {bottom.x() + half, bottom.y() - rise}, {top.x() + half, top.y() - rise}, top};
+    QPolygonF lid{top,
+                  {top.x() - half, top.y() - rise},
+                  {top.x(), top.y() - 2 * rise},
                   {top.x() + half, top.y() - rise}};
     auto shade = [&](int factor) {
         QColor c = base.lighter(factor);
@@ -153,8 +155,8 @@ QByteArray chime() {
     w.writeRawData("RIFF", 4);
     w << quint32(36 + pcm.size());
     w.writeRawData("WAVEfmt ", 8);
-    w << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2)
-      << quint16(2) << quint16(16);
+    w << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2) << quint16(2)
+      << quint16(16);
     w.writeRawData("data", 4);
     w << quint32(pcm.size());
     w.writeRawData(pcm.constData(), int(pcm.size()));

@@ -10,7 +10,7 @@
 namespace {
 
 class Dulo : public dulo::client::Application {
-public:
+  public:
     dulo::ui::Menu* createMainMenu() override { return new dulo::client::m_main_menu; }
 };
 

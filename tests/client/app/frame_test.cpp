@@ -23,11 +23,12 @@ namespace {
 using ui::testing::Driver;
 
 class FrameTest : public ShellFixture {
-protected:
+  protected:
     QDateTime onlineTime(const char* column) {
         QDateTime t;
-        sqlca().selectInto(QStringLiteral("SELECT %1 FROM curr_online_op WHERE id = ?").arg(QLatin1String(column)),
-                           {qint64(a().curr_onlineid)}, {&t});
+        sqlca().selectInto(
+            QStringLiteral("SELECT %1 FROM curr_online_op WHERE id = ?").arg(QLatin1String(column)),
+            {qint64(a().curr_onlineid)}, {&t});
         return t;
     }
 };
@@ -41,7 +42,8 @@ TEST_F(FrameTest, LoginSetsTitleTimerBackgroundAndCaptions) {
         QString title;
     };
     const Case cases[] = {
-        {QStringLiteral("东方机械厂"), QStringLiteral("超级用户"), QString::fromLatin1(kAdminPassword),
+        {QStringLiteral("东方机械厂"), QStringLiteral("超级用户"),
+         QString::fromLatin1(kAdminPassword),
          QStringLiteral("Dulo之单机版V3.5  东方机械厂  当前操作员:超级用户")},
         {QStringLiteral(""), QStringLiteral("张三"), QStringLiteral("PW"),
          QStringLiteral("Dulo之单机版V3.5    当前操作员:张三")},
@@ -82,7 +84,8 @@ TEST_F(FrameTest, CancelledLoginClosesTheFrameAndWritesNothing) {
 
 TEST_F(FrameTest, HeartbeatMovesTheServerTimeAndTheRecord) {
     Driver d;
-    w_main_window* frame = openFrame(d, QStringLiteral("超级用户"), QString::fromLatin1(kAdminPassword));
+    w_main_window* frame =
+        openFrame(d, QStringLiteral("超级用户"), QString::fromLatin1(kAdminPassword));
     ASSERT_TRUE(ui::isValid(frame));
     const QDateTime old(QDate(2020, 1, 1), QTime(8, 0));
     exec(QStringLiteral("UPDATE curr_online_op SET curr_dt = ?"), {old});
@@ -92,7 +95,8 @@ TEST_F(FrameTest, HeartbeatMovesTheServerTimeAndTheRecord) {
     EXPECT_GT(beat, old);
     EXPECT_LE(beat, sqlca().serverNow());
     QDateTime workDate;
-    sqlca().selectInto(QStringLiteral("SELECT work_date FROM system_status WHERE id = 1"), {}, {&workDate});
+    sqlca().selectInto(QStringLiteral("SELECT work_date FROM system_status WHERE id = 1"), {},
+                       {&workDate});
     EXPECT_EQ(workDate, beat);
 
     // A closed connection (backup, restore) makes a tick do nothing and show nothing.
@@ -108,7 +112,8 @@ TEST_F(FrameTest, CloseRecordsLogoutAndTheLastOperatorForTheNextLogin) {
         Driver d;
         w_main_window* frame = openFrame(d, QStringLiteral("张三"), QStringLiteral("PW"));
         ASSERT_TRUE(ui::isValid(frame));
-        exec(QStringLiteral("UPDATE curr_online_op SET curr_dt = ?"), {QDateTime(QDate(2026, 5, 1), QTime(9, 30))});
+        exec(QStringLiteral("UPDATE curr_online_op SET curr_dt = ?"),
+             {QDateTime(QDate(2026, 5, 1), QTime(9, 30))});
         ui::close(frame);
         EXPECT_TRUE(d.boxes().empty());
     }
@@ -124,10 +129,12 @@ TEST_F(FrameTest, CloseRecordsLogoutAndTheLastOperatorForTheNextLogin) {
 
 TEST_F(FrameTest, FailedLogoutShowsTheDatabaseTextAndClosesAllTheSame) {
     Driver d;
-    w_main_window* frame = openFrame(d, QStringLiteral("超级用户"), QString::fromLatin1(kAdminPassword));
+    w_main_window* frame =
+        openFrame(d, QStringLiteral("超级用户"), QString::fromLatin1(kAdminPassword));
     ASSERT_TRUE(ui::isValid(frame));
-    exec(QStringLiteral("CREATE TRIGGER nologout BEFORE UPDATE OF logout_dt ON curr_online_op "
-                        "BEGIN SELECT RAISE(ABORT, 'logout refused'); END"));
+    exec(
+        QStringLiteral("CREATE TRIGGER nologout BEFORE UPDATE OF logout_dt ON curr_online_op "
+                       "BEGIN SELECT RAISE(ABORT, 'logout refused'); END"));
     d.answerBoxes({1});
     ui::close(frame);
     EXPECT_FALSE(ui::isValid(frame));
@@ -140,7 +147,8 @@ TEST_F(FrameTest, FailedLogoutShowsTheDatabaseTextAndClosesAllTheSame) {
 TEST_F(FrameTest, BackgroundPanelSpansTheBottomOfTheSheet) {
     a().gc_username = QStringLiteral("x");
     Driver d;
-    w_main_window* frame = openFrame(d, QStringLiteral("超级用户"), QString::fromLatin1(kAdminPassword));
+    w_main_window* frame =
+        openFrame(d, QStringLiteral("超级用户"), QString::fromLatin1(kAdminPassword));
     ASSERT_TRUE(ui::isValid(frame));
     frame->resize(1000, 700);
     d.idle();
@@ -149,14 +157,16 @@ TEST_F(FrameTest, BackgroundPanelSpansTheBottomOfTheSheet) {
     const int w = back->workSpaceWidth();
     const int h = back->workSpaceHeight();
     EXPECT_EQ(back->dw_1.unitRect(), (ui::Rect{0, h - 170, w + 4, 220}));
-    EXPECT_EQ(back->p_1.unitRect(), (ui::Rect{0, 0, back->windowRect().width, back->windowRect().height}));
+    EXPECT_EQ(back->p_1.unitRect(),
+              (ui::Rect{0, 0, back->windowRect().width, back->windowRect().height}));
     auto& panel = back->dw_1.store();
     EXPECT_EQ(panel.describe(QStringLiteral("soft_name.x")), QString::number((w + 4 - 1445) / 2));
     EXPECT_EQ(panel.describe(QStringLiteral("cmp_email.x")), QString::number((w + 4 - 1445) / 2));
     EXPECT_EQ(panel.describe(QStringLiteral("cmp_addr.x")), QString::number(w + 4 - 1157 - 8));
     EXPECT_EQ(panel.describe(QStringLiteral("cmp_name.x")), QStringLiteral("9"));
     EXPECT_EQ(panel.rowCount(), 1);
-    EXPECT_EQ(panel.getItemString(1, QStringLiteral("soft_name")), QStringLiteral("欢迎使用<<Dulo>>管理软件"));
+    EXPECT_EQ(panel.getItemString(1, QStringLiteral("soft_name")),
+              QStringLiteral("欢迎使用<<Dulo>>管理软件"));
     EXPECT_EQ(panel.getItemString(1, QStringLiteral("cmp_name")), QStringLiteral("Norvale"));
     EXPECT_EQ(panel.describe(QStringLiteral("DataWindow.ReadOnly")), QStringLiteral("yes"));
     EXPECT_FALSE(back->bringToTop()) << "the background never comes in front";
@@ -164,13 +174,14 @@ TEST_F(FrameTest, BackgroundPanelSpansTheBottomOfTheSheet) {
 
 // Any other sheet of the frame, as a bill window is.
 class OtherSheet : public ui::Window {
-public:
+  public:
     OtherSheet() : Window({.kind = ui::WindowKind::Sheet, .width = 1200, .height = 800}) {}
 };
 
 TEST_F(FrameTest, BackgroundStaysBehindTheOtherSheets) {
     Driver d;
-    w_main_window* frame = openFrame(d, QStringLiteral("超级用户"), QString::fromLatin1(kAdminPassword));
+    w_main_window* frame =
+        openFrame(d, QStringLiteral("超级用户"), QString::fromLatin1(kAdminPassword));
     ASSERT_TRUE(ui::isValid(frame));
     w_back* back = ui::findWindow<w_back>();
     ASSERT_NE(back, nullptr);
@@ -221,7 +232,8 @@ TEST_F(FrameTest, SplashAndAboutShowTheirOwnLines) {
         EXPECT_EQ(v.describe(QStringLiteral("wait.visible")), QStringLiteral("0"));
         EXPECT_EQ(v.describe(QStringLiteral("company.visible")), QStringLiteral("1"));
         EXPECT_EQ(v.describe(QStringLiteral("st_class.visible")), QStringLiteral("1"));
-        EXPECT_EQ(v.describe(QStringLiteral("st_class.text")), QStringLiteral("版本类别:") + edition);
+        EXPECT_EQ(v.describe(QStringLiteral("st_class.text")),
+                  QStringLiteral("版本类别:") + edition);
         EXPECT_EQ(v.describe(QStringLiteral("appname.text")), QStringLiteral("DuloV3.5"));
         d.click(about->cb_ok);
         EXPECT_FALSE(ui::isValid(about)) << "opens anew after closing, with the new edition";
@@ -236,7 +248,7 @@ TEST_F(FrameTest, PleaseWaitBoxShowsExactlyItsParameter) {
 }
 
 class HelpTest : public ShellFixture {
-protected:
+  protected:
     void writeHelp(const QStringList& lines) {
         ASSERT_TRUE(text::writeGbkLines(path(QStringLiteral("help.doc")), lines));
     }
@@ -290,7 +302,8 @@ TEST_F(HelpTest, ShowsTheFirstLineThatHoldsTheKey) {
             EXPECT_LE(top, c.line) << "the topic line is in view";
             EXPECT_LT(c.line, top + shown);
         } else {
-            EXPECT_EQ(w->rte_1.verticalScrollBar()->value(), w->rte_1.verticalScrollBar()->maximum())
+            EXPECT_EQ(w->rte_1.verticalScrollBar()->value(),
+                      w->rte_1.verticalScrollBar()->maximum())
                 << "the document stands at its end";
         }
         if (c.line == 40) {
@@ -310,13 +323,16 @@ TEST_F(HelpTest, MissingFileOpensEmptyWithoutAMessage) {
 
 TEST_F(HelpTest, InstalledHelpHasATopicForEveryKey) {
     QStringList lines;
-    ASSERT_TRUE(text::readGbkLines(QStringLiteral(DULO_SOURCE_DIR "/client/schema/install-files/help.doc"), &lines));
+    ASSERT_TRUE(text::readGbkLines(
+        QStringLiteral(DULO_SOURCE_DIR "/client/schema/install-files/help.doc"), &lines));
     writeHelp(lines);
-    for (const char* key : {"标题01", "标题4", "标题5", "标题06", "标题07", "标题08", "标题10", "标题11"}) {
+    for (const char* key :
+         {"标题01", "标题4", "标题5", "标题06", "标题07", "标题08", "标题10", "标题11"}) {
         Driver d;
         w_help* w = d.open<w_help>(QString::fromUtf8(key));
         EXPECT_EQ(w->rte_1.selectedText(), QString::fromUtf8(key));
-        EXPECT_LT(w->rte_1.selectedLine(), w->rte_1.lineCount()) << key << ": the topic has text below it";
+        EXPECT_LT(w->rte_1.selectedLine(), w->rte_1.lineCount())
+            << key << ": the topic has text below it";
         ui::close(w);
     }
 }

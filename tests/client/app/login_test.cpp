@@ -14,7 +14,7 @@ namespace {
 using ui::testing::Driver;
 
 class LoginTest : public ShellFixture {
-protected:
+  protected:
     // Logs in through the window; answers the window's answer ("" while it stays open).
     QString login(Driver& d, const QString& name, const QString& password) {
         ui::message().clear();
@@ -22,7 +22,9 @@ protected:
         fillLogin(d, *w, name, password);
         return ui::isValid(w) ? QString() : ui::message().stringParm;
     }
-    qint64 onlineRows() { return scalar(QStringLiteral("SELECT count(*) FROM curr_online_op")).toLongLong(); }
+    qint64 onlineRows() {
+        return scalar(QStringLiteral("SELECT count(*) FROM curr_online_op")).toLongLong();
+    }
 };
 
 TEST_F(LoginTest, PasswordFormsAndOperatorsOfOneName) {
@@ -77,26 +79,31 @@ TEST_F(LoginTest, PlainPasswordIsReplacedByItsHashedFormAndStillWorks) {
         Driver d;
         ASSERT_EQ(login(d, QStringLiteral("王五"), QStringLiteral("abc123")), QStringLiteral("ok"));
     }
-    const QString stored = scalar(QStringLiteral("SELECT op_pswd FROM operators WHERE op_id = 5")).toString();
+    const QString stored =
+        scalar(QStringLiteral("SELECT op_pswd FROM operators WHERE op_id = 5")).toString();
     EXPECT_TRUE(stored.startsWith(QLatin1String("pbkdf2-sha256$100000$"))) << stored.toStdString();
     EXPECT_TRUE(gf_password_check(QStringLiteral("ABC123"), stored));
 
     exec(QStringLiteral("UPDATE curr_online_op SET logout_dt = curr_dt"));
     Driver d;
     EXPECT_EQ(login(d, QStringLiteral("王五"), QStringLiteral("ABC123")), QStringLiteral("ok"));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT op_pswd FROM operators WHERE op_id = 5")).toString(), stored)
+    EXPECT_EQ(scalar(QStringLiteral("SELECT op_pswd FROM operators WHERE op_id = 5")).toString(),
+              stored)
         << "a hashed form is not written again";
 }
 
 TEST_F(LoginTest, FirstLoginTakesRecordOneAfterTheRepair) {
     Driver d;
-    ASSERT_EQ(login(d, QStringLiteral("超级用户"), QString::fromLatin1(kAdminPassword)), QStringLiteral("ok"));
+    ASSERT_EQ(login(d, QStringLiteral("超级用户"), QString::fromLatin1(kAdminPassword)),
+              QStringLiteral("ok"));
     EXPECT_EQ(a().curr_onlineid, 1);
     EXPECT_EQ(a().gc_opid, 0);
-    const QVariant loginDt = scalar(QStringLiteral("SELECT login_dt FROM curr_online_op WHERE id = 1"));
+    const QVariant loginDt =
+        scalar(QStringLiteral("SELECT login_dt FROM curr_online_op WHERE id = 1"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT curr_dt FROM curr_online_op WHERE id = 1")), loginDt);
     EXPECT_EQ(scalar(QStringLiteral("SELECT work_date FROM system_status WHERE id = 1")), loginDt);
-    EXPECT_FALSE(scalar(QStringLiteral("SELECT logout_dt FROM curr_online_op WHERE id = 1")).isValid());
+    EXPECT_FALSE(
+        scalar(QStringLiteral("SELECT logout_dt FROM curr_online_op WHERE id = 1")).isValid());
 }
 
 TEST_F(LoginTest, FreshnessCountsWholeSecondsAcrossBoundaries) {
@@ -128,11 +135,13 @@ TEST_F(LoginTest, OpenRecordRefusesWhileFreshAndIsTakenOverWhenStale) {
         QString answer;
         long onlineId;
     };
-    for (const Case& c : {Case{9, QStringLiteral("cancel"), 0}, Case{12, QStringLiteral("ok"), 4}}) {
+    for (const Case& c :
+         {Case{9, QStringLiteral("cancel"), 0}, Case{12, QStringLiteral("ok"), 4}}) {
         SCOPED_TRACE(c.secondsAgo);
         exec(QStringLiteral("DELETE FROM curr_online_op"));
         const QDateTime heartbeat = sqlca().serverNow().addSecs(-c.secondsAgo);
-        exec(QStringLiteral("INSERT INTO curr_online_op (id, op_id, login_dt, curr_dt) VALUES (4, 5, ?, ?)"),
+        exec(QStringLiteral(
+                 "INSERT INTO curr_online_op (id, op_id, login_dt, curr_dt) VALUES (4, 5, ?, ?)"),
              {heartbeat.addSecs(-600), heartbeat});
         a().curr_onlineid = -1;
         Driver d;
@@ -143,7 +152,8 @@ TEST_F(LoginTest, OpenRecordRefusesWhileFreshAndIsTakenOverWhenStale) {
         EXPECT_EQ(a().curr_onlineid, c.onlineId);
         EXPECT_EQ(onlineRows(), 1) << "no new record either way";
         QDateTime loginDt;
-        sqlca().selectInto(QStringLiteral("SELECT login_dt FROM curr_online_op WHERE id = 4"), {}, {&loginDt});
+        sqlca().selectInto(QStringLiteral("SELECT login_dt FROM curr_online_op WHERE id = 4"), {},
+                           {&loginDt});
         EXPECT_EQ(loginDt, heartbeat.addSecs(-600)) << "the old record stays unchanged";
         if (c.answer == QLatin1String("cancel")) {
             ASSERT_EQ(d.boxes().size(), 1u);
@@ -156,16 +166,18 @@ TEST_F(LoginTest, OpenRecordRefusesWhileFreshAndIsTakenOverWhenStale) {
 }
 
 class RepairTest : public LoginTest {
-protected:
+  protected:
     void SetUp() override {
         LoginTest::SetUp();
         exec(QStringLiteral("INSERT INTO store_coding (sc_id, sc_name) VALUES ('001', '一号库')"));
-        exec(QStringLiteral("INSERT INTO mtrl_coding (mtrl_id, mtrl_name) VALUES ('A00001', '螺丝')"));
+        exec(QStringLiteral(
+            "INSERT INTO mtrl_coding (mtrl_id, mtrl_name) VALUES ('A00001', '螺丝')"));
         // A posted bill copied back for viewing, with its copy and a line of it.
         addBill(QStringLiteral("bill"), QStringLiteral("0100000001"), 3);
         addBill(QStringLiteral("curr_bill"), QStringLiteral("0100000001"), 1);
-        exec(QStringLiteral("INSERT INTO curr_bill_detail (bi_no, bd_item, mtrl_id, bd_qntty) "
-                            "VALUES ('0100000001', 1, 'A00001', 5)"));
+        exec(
+            QStringLiteral("INSERT INTO curr_bill_detail (bi_no, bd_item, mtrl_id, bd_qntty) "
+                           "VALUES ('0100000001', 1, 'A00001', 5)"));
         // A plain posted bill, a bill left open in a bill window, a pending bill.
         addBill(QStringLiteral("bill"), QStringLiteral("0100000002"), 1);
         addBill(QStringLiteral("curr_bill"), QStringLiteral("0200000001"), 1);
@@ -181,9 +193,12 @@ protected:
     QString states() {
         QStringList s;
         for (const char* table : {"bill", "curr_bill"}) {
-            sqlca().select(QStringLiteral("SELECT bi_no, bi_status FROM %1 ORDER BY bi_no").arg(QLatin1String(table)),
+            sqlca().select(QStringLiteral("SELECT bi_no, bi_status FROM %1 ORDER BY bi_no")
+                               .arg(QLatin1String(table)),
                            {}, [&](const db::Row& r) {
-                               s << QStringLiteral("%1 %2=%3").arg(QLatin1String(table), r.raw(0).toString(), r.raw(1).toString());
+                               s << QStringLiteral("%1 %2=%3")
+                                        .arg(QLatin1String(table), r.raw(0).toString(),
+                                             r.raw(1).toString());
                                return true;
                            });
         }
@@ -203,7 +218,8 @@ TEST_F(RepairTest, NobodyOnlineRestoresRestingStates) {
 
 TEST_F(RepairTest, SomeoneOnlineLeavesTheBillsAlone) {
     const QString before = states();
-    exec(QStringLiteral("INSERT INTO curr_online_op (id, op_id, login_dt, curr_dt) VALUES (1, 0, ?, ?)"),
+    exec(QStringLiteral(
+             "INSERT INTO curr_online_op (id, op_id, login_dt, curr_dt) VALUES (1, 0, ?, ?)"),
          {sqlca().serverNow(), sqlca().serverNow()});
     Driver d;
     ASSERT_EQ(login(d, QStringLiteral("张三"), QStringLiteral("PW")), QStringLiteral("ok"));
@@ -212,7 +228,8 @@ TEST_F(RepairTest, SomeoneOnlineLeavesTheBillsAlone) {
 }
 
 TEST_F(RepairTest, OpenRecordOfADeletedOperatorDoesNotCount) {
-    exec(QStringLiteral("INSERT INTO curr_online_op (id, op_id, login_dt, curr_dt) VALUES (1, 77, ?, ?)"),
+    exec(QStringLiteral(
+             "INSERT INTO curr_online_op (id, op_id, login_dt, curr_dt) VALUES (1, 77, ?, ?)"),
          {sqlca().serverNow(), sqlca().serverNow()});
     Driver d;
     ASSERT_EQ(login(d, QStringLiteral("张三"), QStringLiteral("PW")), QStringLiteral("ok"));
@@ -223,8 +240,9 @@ TEST_F(RepairTest, OpenRecordOfADeletedOperatorDoesNotCount) {
 TEST_F(RepairTest, FailureRollsEverythingBackAndTheLoginGoesOn) {
     const QString before = states();
     // The second write of the repair fails: everything it did before is undone.
-    exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF bi_status ON curr_bill "
-                        "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    exec(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF bi_status ON curr_bill "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     Driver d;
     d.answerBoxes({1});
     ASSERT_EQ(login(d, QStringLiteral("张三"), QStringLiteral("PW")), QStringLiteral("ok"));
@@ -238,8 +256,9 @@ TEST_F(RepairTest, FailureRollsEverythingBackAndTheLoginGoesOn) {
 }
 
 TEST_F(LoginTest, FailedOnlineRecordKeepsTheOperatorInTheLogin) {
-    exec(QStringLiteral("CREATE TRIGGER full BEFORE INSERT ON curr_online_op "
-                        "BEGIN SELECT RAISE(ABORT, 'online table is full'); END"));
+    exec(
+        QStringLiteral("CREATE TRIGGER full BEFORE INSERT ON curr_online_op "
+                       "BEGIN SELECT RAISE(ABORT, 'online table is full'); END"));
     Driver d;
     d.answerBoxes({1});
     ui::message().clear();

@@ -23,7 +23,7 @@ inline constexpr const char* kAdminPassword = "ADMIN1";
 // A driver that notes with each box whether a window of class W stands while it is shown.
 template <class W>
 class BoxWatch : public ui::testing::Driver {
-public:
+  public:
     int messageBox(const ui::BoxRequest& box) override {
         up.push_back(ui::findWindow<W>() != nullptr);
         return Driver::messageBox(box);
@@ -32,7 +32,7 @@ public:
 };
 
 class ShellFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(folder_.isValid());
         QString error;
@@ -93,7 +93,7 @@ protected:
         return d.open<w_main_window>();
     }
 
-private:
+  private:
     QTemporaryDir folder_;
     QString former_;
     std::unique_ptr<Application> application_;

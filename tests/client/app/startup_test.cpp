@@ -24,7 +24,7 @@ using ui::testing::Driver;
 using SplashWatch = BoxWatch<w_flash>;
 
 class StartUpTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         former_ = QDir::currentPath();
         QDir::setCurrent(folder_.path());
@@ -35,7 +35,8 @@ protected:
         QSettings ini(path(QStringLiteral("dulo.ini")), QSettings::IniFormat);
         ini.setValue(QStringLiteral("dulo/runtime_folder1"), folder1);
         ini.setValue(QStringLiteral("dulo/runtime_folder2"), folder2);
-        ini.setValue(QStringLiteral("dulo/runtime_url"), QStringLiteral("http://download.example/rt8"));
+        ini.setValue(QStringLiteral("dulo/runtime_url"),
+                     QStringLiteral("http://download.example/rt8"));
     }
 
     QTemporaryDir folder_;
@@ -59,21 +60,25 @@ TEST_F(StartUpTest, FailuresShowTheirBoxesInOrderAndEndTheProgram) {
          QStringLiteral("本系统需要<Norvale软件运行组件V8.0>,如果您没有安装,请到下列网址下载安装:\n"
                         "http://download.example/rt8"),
          {false}},
-        {"no database", [&] { writeSettings(runtime, runtime); },
+        {"no database",
+         [&] { writeSettings(runtime, runtime); },
          {QStringLiteral("Cannot Connect to Database"), QStringLiteral("警告")},
-         QStringLiteral("数据库加载失败，系统无法运行!"), {true, true}},
+         QStringLiteral("数据库加载失败，系统无法运行!"),
+         {true, true}},
         {"a database without the system's tables",
          [&] {
              writeSettings(runtime, runtime);
              QString error;
-             ASSERT_EQ(db::Transaction::createDatabaseFile(
-                           path(QStringLiteral("dulo.db")),
-                           QStringLiteral("CREATE TABLE notes (id integer PRIMARY KEY);"), {}, &error),
-                       0)
+             ASSERT_EQ(
+                 db::Transaction::createDatabaseFile(
+                     path(QStringLiteral("dulo.db")),
+                     QStringLiteral("CREATE TABLE notes (id integer PRIMARY KEY);"), {}, &error),
+                 0)
                  << error.toStdString();
          },
          {QStringLiteral("Cannot Connect to Database"), QStringLiteral("警告")},
-         QStringLiteral("数据库加载失败，系统无法运行!"), {true, true}},
+         QStringLiteral("数据库加载失败，系统无法运行!"),
+         {true, true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -143,9 +148,11 @@ TEST_F(RunTest, ConnectionServiceWritesTheValuesAgain) {
         const char* text;
         bool on;
     };
-    for (const Case& c : {Case{"YES", true}, Case{"On", true}, Case{"1", true}, Case{"true", true},
-                          Case{"2", false}, Case{"", false}, Case{"off", false}, Case{"yes ", false}}) {
-        EXPECT_EQ(n_connectservice::autoCommitFromText(QString::fromLatin1(c.text)), c.on) << c.text;
+    for (const Case& c :
+         {Case{"YES", true}, Case{"On", true}, Case{"1", true}, Case{"true", true},
+          Case{"2", false}, Case{"", false}, Case{"off", false}, Case{"yes ", false}}) {
+        EXPECT_EQ(n_connectservice::autoCommitFromText(QString::fromLatin1(c.text)), c.on)
+            << c.text;
     }
 }
 

@@ -15,11 +15,14 @@ using ui::testing::Driver;
 using WaitWatch = BoxWatch<w_show_message>;
 
 class BackupTest : public MenuFixture {
-protected:
+  protected:
     QString backupCopy() const { return path(QStringLiteral("backup/dulo.db")); }
-    qint64 stores() { return scalar(QStringLiteral("SELECT count(*) FROM store_coding")).toLongLong(); }
+    qint64 stores() {
+        return scalar(QStringLiteral("SELECT count(*) FROM store_coding")).toLongLong();
+    }
     void addStore(const char* id) {
-        exec(QStringLiteral("INSERT INTO store_coding (sc_id, sc_name) VALUES (?, '仓库')"), {QString::fromLatin1(id)});
+        exec(QStringLiteral("INSERT INTO store_coding (sc_id, sc_name) VALUES (?, '仓库')"),
+             {QString::fromLatin1(id)});
     }
     // Runs a command answering Yes; answers "title|text" of the boxes after the question.
     QStringList run(void (*command)(Application&), WaitWatch& d) {
@@ -35,7 +38,8 @@ protected:
             EXPECT_EQ(d.boxes()[0].buttons, ui::Buttons::YesNo);
             shown.removeFirst();
         }
-        EXPECT_EQ(d.up, (std::vector<bool>{false, false})) << "the wait box is gone before the result";
+        EXPECT_EQ(d.up, (std::vector<bool>{false, false}))
+            << "the wait box is gone before the result";
         EXPECT_TRUE(sqlca().isConnected()) << "connected again";
         EXPECT_TRUE(sqlca().autoCommit());
         return shown;
@@ -53,8 +57,10 @@ TEST_F(BackupTest, AnsweringNoChangesNothing) {
         QString question;
     };
     const Case cases[] = {
-        {&databaseBackup, QStringLiteral("在进行数据备份之前,要确保所有操作窗口处于关闭状态\n否则,可能产生异常错误!您要继续吗?")},
-        {&databaseRestore, QStringLiteral("在进行数据恢复之前,要确保所有操作窗口处于关闭状态\n否则,可能产生异常错误!您要继续吗?")},
+        {&databaseBackup, QStringLiteral("在进行数据备份之前,要确保所有操作窗口处于关闭状态\n否则,"
+                                         "可能产生异常错误!您要继续吗?")},
+        {&databaseRestore, QStringLiteral("在进行数据恢复之前,要确保所有操作窗口处于关闭状态\n否则,"
+                                          "可能产生异常错误!您要继续吗?")},
     };
     for (const Case& c : cases) {
         WaitWatch d;
@@ -71,7 +77,7 @@ TEST_F(BackupTest, AnsweringNoChangesNothing) {
 
 // Takes the working database away while the result box stands, so the reconnection fails.
 class DatabaseAway : public WaitWatch {
-public:
+  public:
     explicit DatabaseAway(QString db) : db_(std::move(db)) {}
     int messageBox(const ui::BoxRequest& box) override {
         if (box.title == QStringLiteral("提示")) {
@@ -80,7 +86,7 @@ public:
         return WaitWatch::messageBox(box);
     }
 
-private:
+  private:
     QString db_;
 };
 
@@ -176,8 +182,8 @@ TEST_F(BackupTest, UnsoundOrMissingBackupLeavesTheWorkingDatabase) {
 
 TEST_F(BackupTest, DatabaseOfAnotherSystemIsRefused) {
     ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("backup"))));
-    ASSERT_EQ(db::Transaction::createDatabaseFile(backupCopy(), QStringLiteral("CREATE TABLE notes (id integer);"),
-                                                  {}, nullptr),
+    ASSERT_EQ(db::Transaction::createDatabaseFile(
+                  backupCopy(), QStringLiteral("CREATE TABLE notes (id integer);"), {}, nullptr),
               0);
     addStore("001");
     WaitWatch d;

@@ -153,18 +153,20 @@ TEST_F(MenuTest, HelpAboutAndQuit) {
 
 TEST_F(MenuTest, OnlyTheAdministratorKeepsTheAdministratorsItems) {
     addOperator(5, QStringLiteral("张三"), QStringLiteral("PW"));
-    const QStringList administrators = {QStringLiteral("m_archi"), QStringLiteral("m_empmng"),
-                                        QStringLiteral("m_storemng"), QStringLiteral("m_mtrlmng"),
-                                        QStringLiteral("m_产品定额管理"), QStringLiteral("m_库存限量设置"),
-                                        QStringLiteral("m_数据备份"), QStringLiteral("m_数据恢复"),
-                                        QStringLiteral("m_期初库存设置"), QStringLiteral("m_系统初始化设置")};
+    const QStringList administrators = {
+        QStringLiteral("m_archi"),        QStringLiteral("m_empmng"),
+        QStringLiteral("m_storemng"),     QStringLiteral("m_mtrlmng"),
+        QStringLiteral("m_产品定额管理"), QStringLiteral("m_库存限量设置"),
+        QStringLiteral("m_数据备份"),     QStringLiteral("m_数据恢复"),
+        QStringLiteral("m_期初库存设置"), QStringLiteral("m_系统初始化设置")};
     struct Case {
         QString name;
         QString password;
         bool administrator;
     };
-    for (const Case& c : {Case{QStringLiteral("超级用户"), QString::fromLatin1(kAdminPassword), true},
-                          Case{QStringLiteral("张三"), QStringLiteral("PW"), false}}) {
+    for (const Case& c :
+         {Case{QStringLiteral("超级用户"), QString::fromLatin1(kAdminPassword), true},
+          Case{QStringLiteral("张三"), QStringLiteral("PW"), false}}) {
         SCOPED_TRACE(c.name.toStdString());
         exec(QStringLiteral("DELETE FROM curr_online_op"));
         Driver d;
@@ -191,9 +193,10 @@ TEST_F(MenuTest, AdministratorsCommandsTestTheOperatorWhenTheyRun) {
     Driver d;
     w_main_window* frame = openFrame(d, QStringLiteral("张三"), QStringLiteral("PW"));
     ASSERT_TRUE(ui::isValid(frame));
-    for (const QString& name : w_main_window::administratorItems() +
-                                   QStringList{QStringLiteral("m_empmng"), QStringLiteral("m_storemng"),
-                                               QStringLiteral("m_mtrlmng"), QStringLiteral("m_产品定额管理")}) {
+    for (const QString& name :
+         w_main_window::administratorItems() +
+             QStringList{QStringLiteral("m_empmng"), QStringLiteral("m_storemng"),
+                         QStringLiteral("m_mtrlmng"), QStringLiteral("m_产品定额管理")}) {
         ui::MenuItem* item = frame->menu()->item(name);
         ASSERT_NE(item, nullptr) << name.toStdString();
         emit item->clicked();  // as if the greyed item had been reached all the same
@@ -207,7 +210,8 @@ TEST_F(MenuTest, OpeningStockOnlyWhileNoBillIsPosted) {
     Driver d;
     w_main_window* frame = openAsAdministrator(d);
     ASSERT_TRUE(ui::isValid(frame));
-    exec(QStringLiteral("INSERT INTO bill (bi_no, bt_id, bi_status) VALUES ('0100000001', '01', 3)"));
+    exec(QStringLiteral(
+        "INSERT INTO bill (bi_no, bt_id, bi_status) VALUES ('0100000001', '01', 3)"));
     d.answerBoxes({1});
     ASSERT_TRUE(d.click(*frame->menu(), QStringLiteral("m_期初库存设置")));
     ASSERT_EQ(d.boxes().size(), 1u);

@@ -17,19 +17,23 @@ namespace {
 using ui::testing::Driver;
 
 class ScreensTest : public MenuFixture {
-protected:
+  protected:
     void SetUp() override {
         MenuFixture::SetUp();
         for (const char* file : {"back.bmp", "flash.bmp", "help.doc"}) {
-            QFile::copy(QStringLiteral(DULO_SOURCE_DIR "/client/schema/install-files/") + QLatin1String(file),
+            QFile::copy(QStringLiteral(DULO_SOURCE_DIR "/client/schema/install-files/") +
+                            QLatin1String(file),
                         path(QLatin1String(file)));
         }
-        out_ = qEnvironmentVariable("DULO_SCREENSHOTS", QDir::tempPath() + QStringLiteral("/dulo-screens"));
+        out_ = qEnvironmentVariable("DULO_SCREENSHOTS",
+                                    QDir::tempPath() + QStringLiteral("/dulo-screens"));
         ASSERT_TRUE(QDir().mkpath(out_));
     }
     void grab(Driver& d, QWidget& w, const char* name) {
         d.idle();
-        EXPECT_TRUE(d.grab(w, out_ + QStringLiteral("/") + QLatin1String(name) + QStringLiteral(".png"))) << name;
+        EXPECT_TRUE(
+            d.grab(w, out_ + QStringLiteral("/") + QLatin1String(name) + QStringLiteral(".png")))
+            << name;
     }
     QString out_;
 };

@@ -171,8 +171,8 @@ TEST(PrintSetup, SpinStepsByOneAndStopsAtOne) {
     Driver d;
     auto* w = d.open<w_print_setup>();
     const std::vector<std::pair<Qt::Key, const char*>> keys{
-        {Qt::Key_Down, "1"}, {Qt::Key_Up, "2"}, {Qt::Key_Up, "3"}, {Qt::Key_Down, "2"},
-        {Qt::Key_Down, "1"}, {Qt::Key_Down, "1"}};
+        {Qt::Key_Down, "1"}, {Qt::Key_Up, "2"},   {Qt::Key_Up, "3"},
+        {Qt::Key_Down, "2"}, {Qt::Key_Down, "1"}, {Qt::Key_Down, "1"}};
     for (const auto& [key, shown] : keys) {
         d.pressKey(w->em_copy, key);
         EXPECT_EQ(w->em_copy.text(), shown);

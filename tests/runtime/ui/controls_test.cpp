@@ -227,13 +227,15 @@ TEST(Controls, EditMasksHoldTypedValuesOfTheirKind) {
         Qt::Key key;
         double expected;
     };
-    for (const SpinCase& c : {SpinCase{1, 0, 1, Qt::Key_Down, 1}, SpinCase{1, 5, 5, Qt::Key_Up, 5},
-                              SpinCase{0, 0, 0, Qt::Key_Down, -1}, SpinCase{1, 0, 4, Qt::Key_Up, 5}}) {
+    for (const SpinCase& c :
+         {SpinCase{1, 0, 1, Qt::Key_Down, 1}, SpinCase{1, 5, 5, Qt::Key_Up, 5},
+          SpinCase{0, 0, 0, Qt::Key_Down, -1}, SpinCase{1, 0, 4, Qt::Key_Up, 5}}) {
         EditMask spin(w, {0, 600, 400, 80}, EditMask::MaskType::Number, "###", 80);
         spin.setSpin(true, 1, c.min, c.max);
         spin.setValue(c.start);
         d.pressKey(spin, c.key);
-        EXPECT_EQ(spin.value().toDouble(), c.expected) << c.min << "~" << c.max << " from " << c.start;
+        EXPECT_EQ(spin.value().toDouble(), c.expected)
+            << c.min << "~" << c.max << " from " << c.start;
     }
     d.type(em_text, "生产批号ABCDEF");  // eight positions are eight GBK bytes
     EXPECT_EQ(em_text.text(), "生产批号");

@@ -1,7 +1,7 @@
 // ImportFile and SaveAs: GBK tab-separated text and spreadsheets.
 
-#include <QFile>
 #include <gtest/gtest.h>
+#include <QFile>
 
 #include "fixture.h"
 #include "runtime/text/gbk.h"
@@ -10,96 +10,96 @@ namespace dulo::view::testing {
 namespace {
 
 class Files : public Database {
- protected:
-  QString path(const char* name) { return dir.filePath(QString::fromUtf8(name)); }
-  void write(const QString& file, const QByteArray& bytes) {
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-  }
-  QByteArray read(const QString& file) {
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-  }
+  protected:
+    QString path(const char* name) { return dir.filePath(QString::fromUtf8(name)); }
+    void write(const QString& file, const QByteArray& bytes) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray read(const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
 };
 
 TEST_F(Files, TextRoundTripKeepsChineseNullsAndNumbers) {
-  exec(QStringLiteral("INSERT INTO item VALUES ('G1', '螺丝钉', 0.1, 3, '2024-05-06')"));
-  exec(QStringLiteral("INSERT INTO item VALUES ('G2', '', 1500, NULL, NULL)"));
-  exec(QStringLiteral("INSERT INTO item VALUES ('G3', NULL, NULL, NULL, NULL)"));
-  auto out = store();
-  ASSERT_EQ(out->retrieve(), 3);
-  const QString file = path("codes.txt");
-  write(file, "old content that must go");
-  ASSERT_EQ(out->saveAs(file, SaveAsType::Text, false), 1);
-  EXPECT_EQ(read(file), text::toGbk(QStringLiteral("G1\t螺丝钉\t0.1\t3\t2024-05-06\r\n"
-                                                    "G2\t\t1500\t\t\r\n"
-                                                    "G3\t\t\t\t\r\n")));
+    exec(QStringLiteral("INSERT INTO item VALUES ('G1', '螺丝钉', 0.1, 3, '2024-05-06')"));
+    exec(QStringLiteral("INSERT INTO item VALUES ('G2', '', 1500, NULL, NULL)"));
+    exec(QStringLiteral("INSERT INTO item VALUES ('G3', NULL, NULL, NULL, NULL)"));
+    auto out = store();
+    ASSERT_EQ(out->retrieve(), 3);
+    const QString file = path("codes.txt");
+    write(file, "old content that must go");
+    ASSERT_EQ(out->saveAs(file, SaveAsType::Text, false), 1);
+    EXPECT_EQ(read(file), text::toGbk(QStringLiteral("G1\t螺丝钉\t0.1\t3\t2024-05-06\r\n"
+                                                     "G2\t\t1500\t\t\r\n"
+                                                     "G3\t\t\t\t\r\n")));
 
-  exec(QStringLiteral("DELETE FROM item"));
-  auto in = store();
-  in->retrieve();
-  EXPECT_EQ(in->importFile(file), 3);
-  EXPECT_EQ(in->getItemStatus(1, 0), ItemStatus::NewModified);
-  ASSERT_EQ(in->update(), 1);
-  in->retrieve();
-  for (int r = 1; r <= 3; ++r) {
-    for (int c = 1; c <= out->columnCount(); ++c) {
-      if (r == 2 && c == 2) {
-        continue;  // the empty name, below
-      }
-      EXPECT_EQ(in->getItem(r, c), out->getItem(r, c)) << r << ":" << c;
+    exec(QStringLiteral("DELETE FROM item"));
+    auto in = store();
+    in->retrieve();
+    EXPECT_EQ(in->importFile(file), 3);
+    EXPECT_EQ(in->getItemStatus(1, 0), ItemStatus::NewModified);
+    ASSERT_EQ(in->update(), 1);
+    in->retrieve();
+    for (int r = 1; r <= 3; ++r) {
+        for (int c = 1; c <= out->columnCount(); ++c) {
+            if (r == 2 && c == 2) {
+                continue;  // the empty name, below
+            }
+            EXPECT_EQ(in->getItem(r, c), out->getItem(r, c)) << r << ":" << c;
+        }
     }
-  }
-  // An empty text comes back as null: a text file cannot tell them apart.
-  EXPECT_TRUE(in->getItemString(2, "name").isNull());
+    // An empty text comes back as null: a text file cannot tell them apart.
+    EXPECT_TRUE(in->getItemString(2, "name").isNull());
 }
 
 TEST_F(Files, ImportAcceptsLfAndAnswersMinusFiveForAMissingFile) {
-  auto ds = store();
-  write(path("lf.txt"), text::toGbk(QStringLiteral("L1\t名\t2\t\t\nL2\t\t\t\t\n")));
-  EXPECT_EQ(ds->importFile(path("lf.txt")), 2);
-  EXPECT_EQ(ds->getItemString(1, "name"), "名");
-  EXPECT_EQ(ds->importFile(path("missing.txt")), ImportCannotOpen);
-  write(path("empty.txt"), "");
-  EXPECT_EQ(ds->importFile(path("empty.txt")), 0);
-  EXPECT_EQ(ds->rowCount(), 2);
+    auto ds = store();
+    write(path("lf.txt"), text::toGbk(QStringLiteral("L1\t名\t2\t\t\nL2\t\t\t\t\n")));
+    EXPECT_EQ(ds->importFile(path("lf.txt")), 2);
+    EXPECT_EQ(ds->getItemString(1, "name"), "名");
+    EXPECT_EQ(ds->importFile(path("missing.txt")), ImportCannotOpen);
+    write(path("empty.txt"), "");
+    EXPECT_EQ(ds->importFile(path("empty.txt")), 0);
+    EXPECT_EQ(ds->rowCount(), 2);
 }
 
 TEST_F(Files, AMalformedFileAppendsNothing) {
-  struct Case {
-    const char* name;
-    QByteArray bytes;
-    int answer;
-  };
-  const QByteArray good = "OK1\tgood\t1\t1\t2024-01-01\r\n";
-  const Case cases[] = {
-      {"too few fields", good + "X1\tname\r\n", ImportFieldCount},
-      {"too many fields", good + "X1\ta\t1\t1\t2024-01-01\textra\r\n", ImportFieldCount},
-      {"a text in a number field", good + "X1\ta\tmany\t1\t\r\n", ImportBadValue},
-      {"an impossible date", good + "X1\ta\t1\t1\t2024-13-01\r\n", ImportBadValue},
-      {"a name over 12 bytes", good + text::toGbk(QStringLiteral("X1\t七个汉字的名字\t1\t1\t\r\n")),
-       ImportTooWide},
-      {"bytes that are not GBK", good + "X1\t\xff\xff\t1\t1\t\r\n", ImportBadEncoding},
-  };
-  for (const Case& c : cases) {
-    auto ds = store();
-    write(path("bad.txt"), c.bytes);
-    EXPECT_EQ(ds->importFile(path("bad.txt")), c.answer) << c.name;
-    EXPECT_EQ(ds->rowCount(), 0) << c.name;
-  }
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int answer;
+    };
+    const QByteArray good = "OK1\tgood\t1\t1\t2024-01-01\r\n";
+    const Case cases[] = {
+        {"too few fields", good + "X1\tname\r\n", ImportFieldCount},
+        {"too many fields", good + "X1\ta\t1\t1\t2024-01-01\textra\r\n", ImportFieldCount},
+        {"a text in a number field", good + "X1\ta\tmany\t1\t\r\n", ImportBadValue},
+        {"an impossible date", good + "X1\ta\t1\t1\t2024-13-01\r\n", ImportBadValue},
+        {"a name over 12 bytes",
+         good + text::toGbk(QStringLiteral("X1\t七个汉字的名字\t1\t1\t\r\n")), ImportTooWide},
+        {"bytes that are not GBK", good + "X1\t\xff\xff\t1\t1\t\r\n", ImportBadEncoding},
+    };
+    for (const Case& c : cases) {
+        auto ds = store();
+        write(path("bad.txt"), c.bytes);
+        EXPECT_EQ(ds->importFile(path("bad.txt")), c.answer) << c.name;
+        EXPECT_EQ(ds->rowCount(), 0) << c.name;
+    }
 }
 
 TEST_F(Files, SpreadsheetHasHeadingsAndReplacesTheFile) {
-  exec(QStringLiteral("INSERT INTO item VALUES ('G1', '螺丝钉', 2.5, 3, '2024-05-06')"));
-  auto ds = store();
-  ds->retrieve();
-  const QString file = path("djtj.exl");
-  write(file, "old");
-  ASSERT_EQ(ds->saveAs(file, SaveAsType::Excel, true), 1);
-  EXPECT_TRUE(read(file).startsWith("PK\x03\x04"));  // an .xlsx package, whatever its name
-  EXPECT_EQ(ds->saveAs(dir.filePath("no/such/folder/x.xlsx"), SaveAsType::Excel, true), -1);
-  EXPECT_EQ(ds->saveAs(dir.filePath("no/such/folder/x.txt"), SaveAsType::Text, false), -1);
+    exec(QStringLiteral("INSERT INTO item VALUES ('G1', '螺丝钉', 2.5, 3, '2024-05-06')"));
+    auto ds = store();
+    ds->retrieve();
+    const QString file = path("djtj.exl");
+    write(file, "old");
+    ASSERT_EQ(ds->saveAs(file, SaveAsType::Excel, true), 1);
+    EXPECT_TRUE(read(file).startsWith("PK\x03\x04"));  // an .xlsx package, whatever its name
+    EXPECT_EQ(ds->saveAs(dir.filePath("no/such/folder/x.xlsx"), SaveAsType::Excel, true), -1);
+    EXPECT_EQ(ds->saveAs(dir.filePath("no/such/folder/x.txt"), SaveAsType::Text, false), -1);
 }
 
 }  // namespace

@@ -2,11 +2,11 @@
 // A small database of this system's shape in a temporary folder, with one table `item` that the
 // view tests read and write, and the view `dw_test_item` over it.
 
+#include <gtest/gtest.h>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "runtime/db/transaction.h"
 #include "runtime/view/datastore.h"
@@ -49,75 +49,77 @@ inline const char* kItemView = R"json({
 })json";
 
 inline ViewDefinition itemDefinition() {
-  QString error;
-  auto def = ViewDefinition::fromJson(kItemView, &error);
-  EXPECT_TRUE(def.has_value()) << error.toStdString();
-  return def.value_or(ViewDefinition{});
+    QString error;
+    auto def = ViewDefinition::fromJson(kItemView, &error);
+    EXPECT_TRUE(def.has_value()) << error.toStdString();
+    return def.value_or(ViewDefinition{});
 }
 
 // The database file with the system's tables (empty stand-ins) and `item`.
 class Database : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    {
-      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("setup"));
-      db.setDatabaseName(dir.filePath(QStringLiteral("dulo.db")));
-      ASSERT_TRUE(db.open());
-      QSqlQuery q(db);
-      for (const QString& t : db::Transaction::systemTables()) {
-        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE %1 (x)").arg(t)));
-      }
-      ASSERT_TRUE(q.exec(QStringLiteral(
-          "CREATE TABLE item (id char(6) PRIMARY KEY, name char(12), qty double, cls int, "
-          "made date)")));
-      db.close();
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        {
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("setup"));
+            db.setDatabaseName(dir.filePath(QStringLiteral("dulo.db")));
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            for (const QString& t : db::Transaction::systemTables()) {
+                ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE %1 (x)").arg(t)));
+            }
+            ASSERT_TRUE(q.exec(QStringLiteral(
+                "CREATE TABLE item (id char(6) PRIMARY KEY, name char(12), qty double, cls int, "
+                "made date)")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("setup"));
+        tx.setWorkingFolder(dir.path());
+        tx.setDbParm(QStringLiteral("ConnectString='DSN=dulo;UID=dba;PWD=sql'"));
+        ASSERT_EQ(tx.connect(), 0) << tx.sqlErrText().toStdString();
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("setup"));
-    tx.setWorkingFolder(dir.path());
-    tx.setDbParm(QStringLiteral("ConnectString='DSN=dulo;UID=dba;PWD=sql'"));
-    ASSERT_EQ(tx.connect(), 0) << tx.sqlErrText().toStdString();
-  }
 
-  void exec(const QString& sql, const db::Values& values = {}) {
-    ASSERT_EQ(tx.execute(sql, values), 0) << tx.sqlErrText().toStdString();
-  }
+    void exec(const QString& sql, const db::Values& values = {}) {
+        ASSERT_EQ(tx.execute(sql, values), 0) << tx.sqlErrText().toStdString();
+    }
 
-  // The rows of `item` as "id:name:qty" texts, by id.
-  QStringList items() {
-    QStringList out;
-    tx.select(QStringLiteral("SELECT id, name, qty FROM item ORDER BY id"), {},
-              [&](const db::Row& r) {
-                out << QStringLiteral("%1:%2:%3")
-                           .arg(r.raw(0).toString(), r.raw(1).toString(), r.raw(2).toString());
-                return true;
-              });
-    return out;
-  }
+    // The rows of `item` as "id:name:qty" texts, by id.
+    QStringList items() {
+        QStringList out;
+        tx.select(QStringLiteral("SELECT id, name, qty FROM item ORDER BY id"), {},
+                  [&](const db::Row& r) {
+                      out << QStringLiteral("%1:%2:%3")
+                                 .arg(r.raw(0).toString(), r.raw(1).toString(),
+                                      r.raw(2).toString());
+                      return true;
+                  });
+        return out;
+    }
 
-  // A store of dw_test_item bound to the database.
-  std::unique_ptr<DataStore> store() {
-    auto ds = std::make_unique<DataStore>();
-    ds->setDefinition(itemDefinition());
-    ds->setTransObject(tx);
-    return ds;
-  }
+    // A store of dw_test_item bound to the database.
+    std::unique_ptr<DataStore> store() {
+        auto ds = std::make_unique<DataStore>();
+        ds->setDefinition(itemDefinition());
+        ds->setTransObject(tx);
+        return ds;
+    }
 
-  QTemporaryDir dir;
-  db::Transaction tx;
+    QTemporaryDir dir;
+    db::Transaction tx;
 };
 
 // The ids of the rows in view, in order.
 inline QStringList ids(const DataStore& ds, Buffer buffer = Buffer::Primary) {
-  QStringList out;
-  const int n = buffer == Buffer::Primary  ? ds.rowCount()
-                : buffer == Buffer::Filter ? ds.filteredCount()
-                                           : ds.deletedCount();
-  for (int r = 1; r <= n; ++r) {
-    const QString id = ds.getItemString(r, QStringLiteral("id"), buffer);
-    out << (id.isNull() ? QStringLiteral("<null>") : id);
-  }
-  return out;
+    QStringList out;
+    const int n = buffer == Buffer::Primary  ? ds.rowCount()
+                  : buffer == Buffer::Filter ? ds.filteredCount()
+                                             : ds.deletedCount();
+    for (int r = 1; r <= n; ++r) {
+        const QString id = ds.getItemString(r, QStringLiteral("id"), buffer);
+        out << (id.isNull() ? QStringLiteral("<null>") : id);
+    }
+    return out;
 }
 
 }  // namespace dulo::view::testing

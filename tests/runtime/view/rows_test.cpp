@@ -9,253 +9,251 @@ namespace dulo::view::testing {
 namespace {
 
 class Rows : public Database {
- protected:
-  void SetUp() override {
-    Database::SetUp();
-    // Names whose GBK order (啊 B0A1 < 阿 B0A2 < 埃 B0A3) differs from their Unicode order.
-    exec(QStringLiteral("INSERT INTO item VALUES ('A1', '啊', 5, 1, '2024-03-01')"));
-    exec(QStringLiteral("INSERT INTO item VALUES ('A2', '阿', NULL, 2, NULL)"));
-    exec(QStringLiteral("INSERT INTO item VALUES ('A3', '埃', 12, 1, '2024-01-15')"));
-    exec(QStringLiteral("INSERT INTO item VALUES ('A4', NULL, 0, NULL, NULL)"));
-    ds = store();
-    ASSERT_EQ(ds->retrieve(), 4);
-  }
-  std::unique_ptr<DataStore> ds;
+  protected:
+    void SetUp() override {
+        Database::SetUp();
+        // Names whose GBK order (啊 B0A1 < 阿 B0A2 < 埃 B0A3) differs from their Unicode order.
+        exec(QStringLiteral("INSERT INTO item VALUES ('A1', '啊', 5, 1, '2024-03-01')"));
+        exec(QStringLiteral("INSERT INTO item VALUES ('A2', '阿', NULL, 2, NULL)"));
+        exec(QStringLiteral("INSERT INTO item VALUES ('A3', '埃', 12, 1, '2024-01-15')"));
+        exec(QStringLiteral("INSERT INTO item VALUES ('A4', NULL, 0, NULL, NULL)"));
+        ds = store();
+        ASSERT_EQ(ds->retrieve(), 4);
+    }
+    std::unique_ptr<DataStore> ds;
 };
 
 TEST_F(Rows, RetrieveReadsTypedValuesAndNulls) {
-  EXPECT_EQ(ids(*ds), QStringList({"A1", "A2", "A3", "A4"}));
-  EXPECT_EQ(ds->getItemNumber(3, "qty"), 12.0);
-  EXPECT_EQ(ds->getItemLong(1, "cls"), 1);
-  EXPECT_EQ(ds->getItemDate(3, "made"), QDate(2024, 1, 15));
-  EXPECT_EQ(ds->getItemNumber(2, "qty"), std::nullopt);
-  EXPECT_TRUE(ds->getItemString(4, "name").isNull());
-  EXPECT_EQ(ds->getItemStatus(1, 0), ItemStatus::NotModified);
-  ds->setItem(1, "qty", 0.1);
-  EXPECT_EQ(ds->getItemString(1, "qty"), "0.1");  // a number as its shortest exact text
-  // Out of range rows and unknown columns read as null, never crash.
-  for (auto [row, column] : {std::pair{0, "id"}, {5, "id"}, {-1, "id"}, {1, "nosuch"}}) {
-    EXPECT_FALSE(ds->getItem(row, QString::fromUtf8(column)).isValid()) << row << column;
-  }
-  EXPECT_EQ(ds->setItem(9, "id", "x"), -1);
-  EXPECT_EQ(ds->setItem(1, "qty", "not a number"), -1);
-  EXPECT_EQ(ds->getItemNumber(1, "qty"), 0.1);
+    EXPECT_EQ(ids(*ds), QStringList({"A1", "A2", "A3", "A4"}));
+    EXPECT_EQ(ds->getItemNumber(3, "qty"), 12.0);
+    EXPECT_EQ(ds->getItemLong(1, "cls"), 1);
+    EXPECT_EQ(ds->getItemDate(3, "made"), QDate(2024, 1, 15));
+    EXPECT_EQ(ds->getItemNumber(2, "qty"), std::nullopt);
+    EXPECT_TRUE(ds->getItemString(4, "name").isNull());
+    EXPECT_EQ(ds->getItemStatus(1, 0), ItemStatus::NotModified);
+    ds->setItem(1, "qty", 0.1);
+    EXPECT_EQ(ds->getItemString(1, "qty"), "0.1");  // a number as its shortest exact text
+    // Out of range rows and unknown columns read as null, never crash.
+    for (auto [row, column] : {std::pair{0, "id"}, {5, "id"}, {-1, "id"}, {1, "nosuch"}}) {
+        EXPECT_FALSE(ds->getItem(row, QString::fromUtf8(column)).isValid()) << row << column;
+    }
+    EXPECT_EQ(ds->setItem(9, "id", "x"), -1);
+    EXPECT_EQ(ds->setItem(1, "qty", "not a number"), -1);
+    EXPECT_EQ(ds->getItemNumber(1, "qty"), 0.1);
 }
 
 TEST_F(Rows, RetrieveDropsEverythingHeldAndReadsAnew) {
-  ds->insertRow(0);
-  ds->setItem(1, "name", "changed");
-  ds->deleteRow(2);
-  ASSERT_EQ(ds->setFilter("qty > 4"), 1);
-  EXPECT_EQ(ds->retrieve(), 2);  // the filter in force applies to the new rows
-  EXPECT_EQ(ids(*ds), QStringList({"A1", "A3"}));
-  EXPECT_EQ(ds->filteredCount(), 2);
-  EXPECT_EQ(ds->deletedCount(), 0);
-  EXPECT_EQ(ds->getItemString(1, "name"), "啊");
+    ds->insertRow(0);
+    ds->setItem(1, "name", "changed");
+    ds->deleteRow(2);
+    ASSERT_EQ(ds->setFilter("qty > 4"), 1);
+    EXPECT_EQ(ds->retrieve(), 2);  // the filter in force applies to the new rows
+    EXPECT_EQ(ids(*ds), QStringList({"A1", "A3"}));
+    EXPECT_EQ(ds->filteredCount(), 2);
+    EXPECT_EQ(ds->deletedCount(), 0);
+    EXPECT_EQ(ds->getItemString(1, "name"), "啊");
 }
 
 TEST_F(Rows, RetrieveBindsArgumentsAsValues) {
-  ViewDefinition def = itemDefinition();
-  // A quoted ':p_name' and a comment are left alone.
-  def.sql =
-      "SELECT id, name, qty, cls, made FROM item -- isn't :p_other\n"
-      "WHERE (name = :p_name OR qty >= :p_min) AND id <> ':p_name'";
-  def.arguments = {{"p_name", ColumnType::Char}, {"p_min", ColumnType::Number}};
-  DataStore byArgs;
-  byArgs.setDefinition(def);
-  byArgs.setTransObject(tx);
-  EXPECT_EQ(byArgs.retrieve({QStringLiteral("阿"), 10}), 2);
-  EXPECT_EQ(ids(byArgs), QStringList({"A2", "A3"}));
-  // Text that would break spliced SQL is only a value here.
-  EXPECT_EQ(byArgs.retrieve({QStringLiteral("x' OR '1'='1"), 1000}), 0);
-  EXPECT_EQ(byArgs.retrieve({QStringLiteral("'; DROP TABLE item; --"), 1000}), 0);
-  EXPECT_EQ(items().size(), 4);
-  EXPECT_EQ(byArgs.retrieve({QStringLiteral("only one")}), -1);
+    ViewDefinition def = itemDefinition();
+    // A quoted ':p_name' and a comment are left alone.
+    def.sql =
+        "SELECT id, name, qty, cls, made FROM item -- isn't :p_other\n"
+        "WHERE (name = :p_name OR qty >= :p_min) AND id <> ':p_name'";
+    def.arguments = {{"p_name", ColumnType::Char}, {"p_min", ColumnType::Number}};
+    DataStore byArgs;
+    byArgs.setDefinition(def);
+    byArgs.setTransObject(tx);
+    EXPECT_EQ(byArgs.retrieve({QStringLiteral("阿"), 10}), 2);
+    EXPECT_EQ(ids(byArgs), QStringList({"A2", "A3"}));
+    // Text that would break spliced SQL is only a value here.
+    EXPECT_EQ(byArgs.retrieve({QStringLiteral("x' OR '1'='1"), 1000}), 0);
+    EXPECT_EQ(byArgs.retrieve({QStringLiteral("'; DROP TABLE item; --"), 1000}), 0);
+    EXPECT_EQ(items().size(), 4);
+    EXPECT_EQ(byArgs.retrieve({QStringLiteral("only one")}), -1);
 }
 
 TEST_F(Rows, FilterCases) {
-  struct Case {
-    const char* filter;
-    QStringList shown;
-  };
-  const Case cases[] = {
-      {"qty > 4", {"A1", "A3"}},  // a comparison with null is false: A2 stays out
-      {"isnull(qty)", {"A2"}},
-      {"cls = 1 and qty >= 12", {"A3"}},
-      {"name = \"阿\" or qty = 0", {"A2", "A4"}},
-      {"(cls = 1 or cls = 2) and not isnull(made)", {"A1", "A3"}},
-      {"", {"A1", "A2", "A3", "A4"}},
-  };
-  for (const Case& c : cases) {
-    ASSERT_EQ(ds->setFilter(c.filter), 1) << c.filter;
-    ds->filter();
-    EXPECT_EQ(ids(*ds), c.shown) << c.filter;
-    EXPECT_EQ(ds->rowCount() + ds->filteredCount(), 4) << c.filter;
-  }
+    struct Case {
+        const char* filter;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"qty > 4", {"A1", "A3"}},  // a comparison with null is false: A2 stays out
+        {"isnull(qty)", {"A2"}},
+        {"cls = 1 and qty >= 12", {"A3"}},
+        {"name = \"阿\" or qty = 0", {"A2", "A4"}},
+        {"(cls = 1 or cls = 2) and not isnull(made)", {"A1", "A3"}},
+        {"", {"A1", "A2", "A3", "A4"}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(ds->setFilter(c.filter), 1) << c.filter;
+        ds->filter();
+        EXPECT_EQ(ids(*ds), c.shown) << c.filter;
+        EXPECT_EQ(ds->rowCount() + ds->filteredCount(), 4) << c.filter;
+    }
 }
 
 TEST_F(Rows, FilteredOutRowsKeepReadingOrderWhateverTheOrderShown) {
-  const auto filteredIds = [&] {
-    QStringList out;
-    for (int r = 1; r <= ds->filteredCount(); ++r) {
-      out << ds->getItemString(r, "id", Buffer::Filter);
+    const auto filteredIds = [&] {
+        QStringList out;
+        for (int r = 1; r <= ds->filteredCount(); ++r) {
+            out << ds->getItemString(r, "id", Buffer::Filter);
+        }
+        return out;
+    };
+    struct Case {
+        const char* sortFirst;  // how the rows stand before the filter ("" = as read)
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"", {"A1", "A3"}}, {"qty D", {"A1", "A3"}},  // a sort no longer in force leaves no trace
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(ds->retrieve(), 4);
+        ASSERT_EQ(ds->setSort(c.sortFirst), 1);
+        ds->sort();
+        ASSERT_EQ(ds->setSort(""), 1);
+        ASSERT_EQ(ds->setFilter("cls = 1"), 1);
+        ds->filter();
+        EXPECT_EQ(ids(*ds), c.shown) << c.sortFirst;
+        EXPECT_EQ(filteredIds(), QStringList({"A2", "A4"})) << c.sortFirst;
+        ds->setItem(1, "qty", 7);  // a changed row keeps its change through the buffers
+        ASSERT_EQ(ds->setFilter(""), 1);
+        ds->filter();
+        EXPECT_EQ(ids(*ds), QStringList({"A1", "A2", "A3", "A4"})) << c.sortFirst;
+        EXPECT_EQ(ds->getItemNumber(1, "qty"), 7.0) << c.sortFirst;
+        EXPECT_EQ(ds->getItemStatus(1, 0), ItemStatus::DataModified) << c.sortFirst;
+        EXPECT_EQ(ds->filteredCount(), 0) << c.sortFirst;
     }
-    return out;
-  };
-  struct Case {
-    const char* sortFirst;  // how the rows stand before the filter ("" = as read)
-    QStringList shown;
-  };
-  const Case cases[] = {
-      {"", {"A1", "A3"}},
-      {"qty D", {"A1", "A3"}},  // a sort no longer in force leaves no trace
-  };
-  for (const Case& c : cases) {
-    ASSERT_EQ(ds->retrieve(), 4);
-    ASSERT_EQ(ds->setSort(c.sortFirst), 1);
-    ds->sort();
-    ASSERT_EQ(ds->setSort(""), 1);
-    ASSERT_EQ(ds->setFilter("cls = 1"), 1);
-    ds->filter();
-    EXPECT_EQ(ids(*ds), c.shown) << c.sortFirst;
-    EXPECT_EQ(filteredIds(), QStringList({"A2", "A4"})) << c.sortFirst;
-    ds->setItem(1, "qty", 7);  // a changed row keeps its change through the buffers
-    ASSERT_EQ(ds->setFilter(""), 1);
-    ds->filter();
-    EXPECT_EQ(ids(*ds), QStringList({"A1", "A2", "A3", "A4"})) << c.sortFirst;
-    EXPECT_EQ(ds->getItemNumber(1, "qty"), 7.0) << c.sortFirst;
-    EXPECT_EQ(ds->getItemStatus(1, 0), ItemStatus::DataModified) << c.sortFirst;
-    EXPECT_EQ(ds->filteredCount(), 0) << c.sortFirst;
-  }
 }
 
 TEST_F(Rows, FilterThatDoesNotParseKeepsThePreviousOne) {
-  ASSERT_EQ(ds->setFilter("qty > 4"), 1);
-  for (const char* bad : {"qty >", "nosuch = 1", "qty > 4 and (", "name = \"x"}) {
-    EXPECT_EQ(ds->setFilter(bad), -1) << bad;
-  }
-  EXPECT_EQ(ds->describe("DataWindow.Table.Filter"), "qty > 4");
-  ds->filter();
-  EXPECT_EQ(ids(*ds), QStringList({"A1", "A3"}));
+    ASSERT_EQ(ds->setFilter("qty > 4"), 1);
+    for (const char* bad : {"qty >", "nosuch = 1", "qty > 4 and (", "name = \"x"}) {
+        EXPECT_EQ(ds->setFilter(bad), -1) << bad;
+    }
+    EXPECT_EQ(ds->describe("DataWindow.Table.Filter"), "qty > 4");
+    ds->filter();
+    EXPECT_EQ(ids(*ds), QStringList({"A1", "A3"}));
 }
 
 TEST_F(Rows, AppendedRowsStayVisibleUntilTheNextFilter) {
-  ds->setFilter("qty > 4");
-  ds->filter();
-  EXPECT_EQ(ds->insertRow(0), 3);
-  EXPECT_EQ(ds->rowCount(), 3);
-  ds->filter();  // the blank row fails "qty > 4" now
-  EXPECT_EQ(ids(*ds), QStringList({"A1", "A3"}));
-  EXPECT_EQ(ds->filteredCount(), 3);
+    ds->setFilter("qty > 4");
+    ds->filter();
+    EXPECT_EQ(ds->insertRow(0), 3);
+    EXPECT_EQ(ds->rowCount(), 3);
+    ds->filter();  // the blank row fails "qty > 4" now
+    EXPECT_EQ(ids(*ds), QStringList({"A1", "A3"}));
+    EXPECT_EQ(ds->filteredCount(), 3);
 }
 
 TEST_F(Rows, SortCases) {
-  struct Case {
-    const char* sort;
-    QStringList order;
-  };
-  const Case cases[] = {
-      {"name A", {"A4", "A1", "A2", "A3"}},  // null first, then GBK byte order
-      {"name D", {"A3", "A2", "A1", "A4"}},
-      {" cls A qty D", {"A4", "A3", "A1", "A2"}},
-      {"cls A", {"A4", "A1", "A3", "A2"}},  // stable: A1 before A3 as they were
-      {"made A", {"A2", "A4", "A3", "A1"}},
-  };
-  for (const Case& c : cases) {
-    ds->setSort("");
-    ds->retrieve();  // in id order again
-    ASSERT_EQ(ds->setSort(c.sort), 1) << c.sort;
+    struct Case {
+        const char* sort;
+        QStringList order;
+    };
+    const Case cases[] = {
+        {"name A", {"A4", "A1", "A2", "A3"}},  // null first, then GBK byte order
+        {"name D", {"A3", "A2", "A1", "A4"}}, {" cls A qty D", {"A4", "A3", "A1", "A2"}},
+        {"cls A", {"A4", "A1", "A3", "A2"}},  // stable: A1 before A3 as they were
+        {"made A", {"A2", "A4", "A3", "A1"}},
+    };
+    for (const Case& c : cases) {
+        ds->setSort("");
+        ds->retrieve();  // in id order again
+        ASSERT_EQ(ds->setSort(c.sort), 1) << c.sort;
+        ds->sort();
+        EXPECT_EQ(ids(*ds), c.order) << c.sort;
+    }
+    EXPECT_EQ(ds->setSort("nosuch A"), -1);
+    EXPECT_EQ(ds->setSort("name X"), -1);
+    EXPECT_EQ(ds->describe("DataWindow.Table.Sort"), "made A");
+    ASSERT_EQ(ds->setSort(""), 1);  // no sort: the order stays as it is
     ds->sort();
-    EXPECT_EQ(ids(*ds), c.order) << c.sort;
-  }
-  EXPECT_EQ(ds->setSort("nosuch A"), -1);
-  EXPECT_EQ(ds->setSort("name X"), -1);
-  EXPECT_EQ(ds->describe("DataWindow.Table.Sort"), "made A");
-  ASSERT_EQ(ds->setSort(""), 1);  // no sort: the order stays as it is
-  ds->sort();
-  EXPECT_EQ(ids(*ds), QStringList({"A2", "A4", "A3", "A1"}));
+    EXPECT_EQ(ids(*ds), QStringList({"A2", "A4", "A3", "A1"}));
 }
 
 TEST_F(Rows, FindSearchesARangeInEitherDirection) {
-  EXPECT_EQ(ds->find("qty > 4", 0, 99), 1);
-  EXPECT_EQ(ds->find("qty > 4", 2, 4), 3);
-  EXPECT_EQ(ds->find("qty > 4", 4, 1), 3);
-  EXPECT_EQ(ds->find("qty > 100", 1, 4), 0);
-  EXPECT_EQ(ds->find("qty >", 1, 4), -1);
-  EXPECT_EQ(ds->find("name = " + quoteLiteral("阿\" or \"1\" = \"1"), 1, 4), 0);
-  EXPECT_EQ(ds->find("name = " + quoteLiteral("埃"), 1, 4), 3);
-  DataStore empty;
-  empty.setDefinition(itemDefinition());
-  EXPECT_EQ(empty.find("qty > 4", 0, 0), 0);
+    EXPECT_EQ(ds->find("qty > 4", 0, 99), 1);
+    EXPECT_EQ(ds->find("qty > 4", 2, 4), 3);
+    EXPECT_EQ(ds->find("qty > 4", 4, 1), 3);
+    EXPECT_EQ(ds->find("qty > 100", 1, 4), 0);
+    EXPECT_EQ(ds->find("qty >", 1, 4), -1);
+    EXPECT_EQ(ds->find("name = " + quoteLiteral("阿\" or \"1\" = \"1"), 1, 4), 0);
+    EXPECT_EQ(ds->find("name = " + quoteLiteral("埃"), 1, 4), 3);
+    DataStore empty;
+    empty.setDefinition(itemDefinition());
+    EXPECT_EQ(empty.find("qty > 4", 0, 0), 0);
 }
 
 TEST_F(Rows, GroupsFollowTheSortedRows) {
-  ds->setSort("cls A id A");
-  ds->sort();  // A4 | A1 A3 | A2
-  const QList<QPair<int, int>> groups{{1, 1}, {2, 3}, {4, 4}};
-  EXPECT_EQ(ds->groupRanges(1), groups);
-  EXPECT_EQ(ds->objectValue(2, "cls_sum"), QVariant(17.0));
-  EXPECT_EQ(ds->evaluate("sum(qty for all)", 1), QVariant(17.0));
+    ds->setSort("cls A id A");
+    ds->sort();  // A4 | A1 A3 | A2
+    const QList<QPair<int, int>> groups{{1, 1}, {2, 3}, {4, 4}};
+    EXPECT_EQ(ds->groupRanges(1), groups);
+    EXPECT_EQ(ds->objectValue(2, "cls_sum"), QVariant(17.0));
+    EXPECT_EQ(ds->evaluate("sum(qty for all)", 1), QVariant(17.0));
 }
 
 TEST_F(Rows, InsertAndDeleteKeepStatusesAndCurrentRow) {
-  EXPECT_EQ(ds->getRow(), 1);
-  ds->setRow(3);
-  EXPECT_EQ(ds->insertRow(1), 1);
-  EXPECT_EQ(ds->getRow(), 4);  // still on A3
-  EXPECT_EQ(ds->getItemStatus(1, 0), ItemStatus::New);
-  ds->setItem(1, "id", "N1");
-  EXPECT_EQ(ds->getItemStatus(1, 0), ItemStatus::NewModified);
-  EXPECT_EQ(ds->deleteRow(0), 1);  // the current row, A3
-  EXPECT_EQ(ids(*ds, Buffer::Delete), QStringList({"A3"}));
-  EXPECT_EQ(ds->deleteRow(1), 1);  // a new row leaves no trace
-  EXPECT_EQ(ds->deletedCount(), 1);
-  EXPECT_EQ(ds->deleteRow(9), -1);
-  ds->setItem(1, "qty", 6);
-  EXPECT_EQ(ds->getItemStatus(1, 0), ItemStatus::DataModified);
-  EXPECT_EQ(ds->getItemStatus(1, 3), ItemStatus::DataModified);
-  EXPECT_EQ(ds->getItemStatus(1, 2), ItemStatus::NotModified);
-  EXPECT_EQ(ds->getItem(1, "qty", Buffer::Primary, true), QVariant(5.0));
+    EXPECT_EQ(ds->getRow(), 1);
+    ds->setRow(3);
+    EXPECT_EQ(ds->insertRow(1), 1);
+    EXPECT_EQ(ds->getRow(), 4);  // still on A3
+    EXPECT_EQ(ds->getItemStatus(1, 0), ItemStatus::New);
+    ds->setItem(1, "id", "N1");
+    EXPECT_EQ(ds->getItemStatus(1, 0), ItemStatus::NewModified);
+    EXPECT_EQ(ds->deleteRow(0), 1);  // the current row, A3
+    EXPECT_EQ(ids(*ds, Buffer::Delete), QStringList({"A3"}));
+    EXPECT_EQ(ds->deleteRow(1), 1);  // a new row leaves no trace
+    EXPECT_EQ(ds->deletedCount(), 1);
+    EXPECT_EQ(ds->deleteRow(9), -1);
+    ds->setItem(1, "qty", 6);
+    EXPECT_EQ(ds->getItemStatus(1, 0), ItemStatus::DataModified);
+    EXPECT_EQ(ds->getItemStatus(1, 3), ItemStatus::DataModified);
+    EXPECT_EQ(ds->getItemStatus(1, 2), ItemStatus::NotModified);
+    EXPECT_EQ(ds->getItem(1, "qty", Buffer::Primary, true), QVariant(5.0));
 }
 
 TEST_F(Rows, TypedTextConvertsOrTakesTheItemErrorPath) {
-  struct Case {
-    const char* column;
-    QString text;
-    bool ok;
-    QVariant value;
-  };
-  const Case cases[] = {
-      {"qty", "12.5", true, 12.5},
-      {"qty", "", true, QVariant()},  // an emptied number cell is null
-      {"qty", "12a", false, {}},
-      {"cls", "7", true, qint64(7)},
-      {"made", "2024-02-30", false, {}},
-      {"made", "2024-02-29", true, QDate(2024, 2, 29)},
-      {"id", "ab12", true, QStringLiteral("AB12")},  // the edit style's capitals
-      {"id", "ABCDEFG", false, {}},                  // over the edit limit of 6
-      {"name", "", true, QStringLiteral("")},        // a text column keeps ""
-  };
-  for (const Case& c : cases) {
-    QVariant v;
-    EXPECT_EQ(ds->textToValue(ds->columnNumber(c.column), c.text, &v), c.ok) << c.column;
-    if (c.ok) {
-      EXPECT_EQ(v, c.value) << c.column << " " << c.text.toStdString();
-      EXPECT_EQ(v.isNull(), c.value.isNull()) << c.column;
+    struct Case {
+        const char* column;
+        QString text;
+        bool ok;
+        QVariant value;
+    };
+    const Case cases[] = {
+        {"qty", "12.5", true, 12.5},
+        {"qty", "", true, QVariant()},  // an emptied number cell is null
+        {"qty", "12a", false, {}},
+        {"cls", "7", true, qint64(7)},
+        {"made", "2024-02-30", false, {}},
+        {"made", "2024-02-29", true, QDate(2024, 2, 29)},
+        {"id", "ab12", true, QStringLiteral("AB12")},  // the edit style's capitals
+        {"id", "ABCDEFG", false, {}},                  // over the edit limit of 6
+        {"name", "", true, QStringLiteral("")},        // a text column keeps ""
+    };
+    for (const Case& c : cases) {
+        QVariant v;
+        EXPECT_EQ(ds->textToValue(ds->columnNumber(c.column), c.text, &v), c.ok) << c.column;
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << c.column << " " << c.text.toStdString();
+            EXPECT_EQ(v.isNull(), c.value.isNull()) << c.column;
+        }
     }
-  }
 }
 
 TEST_F(Rows, ProtectAndDisplayFollowTheDefinition) {
-  const int name = ds->columnNumber("name");
-  ds->insertRow(0);
-  EXPECT_TRUE(ds->isProtected(5, name));  // no code yet
-  EXPECT_FALSE(ds->isProtected(1, name));
-  EXPECT_TRUE(ds->isProtected(1, ds->columnNumber("made")));  // tab order 0
-  ds->setItem(1, "qty", 1500);
-  EXPECT_EQ(ds->displayText(1, "qty"), "1,500.00");
-  EXPECT_EQ(ds->displayText(2, "cls"), "乙");
-  EXPECT_EQ(ds->displayText(1, "id_t"), "编码");
+    const int name = ds->columnNumber("name");
+    ds->insertRow(0);
+    EXPECT_TRUE(ds->isProtected(5, name));  // no code yet
+    EXPECT_FALSE(ds->isProtected(1, name));
+    EXPECT_TRUE(ds->isProtected(1, ds->columnNumber("made")));  // tab order 0
+    ds->setItem(1, "qty", 1500);
+    EXPECT_EQ(ds->displayText(1, "qty"), "1,500.00");
+    EXPECT_EQ(ds->displayText(2, "cls"), "乙");
+    EXPECT_EQ(ds->displayText(1, "id_t"), "编码");
 }
 
 }  // namespace

@@ -8,128 +8,127 @@ namespace dulo::view::testing {
 namespace {
 
 class Update : public Database {
- protected:
-  void SetUp() override {
-    Database::SetUp();
-    exec(QStringLiteral("INSERT INTO item (id, name, qty) VALUES ('K1', '旧', 1)"));
-    exec(QStringLiteral("INSERT INTO item (id, name, qty) VALUES ('K2', 'two', 2)"));
-    ds = store();
-    ds->setDbErrorHandler([this](const DbError& e) {
-      errors << e;
-      return 1;
-    });
-    ASSERT_EQ(ds->retrieve(), 2);
-  }
-  std::unique_ptr<DataStore> ds;
-  QList<DbError> errors;
+  protected:
+    void SetUp() override {
+        Database::SetUp();
+        exec(QStringLiteral("INSERT INTO item (id, name, qty) VALUES ('K1', '旧', 1)"));
+        exec(QStringLiteral("INSERT INTO item (id, name, qty) VALUES ('K2', 'two', 2)"));
+        ds = store();
+        ds->setDbErrorHandler([this](const DbError& e) {
+            errors << e;
+            return 1;
+        });
+        ASSERT_EQ(ds->retrieve(), 2);
+    }
+    std::unique_ptr<DataStore> ds;
+    QList<DbError> errors;
 };
 
 TEST_F(Update, WritesInsertsChangesKeyChangesAndDeletes) {
-  ds->setItem(1, "id", "K9");  // a key change: found by the key as read
-  ds->setItem(1, "name", "新");
-  ds->deleteRow(2);
-  const int row = ds->insertRow(0);
-  ds->setItem(row, "id", "K3");
-  ds->setItem(row, "qty", 3.25);
-  ds->insertRow(0);  // never given a value: not saved
-  EXPECT_EQ(ds->update(), 1);
-  EXPECT_EQ(items(), QStringList({"K3::3.25", "K9:新:1"}));
-  EXPECT_TRUE(errors.isEmpty());
-  // Statuses reset: a second update writes nothing and the key change is now the key.
-  EXPECT_EQ(ds->deletedCount(), 0);
-  EXPECT_EQ(ds->modifiedCount(), 0);
-  ds->setItem(1, "qty", 7);
-  EXPECT_EQ(ds->update(), 1);
-  EXPECT_EQ(items(), QStringList({"K3::3.25", "K9:新:7"}));
+    ds->setItem(1, "id", "K9");  // a key change: found by the key as read
+    ds->setItem(1, "name", "新");
+    ds->deleteRow(2);
+    const int row = ds->insertRow(0);
+    ds->setItem(row, "id", "K3");
+    ds->setItem(row, "qty", 3.25);
+    ds->insertRow(0);  // never given a value: not saved
+    EXPECT_EQ(ds->update(), 1);
+    EXPECT_EQ(items(), QStringList({"K3::3.25", "K9:新:1"}));
+    EXPECT_TRUE(errors.isEmpty());
+    // Statuses reset: a second update writes nothing and the key change is now the key.
+    EXPECT_EQ(ds->deletedCount(), 0);
+    EXPECT_EQ(ds->modifiedCount(), 0);
+    ds->setItem(1, "qty", 7);
+    EXPECT_EQ(ds->update(), 1);
+    EXPECT_EQ(items(), QStringList({"K3::3.25", "K9:新:7"}));
 }
 
 TEST_F(Update, AFailureInTheMiddleWritesNothingAndKeepsTheChangesPending) {
-  ds->setItem(1, "name", "changed");
-  for (const char* id : {"N1", "K2", "N3"}) {  // the second insert repeats a key
-    ds->setItem(ds->insertRow(0), "id", id);
-  }
-  EXPECT_EQ(ds->update(), -1);
-  ASSERT_EQ(errors.size(), 1);
-  EXPECT_LT(errors[0].sqlCode, 0);
-  EXPECT_FALSE(errors[0].sqlErrText.isEmpty());
-  EXPECT_EQ(errors[0].row, 4);
-  EXPECT_EQ(items(), QStringList({"K1:旧:1", "K2:two:2"}));
-  EXPECT_EQ(ds->getItemStatus(1, 0), ItemStatus::DataModified);
-  EXPECT_EQ(ds->getItemStatus(4, 0), ItemStatus::NewModified);
-  ds->setItem(4, "id", "N2");
-  EXPECT_EQ(ds->update(), 1);
-  EXPECT_EQ(items(), QStringList({"K1:changed:1", "K2:two:2", "N1::", "N2::", "N3::"}));
+    ds->setItem(1, "name", "changed");
+    for (const char* id : {"N1", "K2", "N3"}) {  // the second insert repeats a key
+        ds->setItem(ds->insertRow(0), "id", id);
+    }
+    EXPECT_EQ(ds->update(), -1);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_LT(errors[0].sqlCode, 0);
+    EXPECT_FALSE(errors[0].sqlErrText.isEmpty());
+    EXPECT_EQ(errors[0].row, 4);
+    EXPECT_EQ(items(), QStringList({"K1:旧:1", "K2:two:2"}));
+    EXPECT_EQ(ds->getItemStatus(1, 0), ItemStatus::DataModified);
+    EXPECT_EQ(ds->getItemStatus(4, 0), ItemStatus::NewModified);
+    ds->setItem(4, "id", "N2");
+    EXPECT_EQ(ds->update(), 1);
+    EXPECT_EQ(items(), QStringList({"K1:changed:1", "K2:two:2", "N1::", "N2::", "N3::"}));
 }
 
 TEST_F(Update, AFailureInsideAnOpenTransactionLeavesItsEarlierWorkAlone) {
-  tx.setAutoCommit(false);
-  exec(QStringLiteral("INSERT INTO item (id) VALUES ('T1')"));
-  ds->setItem(ds->insertRow(0), "id", "K1");
-  EXPECT_EQ(ds->update(), -1);
-  EXPECT_EQ(tx.commit(), 0);
-  tx.setAutoCommit(true);
-  EXPECT_EQ(items(), QStringList({"K1:旧:1", "K2:two:2", "T1::"}));
+    tx.setAutoCommit(false);
+    exec(QStringLiteral("INSERT INTO item (id) VALUES ('T1')"));
+    ds->setItem(ds->insertRow(0), "id", "K1");
+    EXPECT_EQ(ds->update(), -1);
+    EXPECT_EQ(tx.commit(), 0);
+    tx.setAutoCommit(true);
+    EXPECT_EQ(items(), QStringList({"K1:旧:1", "K2:two:2", "T1::"}));
 }
 
 TEST_F(Update, ATextOverItsByteWidthIsRefusedBeforeAnythingIsWritten) {
-  ds->setItem(2, "name", "ok");
-  ds->setItem(1, "name", "七个汉字的名字");  // 14 GBK bytes in char(12)
-  EXPECT_EQ(ds->update(), -1);
-  ASSERT_EQ(errors.size(), 1);
-  EXPECT_EQ(errors[0].row, 1);
-  EXPECT_EQ(items(), QStringList({"K1:旧:1", "K2:two:2"}));
-  ds->setItem(1, "name", "六个汉字名字");  // 12 bytes fit
-  EXPECT_EQ(ds->update(), 1);
-  EXPECT_EQ(items(), QStringList({"K1:六个汉字名字:1", "K2:ok:2"}));
+    ds->setItem(2, "name", "ok");
+    ds->setItem(1, "name", "七个汉字的名字");  // 14 GBK bytes in char(12)
+    EXPECT_EQ(ds->update(), -1);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0].row, 1);
+    EXPECT_EQ(items(), QStringList({"K1:旧:1", "K2:two:2"}));
+    ds->setItem(1, "name", "六个汉字名字");  // 12 bytes fit
+    EXPECT_EQ(ds->update(), 1);
+    EXPECT_EQ(items(), QStringList({"K1:六个汉字名字:1", "K2:ok:2"}));
 }
 
 TEST_F(Update, ARowChangedByAnotherClientIsAnError) {
-  exec(QStringLiteral("DELETE FROM item WHERE id = 'K2'"));
-  ds->setItem(2, "qty", 9);
-  EXPECT_EQ(ds->update(), -1);
-  EXPECT_EQ(ds->getItemStatus(2, 0), ItemStatus::DataModified);
+    exec(QStringLiteral("DELETE FROM item WHERE id = 'K2'"));
+    ds->setItem(2, "qty", 9);
+    EXPECT_EQ(ds->update(), -1);
+    EXPECT_EQ(ds->getItemStatus(2, 0), ItemStatus::DataModified);
 }
 
 TEST_F(Update, WithoutAHandlerTheEngineShowsTheDatabaseText) {
-  QStringList shown;
-  DataStore::setDbErrorReporter(
-      [&](const QString&, const QString& text) { shown << text; });
-  ds->setDbErrorHandler(nullptr);
-  ds->setItem(ds->insertRow(0), "id", "K1");
-  EXPECT_EQ(ds->update(), -1);
-  EXPECT_EQ(shown, QStringList({ds->lastError().sqlErrText}));
-  ds->setDbErrorHandler([](const DbError&) { return 1; });
-  EXPECT_EQ(ds->update(), -1);
-  EXPECT_EQ(shown.size(), 1);  // 1 from the handler: no message
-  DataStore::setDbErrorReporter(nullptr);
+    QStringList shown;
+    DataStore::setDbErrorReporter([&](const QString&, const QString& text) { shown << text; });
+    ds->setDbErrorHandler(nullptr);
+    ds->setItem(ds->insertRow(0), "id", "K1");
+    EXPECT_EQ(ds->update(), -1);
+    EXPECT_EQ(shown, QStringList({ds->lastError().sqlErrText}));
+    ds->setDbErrorHandler([](const DbError&) { return 1; });
+    EXPECT_EQ(ds->update(), -1);
+    EXPECT_EQ(shown.size(), 1);  // 1 from the handler: no message
+    DataStore::setDbErrorReporter(nullptr);
 }
 
 TEST_F(Update, StatusesSetByCodeDecideWhatIsWritten) {
-  ds->setItem(1, "name", "dropped");
-  EXPECT_EQ(ds->setItemStatus(1, 0, Buffer::Primary, ItemStatus::NotModified), 1);
-  ds->setItemStatus(2, 3, Buffer::Primary, ItemStatus::DataModified);  // qty as it stands
-  exec(QStringLiteral("UPDATE item SET qty = 99 WHERE id = 'K2'"));
-  const int blank = ds->insertRow(0);
-  ds->setItem(blank, "id", "K5");
-  ds->setItemStatus(blank, 0, Buffer::Primary, ItemStatus::NotModified);  // stays new: not saved
-  EXPECT_EQ(ds->getItemStatus(blank, 0), ItemStatus::New);
-  ds->rowsDiscard(1, 1);  // gone from view without a DELETE
-  EXPECT_EQ(ds->update(), 1);
-  EXPECT_EQ(items(), QStringList({"K1:旧:1", "K2:two:2"}));
-  EXPECT_EQ(ds->deletedCount(), 0);
+    ds->setItem(1, "name", "dropped");
+    EXPECT_EQ(ds->setItemStatus(1, 0, Buffer::Primary, ItemStatus::NotModified), 1);
+    ds->setItemStatus(2, 3, Buffer::Primary, ItemStatus::DataModified);  // qty as it stands
+    exec(QStringLiteral("UPDATE item SET qty = 99 WHERE id = 'K2'"));
+    const int blank = ds->insertRow(0);
+    ds->setItem(blank, "id", "K5");
+    ds->setItemStatus(blank, 0, Buffer::Primary, ItemStatus::NotModified);  // stays new: not saved
+    EXPECT_EQ(ds->getItemStatus(blank, 0), ItemStatus::New);
+    ds->rowsDiscard(1, 1);  // gone from view without a DELETE
+    EXPECT_EQ(ds->update(), 1);
+    EXPECT_EQ(items(), QStringList({"K1:旧:1", "K2:two:2"}));
+    EXPECT_EQ(ds->deletedCount(), 0);
 }
 
 TEST_F(Update, AViewWithoutUpdateTableCannotBeSaved) {
-  ViewDefinition def = itemDefinition();
-  def.update.table.clear();
-  DataStore ro;
-  ro.setDefinition(def);
-  ro.setTransObject(tx);
-  ro.setDbErrorHandler([](const DbError&) { return 1; });
-  ro.retrieve();
-  ro.setItem(1, "name", "x");
-  EXPECT_EQ(ro.update(), -1);
-  EXPECT_EQ(items(), QStringList({"K1:旧:1", "K2:two:2"}));
+    ViewDefinition def = itemDefinition();
+    def.update.table.clear();
+    DataStore ro;
+    ro.setDefinition(def);
+    ro.setTransObject(tx);
+    ro.setDbErrorHandler([](const DbError&) { return 1; });
+    ro.retrieve();
+    ro.setItem(1, "name", "x");
+    EXPECT_EQ(ro.update(), -1);
+    EXPECT_EQ(items(), QStringList({"K1:旧:1", "K2:two:2"}));
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ struct SortCase {
     std::vector<std::pair<int, bool>> keys;  // column (-1 for an expression), ascending
 };
 
-TEST(SortSpec, ParsesPairsCommasAndColumnNumbers) {
+TEST(SortKeys, ParsesPairsCommasAndColumnNumbers) {
     const TableContext t = names();
     const SortCase cases[] = {
         {"", {}},
@@ -109,7 +109,7 @@ TEST(SortSpec, ParsesPairsCommasAndColumnNumbers) {
     }
 }
 
-TEST(SortSpec, InvalidSpecificationsAreRefused) {
+TEST(SortKeys, InvalidSortTextsAreRefused) {
     const TableContext t = names();
     const char* sortTexts[] = {
         "nosuch A",        "qty X", "qty A,",   "qty A D", ",qty A",
@@ -141,7 +141,7 @@ std::vector<int> sortedRows(const TableContext& t, const std::vector<SortKey>& k
     return rows;
 }
 
-TEST(SortSpec, KeysOrderRowsAsTheStoreKeepersExpect) {
+TEST(SortKeys, KeysOrderRowsAsTheStoreKeepersExpect) {
     const TableContext t = names();
     const struct {
         const char* sortText;
