@@ -1,47 +1,49 @@
--- The tables of the stock system. Texts are compared in GBK byte order (collation gbk); char(n)
--- widths are GBK bytes and are kept by the program, not by the engine. Long columns are
--- integer, number columns double, dates and datetimes are texts in their sortable form.
+-- The tables of the stock system. No column names a collation, so any SQLite tool can open, check
+-- and query the file; statements that sort or compare texts ask for GBK byte order themselves
+-- (COLLATE gbk, registered on every connection of the program). char(n) widths are GBK bytes and
+-- are kept by the program, not by the engine. Long columns are integer, number columns double,
+-- dates and datetimes are texts in their sortable form.
 
 CREATE TABLE mtrl_class (
     mc_id      integer NOT NULL PRIMARY KEY,
-    mc_name    char(12) COLLATE gbk,
+    mc_name    char(12),
     mc_level   integer,
     mc_order   integer
 );
 
 CREATE TABLE mtrl_coding (
-    mtrl_id      char(6) COLLATE gbk NOT NULL PRIMARY KEY,
-    mtrl_name    char(12) COLLATE gbk,
-    mtrl_fj1     char(20) COLLATE gbk,
-    mtrl_units   char(4) COLLATE gbk,
+    mtrl_id      char(6) NOT NULL PRIMARY KEY,
+    mtrl_name    char(12),
+    mtrl_fj1     char(20),
+    mtrl_units   char(4),
     mtrl_mcid    integer,
-    mtrl_unitsf  char(4) COLLATE gbk,
+    mtrl_unitsf  char(4),
     mtrl_convdig double,
-    mtrl_fj2     char(20) COLLATE gbk,
-    mtrl_fj3     char(20) COLLATE gbk
+    mtrl_fj2     char(20),
+    mtrl_fj3     char(20)
 );
 
 CREATE TABLE store_coding (
-    sc_id   char(3) COLLATE gbk NOT NULL PRIMARY KEY,
-    sc_name char(10) COLLATE gbk,
-    sc_addr char(20) COLLATE gbk,
-    sc_tele char(12) COLLATE gbk,
-    sc_rmk  char(10) COLLATE gbk
+    sc_id   char(3) NOT NULL PRIMARY KEY,
+    sc_name char(10),
+    sc_addr char(20),
+    sc_tele char(12),
+    sc_rmk  char(10)
 );
 
 CREATE TABLE employee_coding (
-    emp_id   char(3) COLLATE gbk NOT NULL PRIMARY KEY,
-    emp_name char(10) COLLATE gbk,
-    emp_sex  char(2) COLLATE gbk,
-    emp_duty char(4) COLLATE gbk,
-    emp_dept char(10) COLLATE gbk,
-    emp_tele char(12) COLLATE gbk,
-    emp_rmk  char(20) COLLATE gbk
+    emp_id   char(3) NOT NULL PRIMARY KEY,
+    emp_name char(10),
+    emp_sex  char(2),
+    emp_duty char(4),
+    emp_dept char(10),
+    emp_tele char(12),
+    emp_rmk  char(20)
 );
 
 CREATE TABLE mtrl_store (
-    mtrl_id    char(6) COLLATE gbk NOT NULL,
-    sc_id      char(3) COLLATE gbk NOT NULL,
+    mtrl_id    char(6) NOT NULL,
+    sc_id      char(3) NOT NULL,
     ms_qntty   double,
     tg_qntty   double,
     qntty_up   double,
@@ -51,98 +53,98 @@ CREATE TABLE mtrl_store (
 );
 
 CREATE TABLE mtrl_price (
-    mtrl_id char(6) COLLATE gbk NOT NULL PRIMARY KEY,
+    mtrl_id char(6) NOT NULL PRIMARY KEY,
     bprice  double,
     sprice1 double
 );
 
 CREATE TABLE bill_type (
-    bt_id        char(2) COLLATE gbk NOT NULL PRIMARY KEY,
-    bt_name      char(10) COLLATE gbk,
-    bt_next_bino char(10) COLLATE gbk
+    bt_id        char(2) NOT NULL PRIMARY KEY,
+    bt_name      char(10),
+    bt_next_bino char(10)
 );
 
 CREATE TABLE curr_bill (
-    bi_no       char(10) COLLATE gbk NOT NULL PRIMARY KEY,
-    bt_id       char(2) COLLATE gbk,
+    bi_no       char(10) NOT NULL PRIMARY KEY,
+    bt_id       char(2),
     bi_date     date,
-    sc_id       char(3) COLLATE gbk,
-    sc_deptid   char(3) COLLATE gbk,
-    bi_dept     char(30) COLLATE gbk,
-    bi_handle   char(10) COLLATE gbk,
-    sc_handle   char(10) COLLATE gbk,
-    bi_master   char(10) COLLATE gbk,
-    sc_master   char(10) COLLATE gbk,
-    bi_operator char(10) COLLATE gbk,
-    bi_rmk      char(30) COLLATE gbk,
+    sc_id       char(3),
+    sc_deptid   char(3),
+    bi_dept     char(30),
+    bi_handle   char(10),
+    sc_handle   char(10),
+    bi_master   char(10),
+    sc_master   char(10),
+    bi_operator char(10),
+    bi_rmk      char(30),
     bi_status   integer
 );
 
 -- Lines go with their header: deleting a current bill deletes its lines in the same statement.
 CREATE TABLE curr_bill_detail (
-    bi_no     char(10) COLLATE gbk NOT NULL REFERENCES curr_bill (bi_no) ON DELETE CASCADE,
+    bi_no     char(10) NOT NULL REFERENCES curr_bill (bi_no) ON DELETE CASCADE,
     bd_item   integer NOT NULL,
-    mtrl_id   char(6) COLLATE gbk,
-    bd_units  char(4) COLLATE gbk,
+    mtrl_id   char(6),
+    bd_units  char(4),
     bd_qntty  double,
     bd_uprice double,
-    bd_fj1    char(20) COLLATE gbk,
-    bd_fj2    char(20) COLLATE gbk,
-    bd_rmk    char(20) COLLATE gbk,
+    bd_fj1    char(20),
+    bd_fj2    char(20),
+    bd_rmk    char(20),
     PRIMARY KEY (bi_no, bd_item)
 );
 
 CREATE TABLE bill (
-    bi_no       char(10) COLLATE gbk NOT NULL PRIMARY KEY,
-    bt_id       char(2) COLLATE gbk,
+    bi_no       char(10) NOT NULL PRIMARY KEY,
+    bt_id       char(2),
     bi_date     date,
-    sc_id       char(3) COLLATE gbk,
-    sc_deptid   char(3) COLLATE gbk,
-    bi_dept     char(30) COLLATE gbk,
-    bi_handle   char(10) COLLATE gbk,
-    sc_handle   char(10) COLLATE gbk,
-    bi_master   char(10) COLLATE gbk,
-    sc_master   char(10) COLLATE gbk,
-    bi_operator char(10) COLLATE gbk,
-    bi_rmk      char(30) COLLATE gbk,
+    sc_id       char(3),
+    sc_deptid   char(3),
+    bi_dept     char(30),
+    bi_handle   char(10),
+    sc_handle   char(10),
+    bi_master   char(10),
+    sc_master   char(10),
+    bi_operator char(10),
+    bi_rmk      char(30),
     bi_status   integer
 );
 
 CREATE TABLE bill_detail (
-    bi_no     char(10) COLLATE gbk NOT NULL REFERENCES bill (bi_no) ON DELETE CASCADE,
+    bi_no     char(10) NOT NULL REFERENCES bill (bi_no) ON DELETE CASCADE,
     bd_item   integer NOT NULL,
-    mtrl_id   char(6) COLLATE gbk,
-    bd_units  char(4) COLLATE gbk,
+    mtrl_id   char(6),
+    bd_units  char(4),
     bd_qntty  double,
     bd_uprice double,
-    bd_fj1    char(20) COLLATE gbk,
-    bd_fj2    char(20) COLLATE gbk,
-    bd_rmk    char(20) COLLATE gbk,
+    bd_fj1    char(20),
+    bd_fj2    char(20),
+    bd_rmk    char(20),
     PRIMARY KEY (bi_no, bd_item)
 );
 
 CREATE TABLE product (
-    prd_id    char(6) COLLATE gbk NOT NULL PRIMARY KEY,
+    prd_id    char(6) NOT NULL PRIMARY KEY,
     prd_qntty double
 );
 
 CREATE TABLE product_detail (
-    prd_id         char(6) COLLATE gbk NOT NULL REFERENCES product (prd_id) ON DELETE CASCADE,
-    mtrl_id        char(6) COLLATE gbk NOT NULL,
+    prd_id         char(6) NOT NULL REFERENCES product (prd_id) ON DELETE CASCADE,
+    mtrl_id        char(6) NOT NULL,
     prd_mtrl_qntty double,
     PRIMARY KEY (prd_id, mtrl_id)
 );
 
 CREATE TABLE operators (
     op_id   integer NOT NULL PRIMARY KEY,
-    op_name char(10) COLLATE gbk,
-    op_pswd varchar(128) COLLATE gbk
+    op_name char(10),
+    op_pswd varchar(128)
 );
 
 CREATE TABLE oprt_power (
     oprt_id integer NOT NULL UNIQUE,
     op_id   integer NOT NULL,
-    sc_id   char(3) COLLATE gbk NOT NULL,
+    sc_id   char(3) NOT NULL,
     PRIMARY KEY (op_id, sc_id)
 );
 
@@ -158,9 +160,9 @@ CREATE TABLE curr_online_op (
 CREATE TABLE system_status (
     id             integer NOT NULL PRIMARY KEY,
     work_date      datetime,
-    mtrl_fj2       char(20) COLLATE gbk,
-    bd_fj1         char(20) COLLATE gbk,
-    bd_fj2         char(20) COLLATE gbk,
+    mtrl_fj2       char(20),
+    bd_fj1         char(20),
+    bd_fj2         char(20),
     mtrl_mng_style text,
     bill_mng_style text
 );

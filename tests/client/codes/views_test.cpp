@@ -55,5 +55,33 @@ TEST_F(CodeViews, EachViewReadsItsColumns) {
     }
 }
 
+// The lookups of names list each name once, in GBK order (the order of the names' pinyin for
+// the common characters), not in the order of their Unicode code points.
+TEST_F(CodeViews, NameLookupsComeInGbkOrder) {
+    exec(
+        "INSERT INTO employee_coding (emp_id, emp_name, emp_dept) VALUES "
+        "('001', '张三', '生产部'), ('002', '李四', '财务部'), ('003', '王五', '销售部'), "
+        "('004', '阿强', '仓库'), ('005', '张三', '生产部')");
+    struct Case {
+        const char* view;
+        const char* column;
+        QStringList expected;
+    } cases[] = {
+        {"dw_get_handle", "emp_name", {"阿强", "李四", "王五", "张三"}},
+        {"dw_get_dept", "emp_dept", {"财务部", "仓库", "生产部", "销售部"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.view);
+        view::DataStore ds(QString::fromLatin1(c.view));
+        ds.setTransObject(tx);
+        ASSERT_EQ(ds.retrieve(), c.expected.size());
+        QStringList got;
+        for (int r = 1; r <= ds.rowCount(); ++r) {
+            got << ds.getItemString(r, QString::fromLatin1(c.column));
+        }
+        EXPECT_EQ(got, c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace dulo::client::testing

@@ -206,12 +206,12 @@ TEST_F(Statements, TextsSortAndCompareInGbkOrder) {
              {QStringLiteral("%1").arg(++id, 3, 10, QLatin1Char('0')), name});
     }
     QStringList sorted;
-    sqlca->select(
-        QStringLiteral("SELECT sc_name FROM store_coding WHERE sc_name > ? ORDER BY sc_name"),
-        {QStringLiteral("Z库")}, [&](const Row& row) {
-            sorted << row.raw(0).toString();
-            return true;
-        });
+    sqlca->select(QStringLiteral("SELECT sc_name FROM store_coding WHERE sc_name > ? COLLATE gbk "
+                                 "ORDER BY sc_name COLLATE gbk"),
+                  {QStringLiteral("Z库")}, [&](const Row& row) {
+                      sorted << row.raw(0).toString();
+                      return true;
+                  });
     EXPECT_EQ(sorted, (QStringList{QStringLiteral("阿城库"), QStringLiteral("北库"),
                                    QStringLiteral("中心库")}));
 }
