@@ -8,7 +8,7 @@
 #include "client/app/w_main_window.h"
 #include "client/app/window_catalog.h"
 #include "runtime/sys/files.h"
-#include "runtime/sys/settings.h"
+#include "client/schema/settings.h"
 #include "runtime/sys/sound.h"
 #include "runtime/ui/messagebox.h"
 
@@ -47,7 +47,7 @@ bool Application::setfileattributes(const QString& filename, quint32 dwfileattri
 }
 
 void Application::loadSettings() {
-    const sys::Settings settings;
+    const schema::Settings settings;
     gc_username = settings.userName();
     gc_appclass = settings.appClass();
     databasePassword = settings.databasePassword();
@@ -58,7 +58,7 @@ void Application::open() {
     toolbarSheetTitle = QStringLiteral("MDI Application Toolbar");
     loadSettings();
 
-    const sys::Settings settings;
+    const schema::Settings settings;
     bool runtimePresent = true;
     for (const QString& folder : settings.runtimeFolders()) {
         runtimePresent = sys::directoryExists(folder) && runtimePresent;

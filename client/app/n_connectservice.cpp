@@ -1,6 +1,7 @@
 #include "client/app/n_connectservice.h"
 
 #include "client/app/application.h"
+#include "runtime/db/transaction.h"
 #include "runtime/ui/messagebox.h"
 
 namespace dulo::client {
@@ -34,8 +35,11 @@ int n_connectservice::of_getconnectioninfo(QString& as_dbms, QString& as_databas
         as_dbms = QStringLiteral("ODBC");
         as_database = as_userid = as_dbpass = as_logid = as_logpass = as_server = as_lock =
             QStringLiteral("");
+        // The password goes in braces: whatever the setting holds stays a password and can
+        // name no other data source.
         as_dbparm = QStringLiteral("ConnectString='DSN=") + app_.gc_exename +
-                    QStringLiteral(";UID=dba;PWD=") + app_.databasePassword + QStringLiteral("'");
+                    QStringLiteral(";UID=dba;PWD=") + db::quoteConnectValue(app_.databasePassword) +
+                    QStringLiteral("'");
         as_autocommit = QStringLiteral("true");
         return 1;
     }

@@ -30,12 +30,25 @@ void hashPlainPassword(db::Transaction& sqlca, long opId, const QString& passwor
                   {gf_password_hash(password), qint64(opId)});
 }
 
-QDateTime stampServerTime(db::Transaction& sqlca) {
-    sqlca.execute(QStringLiteral("UPDATE system_status SET work_date = now() WHERE id = 1"));
+namespace {
+
+bool writeServerTime(db::Transaction& sqlca) {
+    return sqlca.execute(
+               QStringLiteral("UPDATE system_status SET work_date = now() WHERE id = 1")) == 0;
+}
+
+QDateTime readServerTime(db::Transaction& sqlca) {
     QDateTime workDate;
     sqlca.selectInto(QStringLiteral("SELECT work_date FROM system_status WHERE id = 1"), {},
                      {&workDate});
     return workDate;
+}
+
+}  // namespace
+
+QDateTime stampServerTime(db::Transaction& sqlca) {
+    (void)writeServerTime(sqlca);
+    return readServerTime(sqlca);
 }
 
 bool isAlive(const QDateTime& currDt, const QDateTime& loginTime) {
@@ -136,14 +149,22 @@ long insertOnlineRecord(db::Transaction& sqlca, long opId, const QDateTime& logi
     return static_cast<long>(id);
 }
 
-void heartbeat(db::Transaction& sqlca, long opId, long onlineId) {
-    const QDateTime now = stampServerTime(sqlca);
-    if (!now.isValid()) {
-        return;  // no connection: the next tick tries again
+void heartbeat(db::Transaction& sqlca, long opId, long onlineId, int waitMs) {
+    if (!sqlca.isConnected()) {
+        return;  // backup or restore under way: the next tick tries again
     }
-    sqlca.execute(
-        QStringLiteral("UPDATE curr_online_op SET curr_dt = ? WHERE op_id = ? AND id = ?"),
-        {now, qint64(opId), qint64(onlineId)});
+    // The frame's thread runs the tick: waiting the connection's full busy time for each write
+    // would freeze the operator's window while another client writes.
+    const int usual = sqlca.busyTimeout();
+    sqlca.setBusyTimeout(waitMs);
+    if (writeServerTime(sqlca)) {
+        if (const QDateTime now = readServerTime(sqlca); now.isValid()) {
+            sqlca.execute(
+                QStringLiteral("UPDATE curr_online_op SET curr_dt = ? WHERE op_id = ? AND id = ?"),
+                {now, qint64(opId), qint64(onlineId)});
+        }
+    }
+    sqlca.setBusyTimeout(usual);
 }
 
 int logout(db::Transaction& sqlca, long opId, long onlineId) {

@@ -59,9 +59,14 @@ struct OnlineRecord {
 [[nodiscard]] long insertOnlineRecord(db::Transaction& sqlca, long opId,
                                       const QDateTime& loginTime);
 
+// How long a heartbeat waits for another client's write lock before it skips the tick.
+inline constexpr int kHeartbeatWaitMs = 250;
+
 // The frame's heartbeat: the server time into system_status, then into the record's curr_dt.
-// Nothing is tested: a failed tick is followed by the next one.
-void heartbeat(db::Transaction& sqlca, long opId, long onlineId);
+// A tick that cannot write within `waitMs` (another client holds the write lock) skips, as one
+// without a connection does; the next tick tries again. The connection's own busy time is
+// kept for every other statement.
+void heartbeat(db::Transaction& sqlca, long opId, long onlineId, int waitMs = kHeartbeatWaitMs);
 
 // Sets the record's logout time to its last heartbeat. Answers sqlca's code.
 int logout(db::Transaction& sqlca, long opId, long onlineId);

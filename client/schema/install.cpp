@@ -1,8 +1,8 @@
 #include "client/schema/install.h"
 
 #include "client/schema/delivered.h"
+#include "client/schema/settings.h"
 #include "runtime/sys/files.h"
-#include "runtime/sys/settings.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -61,8 +61,8 @@ bool installWorkingFolder(const QString& folder, const QString& adminPassword,
     if (!createDeliveredDatabase(folder, adminPassword, error)) {
         return false;
     }
-    if (!QFileInfo::exists(dir.filePath(QString::fromLatin1(sys::Settings::kFileName))) &&
-        !sys::Settings::writeDefaults(folder)) {
+    if (!QFileInfo::exists(dir.filePath(QString::fromLatin1(Settings::kFileName))) &&
+        !Settings::writeDefaults(folder)) {
         *error = QStringLiteral("Cannot write the settings file in %1").arg(dir.absolutePath());
         return false;
     }

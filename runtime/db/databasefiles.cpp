@@ -1,12 +1,16 @@
 #include "runtime/db/engine.h"
 #include "runtime/db/transaction.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 #include <cstdio>
 
@@ -14,12 +18,57 @@ namespace dulo::db {
 
 namespace engine {
 
+namespace {
+
+const QString kPartMark = QStringLiteral(".part-");
+
+// Takes the lock that marks a copy as being written; false when another process holds it.
+bool lockPart(int fd) {
+    return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+// Removes the copies of `target` that a backup killed midway left behind. A copy still being
+// written by another client is locked and stays.
+void removeLeftParts(const QString& target) {
+    const QFileInfo info(target);
+    const QDir folder = info.absoluteDir();
+    static const QRegularExpression partName(QStringLiteral("^(.*)\\.part-[0-9a-f]{8}$"));
+    const QStringList names = folder.entryList({info.fileName() + kPartMark + u'*'}, QDir::Files);
+    for (const QString& name : names) {
+        const auto match = partName.match(name);
+        if (!match.hasMatch() || match.captured(1) != info.fileName()) {
+            continue;
+        }
+        const QByteArray path = QFile::encodeName(folder.filePath(name));
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (lockPart(fd)) {
+            ::unlink(path.constData());
+            ::unlink((path + "-journal").constData());
+        }
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+}
+
+}  // namespace
+
 int backupInto(sqlite3* from, const QString& target, QString* error) {
+    removeLeftParts(target);
     const QString part =
-        target + QStringLiteral(".part-%1")
-                     .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        target + kPartMark +
+        QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    if (!createPrivateFile(part)) {
+        *error = QStringLiteral("Cannot create %1").arg(part);
+        return -2;
+    }
+    // Held until the copy has its final name, so that another backup does not take it for a
+    // leftover. Closed only after the engine let go of the file: closing any descriptor of a
+    // file drops the engine's own locks on it.
+    const int lockFd = ::open(QFile::encodeName(part).constData(), O_RDONLY | O_CLOEXEC);
+    const bool locked = lockPart(lockFd);
     bool copied = false;
-    {
+    if (locked) {
         RawDatabase to(part, RawDatabase::Create);
         // The copy keeps no log beside it, so it travels as one plain file.
         copied = to.isOpen() && copyDatabase(from, to.handle(), error) &&
@@ -30,19 +79,24 @@ int backupInto(sqlite3* from, const QString& target, QString* error) {
         if (!to.isOpen()) {
             *error = to.errorText();
         }
+    } else {
+        *error = QStringLiteral("Cannot lock %1").arg(part);
     }
     // The finished copy takes the target's place in one rename; a failed one leaves the old
     // target untouched.
-    if (copied && std::rename(QFile::encodeName(part).constData(),
-                              QFile::encodeName(target).constData()) == 0) {
-        return 1;
-    }
-    if (copied) {
+    const bool replaced = copied && std::rename(QFile::encodeName(part).constData(),
+                                                QFile::encodeName(target).constData()) == 0;
+    if (copied && !replaced) {
         *error = QStringLiteral("Cannot replace %1").arg(target);
     }
-    QFile::remove(part);
-    QFile::remove(part + QStringLiteral("-journal"));
-    return -2;
+    if (!replaced) {
+        QFile::remove(part);
+        QFile::remove(part + QStringLiteral("-journal"));
+    }
+    if (lockFd >= 0) {
+        ::close(lockFd);
+    }
+    return replaced ? 1 : -2;
 }
 
 }  // namespace engine

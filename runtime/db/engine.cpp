@@ -4,12 +4,17 @@
 #include "runtime/text/gbk.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
 #include <cstring>
 
 namespace dulo::db::engine {
@@ -45,6 +50,16 @@ void nowFunction(sqlite3_context* context, int, sqlite3_value**) {
 }
 
 }  // namespace
+
+bool createPrivateFile(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
 
 sqlite3* handleOf(const QSqlDatabase& db) {
     const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
@@ -93,6 +108,11 @@ QStringList missingTables(sqlite3* db, QString* error) {
 }
 
 RawDatabase::RawDatabase(const QString& path, Mode mode, int busyTimeoutMs) {
+    // A new file is readable by its owner alone (its logs take the same mode from it).
+    if (mode == Create && !createPrivateFile(path) && errno != EEXIST) {
+        error_ = QStringLiteral("Cannot create %1").arg(path);
+        return;
+    }
     const int flags =
         mode == ReadWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db_, flags, nullptr);

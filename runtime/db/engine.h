@@ -12,6 +12,10 @@ class QSqlDatabase;
 
 namespace dulo::db::engine {
 
+// Creates an empty file that only its owner may read and write; false (errno set) when it
+// cannot, or when the file exists already.
+[[nodiscard]] bool createPrivateFile(const QString& path);
+
 // The SQLite handle under a Qt connection (nullptr when it has none).
 [[nodiscard]] sqlite3* handleOf(const QSqlDatabase& db);
 

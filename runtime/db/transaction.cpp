@@ -90,25 +90,80 @@ QString quotedName(const QString& name) {
     return u'"' + quoted + u'"';
 }
 
-// The pairs of "ConnectString='DSN=…;UID=…;PWD=…'" (keys in capitals); empty when there is none.
-QHash<QString, QString> parseConnectString(const QString& dbParm) {
-    static const QRegularExpression outer(QStringLiteral("ConnectString\\s*=\\s*'([^']*)'"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    QHash<QString, QString> pairs;
-    const auto match = outer.match(dbParm);
+}  // namespace
+
+QString quoteConnectValue(const QString& value) {
+    QString quoted = value;
+    quoted.replace(u'}', QStringLiteral("}}"));
+    return u'{' + quoted + u'}';
+}
+
+QHash<QString, QString> connectStringValues(const QString& dbParm) {
+    static const QRegularExpression head(QStringLiteral("ConnectString\\s*=\\s*'"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const auto match = head.match(dbParm);
     if (!match.hasMatch()) {
-        return pairs;
+        return {};
     }
-    for (const QString& part : match.captured(1).split(u';', Qt::SkipEmptyParts)) {
-        const qsizetype eq = part.indexOf(u'=');
-        if (eq > 0) {
-            pairs.insert(part.left(eq).trimmed().toUpper(), part.mid(eq + 1).trimmed());
+    QHash<QString, QString> pairs;
+    const qsizetype end = dbParm.size();
+    qsizetype i = match.capturedEnd();
+    while (i < end && dbParm[i] != u'\'') {
+        qsizetype stop = i;
+        while (stop < end && dbParm[stop] != u'=' && dbParm[stop] != u';' &&
+               dbParm[stop] != u'\'') {
+            ++stop;
         }
+        const QString key = dbParm.mid(i, stop - i).trimmed().toUpper();
+        if (stop == end || dbParm[stop] != u'=') {
+            i = stop < end && dbParm[stop] == u';' ? stop + 1 : stop;  // a part without a value
+            continue;
+        }
+        i = stop + 1;
+        while (i < end && dbParm[i] == u' ') {
+            ++i;
+        }
+        QString value;
+        if (i < end && dbParm[i] == u'{') {
+            // Braced: any text up to the "}" that is not doubled.
+            bool closed = false;
+            for (++i; i < end && !closed; ++i) {
+                if (dbParm[i] != u'}') {
+                    value += dbParm[i];
+                } else if (i + 1 < end && dbParm[i + 1] == u'}') {
+                    value += u'}';
+                    ++i;
+                } else {
+                    closed = true;
+                }
+            }
+            while (i < end && dbParm[i] == u' ') {
+                ++i;
+            }
+            if (!closed || (i < end && dbParm[i] != u';' && dbParm[i] != u'\'')) {
+                return {};
+            }
+        } else {
+            stop = i;
+            while (stop < end && dbParm[stop] != u';' && dbParm[stop] != u'\'') {
+                ++stop;
+            }
+            value = dbParm.mid(i, stop - i).trimmed();
+            i = stop;
+        }
+        // As ODBC does, the first value of a key counts.
+        if (!key.isEmpty() && !pairs.contains(key)) {
+            pairs.insert(key, value);
+        }
+        if (i < end && dbParm[i] == u';') {
+            ++i;
+        }
+    }
+    if (i >= end) {
+        return {};  // the quote is never closed
     }
     return pairs;
 }
-
-}  // namespace
 
 // --- Row ---
 
@@ -180,6 +235,15 @@ void Transaction::setOk(int code) {
     sqlErrText_.clear();
 }
 
+void Transaction::setBusyTimeout(int milliseconds) {
+    busyTimeout_ = milliseconds;
+    if (isConnected()) {
+        if (sqlite3* handle = engine::handleOf(QSqlDatabase::database(connectionName_, false))) {
+            sqlite3_busy_timeout(handle, milliseconds);
+        }
+    }
+}
+
 bool Transaction::isConnected() const {
     return !connectionName_.isEmpty();
 }
@@ -193,7 +257,7 @@ int Transaction::connect() {
         setError(-1, QStringLiteral("Transaction already connected"));
         return sqlCode_;
     }
-    const auto pairs = parseConnectString(dbParm_);
+    const auto pairs = connectStringValues(dbParm_);
     const QString dsn = pairs.value(QStringLiteral("DSN"));
     if (dsn.isEmpty() || dsn.contains(u'/') || dsn.contains(u'\\') || dsn.startsWith(u'.')) {
         setError(-1, QStringLiteral("Data source name not found and no default driver specified"));

@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -57,6 +58,15 @@ class Row {
     mutable bool named_ = false;
 };
 
+// A value as it goes into a connect string ("PWD=" + quoteConnectValue(password)): in braces,
+// each "}" doubled, so that whatever it holds stays one value and adds or changes no key.
+[[nodiscard]] QString quoteConnectValue(const QString& value);
+
+// The pairs of "ConnectString='DSN=…;UID=…;PWD=…'" in a DBParm, keys in capitals, values in
+// braces read back as quoteConnectValue wrote them; the first value of a key counts. Empty when
+// there is no connect string or it is malformed.
+[[nodiscard]] QHash<QString, QString> connectStringValues(const QString& dbParm);
+
 class Transaction {
   public:
     Transaction();
@@ -81,8 +91,9 @@ class Transaction {
     [[nodiscard]] QString workingFolder() const { return workingFolder_; }
     void setWorkingFolder(const QString& folder) { workingFolder_ = folder; }
     // Milliseconds a statement waits for another client's lock before it fails (default 10 s).
+    // A change applies at once to an open connection too.
     [[nodiscard]] int busyTimeout() const { return busyTimeout_; }
-    void setBusyTimeout(int milliseconds) { busyTimeout_ = milliseconds; }
+    void setBusyTimeout(int milliseconds);
 
     // --- auto-commit ---
     // Off: the next statement begins a transaction that commit() or rollback() ends; the

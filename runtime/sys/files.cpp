@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
+#include <unistd.h>
+#include <cstdio>
 #include <map>
 #include <memory>
 
@@ -130,25 +132,31 @@ int fileCopy(const QString& source, const QString& target, bool replace) {
         return -2;
     }
     // Written beside the target and renamed over it at the end, so a failed copy never leaves
-    // a half-written target behind.
-    QSaveFile out(target);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly)) {
+    // a half-written target behind. The rename asks the folder, not the old file: a read-only
+    // old copy is replaced like any other.
+    QTemporaryFile out(targetInfo.absoluteFilePath() + QStringLiteral(".XXXXXX"));
+    if (!out.open()) {
         return -2;
     }
     constexpr qint64 kChunk = 1 << 20;
     while (!in.atEnd()) {
         const QByteArray chunk = in.read(kChunk);
         if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
-            out.cancelWriting();
             return -1;
         }
         if (out.write(chunk) != chunk.size()) {
-            out.cancelWriting();
             return -2;
         }
     }
-    return out.commit() ? 1 : -2;
+    if (!out.flush() || ::fsync(out.handle()) != 0 || !out.setPermissions(in.permissions())) {
+        return -2;
+    }
+    if (::rename(QFile::encodeName(out.fileName()).constData(),
+                 QFile::encodeName(targetInfo.absoluteFilePath()).constData()) != 0) {
+        return -2;
+    }
+    out.setAutoRemove(false);
+    return 1;
 }
 
 }  // namespace dulo::sys

@@ -1,37 +1,29 @@
 #pragma once
 
-// The installation's settings: dulo.ini in the working folder (INI, UTF-8), group [dulo].
-// A missing file or key gives the default.
+// Settings in an INI file (UTF-8). A missing file or key gives the caller's default; which keys
+// there are and what they mean is the program's business.
 
 #include <QString>
-#include <QStringList>
+
+#include <utility>
+#include <vector>
 
 namespace dulo::sys {
 
 class Settings {
   public:
-    // Reads `dulo.ini` of `folder` (the current folder when empty).
-    explicit Settings(const QString& folder = QString());
+    explicit Settings(const QString& filePath);
 
-    [[nodiscard]] QString userName() const;            // gc_username, the enterprise; "" by default
-    [[nodiscard]] QString appClass() const;            // gc_appclass; "单机版" when none is set
-    [[nodiscard]] QString databasePassword() const;    // PWD of the connect string; "" by default
-    [[nodiscard]] QString runtimeDownloadUrl() const;  // shown when a runtime folder is missing
-    // The two folders the start-up tests. By default the folders of the Qt plugins that the
-    // program cannot run without: the SQL drivers (the database engine's runtime) and the
-    // window-system platforms (the window runtime).
-    [[nodiscard]] QStringList runtimeFolders() const;
+    // The key's value ("group/key"), or `fallback` when the file or the key is missing.
+    [[nodiscard]] QString value(const QString& key, const QString& fallback) const;
+
+    // Writes the keys with their values and keeps every other key. The file is readable by its
+    // owner alone: it may hold a password. False when it cannot be written.
+    [[nodiscard]] bool write(const std::vector<std::pair<QString, QString>>& values) const;
 
     [[nodiscard]] QString filePath() const { return path_; }
 
-    // Writes a settings file with every key at its default; false when it cannot be written.
-    [[nodiscard]] static bool writeDefaults(const QString& folder);
-    [[nodiscard]] static QStringList defaultRuntimeFolders();
-
-    static constexpr const char* kFileName = "dulo.ini";
-
   private:
-    [[nodiscard]] QString value(const char* key, const QString& fallback) const;
     QString path_;
 };
 

@@ -1,6 +1,7 @@
 // The frame after the login (title, heartbeat, background, captions, logout, last operator),
 // the background sheet, splash and About, help and the please-wait box.
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetrics>
 #include <QMdiArea>
@@ -104,6 +105,44 @@ TEST_F(FrameTest, HeartbeatMovesTheServerTimeAndTheRecord) {
     frame->timer();
     EXPECT_TRUE(d.boxes().empty());
     ASSERT_EQ(n_connectservice(a()).of_connectdb(), 0);
+}
+
+// Another client in the middle of a write holds the lock: the tick gives up after its own short
+// wait instead of the connection's busy time, writes nothing, and the next free tick writes.
+TEST_F(FrameTest, AHeartbeatSkipsPromptlyWhileAnotherClientWrites) {
+    Driver d;
+    w_main_window* frame =
+        openFrame(d, QStringLiteral("超级用户"), QString::fromLatin1(kAdminPassword));
+    ASSERT_TRUE(ui::isValid(frame));
+    db::Transaction other;
+    other.setDbParm(QStringLiteral("ConnectString='DSN=dulo;UID=dba;PWD='"));
+    other.setWorkingFolder(path(QString()));
+    ASSERT_EQ(other.connect(), 0) << other.sqlErrText().toStdString();
+    other.setAutoCommit(false);
+    // Waiting for the lock would take this long per statement.
+    sqlca().setBusyTimeout(30000);
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        const QDateTime old(QDate(2020, 1, round), QTime(8, 0));
+        exec(QStringLiteral("UPDATE curr_online_op SET curr_dt = ?"), {old});
+        exec(QStringLiteral("UPDATE system_status SET work_date = ?"), {old});
+        ASSERT_EQ(other.execute(QStringLiteral("UPDATE store_coding SET sc_rmk = sc_rmk")), 0);
+        ASSERT_TRUE(other.inTransaction());
+
+        QElapsedTimer clock;
+        clock.start();
+        frame->timer();
+        EXPECT_LT(clock.elapsed(), 10000) << "the tick waited for the other client";
+        EXPECT_EQ(onlineTime("curr_dt"), old);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT work_date FROM system_status")).toDateTime(), old);
+        EXPECT_EQ(sqlca().busyTimeout(), 30000) << "other statements keep their busy time";
+
+        ASSERT_EQ(other.rollback(), 0);
+        frame->timer();
+        EXPECT_GT(onlineTime("curr_dt"), old);
+    }
+    EXPECT_TRUE(d.boxes().empty());
 }
 
 TEST_F(FrameTest, CloseRecordsLogoutAndTheLastOperatorForTheNextLogin) {

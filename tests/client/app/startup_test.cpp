@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -140,7 +141,7 @@ TEST_F(RunTest, ConnectionServiceWritesTheValuesAgain) {
     sqlca().setDbParm(QString());
     n_connectservice service(a());
     EXPECT_TRUE(sqlca().autoCommit());
-    EXPECT_EQ(sqlca().dbParm(), QStringLiteral("ConnectString='DSN=dulo;UID=dba;PWD=s3cret'"));
+    EXPECT_EQ(sqlca().dbParm(), QStringLiteral("ConnectString='DSN=dulo;UID=dba;PWD={s3cret}'"));
     EXPECT_EQ(sqlca().userId(), QStringLiteral("dba"));
     EXPECT_EQ(sqlca().dbms(), QStringLiteral("ODBC"));
 
@@ -153,6 +154,23 @@ TEST_F(RunTest, ConnectionServiceWritesTheValuesAgain) {
           Case{"2", false}, Case{"", false}, Case{"off", false}, Case{"yes ", false}}) {
         EXPECT_EQ(n_connectservice::autoCommitFromText(QString::fromLatin1(c.text)), c.on)
             << c.text;
+    }
+}
+
+// The password setting is a password whatever it holds: it never names another data source or
+// user, and the connection reads it back as it stands.
+TEST_F(RunTest, TheDatabasePasswordCannotChangeTheConnection) {
+    sqlca().disconnect();
+    ASSERT_TRUE(QFile::copy(path(QStringLiteral("dulo.db")), path(QStringLiteral("other.db"))));
+    for (const char* password : {"x;DSN=other", "x}';DSN=other;UID=guest", "{x}}", "'"}) {
+        SCOPED_TRACE(password);
+        a().databasePassword = QString::fromUtf8(password);
+        n_connectservice service(a());
+        EXPECT_EQ(db::connectStringValues(sqlca().dbParm()).value(QStringLiteral("PWD")),
+                  a().databasePassword);
+        ASSERT_EQ(service.of_connectdb(), 0) << sqlca().sqlErrText().toStdString();
+        EXPECT_EQ(QFileInfo(sqlca().databaseFile()).fileName(), QStringLiteral("dulo.db"));
+        ASSERT_EQ(sqlca().disconnect(), 0);
     }
 }
 

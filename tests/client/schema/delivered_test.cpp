@@ -1,17 +1,21 @@
 #include "client/schema/delivered.h"
 #include "client/schema/install.h"
 #include "client/schema/password.h"
+#include "client/schema/settings.h"
 #include "runtime/db/transaction.h"
-#include "runtime/sys/settings.h"
 #include "runtime/text/gbk.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/files.h"
 
 using dulo::db::Row;
 using dulo::db::Transaction;
@@ -116,7 +120,7 @@ TEST(Install, MakesTheWorkingFolder) {
     QFile help(dir.filePath("help.doc"));
     ASSERT_TRUE(help.open(QIODevice::ReadOnly));
     EXPECT_EQ(help.readAll(), "help.doc");
-    const dulo::sys::Settings settings(folder);
+    const dulo::schema::Settings settings(folder);
     EXPECT_TRUE(QFileInfo::exists(settings.filePath()));
     EXPECT_EQ(settings.appClass(), QStringLiteral("单机版"));
     QString pswd;
@@ -128,6 +132,86 @@ TEST(Install, MakesTheWorkingFolder) {
         dulo::schema::installWorkingFolder(folder, QStringLiteral("OTHER"), files.path(), &error));
     connectTo(folder)->selectInto(QStringLiteral("SELECT op_pswd FROM operators"), {}, {&pswd});
     EXPECT_TRUE(gf_password_check(QStringLiteral("7QX2"), pswd));
+}
+
+// What the sqlite3 tool answers for `sql` on `file`: its output, or why it did not run.
+QString sqliteTool(const QString& file, const QString& sql) {
+    QProcess tool;
+    tool.start(QStringLiteral("sqlite3"), {file, sql});
+    if (!tool.waitForFinished(60000)) {
+        return QStringLiteral("sqlite3 did not run: ") + tool.errorString();
+    }
+    return QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError()).trimmed();
+}
+
+// A repair or browser tool knows nothing of the program's own collation: the installed
+// database, written and rewritten by the program, must still check, query and sort there.
+TEST(Install, TheDatabaseChecksAndQueriesInTheSqliteTool) {
+    QTemporaryDir root;
+    const QString folder = root.filePath(QStringLiteral("w"));
+    QString error;
+    ASSERT_TRUE(
+        dulo::schema::installWorkingFolder(folder, QStringLiteral("7QX2"), QString(), &error))
+        << qPrintable(error);
+    const QString file = QDir(folder).filePath(QStringLiteral("dulo.db"));
+    EXPECT_EQ(sqliteTool(file, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    {
+        auto t = connectTo(folder);
+        for (const char* sql : {
+                 "INSERT INTO store_coding (sc_id, sc_name) VALUES ('002', '原料库'), "
+                 "('001', '总库')",
+                 "INSERT INTO employee_coding (emp_id, emp_name) VALUES ('001', '张三'), "
+                 "('002', '阿强')",
+                 "INSERT INTO mtrl_coding (mtrl_id, mtrl_name) VALUES ('A00001', '圆钢')",
+                 "UPDATE mtrl_coding SET mtrl_name = '方钢' WHERE mtrl_id = 'A00001'",
+                 "DELETE FROM store_coding WHERE sc_id = '002'",
+                 "INSERT INTO store_coding (sc_id, sc_name) VALUES ('003', '成品库')",
+             }) {
+            ASSERT_EQ(t->execute(QString::fromUtf8(sql)), 0) << sql << qPrintable(t->sqlErrText());
+        }
+        // While the program holds it open (its log beside it) and after it let go.
+        EXPECT_EQ(sqliteTool(file, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    }
+    EXPECT_EQ(sqliteTool(file, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    EXPECT_EQ(sqliteTool(file, QStringLiteral("SELECT sc_id, sc_name FROM store_coding "
+                                              "ORDER BY sc_id")),
+              QStringLiteral("001|总库\n003|成品库"));
+    EXPECT_EQ(sqliteTool(file, QStringLiteral("SELECT emp_name FROM employee_coding "
+                                              "WHERE emp_id = '002'")),
+              QStringLiteral("阿强"));
+}
+
+TEST(Install, SettingsHaveDefaultsAndReadTheIniFile) {
+    QTemporaryDir dir;
+    const auto path = [&](const char* name) { return dir.filePath(QString::fromUtf8(name)); };
+    using dulo::schema::Settings;
+    const Settings none(dir.path());
+    EXPECT_EQ(none.userName(), QStringLiteral(""));
+    EXPECT_EQ(none.appClass(), QStringLiteral("单机版"));
+    EXPECT_EQ(none.runtimeFolders(), Settings::defaultRuntimeFolders());
+    // The defaults name folders this installation really has, so a start-up passes its test.
+    for (const QString& folder : none.runtimeFolders()) {
+        EXPECT_TRUE(QFileInfo(folder).isDir()) << qPrintable(folder);
+    }
+
+    ASSERT_TRUE(Settings::writeDefaults(dir.path()));
+    EXPECT_EQ(Settings(dir.path()).appClass(), QStringLiteral("单机版"));
+    EXPECT_EQ(dulo::testing::fileMode(path("dulo.ini")), 0600) << "it holds the database password";
+    {
+        QSettings ini(path("dulo.ini"), QSettings::IniFormat);
+        ini.setValue("dulo/username", QStringLiteral("北方机械厂"));
+        ini.setValue("dulo/appclass", QStringLiteral(""));
+        ini.setValue("dulo/dbpassword", QStringLiteral("S3cret"));
+        ini.setValue("dulo/runtime_url", QStringLiteral("http://example.invalid/runtime"));
+        ini.setValue("dulo/runtime_folder2", path("missing"));
+    }
+    const Settings set(dir.path());
+    EXPECT_EQ(set.userName(), QStringLiteral("北方机械厂"));
+    EXPECT_EQ(set.appClass(), QStringLiteral("单机版"));  // empty counts as none
+    EXPECT_EQ(set.databasePassword(), QStringLiteral("S3cret"));
+    EXPECT_EQ(set.runtimeDownloadUrl(), QStringLiteral("http://example.invalid/runtime"));
+    EXPECT_EQ(set.runtimeFolders().value(1), path("missing"));
+    EXPECT_EQ(set.runtimeFolders().value(0), Settings::defaultRuntimeFolders().value(0));
 }
 
 TEST(Install, RefusesPasswordsThatCannotBeTyped) {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/files.h"
+
 using namespace dulo::sys;
 
 namespace {
@@ -111,33 +113,39 @@ TEST_F(Files, CopyReplacesAReadOnlyTarget) {
     EXPECT_EQ(readAll(path("copy.db")), "fresh");
 }
 
-TEST_F(Files, SettingsHaveDefaultsAndReadTheIniFile) {
-    const Settings none(dir.path());
-    EXPECT_EQ(none.userName(), QStringLiteral(""));
-    EXPECT_EQ(none.appClass(), QStringLiteral("单机版"));
-    EXPECT_EQ(none.runtimeFolders(), Settings::defaultRuntimeFolders());
-    // The defaults name folders this installation really has, so a start-up passes its test.
-    for (const QString& folder : none.runtimeFolders()) {
-        EXPECT_TRUE(directoryExists(folder)) << qPrintable(folder);
-    }
+TEST_F(Files, SettingsGiveTheDefaultUntilAKeyIsWritten) {
+    const Settings ini(path("app.ini"));
+    EXPECT_EQ(ini.value(QStringLiteral("app/name"), QStringLiteral("none")),
+              QStringLiteral("none"));
+    EXPECT_FALSE(QFile::exists(ini.filePath())) << "reading makes no file";
 
-    ASSERT_TRUE(Settings::writeDefaults(dir.path()));
-    EXPECT_EQ(Settings(dir.path()).appClass(), QStringLiteral("单机版"));
-    {
-        QSettings ini(path("dulo.ini"), QSettings::IniFormat);
-        ini.setValue("dulo/username", QStringLiteral("北方机械厂"));
-        ini.setValue("dulo/appclass", QStringLiteral(""));
-        ini.setValue("dulo/dbpassword", QStringLiteral("S3cret"));
-        ini.setValue("dulo/runtime_url", QStringLiteral("http://example.invalid/runtime"));
-        ini.setValue("dulo/runtime_folder2", path("missing"));
+    ASSERT_TRUE(ini.write({{QStringLiteral("app/name"), QStringLiteral("北方机械厂")},
+                           {QStringLiteral("app/empty"), QStringLiteral("")}}));
+    EXPECT_EQ(ini.value(QStringLiteral("app/name"), QStringLiteral("none")),
+              QStringLiteral("北方机械厂"));
+    EXPECT_EQ(ini.value(QStringLiteral("app/empty"), QStringLiteral("none")), QStringLiteral(""));
+    // A second write changes its keys and keeps the others.
+    ASSERT_TRUE(ini.write({{QStringLiteral("app/empty"), QStringLiteral("x")}}));
+    EXPECT_EQ(ini.value(QStringLiteral("app/name"), QString()), QStringLiteral("北方机械厂"));
+    EXPECT_EQ(ini.value(QStringLiteral("app/empty"), QString()), QStringLiteral("x"));
+    EXPECT_EQ(Settings(path("app.ini")).value(QStringLiteral("app/empty"), QString()),
+              QStringLiteral("x"));
+}
+
+// The file may hold a password: no other local user reads it, even one written before as
+// readable by all.
+TEST_F(Files, SettingsAreWrittenForTheOwnerAlone) {
+    writeAll(path("old.ini"), "[app]\nkept=1\n");
+    QFile::setPermissions(path("old.ini"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                               QFile::ReadOther);
+    for (const char* name : {"new.ini", "old.ini"}) {
+        SCOPED_TRACE(name);
+        const Settings ini(path(name));
+        ASSERT_TRUE(ini.write({{QStringLiteral("app/password"), QStringLiteral("S3cret")}}));
+        EXPECT_EQ(dulo::testing::fileMode(ini.filePath()), 0600);
     }
-    const Settings set(dir.path());
-    EXPECT_EQ(set.userName(), QStringLiteral("北方机械厂"));
-    EXPECT_EQ(set.appClass(), QStringLiteral("单机版"));  // empty counts as none
-    EXPECT_EQ(set.databasePassword(), QStringLiteral("S3cret"));
-    EXPECT_EQ(set.runtimeDownloadUrl(), QStringLiteral("http://example.invalid/runtime"));
-    EXPECT_EQ(set.runtimeFolders().value(1), path("missing"));
-    EXPECT_EQ(set.runtimeFolders().value(0), Settings::defaultRuntimeFolders().value(0));
+    EXPECT_EQ(Settings(path("old.ini")).value(QStringLiteral("app/kept"), QString()),
+              QStringLiteral("1"));
 }
 
 }  // namespace
