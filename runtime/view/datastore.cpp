@@ -32,7 +32,9 @@ void RowData::set(int column, const QVariant& value) {
 void RowData::settle() {
     fetched.clear();
     dirty.clear();
-    isNew = false;
+    // A row inserted and never given a value was not written: it is still a new row, so the
+    // value it gets later is inserted, not updated by a key it never had.
+    isNew = isNew && !modified;
     modified = false;
 }
 

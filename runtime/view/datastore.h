@@ -86,9 +86,11 @@ class DataStore : public QObject {
     int retrieve(const QVariantList& arguments = {});
 
     // Writes the delete, primary and filter buffers by key in one savepoint: 1 or -1. After -1
-    // nothing is written and every change stays pending; after 1 every status is reset.
+    // nothing is written and every change stays pending; after 1 every status is reset, but a
+    // row inserted and never given a value stays new, so what it gets later is inserted.
     int update();
-    // Marks every row as not modified and empties the delete buffer.
+    // Marks every row as not modified (new rows never given a value stay new) and empties the
+    // delete buffer.
     int resetUpdate();
 
     void setDbErrorHandler(DbErrorHandler handler);

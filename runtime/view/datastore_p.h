@@ -33,7 +33,8 @@ struct RowData {
     const QVector<QVariant>& original() const { return fetched.isEmpty() ? values : fetched; }
     bool isDirty(int column) const { return column < dirty.size() && dirty.testBit(column); }
     void set(int column, const QVariant& value);
-    // Forgets the change history: the row now reads as just fetched.
+    // Forgets the change history: the row now reads as just fetched, except that a new row
+    // never given a value stays new (it was not written).
     void settle();
 };
 

@@ -198,6 +198,42 @@ TEST_F(GoodsWindow, TypedCodesBecomeGoodsInCapitals) {
               QStringList({"圆钢"}));
 }
 
+// An operator's session: ten new goods typed one after another into the blank rows, with edits
+// of old and new goods between them and a code that is taken. Every code after the first must
+// still be added, and the refused one must leave no pending change behind.
+TEST_F(GoodsWindow, TenGoodsAddedInOneOpeningWithEditsAndARefusedCodeBetween) {
+    addGoods();
+    ui::testing::Driver d;
+    auto* w = d.open<w_mtrl_mng>();
+    d.answerBoxes({1});
+    QStringList codes = {"A00001", "A00002", "C00001"};
+    QStringList stored = {"A00001|圆钢|千克", "A00002|扁钢|吨", "C00001|杂件|个"};
+    int row = 4;
+    for (int i = 1; i <= 10; ++i) {
+        const QString code = QStringLiteral("N%1").arg(i, 5, 10, QLatin1Char('0'));
+        d.typeCell(w->dw_2, row, "mtrl_id", code.toLower());
+        d.typeCell(w->dw_2, row, "mtrl_name", QStringLiteral("货品%1").arg(i));
+        codes << code;
+        stored << code + QStringLiteral("|货品%1|<null>").arg(i);
+        ++row;
+        if (i == 3) {
+            d.typeCell(w->dw_2, 1, "mtrl_units", "千克");  // goods read at the opening
+        }
+        if (i == 6) {
+            d.typeCell(w->dw_2, row, "mtrl_id", "c00001");  // taken: the row goes
+            EXPECT_EQ(w->dw_2->deletedCount(), 0);
+        }
+    }
+    ASSERT_EQ(d.boxes().size(), 1u);
+    EXPECT_EQ(d.boxes()[0].title + "/" + d.boxes()[0].text, "警告/此货品编码已存在,新增无效");
+    stored.sort();
+    EXPECT_EQ(rows("SELECT mtrl_id, mtrl_name, mtrl_units FROM mtrl_coding ORDER BY mtrl_id"),
+              stored);
+    // Ten blank rows took codes; the refused one was replaced at the end.
+    EXPECT_EQ(gridCodes(*w), goodsThen50Blanks(codes).mid(0, 53));
+    EXPECT_EQ(w->dw_2->modifiedCount(), 0);
+}
+
 TEST_F(GoodsWindow, NamesAndFactorsThatAreClearedGetTheirDefaults) {
     addGoods();
     ui::testing::Driver d;

@@ -118,6 +118,50 @@ TEST_F(Update, StatusesSetByCodeDecideWhatIsWritten) {
     EXPECT_EQ(ds->deletedCount(), 0);
 }
 
+// A grid that keeps blank rows at its end saves one typed row at a time: every later blank row
+// must still be inserted when it gets a value, and a refused one must not turn into a DELETE.
+TEST_F(Update, BlankRowsStayNewThroughEverySaveAndARefusedOneIsDropped) {
+    const int first = ds->insertRow(0);
+    for (int i = 0; i < 5; ++i) {
+        ds->insertRow(0);
+    }
+    struct Step {
+        const char* what;
+        int row;
+        const char* column;
+        QVariant value;
+        int result;  // of the update after the step
+    };
+    const Step steps[] = {
+        {"a code in the first blank row", first, "id", "N1", 1},
+        {"an edit of a row that was read", 1, "name", "改", 1},
+        {"a code in the second blank row", first + 1, "id", "N2", 1},
+        {"an edit of the row just added", first, "qty", 5, 1},
+        {"a code that is taken", first + 2, "id", "K2", -1},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        ASSERT_EQ(ds->setItem(s.row, s.column, s.value), 1);
+        EXPECT_EQ(ds->update(), s.result);
+        for (int blank = first + 3; blank <= ds->rowCount(); ++blank) {
+            EXPECT_EQ(ds->getItemStatus(blank, 0), ItemStatus::New) << blank;
+        }
+    }
+    // The grid drops the refused row: it never was in the table, so nothing is to be deleted.
+    EXPECT_EQ(ds->getItemStatus(first + 2, 0), ItemStatus::NewModified);
+    ASSERT_EQ(ds->deleteRow(first + 2), 1);
+    EXPECT_EQ(ds->deletedCount(), 0);
+    const std::pair<int, const char*> later[] = {{first + 2, "N3"}, {first + 3, "N4"}};
+    for (const auto& [row, id] : later) {  // every later save works again
+        ASSERT_EQ(ds->setItem(row, "id", id), 1);
+        EXPECT_EQ(ds->update(), 1) << id;
+    }
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(items(), QStringList({"K1:改:1", "K2:two:2", "N1::5", "N2::", "N3::", "N4::"}));
+    EXPECT_EQ(ds->getItemStatus(ds->rowCount(), 0), ItemStatus::New);
+    EXPECT_EQ(ds->getItemStatus(first, 0), ItemStatus::NotModified);
+}
+
 TEST_F(Update, AViewWithoutUpdateTableCannotBeSaved) {
     ViewDefinition def = itemDefinition();
     def.update.table.clear();
