@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "runtime/view/datastore.h"
 #include "runtime/view/datastore_p.h"
@@ -15,6 +16,9 @@
 namespace dulo::view {
 
 namespace {
+
+// The largest position or size a saved layout may give a column, in layout units.
+constexpr double kLargestSize = 100000;
 
 bool isGridColumn(const ViewObject& o) {
     return o.band.kind == BandKind::Detail &&
@@ -261,8 +265,14 @@ void DataStoreData::initGridOrder() {
     std::stable_sort(cols.begin(), cols.end(),
                      [](const ViewObject* a, const ViewObject* b) { return a->x < b->x; });
     gridCompanionNames.clear();
+    gridGaps.clear();
+    const ViewObject* previous = nullptr;
     for (const ViewObject* o : cols) {
         gridOrder << o->name;
+        // The room designed between a column and the one left of it stays with the column.
+        gridGaps.insert(o->name,
+                        previous ? std::max(0, o->x - (previous->x + previous->width)) : 0);
+        previous = o;
         // The heading `<column>_t` and the objects of other bands designed in the same grid column.
         QStringList companions;
         const QString heading = o->name + QStringLiteral("_t");
@@ -296,18 +306,26 @@ void DataStoreData::packGrid() {
         origin = std::min(origin, def.object(name)->x);
     }
     int cursor = origin;
+    bool first = true;
     for (const QString& name : gridOrder) {
         ViewObject* o = def.object(name);
         if (!o->visible) {
             continue;
         }
-        const QList<ViewObject*> companions = gridCompanions(*o);
-        o->x = cursor;
-        for (ViewObject* c : companions) {
-            c->x = cursor;
-            c->width = o->width;
+        if (!first) {
+            cursor += gridGaps.value(name);
         }
+        first = false;
+        placeGridColumn(*o, cursor);
         cursor += o->width;
+    }
+}
+
+void DataStoreData::placeGridColumn(ViewObject& column, int x) {
+    column.x = x;
+    for (ViewObject* c : gridCompanions(column)) {
+        c->x = x;
+        c->width = column.width;
     }
 }
 
@@ -594,7 +612,12 @@ QString DataStore::modify(const QString& assignments) {
             ViewObject* o = def.object(key.left(dot));
             const QString attr = key.mid(dot + 1);
             const bool wasVisible = o->visible;
+            const QString oldExpression = o->expression;
             if (!modifyObject(*o, attr, value)) {
+                return refuse();
+            }
+            if (o->expression != oldExpression && !def.selfReferringCompute().isEmpty()) {
+                o->expression = oldExpression;  // it would never finish working itself out
                 return refuse();
             }
             definition = definition || attr == QLatin1String("expression") ||
@@ -652,6 +675,7 @@ QString DataStoreData::syntax() const {
     for (const QString& name : names) {
         const ViewObject* o = def.object(name);
         columns.append(QJsonObject{{QStringLiteral("name"), o->name},
+                                   {QStringLiteral("x"), o->x},
                                    {QStringLiteral("width"), o->width},
                                    {QStringLiteral("visible"), o->visible}});
     }
@@ -669,27 +693,42 @@ int DataStore::create(const QString& syntax) {
         !root.value(QLatin1String("columns")).isArray()) {
         return -1;
     }
-    // Built on the designed view: the query, the update table and keys never come from the text.
-    ViewDefinition def = d->designed;
+    auto wholeIn = [](const QJsonValue& v, double low, double high) {
+        return v.isDouble() && v.toDouble() >= low && v.toDouble() <= high &&
+               v.toDouble() == std::floor(v.toDouble());
+    };
+    struct Saved {
+        QString name;
+        int width;
+        bool visible;
+        std::optional<int> x;  // layouts saved before positions were kept have none
+    };
+    QList<Saved> saved;
     QStringList order;
     for (const QJsonValue& v : root.value(QLatin1String("columns")).toArray()) {
         const QJsonObject c = v.toObject();
         const QString name = c.value(QLatin1String("name")).toString();
         const QJsonValue width = c.value(QLatin1String("width"));
         const QJsonValue visible = c.value(QLatin1String("visible"));
-        ViewObject* o = def.object(name);
+        const QJsonValue x = c.value(QLatin1String("x"));
+        const ViewObject* o = d->designed.object(name);
         if (!o || !isGridColumn(*o) || order.contains(name, Qt::CaseInsensitive) ||
-            !width.isDouble() || width.toDouble() < 1 || width.toDouble() > 100000 ||
-            width.toDouble() != std::floor(width.toDouble()) || !visible.isBool()) {
+            !wholeIn(width, 1, kLargestSize) || !visible.isBool() ||
+            (!x.isUndefined() && !wholeIn(x, -kLargestSize, kLargestSize))) {
             return -1;
         }
-        o->width = width.toInt();
-        o->visible = visible.toBool();
+        saved.append({o->name, width.toInt(), visible.toBool(),
+                      x.isUndefined() ? std::nullopt : std::optional<int>(x.toInt())});
         order << o->name;
     }
+    // Built on the designed view: the query, the update table and keys never come from the text.
     const ViewDefinition designed = d->designed;
-    setDefinition(def);
-    d->designed = designed;
+    setDefinition(designed);
+    for (const Saved& c : saved) {
+        ViewObject* o = d->def.object(c.name);
+        o->width = c.width;
+        o->visible = c.visible;
+    }
     if (!d->gridOrder.isEmpty()) {
         // Columns the text does not know (a later version of the view) keep their designed order.
         QStringList rest = d->gridOrder;
@@ -697,7 +736,16 @@ int DataStore::create(const QString& syntax) {
             rest.removeAll(name);
         }
         d->gridOrder = order + rest;
-        d->packGrid();
+        const bool placed = rest.isEmpty() && std::all_of(saved.begin(), saved.end(),
+                                                          [](const Saved& c) { return c.x; });
+        if (placed) {
+            // Where the columns stood when the layout was saved, to the unit.
+            for (const Saved& c : saved) {
+                d->placeGridColumn(*d->def.object(c.name), *c.x);
+            }
+        } else {
+            d->packGrid();
+        }
     }
     emit layoutChanged();
     return 1;

@@ -258,6 +258,10 @@ std::pair<int, int> RowsContext::groupRange(int row, int level) const {
     if (&rows != &d.primary || more || level < 1 || level > d.def.presentation.groups.size()) {
         return {1, rowCount()};
     }
+    if (row < 1 || row > rowCount()) {
+        // A header or footer painted on an empty view, or a row that is gone: no group.
+        return {1, 0};
+    }
     d.computeGroups();
     const std::vector<int>& starts = d.groupStarts[level - 1];
     auto it = std::upper_bound(starts.begin(), starts.end(), row - 1);
@@ -460,7 +464,8 @@ int DataStoreData::applyFilter() {
     // Whether every row is in view and in reading order, seen on the way through the rows.
     bool inOrder = filtered.empty();
     const bool filtering = filterExpr.isValid();
-    const RowsContext ctx(*this, primary, &filtered);
+    AggregateCache aggregates;
+    const RowsContext ctx(*this, primary, &filtered, &aggregates);
     std::vector<int> cells = filterExpr.columns();
     std::erase_if(cells, [&](int c) { return c >= ncol(); });
     for (size_t i = 0; i < n && (inOrder || filtering); ++i) {
@@ -595,7 +600,8 @@ int DataStoreData::applySort() {
     const size_t k = sortKeys.size();
     std::vector<SortValue> keys(n * k);
     QByteArray arena;
-    RowsContext ctx(*this, primary);
+    AggregateCache aggregates;
+    RowsContext ctx(*this, primary, nullptr, &aggregates);
     for (size_t j = 0; j < k; ++j) {
         const SortKey& key = sortKeys[j];
         for (size_t i = 0; i < n; ++i) {
@@ -1531,6 +1537,7 @@ std::unique_ptr<DataStore> DataStore::clone(QObject* parent) const {
     c.attributes = d->attributes;
     c.gridOrder = d->gridOrder;
     c.gridCompanionNames = d->gridCompanionNames;
+    c.gridGaps = d->gridGaps;
     c.definitionChanged();
     for (const auto& [name, child] : d->children) {
         c.children.emplace(name, child->clone());

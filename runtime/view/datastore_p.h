@@ -57,8 +57,10 @@ class DataStoreData;
 class RowsContext : public ExprContext {
   public:
     // `more` continues `rows` (the filter buffer after the primary one, when filtering).
-    RowsContext(const DataStoreData& store, const RowList& rows, const RowList* more = nullptr)
-        : d(store), rows(rows), more(more) {}
+    // `aggregates`: where a pass over the rows keeps its sums and counts (none by default).
+    RowsContext(const DataStoreData& store, const RowList& rows, const RowList* more = nullptr,
+                AggregateCache* aggregates = nullptr)
+        : d(store), rows(rows), more(more), cache(aggregates) {}
     const RowData* rowAt(int row) const {
         const int n = static_cast<int>(rows.size());
         if (row >= 1 && row <= n) {
@@ -78,11 +80,13 @@ class RowsContext : public ExprContext {
     QVariant argument(const QString& name, bool* found) const override;
     std::pair<int, int> groupRange(int row, int level) const override;
     int currentRow() const override;
+    AggregateCache* aggregates() const override { return cache; }
 
   private:
     const DataStoreData& d;
     const RowList& rows;
     const RowList* more;
+    AggregateCache* cache;
 };
 
 class DataStoreData {
@@ -113,6 +117,8 @@ class DataStoreData {
     // that stand in each grid column, as designed.
     QStringList gridOrder;
     QHash<QString, QStringList> gridCompanionNames;
+    // The designed room between each grid column and the one left of it, kept when they close up.
+    QHash<QString, int> gridGaps;
 
     // Caches over the definition; cleared whenever it changes.
     mutable QHash<QString, Expression> expressions;
@@ -148,6 +154,8 @@ class DataStoreData {
     void initGridOrder();
     void packGrid();
     QList<ViewObject*> gridCompanions(const ViewObject& detail);
+    // Puts a grid column at `x`, its heading and band objects with it, as wide as the column.
+    void placeGridColumn(ViewObject& column, int x);
     // The saved presentation: grid column order, widths and visibility.
     QString syntax() const;
 };

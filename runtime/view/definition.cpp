@@ -7,6 +7,10 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QRegularExpression>
+#include <functional>
+#include <vector>
+
+#include "runtime/view/expression.h"
 
 namespace dulo::view {
 
@@ -248,7 +252,81 @@ bool sameName(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// The names a view's expressions may use (columns, then computed fields, and arguments),
+// without rows: enough to see what an expression refers to.
+class DefinitionNames : public ExprContext {
+  public:
+    DefinitionNames(const ViewDefinition& def, const QStringList& computed)
+        : def_(def), computed_(computed) {}
+    int columnIndex(const QString& name) const override {
+        const int column = def_.columnIndex(name);
+        if (column >= 0) {
+            return column;
+        }
+        for (int k = 0; k < computed_.size(); ++k) {
+            if (sameName(computed_[k], name)) {
+                return static_cast<int>(def_.columns.size()) + k;
+            }
+        }
+        return -1;
+    }
+    QVariant value(int /*row*/, int /*column*/) const override { return {}; }
+    int rowCount() const override { return 0; }
+    int columnCount() const override {
+        return static_cast<int>(def_.columns.size() + computed_.size());
+    }
+    QVariant argument(const QString& name, bool* found) const override {
+        *found = std::any_of(def_.arguments.begin(), def_.arguments.end(),
+                             [&](const Argument& a) { return sameName(a.name, name); });
+        return {};
+    }
+
+  private:
+    const ViewDefinition& def_;
+    const QStringList& computed_;
+};
+
 }  // namespace
+
+QString ViewDefinition::selfReferringCompute() const {
+    QStringList computed;
+    QStringList expressions;
+    for (const ViewObject& o : presentation.objects) {
+        if (o.kind == ObjectKind::Compute) {
+            computed << o.name;
+            expressions << o.expression;
+        }
+    }
+    const int ncol = static_cast<int>(columns.size());
+    const DefinitionNames names(*this, computed);
+    std::vector<std::vector<int>> uses(computed.size());
+    for (int k = 0; k < computed.size(); ++k) {
+        for (int c : Expression::compile(expressions[k], names).columns()) {
+            if (c >= ncol) {
+                uses[k].push_back(c - ncol);
+            }
+        }
+    }
+    // Depth-first through the fields each one uses; one met again on the way is a loop.
+    enum Mark { Unseen, OnPath, Done };
+    std::vector<Mark> mark(computed.size(), Unseen);
+    std::function<bool(int)> loops = [&](int k) {
+        mark[k] = OnPath;
+        for (int used : uses[k]) {
+            if (mark[used] == OnPath || (mark[used] == Unseen && loops(used))) {
+                return true;
+            }
+        }
+        mark[k] = Done;
+        return false;
+    };
+    for (int k = 0; k < computed.size(); ++k) {
+        if (mark[k] == Unseen && loops(k)) {
+            return computed[k];
+        }
+    }
+    return {};
+}
 
 std::optional<ViewDefinition> ViewDefinition::fromJson(const QByteArray& json, QString* error) {
     QJsonParseError parseError;
@@ -358,6 +436,9 @@ std::optional<ViewDefinition> ViewDefinition::fromJson(const QByteArray& json, Q
                    QStringLiteral(" shows an unknown column"));
         }
         pr.objects.append(obj);
+    }
+    if (const QString looping = def.selfReferringCompute(); !looping.isEmpty()) {
+        r.fail(QStringLiteral("object ") + looping + QStringLiteral(" refers to itself"));
     }
     if (!r.error.isEmpty()) {
         if (error) {

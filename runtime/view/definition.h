@@ -194,6 +194,9 @@ class ViewDefinition {
     // The band's height (group bands by their group level).
     int bandHeight(const Band& band) const;
     bool hasUpdateTable() const { return !update.isEmpty(); }
+    // The first computed field whose expression needs its own value, directly or through other
+    // computed fields (`c = sum(c for all)`); empty when none. Such a field has no value.
+    QString selfReferringCompute() const;
 };
 
 }  // namespace dulo::view

@@ -5,6 +5,7 @@
 #include "runtime/view/expr_tree.h"
 #include "runtime/view/expression.h"
 #include "runtime/view/format.h"
+#include "runtime/view/rounding.h"
 
 #include <QDate>
 
@@ -58,9 +59,13 @@ db::ValueType valueTypeOf(K kind) {
     }
 }
 
-// A count or position argument of a text function: truncated to a whole number.
+// A count or position argument of a text function: truncated to a whole number; not a number
+// at all (NaN) counts as 0.
 qint64 whole(const Value& v) {
     const double d = v.toDouble();
+    if (std::isnan(d)) {
+        return 0;
+    }
     if (d >= 1e15) {
         return qint64(1e15);
     }
@@ -68,6 +73,11 @@ qint64 whole(const Value& v) {
         return qint64(-1e15);
     }
     return qint64(d);
+}
+
+// A red, green or blue part of rgb().
+qint64 colorPart(const Value& v) {
+    return std::clamp<qint64>(whole(v), 0, 255);
 }
 
 // "yyyy-mm-dd" (also with / or . between the parts); a time after a blank is ignored.
@@ -400,7 +410,8 @@ class Evaluator {
                 }
                 bool ok = false;
                 const double d = a[0].s.trimmed().toDouble(&ok);
-                return ok ? Value::number(d) : Value::null();
+                // "nan" and "inf" read as doubles but are no numbers a view can hold.
+                return ok && std::isfinite(d) ? Value::number(d) : Value::null();
             }
             case Fn::Date:
                 if (a[0].kind == K::Date) {
@@ -414,13 +425,16 @@ class Evaluator {
                 if (!a[0].isNumeric() || !a[1].isNumeric() || !a[2].isNumeric()) {
                     return Value::null();
                 }
-                return Value::integer(whole(a[0]) + 256 * whole(a[1]) + 65536 * whole(a[2]));
+                // Each part is a byte: a larger or smaller one is held at 255 or 0.
+                return Value::integer(colorPart(a[0]) + 256 * colorPart(a[1]) +
+                                      65536 * colorPart(a[2]));
             default:
                 return Value::null();
         }
     }
 
-    // sum / count over the rows of the whole view (for all) or of the row's group.
+    // sum / count over the rows of the whole view (for all) or of the row's group; the same
+    // rows give the same answer, so a pass over many rows asks for it once.
     Value aggregate(const Node& n, int row) const {
         int first = 1;
         int last = ctx_.rowCount();
@@ -429,6 +443,21 @@ class Evaluator {
             first = range.first;
             last = range.second;
         }
+        AggregateCache* cache = ctx_.aggregates();
+        const int index = int(&n - p_.nodes.data());
+        if (cache) {
+            if (const QVariant* kept = cache->find(&p_, index, first, last)) {
+                return Value::fromVariant(*kept);
+            }
+        }
+        const Value v = aggregateOver(n, first, last);
+        if (cache) {
+            cache->keep(&p_, index, first, last, v.toVariant());
+        }
+        return v;
+    }
+
+    Value aggregateOver(const Node& n, int first, int last) const {
         if (n.fn == Fn::Count) {
             qint64 count = 0;
             for (int r = first; r <= last; ++r) {

@@ -9,7 +9,14 @@
 namespace dulo::view::detail {
 
 qint64 toMs(const QDateTime& dt) {
-    return dt.date().toJulianDay() * kMsPerDay + dt.time().msecsSinceStartOfDay();
+    qint64 ms = 0;
+    // A date near the end of the calendar has no millisecond count: it stays at the end.
+    if (__builtin_mul_overflow(dt.date().toJulianDay(), kMsPerDay, &ms) ||
+        __builtin_add_overflow(ms, qint64(dt.time().msecsSinceStartOfDay()), &ms)) {
+        return dt.date().toJulianDay() < 0 ? std::numeric_limits<qint64>::min()
+                                           : std::numeric_limits<qint64>::max();
+    }
+    return ms;
 }
 
 QDateTime fromMs(qint64 ms) {
@@ -203,9 +210,22 @@ int compare(const ValueRef& a, const ValueRef& b, bool* comparable) {
     }
     const auto isTime = [](K k) { return k == K::Date || k == K::DateTime; };
     if (isTime(a.kind) && isTime(b.kind)) {
-        const qint64 x = a.kind == K::Date ? a.l * kMsPerDay : a.l;
-        const qint64 y = b.kind == K::Date ? b.l * kMsPerDay : b.l;
-        return order(x, y);
+        if (a.kind == b.kind) {
+            return order(a.l, b.l);
+        }
+        // A date against a datetime: day by day, then the time of day (a date is its
+        // midnight). No date is turned into milliseconds, which a far date has no room for.
+        const auto dayAndTime = [](const ValueRef& v) -> std::pair<qint64, qint64> {
+            if (v.kind == K::Date) {
+                return {v.l, 0};
+            }
+            const qint64 rest = v.l % kMsPerDay;
+            return rest < 0 ? std::pair{v.l / kMsPerDay - 1, rest + kMsPerDay}
+                            : std::pair{v.l / kMsPerDay, rest};
+        };
+        const auto [dayA, timeA] = dayAndTime(a);
+        const auto [dayB, timeB] = dayAndTime(b);
+        return dayA != dayB ? order(dayA, dayB) : order(timeA, timeB);
     }
     if (a.kind == K::Bool && b.kind == K::Bool) {
         return order(a.l, b.l);

@@ -45,6 +45,20 @@ int ExprContext::currentRow() const {
     return 0;
 }
 
+AggregateCache* ExprContext::aggregates() const {
+    return nullptr;
+}
+
+const QVariant* AggregateCache::find(const void* program, int node, int first, int last) const {
+    const auto it = values_.find({program, node, first, last});
+    return it == values_.end() ? nullptr : &it->second;
+}
+
+void AggregateCache::keep(const void* program, int node, int first, int last,
+                          const QVariant& value) {
+    values_[{program, node, first, last}] = value;
+}
+
 // --- Expression ------------------------------------------------------------------------------
 
 Expression::Expression() = default;

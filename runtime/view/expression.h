@@ -7,16 +7,31 @@
 // and then evaluated per row with no name lookups and no exceptions.
 
 #include "runtime/db/value.h"
+#include "runtime/view/rounding.h"
 
 #include <QString>
 #include <QVariant>
 
+#include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 namespace dulo::view {
+
+// Sums and counts kept through one pass over the rows of a view (a filter, a sort), so that an
+// aggregate in an expression is worked out once per pass, not once per row. Valid only while
+// the rows and their values stay as they are: make one for each pass.
+class AggregateCache {
+  public:
+    [[nodiscard]] const QVariant* find(const void* program, int node, int first, int last) const;
+    void keep(const void* program, int node, int first, int last, const QVariant& value);
+
+  private:
+    std::map<std::tuple<const void*, int, int, int>, QVariant> values_;
+};
 
 // What an expression sees: the rows of a view. Rows are 1-based.
 class ExprContext {
@@ -50,6 +65,9 @@ class ExprContext {
     // The current row of the control showing the view, for currentrow(); 0 (the default)
     // means none. getrow() is always the row being evaluated.
     virtual int currentRow() const;
+    // Where aggregates keep their results during a pass over the rows; nullptr (the default)
+    // works each one out anew.
+    virtual AggregateCache* aggregates() const;
 };
 
 namespace detail {
@@ -99,10 +117,6 @@ class Expression {
 // Orders two values as sorts and comparisons do: null before everything, numbers by value,
 // texts in GBK byte order, dates and datetimes in time; values of different kinds by kind.
 [[nodiscard]] int compareValues(const QVariant& a, const QVariant& b);
-
-// The one rounding of the system: `decimals` places, half away from zero on the decimal value
-// (2.675 rounds to 2.68, -0.5 to -1).
-[[nodiscard]] double roundHalfAway(double value, int decimals);
 
 // One key of a sort text.
 struct SortKey {

@@ -1,17 +1,15 @@
 #include "runtime/view/format_decimal.h"
 
-#include "runtime/view/expression.h"
-
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
-namespace dulo::view {
-
-namespace detail {
+namespace dulo::view::detail {
 
 namespace {
+
+constexpr int kSignificantDigits = 15;
 
 // Adds one unit at the last digit of `digits` (ASCII '0'..'9'); answers true on a carry out.
 bool increment(std::string& digits) {
@@ -33,10 +31,12 @@ Decimal toDecimal(double value, int decimals) {
         out.fraction = QString(std::max(decimals, 0), QLatin1Char('0'));
         return out;
     }
-    // Shortest form that reads back as the same double: "d.ddde±x".
+    // The decimal value as shown, to 15 significant digits: "d.ddddddddddddddde±x". Digits past
+    // the 15th are the binary's noise (3 * 0.155 is 0.46499999999999997) and must not decide a
+    // rounding.
     char buf[64];
-    const auto res =
-        std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value),
+                                   std::chars_format::scientific, kSignificantDigits - 1);
     const std::string sci(buf, res.ptr);
     const auto e = sci.find('e');
     std::string mantissa;
@@ -93,19 +93,4 @@ Decimal toDecimal(double value, int decimals) {
     return out;
 }
 
-}  // namespace detail
-
-double roundHalfAway(double value, int decimals) {
-    if (!std::isfinite(value)) {
-        return value;
-    }
-    const detail::Decimal d = detail::toDecimal(value, decimals);
-    QString text = d.whole.isEmpty() ? QStringLiteral("0") : d.whole;
-    if (!d.fraction.isEmpty()) {
-        text += QLatin1Char('.') + d.fraction;
-    }
-    const double magnitude = text.toDouble();
-    return d.negative ? -magnitude : magnitude;
-}
-
-}  // namespace dulo::view
+}  // namespace dulo::view::detail

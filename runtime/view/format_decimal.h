@@ -1,8 +1,9 @@
 #pragma once
 
-// Decimal digits of a double, rounded half away from zero on its shortest decimal form, so that
-// 2.675 (stored as 2.67499999…) rounds to 2.68 as a person reading "2.675" expects. The one
-// rounding of the system (roundHalfAway) and every number format go through here.
+// Decimal digits of a double, rounded half away from zero on its decimal value to 15 significant
+// digits, so that 2.675 (stored as 2.67499999…) rounds to 2.68 as a person reading "2.675"
+// expects. The one rounding of the system (roundHalfAway) and every number format go through
+// here.
 
 #include <QString>
 

@@ -153,6 +153,77 @@ TEST_F(Attributes, SavedPresentationRoundTrip) {
     EXPECT_EQ(fresh->retrieve(), 2);
 }
 
+// A grid designed with room between its columns, as the system's grids are: every saved and
+// restored layout, and every later one, must put the columns where they stood.
+TEST_F(Attributes, ASavedLayoutKeepsTheDesignedRoomBetweenColumns) {
+    ViewDefinition gapped = itemDefinition();
+    gapped.name = QStringLiteral("dw_test_gapped");
+    const QList<QPair<QString, int>> designedX = {
+        {"id", 5}, {"name", 209}, {"qty", 513}, {"cls", 717}, {"made", 871}};  // 4 units apart
+    for (const auto& [column, x] : designedX) {
+        for (const QString& name : {column, column + "_t"}) {
+            gapped.object(name)->x = x;
+        }
+    }
+    gapped.object("cls_sum")->x = 717;
+    auto make = [&] {
+        auto s = std::make_unique<DataStore>();
+        s->setDefinition(gapped);
+        return s;
+    };
+    const char* attributes[] = {"id.x",        "name.x",       "qty.x",        "cls.x",
+                                "made.x",      "name_t.x",     "cls_sum.x",    "qty.width",
+                                "qty_t.width", "made.visible", "cls_sum.width"};
+    auto layout = [&](const DataStore& s) {
+        QStringList out;
+        for (const char* a : attributes) {
+            out << QString::fromUtf8(a) + "=" + s.describe(a);
+        }
+        return out;
+    };
+    struct Case {
+        const char* what;
+        const char* changes;
+        const char* qtyX;  // where the third column stands afterwards
+    };
+    const Case cases[] = {
+        {"as designed", "", "513"},
+        {"a wider first column", "id.width=300", "613"},
+        {"a column hidden", "name.visible=0", "209"},
+        {"a column hidden and shown again", "name.visible=0 name.visible=1", "209"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto original = make();
+        ASSERT_EQ(original->modify(QString::fromUtf8(c.changes)), "");
+        EXPECT_EQ(original->describe("qty.x"), c.qtyX);
+        // Closed and opened again, twice: the second opening reads what the first one saved.
+        auto reopened = make();
+        ASSERT_EQ(reopened->create(original->describe("DataWindow.Syntax")), 1);
+        EXPECT_EQ(layout(*reopened), layout(*original));
+        auto again = make();
+        ASSERT_EQ(again->create(reopened->describe("DataWindow.Syntax")), 1);
+        EXPECT_EQ(layout(*again), layout(*original));
+    }
+    // A layout saved without positions closes the columns up with the designed room.
+    auto older = make();
+    ASSERT_EQ(older->create("{\"layout\":1,\"view\":\"dw_test_gapped\",\"columns\":["
+                            "{\"name\":\"id\",\"width\":300,\"visible\":true}]}"),
+              1);
+    EXPECT_EQ(older->describe("name.x"), "309");
+    EXPECT_EQ(older->describe("qty.x"), "613");
+    // Positions that are not whole numbers in range are garbage: the layout stays as it is.
+    for (const char* x : {"\"x\":\"5\"", "\"x\":1.5", "\"x\":1e9"}) {
+        auto fresh = make();
+        ASSERT_EQ(fresh->modify("id.width=250"), "");
+        QString text = make()->describe("DataWindow.Syntax");
+        text.replace("\"x\":5}", QString::fromUtf8(x) + "}");  // the first column's
+        ASSERT_NE(text, make()->describe("DataWindow.Syntax"));
+        EXPECT_EQ(fresh->create(text), -1) << x;
+        EXPECT_EQ(fresh->describe("name.x"), "259") << x;  // as it was before
+    }
+}
+
 TEST_F(Attributes, AGarbledPresentationKeepsTheDesignedLayout) {
     const QString good = ds->describe("DataWindow.Syntax");
     QString otherView = good;

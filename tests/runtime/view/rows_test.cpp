@@ -256,5 +256,37 @@ TEST_F(Rows, ProtectAndDisplayFollowTheDefinition) {
     EXPECT_EQ(ds->displayText(1, "id_t"), "编码");
 }
 
+// Header, footer and summary objects are painted at row 0, also of a view without rows; a
+// filter holding an aggregate works it out once for all rows.
+TEST_F(Rows, AggregatesOutsideTheRowsAndInFilters) {
+    const struct {
+        const char* expression;
+        int row;
+        QVariant expected;
+    } cases[] = {
+        {"sum(qty for group 1)", 2, 17.0},       {"sum(qty for group 1)", 0, QVariant()},
+        {"sum(qty for group 1)", 9, QVariant()}, {"count(qty for all)", 0, qint64(3)},
+        {"sum(qty for all)", 0, 17.0},
+    };
+    ASSERT_EQ(ds->setSort("cls A id A"), 1);
+    ds->sort();
+    for (const auto& c : cases) {
+        EXPECT_EQ(ds->evaluate(c.expression, c.row), c.expected) << c.expression << " " << c.row;
+    }
+    auto empty = store();
+    for (const char* e : {"sum(qty for group 1)", "count(qty for group 1)", "sum(qty for all)"}) {
+        for (int row : {0, 1}) {
+            const QVariant v = empty->evaluate(e, row);
+            EXPECT_TRUE(v.isNull() || v == QVariant(qint64(0))) << e << " " << row;
+        }
+    }
+    ASSERT_EQ(ds->setFilter("qty * 3 > sum(qty for all)"), 1);
+    ds->filter();
+    EXPECT_EQ(ids(*ds), QStringList({"A3"}));
+    ASSERT_EQ(ds->setFilter("qty * 4 > sum(qty for all)"), 1);  // the held-out rows count too
+    ds->filter();
+    EXPECT_EQ(ids(*ds), QStringList({"A1", "A3"}));
+}
+
 }  // namespace
 }  // namespace dulo::view::testing

@@ -224,7 +224,17 @@ TEST(ExprFunctions, ConditionalAndNumeric) {
         {"round(cnt, 0)", 1, L(3)},              // a whole number stays whole
         {"round(qty * price, 2)", 4, N(-8.36)},  // -8.359375
         {"round(nothing, 2)", 1, Null},
+        // Products whose binary value lies just under the half that the decimal value shows.
+        {"round(3 * 0.155, 2)", 1, N(0.47)},
+        {"round(2.675 * 3, 2)", 1, N(8.03)},
+        {"round(1.15 * 3, 1)", 1, N(3.5)},
+        {"round(-3 * 0.155, 2)", 1, N(-0.47)},
+        {"round(0.1 + 0.2, 16)", 1, N(0.3)},  // past 15 digits nothing is left to round
         {"rgb(128, 0, 0)", 1, L(128)},
+        {"rgb(0, 0, 200000000000000)", 1, L(255 * 65536)},  // each part is held to a byte
+        {"rgb(-5, 300, 0)", 1, L(255 * 256)},
+        {"number('nan')", 1, Null},
+        {"number('-inf')", 1, Null},
         {"if(int(getrow()/2)=getrow()/2, rgb(255,255,230), rgb(255,255,255))", 2,
          L(255 + 255 * 256 + 230 * 65536)},
         {"if(int(getrow()/2)=getrow()/2, rgb(255,255,230), rgb(255,255,255))", 3,
@@ -243,6 +253,8 @@ TEST(ExprFunctions, TextsAndDates) {
         {"left(code, 10)", 1, T("A01")},
         {"left(code, 1)", 3, Null},
         {"left(name, 1)", 1, T("巴")},  // counts characters, never half a character
+        {"left('abc', number('nan'))", 1, Null},
+        {"mid('abc', 2, number('nan'))", 1, Null},
         {"right('abcdef', 2)", 1, T("ef")},
         {"right(name, 1)", 1, T("豆")},
         {"mid('abcdef', 2, 3)", 1, T("bcd")},
@@ -301,6 +313,80 @@ struct ErrorCase {
     const char* message;
     int position;
 };
+
+// Dates at the ends of the calendar have no millisecond count: a date compared with a datetime
+// goes day by day.
+TEST(ExprComparison, FarDatesAgainstDatetimes) {
+    const QDate far = QDate::fromJulianDay(700'000'000'000);
+    const QDate early = QDate::fromJulianDay(-700'000'000'000);
+    ASSERT_TRUE(far.isValid() && early.isValid());
+    TableContext t({{"far", ValueType::Date},
+                    {"early", ValueType::Date},
+                    {"stamp", ValueType::DateTime},
+                    {"day", ValueType::Date}},
+                   {{far, early, QDateTime(QDate(2024, 1, 5), QTime(8, 30)), QDate(2024, 1, 5)},
+                    {far, early, QDateTime(QDate(2024, 1, 4), QTime(23, 59)), QDate(2024, 1, 5)}});
+    const struct {
+        const char* text;
+        int row;
+        bool expected;
+    } cases[] = {
+        {"far > stamp", 1, true},   {"stamp < far", 1, true},       {"early < stamp", 1, true},
+        {"stamp > early", 1, true}, {"far = stamp", 1, false},      {"day < stamp", 1, true},
+        {"day > stamp", 2, true},   {"day = date(stamp)", 1, true}, {"far > early", 1, true},
+    };
+    for (const auto& c : cases) {
+        const Expression e = Expression::compile(QString::fromUtf8(c.text), t);
+        ASSERT_TRUE(e.isValid()) << c.text;
+        EXPECT_EQ(e.test(t, c.row), c.expected) << c.text << " on row " << c.row;
+    }
+}
+
+// A context that counts the cells it is asked for and keeps aggregates as a view's pass does.
+class CountingContext : public TableContext {
+  public:
+    using TableContext::TableContext;
+    QVariant value(int row, int column) const override {
+        ++reads;
+        return TableContext::value(row, column);
+    }
+    AggregateCache* aggregates() const override { return cache; }
+    mutable int reads = 0;
+    AggregateCache* cache = nullptr;
+};
+
+// An aggregate in a filter is the same for every row of one pass: asked for once, not per row.
+TEST(ExprAggregates, OnePassWorksEachAggregateOutOnce) {
+    std::vector<std::vector<QVariant>> rows;
+    for (int r = 1; r <= 400; ++r) {
+        rows.push_back({double(r), QString(r <= 100 ? "A" : "B")});
+    }
+    CountingContext t({{"qty", ValueType::Number}, {"grp", ValueType::Char}}, rows);
+    for (const char* text :
+         {"qty * 400 > sum(qty for all)", "qty > sum(qty for all) / count(qty for all) + 10"}) {
+        SCOPED_TRACE(text);
+        const Expression e = Expression::compile(QString::fromUtf8(text), t);
+        ASSERT_TRUE(e.isValid()) << e.errorText().toStdString();
+        std::vector<int> passing[2];
+        for (const bool kept : {false, true}) {
+            AggregateCache cache;
+            t.cache = kept ? &cache : nullptr;
+            t.reads = 0;
+            for (int r = 1; r <= t.rowCount(); ++r) {
+                if (e.test(t, r)) {
+                    passing[kept].push_back(r);
+                }
+            }
+            if (kept) {
+                EXPECT_LT(t.reads, 10 * t.rowCount());  // a few cells a row, not all rows a row
+            } else {
+                EXPECT_GT(t.reads, 100 * t.rowCount());
+            }
+        }
+        EXPECT_EQ(passing[true], passing[false]);
+        EXPECT_FALSE(passing[true].empty());
+    }
+}
 
 TEST(ExprErrors, SyntaxAndNamesAreCompileErrorsWithPositions) {
     const ErrorCase cases[] = {
