@@ -1,6 +1,7 @@
 // The view engine against hand-written code on the same 100,000 rows of 10 columns: retrieve
-// against a straight sqlite3 read, filter against a plain loop, sort against std::stable_sort,
-// and Update of 10,000 changed rows. The ratios are printed at the end of the run.
+// against a straight sqlite3 read, filter (also one holding a sum) against a plain loop, one
+// expression against the same test by hand, sort against std::stable_sort, and Update of
+// 10,000 changed rows. The ratios are printed at the end of the run.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -8,6 +9,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -16,6 +18,7 @@
 
 #include "runtime/db/transaction.h"
 #include "runtime/view/datastore.h"
+#include "runtime/view/expression.h"
 
 namespace {
 
@@ -159,6 +162,7 @@ DataStore* engineStore() {
 }
 
 const char* kFilter = "qty > 50 and cls = 3";
+const char* kAggregateFilter = "qty * 100000 > sum(qty for all)";
 const char* kSort = "name A model A";
 
 void BM_RetrieveEngine(benchmark::State& state) {
@@ -186,7 +190,7 @@ double secondsOf(Work work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_FilterEngine(benchmark::State& state) {
+void filterEngine(benchmark::State& state, const char* filter) {
     DataStore* ds = engineStore();
     ds->setSort("");
     int shown = 0;
@@ -195,7 +199,7 @@ void BM_FilterEngine(benchmark::State& state) {
         ds->setFilter("");
         ds->filter();
         state.SetIterationTime(secondsOf([&] {
-            ds->setFilter(kFilter);
+            ds->setFilter(filter);
             ds->filter();
             shown = ds->rowCount();
         }));
@@ -205,19 +209,101 @@ void BM_FilterEngine(benchmark::State& state) {
     ds->filter();
 }
 
-void BM_FilterRaw(benchmark::State& state) {
+template <typename Passes>
+void filterRaw(benchmark::State& state, Passes passes) {
     const std::vector<RawRow> rows = rawRead();
     size_t shown = 0;
     for (auto _ : state) {
         std::vector<const RawRow*> pass;
         std::vector<const RawRow*> out;
+        const auto test = passes(rows);
         for (const RawRow& r : rows) {
-            (r.qty > 50 && r.cls == 3 ? pass : out).push_back(&r);
+            (test(r) ? pass : out).push_back(&r);
         }
         shown = pass.size();
         benchmark::DoNotOptimize(pass.data());
     }
     state.counters["shown"] = static_cast<double>(shown);
+}
+
+void BM_FilterEngine(benchmark::State& state) {
+    filterEngine(state, kFilter);
+}
+
+void BM_FilterRaw(benchmark::State& state) {
+    filterRaw(state, [](const std::vector<RawRow>&) {
+        return [](const RawRow& r) { return r.qty > 50 && r.cls == 3; };
+    });
+}
+
+// A filter holding an aggregate: the sum is the same for every row of the pass.
+void BM_FilterAggregateEngine(benchmark::State& state) {
+    filterEngine(state, kAggregateFilter);
+}
+
+void BM_FilterAggregateRaw(benchmark::State& state) {
+    filterRaw(state, [](const std::vector<RawRow>& rows) {
+        double sum = 0;
+        for (const RawRow& r : rows) {
+            sum += r.qty;
+        }
+        return [sum](const RawRow& r) { return r.qty * kRows > sum; };
+    });
+}
+
+// The expression alone, over cells held in memory, against the same test written by hand: the
+// compiled names and the flat tree must keep a filter close to a plain loop.
+class MemoryRows : public dulo::view::ExprContext {
+  public:
+    MemoryRows() {
+        cells.reserve(kRows);
+        for (int r = 0; r < kRows; ++r) {
+            cells.push_back({double(r % 1000), QString(r % 3 == 0 ? "A01" : "B02")});
+        }
+    }
+    int columnIndex(const QString& name) const override {
+        return name == QLatin1String("ms_qntty") ? 0 : name == QLatin1String("sc_id") ? 1 : -1;
+    }
+    QVariant value(int row, int column) const override { return cells[row - 1][column]; }
+    int rowCount() const override { return kRows; }
+    int columnCount() const override { return 2; }
+    std::optional<dulo::db::ValueType> columnType(int column) const override {
+        return column == 0 ? dulo::db::ValueType::Number : dulo::db::ValueType::Char;
+    }
+    std::vector<std::array<QVariant, 2>> cells;
+};
+
+const MemoryRows& memoryRows() {
+    static const MemoryRows rows;
+    return rows;
+}
+
+void BM_ExpressionTest(benchmark::State& state) {
+    const MemoryRows& t = memoryRows();
+    const auto filter = dulo::view::Expression::compile("ms_qntty >= 500 and sc_id = \"A01\"", t);
+    int n = 0;
+    for (auto _ : state) {
+        n = 0;
+        for (int r = 1; r <= kRows; ++r) {
+            n += filter.test(t, r) ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(n);
+    }
+    state.counters["shown"] = n;
+}
+
+void BM_ExpressionHand(benchmark::State& state) {
+    const MemoryRows& t = memoryRows();
+    const QString code("A01");
+    int n = 0;
+    for (auto _ : state) {
+        n = 0;
+        for (int r = 1; r <= kRows; ++r) {
+            n += t.value(r, 0).toDouble() >= 500 && t.value(r, 1).toString() == code ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(n);
+    }
+    state.counters["shown"] = n;
 }
 
 void BM_SortEngine(benchmark::State& state) {
@@ -272,6 +358,10 @@ BENCHMARK(BM_RetrieveRaw)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RetrieveEngine)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FilterRaw)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_FilterEngine)->Unit(benchmark::kMillisecond)->Iterations(20)->UseManualTime();
+BENCHMARK(BM_FilterAggregateRaw)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FilterAggregateEngine)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_ExpressionHand)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_ExpressionTest)->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_SortRaw)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(BM_SortEngine)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(BM_Update10k)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -323,6 +413,10 @@ int main(int argc, char** argv) {
          "BM_RetrieveRaw/iterations:5", 3},
         {"filter / hand-written loop", "BM_FilterEngine/iterations:20/manual_time",
          "BM_FilterRaw/iterations:20", 10},
+        {"filter with a sum / hand-written", "BM_FilterAggregateEngine/iterations:5/manual_time",
+         "BM_FilterAggregateRaw/iterations:5", 20},
+        {"expression / hand-written test", "BM_ExpressionTest/iterations:7",
+         "BM_ExpressionHand/iterations:7", 10},
         {"sort / std::stable_sort", "BM_SortEngine/iterations:5/manual_time",
          "BM_SortRaw/iterations:5/manual_time", 3}};
     bool met = true;

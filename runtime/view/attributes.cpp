@@ -572,7 +572,10 @@ QString DataStore::modify(const QString& assignments) {
     ViewDefinition& def = d->def;
     bool layout = false;
     bool definition = false;
-    for (const auto& [rawKey, value] : *pairs) {
+    for (const auto& assignment : *pairs) {
+        // Not a structured binding: clang 14 lets no lambda capture one.
+        const QString& rawKey = assignment.first;
+        const QString& value = assignment.second;
         const QString key = rawKey.toLower();
         auto refuse = [&] { return QStringLiteral("Unknown attribute or bad value: ") + rawKey; };
         if (key == QLatin1String("datawindow.table.filter")) {

@@ -364,11 +364,16 @@ TEST_F(GoodsWindow, TheLayoutIsSavedAtCloseAndGarbageGivesTheDesignedOne) {
         EXPECT_EQ(ui::findWindow<w_mtrl_mng>(), nullptr);
     }
     EXPECT_FALSE(value("SELECT mtrl_mng_style FROM system_status WHERE id = 1").isNull());
-    {
+    // Every later opening lays the grid out alike, with the designed 4 units between columns.
+    for (int opening = 2; opening <= 3; ++opening) {
+        SCOPED_TRACE(opening);
         ui::testing::Driver d;
         auto* w = d.open<w_mtrl_mng>();
         EXPECT_EQ(w->dw_2->describe("mtrl_name.width"), "900");
+        EXPECT_EQ(w->dw_2->describe("mtrl_name.x mtrl_fj1.x mtrl_fj1_t.x mtrl_convdig.x"),
+                  "256\n1160\n1160\n2516");
         EXPECT_EQ(w->dw_2->rowCount(), 53);
+        d.click(w->cb_exit);
     }
     for (const char* garbage : {"garbage",
                                 "{\"layout\": 1, \"view\": \"dw_mtrl_grid_edit\", "
