@@ -1,14 +1,12 @@
 #include "runtime/report/report.h"
 
-#include <QFileInfo>
-#include <QFontMetricsF>
-#include <QImage>
 #include <QPainter>
 
 #include <algorithm>
 
 #include "runtime/report/pagecontext.h"
 #include "runtime/ui/units.h"
+#include "runtime/ui/viewpainter.h"
 #include "runtime/view/datastore.h"
 #include "runtime/view/format.h"
 
@@ -21,14 +19,11 @@ using view::BandKind;
 using view::ObjectKind;
 using view::ViewObject;
 
-// Paint dots per layout unit, across and down.
-constexpr double kDotsPerUnitX = kPaintDpi / 96.0 / ui::kUnitsPerPixelX;
-constexpr double kDotsPerUnitY = kPaintDpi / 96.0 / ui::kUnitsPerPixelY;
-// A ruled line is one screen pixel wide at 100 %.
-constexpr double kPenWidth = kPaintDpi / 96.0;
-
 QRectF toDots(double x, double y, double width, double height) {
-    return {x * kDotsPerUnitX, y * kDotsPerUnitY, width * kDotsPerUnitX, height * kDotsPerUnitY};
+    const double left = ui::unitsToDotsX(x, kPaintDpi);
+    const double top = ui::unitsToDotsY(y, kPaintDpi);
+    return {left, top, ui::unitsToDotsX(x + width, kPaintDpi) - left,
+            ui::unitsToDotsY(y + height, kPaintDpi) - top};
 }
 
 // A computed value the view cannot give itself (a page text), in the object's format.
@@ -52,42 +47,6 @@ QString formatted(const QVariant& v, const QString& format) {
             break;
     }
     return view::formatValue(v, format, type);
-}
-
-QFont fontOf(const view::Font& f) {
-    QFont font(ui::fontFamilyFor(f.face));
-    font.setPixelSize(qMax(1, qRound(f.size * kPaintDpi / 72.0)));
-    font.setWeight(QFont::Weight(std::clamp(f.weight, 100, 900)));
-    font.setItalic(f.italic);
-    font.setUnderline(f.underline);
-    return font;
-}
-
-// A colour kept as a long in an expression: red in the low byte.
-QColor colorOf(const QVariant& v, const QColor& otherwise) {
-    bool ok = false;
-    const qlonglong rgb = v.toLongLong(&ok);
-    if (!v.isValid() || !ok) {
-        return otherwise;
-    }
-    return QColor(int(rgb & 0xff), int((rgb >> 8) & 0xff), int((rgb >> 16) & 0xff));
-}
-
-Qt::Alignment alignmentOf(view::Alignment a) {
-    switch (a) {
-        case view::Alignment::Center:
-            return Qt::AlignHCenter;
-        case view::Alignment::Right:
-            return Qt::AlignRight;
-        case view::Alignment::Left:
-            break;
-    }
-    return Qt::AlignLeft;
-}
-
-bool inBand(const ViewObject& o, const Band& band) {
-    const bool grouped = band.kind == BandKind::GroupHeader || band.kind == BandKind::GroupTrailer;
-    return o.band.kind == band.kind && (!grouped || o.band.group == band.group);
 }
 
 // Group break levels of a view's rows as the view groups them now.
@@ -148,13 +107,8 @@ struct Report::Data {
         return store.definition().presentation.style == view::Style::Composite;
     }
     void layOut();
-    void paintBand(QPainter& p, const PagePlan& plan, const PlacedBand& band, int page) const;
-    void paintObjects(QPainter& p, view::DataStore& s, const Band& band, int row, double x,
-                      double y, int page) const;
-    void paintObject(QPainter& p, view::DataStore& s, const ViewObject& o, int row, double x,
-                     double y, int page) const;
-    void paintNested(QPainter& p, view::DataStore& parent, const ViewObject& o, double x, double y,
-                     int page) const;
+    void paintBand(QPainter& p, const ui::ViewPainter& painter, const PagePlan& plan,
+                   const PlacedBand& band) const;
     int rowForBand(const PagePlan& plan, const PlacedBand& band) const;
 };
 
@@ -240,8 +194,8 @@ int Report::Data::rowForBand(const PagePlan& plan, const PlacedBand& band) const
     }
 }
 
-void Report::Data::paintBand(QPainter& p, const PagePlan& plan, const PlacedBand& band,
-                             int page) const {
+void Report::Data::paintBand(QPainter& p, const ui::ViewPainter& painter, const PagePlan& plan,
+                             const PlacedBand& band) const {
     Band which;
     switch (band.kind) {
         case PlacedKind::Header:
@@ -266,126 +220,10 @@ void Report::Data::paintBand(QPainter& p, const PagePlan& plan, const PlacedBand
             return;
     }
     const Flow& flow = flows[static_cast<std::size_t>(band.flow)];
+    const QRectF area = toDots(flow.x, band.y, printableWidth / scale - flow.x, band.height);
     p.save();
-    // A band never paints over its neighbours.
-    p.setClipRect(toDots(0, band.y, printableWidth / scale, band.height), Qt::IntersectClip);
-    paintObjects(p, *flow.store, which, rowForBand(plan, band), flow.x, band.y, page);
-    p.restore();
-}
-
-void Report::Data::paintObjects(QPainter& p, view::DataStore& s, const Band& band, int row,
-                                double x, double y, int page) const {
-    for (const ViewObject& o : s.definition().presentation.objects) {
-        if (!inBand(o, band)) {
-            continue;
-        }
-        if (!s.isObjectVisible(o.name, row)) {
-            continue;
-        }
-        paintObject(p, s, o, row, x, y, page);
-    }
-}
-
-void Report::Data::paintObject(QPainter& p, view::DataStore& s, const ViewObject& o, int row,
-                               double x, double y, int page) const {
-    const QRectF rect = toDots(x + o.x, y + o.y, o.width, o.height);
-    QPen pen(o.color, kPenWidth * std::max(1, o.penWidth));
-    switch (o.kind) {
-        case ObjectKind::Line:
-            p.setPen(pen);
-            p.drawLine(rect.topLeft(), rect.bottomRight());
-            return;
-        case ObjectKind::Rectangle:
-            p.setPen(pen);
-            p.setBrush(o.background.isValid() ? QBrush(o.background) : QBrush());
-            p.drawRect(rect);
-            return;
-        case ObjectKind::Picture: {
-            const QImage image(o.picture);
-            if (!image.isNull()) {
-                p.drawImage(rect, image);
-            }
-            return;
-        }
-        case ObjectKind::Report:
-            paintNested(p, s, o, x + o.x, y + o.y, page);
-            return;
-        default:
-            break;
-    }
-
-    QString text;
-    if (o.kind == ObjectKind::Text) {
-        text = o.text;
-    } else if (o.kind == ObjectKind::Compute && (mentionsPage(o.expression) || row < 1)) {
-        text = formatted(
-            PageContext(s, page, int(plans.size())).evaluate(o.expression, std::max(row, 1)),
-            o.format);
-    } else if (row >= 1) {
-        text = s.displayText(row, o.name);
-    }
-
-    QColor background = o.background;
-    QColor color = o.color;
-    if (row >= 1 && !o.backgroundExpression.isEmpty()) {
-        background = colorOf(s.evaluate(o.backgroundExpression, row), background);
-    }
-    if (row >= 1 && !o.colorExpression.isEmpty()) {
-        color = colorOf(s.evaluate(o.colorExpression, row), color);
-    }
-    if (background.isValid()) {
-        p.fillRect(rect, background);
-    }
-    if (!text.isEmpty()) {
-        const QFont font = fontOf(o.font);
-        p.setFont(font);
-        p.setPen(color);
-        // Text keeps clear of the cell's ruled lines.
-        const QRectF inside = rect.adjusted(kPenWidth * 2, 0, -kPenWidth * 2, 0);
-        const bool wraps = inside.height() >= 2 * QFontMetricsF(font).lineSpacing();
-        p.save();
-        p.setClipRect(rect, Qt::IntersectClip);
-        p.drawText(inside,
-                   int(alignmentOf(o.alignment) | Qt::AlignVCenter) |
-                       (wraps ? Qt::TextWordWrap : Qt::TextSingleLine),
-                   text);
-        p.restore();
-    }
-    p.setPen(QPen(Qt::black, kPenWidth));
-    p.setBrush(Qt::NoBrush);
-    switch (o.border) {
-        case view::Border::None:
-            break;
-        case view::Border::Underline:
-            p.drawLine(rect.bottomLeft(), rect.bottomRight());
-            break;
-        default:
-            // Ruled cells print their lines whether or not they hold a value.
-            p.drawRect(rect);
-            break;
-    }
-}
-
-// A nested report standing in a band that does not flow (a heading report): its header, rows
-// and summary one below the other, inside its object's box.
-void Report::Data::paintNested(QPainter& p, view::DataStore& parent, const ViewObject& o, double x,
-                               double y, int page) const {
-    view::DataStore* child = parent.getChild(o.name);
-    if (child == nullptr) {
-        return;
-    }
-    const view::Presentation& cp = child->definition().presentation;
-    p.save();
-    p.setClipRect(toDots(x, y, o.width, o.height), Qt::IntersectClip);
-    const int rows = child->rowCount();
-    double top = y;
-    paintObjects(p, *child, {BandKind::Header, 0}, rows > 0 ? 1 : 0, x, top, page);
-    top += cp.headerHeight;
-    for (int r = 1; r <= rows && cp.detailHeight > 0 && top < y + o.height; ++r) {
-        paintObjects(p, *child, {BandKind::Detail, 0}, r, x, top, page);
-        top += cp.detailHeight;
-    }
-    paintObjects(p, *child, {BandKind::Summary, 0}, rows, x, top, page);
+    p.translate(area.topLeft());
+    painter.paintBand(p, *flow.store, which, rowForBand(plan, band), area.width());
     p.restore();
 }
 
@@ -469,11 +307,23 @@ void Report::paintPage(int page, QPainter& painter) const {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.fillRect(QRectF(QPointF(0, 0), pageSize()), Qt::white);
-    painter.translate(d->marginLeft * kDotsPerUnitX, d->marginTop * kDotsPerUnitY);
+    painter.translate(ui::unitsToDotsX(d->marginLeft, kPaintDpi),
+                      ui::unitsToDotsY(d->marginTop, kPaintDpi));
     painter.setClipRect(toDots(0, 0, d->printableWidth, d->printableHeight));
     painter.scale(d->scale, d->scale);
+    // Page texts (page(), pageCount()) come from the page; everything else from the view.
+    ui::ViewPainter objects(kPaintDpi);
+    const int pages = pageCount();
+    objects.textOf = [page, pages](const view::DataStore& s, const ViewObject& o,
+                                   int row) -> std::optional<QString> {
+        if (o.kind != ObjectKind::Compute || (row >= 1 && !mentionsPage(o.expression))) {
+            return std::nullopt;
+        }
+        return formatted(PageContext(s, page, pages).evaluate(o.expression, std::max(row, 1)),
+                         o.format);
+    };
     for (const PlacedBand& band : plan.bands) {
-        d->paintBand(painter, plan, band, page);
+        d->paintBand(painter, objects, plan, band);
     }
     painter.restore();
 }

@@ -10,11 +10,18 @@ int roundAway(double v) {
 }
 }  // namespace
 
+double unitsToDotsX(double units, double dpi) {
+    return units * (dpi / 96.0) / kUnitsPerPixelX;
+}
+double unitsToDotsY(double units, double dpi) {
+    return units * (dpi / 96.0) / kUnitsPerPixelY;
+}
+
 int unitsToPixelsX(int units) {
-    return roundAway(units / kUnitsPerPixelX);
+    return roundAway(unitsToDotsX(units, 96.0));
 }
 int unitsToPixelsY(int units) {
-    return roundAway(units / kUnitsPerPixelY);
+    return roundAway(unitsToDotsY(units, 96.0));
 }
 int pixelsToUnitsX(int pixels) {
     return roundAway(pixels * kUnitsPerPixelX);

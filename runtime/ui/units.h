@@ -22,6 +22,11 @@ inline constexpr double kUnitsPerPixelY = 4.0;
 [[nodiscard]] int pixelsToUnitsX(int pixels);
 [[nodiscard]] int pixelsToUnitsY(int pixels);
 
+// Layout units as dots of a painter whose coordinates have `dpi` dots per inch: 96 is the
+// screen's pixels, a finer grid serves paper. Both the screen and the paper use these.
+[[nodiscard]] double unitsToDotsX(double units, double dpi);
+[[nodiscard]] double unitsToDotsY(double units, double dpi);
+
 // A rectangle in layout units: x grows to the right, y downwards, from the top-left corner of
 // the containing window or view.
 struct Rect {
