@@ -10,10 +10,10 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStandardItemModel>
-#include <QStyleOptionButton>
 #include <algorithm>
 
 #include "runtime/ui/messagebox.h"
+#include "runtime/ui/viewpainter.h"
 #include "runtime/view/format.h"
 
 namespace dulo::ui {
@@ -54,22 +54,11 @@ QString columnOf(const ViewObject& o) {
     return o.column.isEmpty() ? o.name : o.column;
 }
 
-// An RGB long as the view's colour expressions give it: red + green * 256 + blue * 65536.
-QColor colorOfLong(const QVariant& v) {
-    if (!v.isValid() || v.isNull()) {
-        return {};
-    }
-    const qlonglong c = v.toLongLong();
-    return QColor(static_cast<int>(c & 0xff), static_cast<int>((c >> 8) & 0xff),
-                  static_cast<int>((c >> 16) & 0xff));
-}
+// The screen paints in pixels.
+constexpr double kScreenDpi = 96.0;
 
 QFont fontOf(const view::Font& f) {
-    return makeFont({.face = f.face,
-                     .points = f.size,
-                     .bold = f.weight >= 700,
-                     .italic = f.italic,
-                     .underline = f.underline});
+    return ViewPainter(kScreenDpi).fontOf(f);
 }
 
 Qt::Alignment alignmentOf(view::Alignment a) {
@@ -94,6 +83,25 @@ bool isGridColumn(const ViewObject& o) {
            (o.kind == ObjectKind::Column || o.kind == ObjectKind::Compute);
 }
 
+// The grid's heading: each section is the heading text of its column (`<column>_t`), painted
+// like every other object of the view; a column without one keeps the plain section.
+class Heading : public QHeaderView {
+  public:
+    using Paint = std::function<bool(QPainter& p, const QRect& rect, int logical)>;
+    Heading(QWidget* parent, Paint paint)
+        : QHeaderView(Qt::Horizontal, parent), paint_(std::move(paint)) {}
+
+  protected:
+    void paintSection(QPainter* p, const QRect& rect, int logical) const override {
+        if (!paint_(*p, rect, logical)) {
+            QHeaderView::paintSection(p, rect, logical);
+        }
+    }
+
+  private:
+    Paint paint_;
+};
+
 }  // namespace
 
 DataWindow::DataWindow(Window* w, const Rect& r, const QString& dataObject, int tabOrder)
@@ -105,8 +113,18 @@ DataWindow::DataWindow(Window* w, const Rect& r, const QString& dataObject, int 
     setFrameShadow(QFrame::Sunken);
     viewport()->setAutoFillBackground(false);
 
+    // The editors exist before the heading and before any event filter is installed, so that
+    // eventFilter() never sees members that are not set yet.
+    lineEditor_ = new QLineEdit(viewport());
+    lineEditor_->setFrame(false);
+    lineEditor_->hide();
+    listEditor_ = new QComboBox(viewport());
+    listEditor_->hide();
+
     headerModel_ = new QStandardItemModel(this);
-    header_ = new QHeaderView(Qt::Horizontal, this);
+    header_ = new Heading(this, [this](QPainter& p, const QRect& rect, int logical) {
+        return paintHeading(p, rect, logical);
+    });
     header_->setModel(headerModel_);
     header_->setSectionsMovable(true);
     header_->setSectionResizeMode(QHeaderView::Interactive);
@@ -160,13 +178,8 @@ DataWindow::DataWindow(Window* w, const Rect& r, const QString& dataObject, int 
         emit doubleclicked(0, headingName(logical), QStringLiteral("text"));
     });
 
-    lineEditor_ = new QLineEdit(viewport());
-    lineEditor_->setFrame(false);
-    lineEditor_->hide();
     lineEditor_->installEventFilter(this);
     connect(lineEditor_, &QLineEdit::textEdited, this, [this] { dirty_ = true; });
-    listEditor_ = new QComboBox(viewport());
-    listEditor_->hide();
     listEditor_->installEventFilter(this);
     connect(listEditor_, qOverload<int>(&QComboBox::activated), this, [this] { dirty_ = true; });
 
@@ -352,20 +365,39 @@ void DataWindow::layoutLines() {
     horizontalScrollBar()->setPageStep(std::max(1, viewport()->width()));
 }
 
-QRect DataWindow::objectRect(const ViewObject& o, const Line& line) const {
-    const int hx = horizontalScrollBar()->value();
-    const int top = headerPixels() + line.y - verticalScrollBar()->value();
-    if (isGrid() && isGridColumn(o)) {
-        for (int i = 0; i < headerModel_->columnCount(); ++i) {
-            if (headerModel_->headerData(i, Qt::Horizontal, Qt::UserRole).toString() == o.name) {
-                return QRect(header_->sectionViewportPosition(i), top, header_->sectionSize(i),
-                             line.height);
-            }
+int DataWindow::sectionOf(const QString& name) const {
+    for (int i = 0; i < headerModel_->columnCount(); ++i) {
+        if (headerModel_->headerData(i, Qt::Horizontal, Qt::UserRole).toString() == name) {
+            return i;
         }
-        return {};
     }
-    const QRect r = toPixels({o.x, o.y, o.width, o.height});
-    return r.translated(-hx, top);
+    return -1;
+}
+
+ViewPainter DataWindow::screenPainter() const {
+    ViewPainter painter(kScreenDpi);
+    // A grid's columns stand where its heading shows them (moved and resized by the operator).
+    painter.placeOf = [this](const view::DataStore& s, const ViewObject& o,
+                             const QRectF& designed) -> QRectF {
+        if (&s != store_.get() || !isGrid() || !isGridColumn(o)) {
+            return designed;
+        }
+        const int i = sectionOf(o.name);
+        if (i < 0) {
+            return {};
+        }
+        return QRectF(header_->sectionPosition(i), designed.top(), header_->sectionSize(i),
+                      designed.height());
+    };
+    return painter;
+}
+
+QRect DataWindow::objectRect(const ViewObject& o, const Line& line) const {
+    const int top = headerPixels() + line.y - verticalScrollBar()->value();
+    return screenPainter()
+        .place(*store_, o)
+        .translated(-horizontalScrollBar()->value(), top)
+        .toAlignedRect();
 }
 
 QRect DataWindow::cellRect(int row, const QString& column) const {
@@ -377,13 +409,10 @@ QRect DataWindow::cellRect(int row, const QString& column) const {
         return {};
     }
     if (row == 0 && isGrid()) {
-        for (int i = 0; i < headerModel_->columnCount(); ++i) {
-            if (headerModel_->headerData(i, Qt::Horizontal, Qt::UserRole).toString() == o->name) {
-                return QRect(header_->sectionViewportPosition(i), 0, header_->sectionSize(i),
+        const int i = sectionOf(o->name);
+        return i < 0 ? QRect()
+                     : QRect(header_->sectionViewportPosition(i), 0, header_->sectionSize(i),
                              header_->height());
-            }
-        }
-        return {};
     }
     for (const Line& line : lines_) {
         if (line.row == row && line.band == o->band) {
@@ -393,131 +422,47 @@ QRect DataWindow::cellRect(int row, const QString& column) const {
     return {};
 }
 
-void DataWindow::paintObject(QPainter& p, const ViewObject& o, const QRect& r, int row) const {
-    if (r.isEmpty() && o.kind != ObjectKind::Line) {
-        return;
+bool DataWindow::paintHeading(QPainter& p, const QRect& rect, int logical) const {
+    const QString column =
+        headerModel_->headerData(logical, Qt::Horizontal, Qt::UserRole).toString();
+    const ViewObject* heading = store_->definition().object(column + QStringLiteral("_t"));
+    if (!heading) {
+        return false;
     }
-    QColor bg = o.background;
-    if (!o.backgroundExpression.isEmpty()) {
-        bg = colorOfLong(store_->evaluate(o.backgroundExpression, row));
-    }
-    if (bg.isValid()) {
-        p.fillRect(r, bg);
-    }
-    QColor fg = o.color;
-    if (!o.colorExpression.isEmpty()) {
-        const QColor c = colorOfLong(store_->evaluate(o.colorExpression, row));
-        if (c.isValid()) {
-            fg = c;
-        }
-    }
-    p.setPen(QPen(fg, std::max(1, o.penWidth)));
-    switch (o.kind) {
-        case ObjectKind::Line:
-            p.drawLine(r.topLeft(), r.topLeft() + QPoint(r.width(), r.height()));
-            return;
-        case ObjectKind::Rectangle:
-            p.drawRect(r.adjusted(0, 0, -1, -1));
-            return;
-        case ObjectKind::Picture: {
-            QString file = o.picture;
-            file.replace(u'\\', u'/');
-            const QPixmap pm(file);
-            if (!pm.isNull()) {
-                p.drawPixmap(r, pm);
-            }
-            return;
-        }
-        case ObjectKind::Report:
-            p.drawRect(r.adjusted(0, 0, -1, -1));
-            return;
-        default:
-            break;
-    }
-    p.setFont(fontOf(o.font));
-    const QRect inner = r.adjusted(2, 0, -2, 0);
-    if (o.kind == ObjectKind::Column && o.edit.kind == EditKind::CheckBox) {
-        QStyleOptionButton opt;
-        const QVariant v = store_->getItem(row, columnOf(o));
-        opt.state =
-            QStyle::State_Enabled | (isOn(v, o.edit.on) ? QStyle::State_On : QStyle::State_Off);
-        const int box = std::min(r.height(), style()->pixelMetric(QStyle::PM_IndicatorWidth));
-        opt.rect = QRect(inner.left(), r.top() + (r.height() - box) / 2, box, box);
-        style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &opt, &p, this);
-        p.drawText(inner.adjusted(box + 4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                   o.edit.checkText);
-    } else {
-        const QString text = o.kind == ObjectKind::Text ? o.text : store_->displayText(row, o.name);
-        p.drawText(inner, alignmentOf(o.alignment) | Qt::TextSingleLine, text);
-    }
-    switch (o.border) {
-        case view::Border::Box:
-            p.drawRect(r.adjusted(0, 0, -1, -1));
-            break;
-        case view::Border::Underline:
-            p.drawLine(r.bottomLeft(), r.bottomRight());
-            break;
-        case view::Border::Lowered:
-        case view::Border::Raised:
-        case view::Border::Shadow: {
-            const bool low = o.border == view::Border::Lowered;
-            p.setPen(low ? Qt::gray : Qt::white);
-            p.drawLine(r.topLeft(), r.topRight());
-            p.drawLine(r.topLeft(), r.bottomLeft());
-            p.setPen(low ? Qt::white : Qt::gray);
-            p.drawLine(r.bottomLeft(), r.bottomRight());
-            p.drawLine(r.topRight(), r.bottomRight());
-            break;
-        }
-        case view::Border::None:
-            break;
-    }
+    p.fillRect(rect, systemColor(SystemColor::ButtonFace));
+    screenPainter().paintObject(p, *store_, *heading, rect, std::min(1, store_->rowCount()));
+    return true;
 }
 
 void DataWindow::paintEvent(QPaintEvent*) {
     QPainter p(viewport());
     const auto& pres = store_->definition().presentation;
     p.fillRect(viewport()->rect(), pres.background.isValid() ? pres.background : Qt::white);
+    const ViewPainter painter = screenPainter();
+    const int hx = horizontalScrollBar()->value();
+    const int width = viewport()->width() + hx;
+    // A band at the viewport's `y`, its objects scrolled across with the body.
+    auto paintLine = [&](const Line& line, int y) {
+        p.save();
+        p.translate(-hx, y);
+        painter.paintBand(p, *store_, line.band, line.row, width);
+        p.restore();
+    };
     const int top = headerPixels();
     const int bottom = viewport()->height() - footerPixels();
     p.setClipRect(QRect(0, top, viewport()->width(), bottom - top));
     for (const Line& line : lines_) {
         const int y = top + line.y - verticalScrollBar()->value();
-        if (y + line.height < top || y > bottom) {
-            continue;
-        }
-        for (const ViewObject& o : pres.objects) {
-            if (o.band == line.band && store_->isObjectVisible(o.name, line.row) &&
-                (!isGrid() || !isGridColumn(o) || store_->isObjectVisible(o.name))) {
-                paintObject(p, o, objectRect(o, line), line.row);
-            }
-        }
-        if (isGrid() && line.band.kind == BandKind::Detail) {
-            p.setPen(QColor(192, 192, 192));
-            for (int v = 0; v < header_->count(); ++v) {
-                const int i = header_->logicalIndex(v);
-                const int x = header_->sectionViewportPosition(i) + header_->sectionSize(i) - 1;
-                p.drawLine(x, y, x, y + line.height - 1);
-            }
-            p.drawLine(0, y + line.height - 1, header_->length() - horizontalScrollBar()->value(),
-                       y + line.height - 1);
+        if (y + line.height >= top && y <= bottom) {
+            paintLine(line, y);
         }
     }
     // The header band (freeform and tabular) stays in place and shows the first row; the
     // footer stays at the foot.
     auto fixedBand = [&](BandKind kind, int y, int height) {
-        if (height <= 0) {
-            return;
-        }
-        p.setClipRect(QRect(0, y, viewport()->width(), height));
-        const Line band{{kind, 0},
-                        std::min(1, store_->rowCount()),
-                        y - top + verticalScrollBar()->value(),
-                        height};
-        for (const ViewObject& o : pres.objects) {
-            if (o.band.kind == kind && store_->isObjectVisible(o.name, band.row)) {
-                paintObject(p, o, objectRect(o, band), band.row);
-            }
+        if (height > 0) {
+            p.setClipRect(QRect(0, y, viewport()->width(), height));
+            paintLine({{kind, 0}, std::min(1, store_->rowCount()), 0, height}, y);
         }
     };
     if (!isGrid()) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "runtime/ui/control.h"
+#include "runtime/ui/viewpainter.h"
 #include "runtime/view/datastore.h"
 
 class QComboBox;
@@ -119,7 +120,10 @@ class DataWindow : public QAbstractScrollArea, public Control {
     [[nodiscard]] QRect objectRect(const view::ViewObject& o, const Line& line) const;
     [[nodiscard]] Hit hitTest(const QPoint& p) const;
     [[nodiscard]] QString objectType(const view::ViewObject* o) const;
-    void paintObject(QPainter& p, const view::ViewObject& o, const QRect& r, int row) const;
+    [[nodiscard]] int sectionOf(const QString& column) const;  // grid heading section, or -1
+    // The one painter of the view's objects, placing a grid's columns by the heading.
+    [[nodiscard]] ViewPainter screenPainter() const;
+    bool paintHeading(QPainter& p, const QRect& rect, int logical) const;
 
     // Editing.
     [[nodiscard]] std::vector<QString> tabColumns() const;
