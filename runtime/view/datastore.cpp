@@ -194,6 +194,13 @@ int RowsContext::columnIndex(const QString& name) const {
     if (i >= 0) {
         return i;
     }
+    // A heading's computed field is often named after the argument it shows: the name means
+    // the argument, not the field itself.
+    for (const Argument& a : d.def.arguments) {
+        if (a.name.compare(name, Qt::CaseInsensitive) == 0) {
+            return -1;
+        }
+    }
     d.prepareComputed();
     for (int k = 0; k < d.computedNames.size(); ++k) {
         if (d.computedNames[k].compare(name, Qt::CaseInsensitive) == 0) {
@@ -1381,8 +1388,9 @@ QVariant DataStore::objectValue(int row, const QString& name) const {
         case ObjectKind::Column:
             return getItem(row, o->column);
         case ObjectKind::Compute: {
-            const int index = RowsContext(*d, d->primary).columnIndex(o->name);
-            return d->computedValue(RowsContext(*d, d->primary), row, index - d->ncol());
+            d->prepareComputed();
+            const int k = static_cast<int>(d->computedNames.indexOf(o->name));
+            return k < 0 ? QVariant() : d->computedValue(RowsContext(*d, d->primary), row, k);
         }
         case ObjectKind::Text:
             return o->text;

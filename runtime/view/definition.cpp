@@ -252,7 +252,7 @@ bool sameName(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// The names a view's expressions may use (columns, then computed fields, and arguments),
+// The names a view's expressions may use (columns, then arguments, then computed fields),
 // without rows: enough to see what an expression refers to.
 class DefinitionNames : public ExprContext {
   public:
@@ -262,6 +262,11 @@ class DefinitionNames : public ExprContext {
         const int column = def_.columnIndex(name);
         if (column >= 0) {
             return column;
+        }
+        // As on rows: a computed field named like an argument shows the argument.
+        if (std::any_of(def_.arguments.begin(), def_.arguments.end(),
+                        [&](const Argument& a) { return sameName(a.name, name); })) {
+            return -1;
         }
         for (int k = 0; k < computed_.size(); ++k) {
             if (sameName(computed_[k], name)) {

@@ -73,6 +73,27 @@ TEST_F(Rows, RetrieveBindsArgumentsAsValues) {
     EXPECT_EQ(byArgs.retrieve({QStringLiteral("only one")}), -1);
 }
 
+TEST_F(Rows, AComputedFieldNamedLikeAnArgumentShowsTheArgument) {
+    ViewDefinition def = itemDefinition();
+    def.arguments = {{"p_title", ColumnType::Char}};
+    ViewObject title;
+    title.name = QStringLiteral("p_title");
+    title.kind = ObjectKind::Compute;
+    title.band = {BandKind::Header, 0};
+    title.expression = QStringLiteral("p_title");
+    ViewObject twice = title;
+    twice.name = QStringLiteral("twice");
+    twice.expression = QStringLiteral("p_title + p_title");
+    def.presentation.objects = {title, twice};
+    EXPECT_EQ(def.selfReferringCompute(), "") << "the field names the argument, not itself";
+    DataStore titled;
+    titled.setDefinition(def);
+    titled.setTransObject(tx);
+    ASSERT_EQ(titled.retrieve({QStringLiteral("全部仓库")}), 4);
+    EXPECT_EQ(titled.displayText(1, "p_title"), "全部仓库");
+    EXPECT_EQ(titled.displayText(4, "twice"), "全部仓库全部仓库");
+}
+
 TEST_F(Rows, FilterCases) {
     struct Case {
         const char* filter;
