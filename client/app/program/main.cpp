@@ -6,6 +6,7 @@
 #include "client/app/window_catalog.h"
 #include "client/codes/codes_windows.h"
 #include "client/menu/m_main_menu.h"
+#include "client/stock/stock_windows.h"
 
 namespace {
 
@@ -21,5 +22,6 @@ int main(int argc, char** argv) {
     Dulo dulo;
     // The work windows the program has, by the subsystems that build them.
     dulo::client::registerCodesWindows(dulo.windows());
+    dulo::client::registerStockWindows(dulo.windows());
     return dulo.run();
 }

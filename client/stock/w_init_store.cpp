@@ -1,0 +1,186 @@
+#include "client/stock/w_init_store.h"
+
+#include "client/app/application.h"
+#include "client/app/w_help.h"
+#include "client/codes/grid_support.h"
+#include "client/codes/w_mtrl_choose.h"
+#include "client/stock/stock_support.h"
+#include "runtime/ui/message.h"
+#include "runtime/ui/messagebox.h"
+
+namespace dulo::client {
+
+namespace {
+constexpr int kBlankRows = 20;
+const QString kNotice = QStringLiteral("提示");
+const QString kPosted = QStringLiteral("已有单据过账,无法进行期初库存设置");
+const QString kSaveFailed = QStringLiteral("此仓库的同名商品编码已存在,更新失败!");
+const QString kNotAdministrator = QStringLiteral("只有超级用户才能进行期初库存设置");
+}  // namespace
+
+w_init_store::w_init_store()
+    : Window({.kind = ui::WindowKind::Response,
+              .title = QStringLiteral("初始化库存商品"),
+              .width = 2450,
+              .height = 1164,
+              .centered = true,
+              .font = {QStringLiteral("宋体"), 10}}) {
+    dw_2.setVisible(false);
+    dw_1.itemChanged = ui::handler(this, &w_init_store::dw_1_itemchanged);
+    quietGridErrors(dw_1);
+    connect(&ddlb_1, &ui::DropDownListBox::selectionchanged, this,
+            &w_init_store::ddlb_1_selectionchanged);
+    connect(&dw_1, &ui::DataWindow::doubleclicked, this, &w_init_store::dw_1_doubleclicked);
+    connect(&cb_help, &ui::Button::clicked, this, &w_init_store::cb_help_clicked);
+    connect(&cb_exit, &ui::Button::clicked, this, &w_init_store::cb_exit_clicked);
+}
+
+void w_init_store::open() {
+    if (!administratorOnly(kNotAdministrator)) {
+        ui::close(this);
+        return;
+    }
+    dw_1->setTransObject(app().sqlca);
+    (void)dw_1->retrieve();
+    if (fillStoreSelector(dw_2.store(), ddlb_1) < 1) {
+        ui::messageBox(kNotice, QStringLiteral("请先在基本资料中建立仓库编码"));
+        ddlb_1.setEnabled(false);
+        dw_1.setEnabled(false);
+        return;
+    }
+    l_scid = dw_2->getItemString(1, QStringLiteral("sc_id"));
+    wf_show_store();
+    wf_append_blank_rows();
+}
+
+void w_init_store::wf_show_store() {
+    (void)dw_1->setFilter(storeCondition(l_scid));
+    (void)dw_1->filter();
+}
+
+void w_init_store::wf_reread() {
+    (void)dw_1->retrieve();
+}
+
+void w_init_store::wf_append_blank_rows() {
+    for (int i = 0; i < kBlankRows; ++i) {
+        const int row = dw_1->insertRow(0);
+        (void)dw_1->setItem(row, QStringLiteral("sc_id"), l_scid);
+    }
+}
+
+void w_init_store::ddlb_1_selectionchanged(int index) {
+    // The item's position, not its name: stores of one name stay apart.
+    l_scid = dw_2->getItemString(index, QStringLiteral("sc_id"));
+    wf_show_store();
+    wf_reread();
+    wf_append_blank_rows();
+}
+
+void w_init_store::dw_1_doubleclicked(int row, const QString& name, const QString&) {
+    if (name != QLatin1String("mtrl_id") || row < 1) {
+        return;
+    }
+    ui::open<w_mtrl_choose>();
+    const QString answer = ui::message().stringParm;
+    if (answer.trimmed().isEmpty()) {
+        return;
+    }
+    (void)dw_1_itemchanged(row, QStringLiteral("mtrl_id"), answer);
+}
+
+int w_init_store::dw_1_itemchanged(int row, const QString& column, const QString& data) {
+    view::DataStore& dw = dw_1.store();
+    db::Transaction& sqlca = app().sqlca;
+    if (column == QLatin1String("mtrl_id")) {
+        const QString former = dw.getItemString(row, QStringLiteral("mtrl_id"));
+        if (data.isEmpty() && !former.isNull()) {
+            (void)dw.deleteRow(row);
+        } else {
+            qint64 count = 0;
+            (void)sqlca.selectInto(
+                QStringLiteral("SELECT count(*) FROM mtrl_coding WHERE mtrl_id = ?"), {data},
+                {&count});
+            if (count == 0) {
+                ui::messageBox(kNotice,
+                               QStringLiteral("输入的货品编码无效,在货品编码库中找不到此编码"));
+                return 2;
+            }
+            QString units;
+            (void)sqlca.selectInto(
+                QStringLiteral("SELECT mtrl_units FROM mtrl_coding WHERE mtrl_id = ?"), {data},
+                {&units});
+            if (units.isEmpty()) {
+                ui::messageBox(
+                    kNotice,
+                    QStringLiteral("输入的货品编码无效,在货品编码库中未设置此编码计量单位"));
+                return 2;
+            }
+            (void)dw.setItem(row, QStringLiteral("mtrl_id"), data);
+            if (former.isNull()) {
+                for (const char* zero :
+                     {"ms_qntty", "tg_qntty", "qntty_up", "qntty_down", "uprice"}) {
+                    (void)dw.setItem(row, QString::fromLatin1(zero), 0.0);
+                }
+            }
+        }
+    } else if (column == QLatin1String("ms_qntty") || column == QLatin1String("tg_qntty")) {
+        (void)dw.setItem(row, column, data);
+    }
+
+    dw_1.setRedraw(false);
+    for (int r = dw.rowCount(); r >= 1; --r) {
+        if (dw.getItem(r, QStringLiteral("mtrl_id")).isNull()) {
+            (void)dw.rowsDiscard(r, r);
+        }
+    }
+    wf_save();
+    wf_show_store();
+    wf_reread();
+    wf_append_blank_rows();
+    dw_1.setRedraw(true);
+    return 2;
+}
+
+void w_init_store::wf_save() {
+    if (!administratorOnly(kNotAdministrator)) {
+        return;
+    }
+    db::Transaction& sqlca = app().sqlca;
+    const QString savepoint = QStringLiteral("init_store");
+    if (sqlca.savepoint(savepoint) != 0) {
+        ui::messageBox(kNotice, kSaveFailed);
+        return;
+    }
+    // The check and the write hold the database's write lock together: no bill can be
+    // posted between them.
+    qint64 posted = -1;
+    if (sqlca.selectInto(QStringLiteral("SELECT count(*) FROM bill"), {}, {&posted}) != 0 ||
+        posted != 0) {
+        (void)sqlca.rollbackTo(savepoint);
+        (void)sqlca.release(savepoint);
+        ui::messageBox(kNotice, kPosted);
+        return;
+    }
+    if (dw_1->update() != 1) {
+        (void)sqlca.rollbackTo(savepoint);
+        (void)sqlca.release(savepoint);
+        ui::messageBox(kNotice, kSaveFailed);
+        return;
+    }
+    if (sqlca.release(savepoint) != 0) {
+        (void)sqlca.rollbackTo(savepoint);
+        (void)sqlca.release(savepoint);
+        ui::messageBox(kNotice, kSaveFailed);
+    }
+}
+
+void w_init_store::cb_help_clicked() {
+    ui::openWithParm<w_help>(QStringLiteral("标题07"));
+}
+
+void w_init_store::cb_exit_clicked() {
+    ui::close(this);
+}
+
+}  // namespace dulo::client

@@ -1,0 +1,204 @@
+// The opening stock, driven as the administrator enters it: store by store, goods codes typed
+// or picked into blank rows, quantities, cleared codes, and every refusal with its message.
+
+#include "client/stock/w_init_store.h"
+#include "client/codes/w_mtrl_choose.h"
+#include "tests/client/stock/stock_fixture.h"
+
+namespace dulo::client::testing {
+namespace {
+
+class InitStore : public StockDatabase {
+  protected:
+    void SetUp() override {
+        StockDatabase::SetUp();
+        addGoods();
+        addStores();
+    }
+    QStringList stored() {
+        return rows(
+            "SELECT mtrl_id, sc_id, ms_qntty, tg_qntty, qntty_up, qntty_down, uprice FROM "
+            "mtrl_store ORDER BY sc_id, mtrl_id");
+    }
+    static QStringList shown(w_init_store& w) {
+        return lines(w.dw_1.store(), {"mtrl_id", "sc_id", "mtrl_name", "ms_qntty", "tg_qntty"});
+    }
+    // The shown lines without the blank rows, and the count of blank rows after them.
+    static std::pair<QStringList, int> split(w_init_store& w) {
+        QStringList lines = shown(w);
+        int blanks = 0;
+        while (!lines.isEmpty() && lines.last().startsWith(QLatin1Char('|'))) {
+            lines.removeLast();
+            ++blanks;
+        }
+        return {lines, blanks};
+    }
+};
+
+TEST_F(InitStore, OpensOnTheFirstStoreWithTwentyBlankRows) {
+    stock("A00001", "002", 3, 1);
+    stock("A00003", "009", 1, 0);  // not in the store list, never shown
+    ui::testing::Driver d;
+    auto* w = d.open<w_init_store>();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->title(), "初始化库存商品");
+    EXPECT_EQ(w->l_scid, "001");
+    EXPECT_EQ(split(*w), std::make_pair(QStringList(), 20));
+    EXPECT_EQ(w->dw_1->getItemString(20, "sc_id"), "001") << "a blank row carries the store";
+    EXPECT_TRUE(w->dw_1->isProtected(1, w->dw_1->columnNumber("ms_qntty")));
+
+    // Store after store: its rows and exactly 20 blank rows each time.
+    for (int round = 0; round < 2; ++round) {
+        d.choose(w->ddlb_1, 2);
+        EXPECT_EQ(w->l_scid, "002");
+        EXPECT_EQ(split(*w), std::make_pair(QStringList({"A00001|002|圆钢|3|1"}), 20));
+        d.choose(w->ddlb_1, 3);
+        EXPECT_EQ(split(*w), std::make_pair(QStringList(), 20));
+    }
+    EXPECT_TRUE(d.boxes().empty());
+}
+
+TEST_F(InitStore, LinesAreAddedChangedAndDeletedEachSavedAtOnce) {
+    ui::testing::Driver d;
+    auto* w = d.open<w_init_store>();
+    d.typeCell(w->dw_1, 1, "mtrl_id", "A00001");
+    EXPECT_EQ(stored(), QStringList({"A00001|001|0|0|0|0|0"}));
+    EXPECT_EQ(split(*w), std::make_pair(QStringList({"A00001|001|圆钢|0|0"}), 20));
+    // The second and the third new line, on the first blank row after the stored ones.
+    d.typeCell(w->dw_1, 2, "mtrl_id", "P00001");
+    d.typeCell(w->dw_1, 3, "mtrl_id", "A00002");
+    EXPECT_EQ(split(*w).first,
+              QStringList({"P00001|001|机床|0|0", "A00002|001|螺丝|0|0", "A00001|001|圆钢|0|0"}));
+    EXPECT_EQ(split(*w).second, 20);
+
+    d.typeCell(w->dw_1, 3, "ms_qntty", "1234.5");
+    d.typeCell(w->dw_1, 3, "tg_qntty", "-2");
+    d.typeCell(w->dw_1, 1, "ms_qntty", "0.25");
+    EXPECT_EQ(w->dw_1->displayText(3, "ms_qntty"), "1,234.50");
+    EXPECT_EQ(w->dw_1->displayText(3, "tg_qntty"), "-2");
+    EXPECT_EQ(w->dw_1->displayText(2, "ms_qntty"), "0");
+
+    // Another code over a stored line keeps its quantities.
+    d.typeCell(w->dw_1, 3, "mtrl_id", "A00003");
+    EXPECT_EQ(stored(), QStringList({"A00002|001|0|0|0|0|0", "A00003|001|1234.5|-2|0|0|0",
+                                     "P00001|001|0.25|0|0|0|0"}));
+    // A cleared code deletes the line (垫圈, 机床, 螺丝 now).
+    d.typeCell(w->dw_1, 2, "mtrl_id", "");
+    EXPECT_EQ(stored(), QStringList({"A00002|001|0|0|0|0|0", "A00003|001|1234.5|-2|0|0|0"}));
+    EXPECT_EQ(split(*w).second, 20);
+    EXPECT_TRUE(d.boxes().empty());
+}
+
+TEST_F(InitStore, RefusedCodesLeaveGridAndDatabaseAsTheyWere) {
+    stock("A00001", "001", 5, 0);
+    ui::testing::Driver d;
+    auto* w = d.open<w_init_store>();
+    const QStringList before = shown(*w);
+    struct Case {
+        int row;
+        const char* code;
+        const char* box;
+    };
+    const std::vector<Case> cases{
+        {2, "X99999", "提示/输入的货品编码无效,在货品编码库中找不到此编码"},
+        {2, "Z00001", "提示/输入的货品编码无效,在货品编码库中未设置此编码计量单位"},
+        {1, "X99999", "提示/输入的货品编码无效,在货品编码库中找不到此编码"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        d.clearBoxes();
+        d.answerBoxes({1});
+        d.typeCell(w->dw_1, c.row, "mtrl_id", c.code);
+        EXPECT_EQ(boxTexts(d), QStringList({QString::fromUtf8(c.box)}));
+        EXPECT_EQ(shown(*w), before);
+    }
+    // A null code on a blank row is no deletion: it is tested like any code.
+    d.clearBoxes();
+    d.answerBoxes({1});
+    EXPECT_EQ(w->dw_1_itemchanged(2, QStringLiteral("mtrl_id"), QString()), 2);
+    EXPECT_EQ(boxTexts(d), QStringList({"提示/输入的货品编码无效,在货品编码库中找不到此编码"}));
+    EXPECT_EQ(shown(*w), before);
+    EXPECT_EQ(stored(), QStringList({"A00001|001|5|0|0|0|0"}));
+}
+
+TEST_F(InitStore, ASecondLineOfOneGoodsInAStoreIsRefusedByTheKey) {
+    stock("A00001", "001", 5, 0);
+    stock("A00002", "001", 7, 0);
+    ui::testing::Driver d;
+    auto* w = d.open<w_init_store>();
+    const QString failed = QStringLiteral("提示/此仓库的同名商品编码已存在,更新失败!");
+    d.answerBoxes({1, 1});
+    d.typeCell(w->dw_1, 3, "mtrl_id", "A00001");  // a blank row
+    d.typeCell(w->dw_1, 1, "mtrl_id", "A00001");  // 螺丝's line takes 圆钢's code
+    EXPECT_EQ(boxTexts(d), QStringList({failed, failed}));
+    EXPECT_EQ(stored(), QStringList({"A00001|001|5|0|0|0|0", "A00002|001|7|0|0|0|0"}));
+    EXPECT_EQ(split(*w),
+              std::make_pair(QStringList({"A00002|001|螺丝|7|0", "A00001|001|圆钢|5|0"}), 20));
+    // The same goods in another store is another line.
+    d.choose(w->ddlb_1, 2);
+    d.typeCell(w->dw_1, 1, "mtrl_id", "A00001");
+    EXPECT_EQ(stored().size(), 3);
+}
+
+TEST_F(InitStore, APostedBillStopsEverySaveInsideTheSameTransaction) {
+    ui::testing::Driver d;
+    auto* w = d.open<w_init_store>();
+    d.typeCell(w->dw_1, 1, "mtrl_id", "A00001");
+    // Another client posts a bill while the window is open.
+    exec("INSERT INTO bill (bi_no, bt_id, bi_status) VALUES ('0100000001', '01', 1)");
+    d.answerBoxes({1, 1});
+    d.typeCell(w->dw_1, 2, "mtrl_id", "A00002");
+    d.typeCell(w->dw_1, 1, "ms_qntty", "9");
+    EXPECT_EQ(boxTexts(d), QStringList({"提示/已有单据过账,无法进行期初库存设置",
+                                        "提示/已有单据过账,无法进行期初库存设置"}));
+    EXPECT_EQ(stored(), QStringList({"A00001|001|0|0|0|0|0"}));
+    EXPECT_EQ(split(*w), std::make_pair(QStringList({"A00001|001|圆钢|0|0"}), 20));
+}
+
+TEST_F(InitStore, OnlyTheAdministratorOpensAndSaves) {
+    application->gc_current_user = QStringLiteral("张三");
+    ui::testing::Driver d;
+    d.answerBoxes({1});
+    EXPECT_EQ(d.open<w_init_store>(), nullptr);
+    EXPECT_EQ(boxTexts(d), QStringList({"提示/只有超级用户才能进行期初库存设置"}));
+
+    application->gc_current_user = QStringLiteral("超级用户");
+    auto* w = d.open<w_init_store>();
+    ASSERT_NE(w, nullptr);
+    application->gc_current_user = QStringLiteral("张三");  // another operator meanwhile
+    d.clearBoxes();
+    d.answerBoxes({1});
+    d.typeCell(w->dw_1, 1, "mtrl_id", "A00001");
+    EXPECT_EQ(boxTexts(d), QStringList({"提示/只有超级用户才能进行期初库存设置"}));
+    EXPECT_TRUE(stored().isEmpty());
+}
+
+TEST_F(InitStore, WithoutStoresTheGridTakesNoInput) {
+    exec("DELETE FROM store_coding");
+    ui::testing::Driver d;
+    d.answerBoxes({1});
+    auto* w = d.open<w_init_store>();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(boxTexts(d), QStringList({"提示/请先在基本资料中建立仓库编码"}));
+    EXPECT_FALSE(w->ddlb_1.isEnabled());
+    EXPECT_FALSE(w->dw_1.isEnabled());
+    EXPECT_EQ(w->dw_1->rowCount(), 0);
+}
+
+TEST_F(InitStore, TheGoodsPickerFillsTheCodeOfTheRowDoubleClicked) {
+    stock("A00001", "001", 5, 0);
+    ui::testing::Driver d;
+    auto* w = d.open<w_init_store>();
+    d.answerResponse<w_mtrl_choose>(QStringLiteral("A00002"));
+    d.doubleClickCell(w->dw_1, 2, "mtrl_id");
+    d.answerResponse<w_mtrl_choose>(QStringLiteral("P00001"));
+    d.doubleClickCell(w->dw_1, 1, "mtrl_id");  // 螺丝's stored line takes another code
+    d.onResponse<w_mtrl_choose>([](w_mtrl_choose& p) { ui::close(&p); });
+    d.doubleClickCell(w->dw_1, 1, "mtrl_id");    // closed without a choice
+    d.doubleClickCell(w->dw_1, 1, "mtrl_name");  // not the code: no picker
+    EXPECT_EQ(stored(), QStringList({"A00001|001|5|0|0|0|0", "P00001|001|0|0|0|0|0"}));
+    EXPECT_EQ(d.responsesSeen().size(), 3u);
+}
+
+}  // namespace
+}  // namespace dulo::client::testing
