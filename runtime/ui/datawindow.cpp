@@ -430,7 +430,13 @@ bool DataWindow::paintHeading(QPainter& p, const QRect& rect, int logical) const
         return false;
     }
     p.fillRect(rect, systemColor(SystemColor::ButtonFace));
-    screenPainter().paintObject(p, *store_, *heading, rect, std::min(1, store_->rowCount()));
+    const ViewPainter painter = screenPainter();
+    painter.paintObject(p, *store_, *heading, rect, std::min(1, store_->rowCount()));
+    // The grid's rules run through the heading as through the rows.
+    p.save();
+    p.translate(rect.topLeft());
+    painter.paintRules(p, {double(rect.width())}, rect.height());
+    p.restore();
     return true;
 }
 

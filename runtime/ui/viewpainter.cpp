@@ -133,8 +133,6 @@ void ViewPainter::paintBand(QPainter& p, view::DataStore& s, const view::Band& b
     if (pres.background.isValid()) {
         p.fillRect(area, pres.background);
     }
-    const bool ruled = pres.style == view::Style::Grid && band.kind == BandKind::Detail;
-    std::vector<QRectF> cells;
     for (const ViewObject& o : pres.objects) {
         if (!inBand(o, band) || !s.isObjectVisible(o.name, row)) {
             continue;
@@ -144,20 +142,32 @@ void ViewPainter::paintBand(QPainter& p, view::DataStore& s, const view::Band& b
             continue;
         }
         paintObject(p, s, o, r, row);
-        if (ruled && isGridCell(o)) {
-            cells.push_back(r);
+    }
+    // A grid rules its columns off through the heading and the rows, and each row below.
+    if (pres.style == view::Style::Grid &&
+        (band.kind == BandKind::Detail || band.kind == BandKind::Header)) {
+        std::vector<double> rights;
+        for (const ViewObject& o : pres.objects) {
+            if (isGridCell(o) && s.isObjectVisible(o.name, row)) {
+                if (const QRectF r = place(s, o); !r.isEmpty()) {
+                    rights.push_back(r.right());
+                }
+            }
         }
-    }
-    // A grid rules each cell off on its right and each row below.
-    double right = 0;
-    for (const QRectF& r : cells) {
-        p.fillRect(QRectF(r.right() - pixel(), 0, pixel(), area.height()), kGridLine);
-        right = std::max(right, r.right());
-    }
-    if (right > 0) {
-        p.fillRect(QRectF(0, area.bottom() - pixel(), right, pixel()), kGridLine);
+        paintRules(p, rights, area.height());
     }
     p.restore();
+}
+
+void ViewPainter::paintRules(QPainter& p, const std::vector<double>& rights, double height) const {
+    if (rights.empty()) {
+        return;
+    }
+    for (const double right : rights) {
+        p.fillRect(QRectF(right - pixel(), 0, pixel(), height), kGridLine);
+    }
+    const double end = *std::max_element(rights.begin(), rights.end());
+    p.fillRect(QRectF(0, height - pixel(), end, pixel()), kGridLine);
 }
 
 void ViewPainter::paintObject(QPainter& p, view::DataStore& s, const ViewObject& o,

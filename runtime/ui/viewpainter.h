@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "runtime/view/definition.h"
 
@@ -43,6 +44,9 @@ class ViewPainter {
     // band, and a grid's ruled lines. Nothing is painted outside the band.
     void paintBand(QPainter& p, view::DataStore& store, const view::Band& band, int row,
                    double width) const;
+    // A grid's ruled lines in a band `height` dots high: one left of each right edge of a
+    // column, and one along the foot up to the last column.
+    void paintRules(QPainter& p, const std::vector<double>& rights, double height) const;
     // Paints one object in `rect` (painter coordinates) for row `row`.
     void paintObject(QPainter& p, view::DataStore& store, const view::ViewObject& o,
                      const QRectF& rect, int row) const;

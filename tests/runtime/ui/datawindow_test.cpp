@@ -250,6 +250,59 @@ TEST_F(DataWindowTest, ClicksRowFocusAndHeadingsRaiseTheirEvents) {
     EXPECT_EQ(w->dw_2->getItemString(1, "id"), "A00002");
 }
 
+// The strongest ink of a region, as "red", "black" or "none" (against a light ground).
+QString inkIn(const QImage& image, const QRect& r) {
+    QColor ink = Qt::white;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.value() * 3 - c.saturation() < ink.value() * 3 - ink.saturation()) {
+                ink = c;
+            }
+        }
+    }
+    if (ink.value() > 200 && ink.saturation() < 60) {
+        return QStringLiteral("none");
+    }
+    if (ink.red() > 180 && ink.green() < 90 && ink.blue() < 90) {
+        return QStringLiteral("red");
+    }
+    return ink.value() < 90 ? QStringLiteral("black") : ink.name();
+}
+
+TEST_F(DataWindowTest, HeadingsAndCellsPaintTheirColoursRowByRow) {
+    w_sample* w = openSample();
+    // The quantities above 100 in red, and the quantity's heading in red.
+    ASSERT_EQ(w->dw_2->modify("qty.color='0~tif(qty > 100, 255, 0)' qty_t.color='255'"), "");
+    d.clickCell(w->dw_2, 4, "id");  // the editor stands away from the cells looked at
+    const QImage body = w->dw_2.viewport()->grab().toImage();
+    const QStringList expected{"black", "red", "black"};  // 10, 250.50, 0.00
+    for (int row = 1; row <= 3; ++row) {
+        const QRect cell = w->dw_2.cellRect(row, "qty").adjusted(2, 2, -2, -2);
+        ASSERT_FALSE(cell.isEmpty()) << "row " << row;
+        EXPECT_EQ(inkIn(body, cell), expected[row - 1]) << "row " << row;
+    }
+    const QImage heading = w->dw_2.heading()->grab().toImage();
+    EXPECT_EQ(inkIn(heading, w->dw_2.cellRect(0, "qty").adjusted(2, 2, -2, -2)), "red");
+    EXPECT_EQ(inkIn(heading, w->dw_2.cellRect(0, "name").adjusted(2, 2, -2, -2)), "black");
+}
+
+// A DataWindow added to a window already on show edits like the designed ones, row after row.
+TEST_F(DataWindowTest, AGridAddedToAnOpenWindowEditsEveryRow) {
+    w_sample* w = openSample();
+    DataWindow extra(w, {20, 380, 1950, 760}, "dw_sample_grid", 40);
+    extra->setTransObject(tx);
+    ASSERT_EQ(extra->retrieve(), 3);
+    const QStringList typed{"11", "12", "13"};
+    for (int row = 1; row <= 3; ++row) {
+        d.typeCell(extra, row, "qty", typed[row - 1]);
+        EXPECT_EQ(extra->getItem(row, "qty").toDouble(), typed[row - 1].toDouble())
+            << "row " << row;
+    }
+    EXPECT_EQ(extra->update(), 1);
+    EXPECT_EQ(dbValue("B00001", "qty"), "13");
+}
+
 TEST_F(DataWindowTest, FreeformHeaderEditsItsRowAndPicturesAreWritten) {
     w_sample* w = openSample();
     w->dw_1.itemChanged = [&](int, const QString& col, const QString& data) {
