@@ -236,7 +236,8 @@ void ViewPainter::paintObject(QPainter& p, view::DataStore& s, const ViewObject&
 }
 
 // The text of an object in `inside`, in the object's font, alignment and the painter's pen. An
-// object at least two lines of its font high wraps its text; a lower one shows a single line.
+// object at least two lines of its font high wraps its text from its top; a lower one shows a
+// single line in its middle.
 void ViewPainter::paintText(QPainter& p, const ViewObject& o, const QRectF& inside,
                             const QString& text) const {
     if (text.isEmpty() || inside.width() <= 0) {
@@ -246,8 +247,9 @@ void ViewPainter::paintText(QPainter& p, const ViewObject& o, const QRectF& insi
     const bool wraps = inside.height() >= 2 * QFontMetricsF(font).lineSpacing();
     p.save();
     p.setFont(font);
+    // Wrapped lines start at the top, so that the first of them shows whatever follows.
     p.drawText(inside,
-               int(alignmentOf(o.alignment) | Qt::AlignVCenter) |
+               int(alignmentOf(o.alignment) | (wraps ? Qt::AlignTop : Qt::AlignVCenter)) |
                    (wraps ? Qt::TextWordWrap : Qt::TextSingleLine),
                text);
     p.restore();

@@ -10,10 +10,12 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 
 #include <functional>
 
+#include "runtime/report/printsink.h"
 #include "runtime/report/report.h"
 #include "runtime/ui/datawindow.h"
 #include "runtime/view/datastore.h"
@@ -140,6 +142,10 @@ class SamePaint : public ::testing::Test {
             onScreen.save(QDir(folder).filePath(QStringLiteral("%1_screen.png").arg(name)));
             onPaper.copy(0, 0, onScreen.width(), onScreen.height() + paperTop)
                 .save(QDir(folder).filePath(QStringLiteral("%1_paper.png").arg(name)));
+            QPdfWriter pdf(QDir(folder).filePath(QStringLiteral("%1.pdf").arg(name)));
+            pdf.setResolution(300);
+            Report report(dw->store());
+            EXPECT_TRUE(printPages(report, {{1}, 1, {}}, pdf));
         }
         for (const Probe& probe : probes) {
             EXPECT_EQ(probe.read(onScreen, probe.where), probe.expected)
