@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "runtime/view/datastore.h"
 #include "runtime/view/datastore_p.h"
@@ -329,77 +330,283 @@ void DataStoreData::placeGridColumn(ViewObject& column, int x) {
     }
 }
 
-// --- describe -----------------------------------------------------------------------------
+// --- the attributes -----------------------------------------------------------------------
 
 namespace {
 
-QString describeObject(const DataStore& store, const ViewObject& o, const QString& attr) {
-    if (attr == QLatin1String("name")) {
-        return o.name;
+// A value given to Modify: as written, and split into its plain part and the per-row
+// expression after a tab ("1~tif(qty > 0, 1, 0)").
+struct Assigned {
+    QString whole;
+    QString plain;
+    QString expression;
+};
+
+Assigned assigned(const QString& value) {
+    const auto [plain, expression] = splitExpression(value);
+    return {value, plain, expression};
+}
+
+// Which objects have an attribute: any object, or only those of one kind.
+enum class Kinds { All, Column, Text, Compute, Report };
+
+bool hasKind(const ViewObject& o, Kinds kinds) {
+    switch (kinds) {
+        case Kinds::All:
+            return true;
+        case Kinds::Column:
+            return o.kind == ObjectKind::Column;
+        case Kinds::Text:
+            return o.kind == ObjectKind::Text;
+        case Kinds::Compute:
+            return o.kind == ObjectKind::Compute;
+        case Kinds::Report:
+            return o.kind == ObjectKind::Report;
     }
-    if (attr == QLatin1String("type")) {
-        return kindText(o.kind);
+    return false;
+}
+
+// One attribute of a view object, read by Describe and written by Modify from this one row:
+// what can be set can be read back. `write` answers false for a value that does not fit;
+// without `write` the attribute is read-only.
+struct ObjectAttribute {
+    const char* name;
+    Kinds kinds;
+    QString (*read)(const ViewDefinition& def, const ViewObject& o);
+    bool (*write)(ViewObject& o, const Assigned& v);
+    bool compiled;  // holds an expression: compiled expressions are dropped when it changes
+};
+
+QString number(int n) {
+    return QString::number(n);
+}
+
+// A position may be negative (an object partly left of or above its band, such as a text
+// centred on a narrow window); a size may not.
+bool setPosition(int& slot, const Assigned& v) {
+    const auto n = toInt(v.plain);
+    if (n) {
+        slot = *n;
     }
-    if (attr == QLatin1String("band")) {
-        return bandText(o.band);
+    return n.has_value();
+}
+
+bool setSize(int& slot, const Assigned& v) {
+    const auto n = toInt(v.plain);
+    if (n && *n >= 0) {
+        slot = *n;
     }
-    if (attr == QLatin1String("x")) {
-        return QString::number(o.x);
+    return n && *n >= 0;
+}
+
+bool setBool(bool& slot, const Assigned& v) {
+    const auto b = toBool(v.plain);
+    if (b) {
+        slot = *b;
     }
-    if (attr == QLatin1String("y")) {
-        return QString::number(o.y);
+    return b.has_value();
+}
+
+bool setColor(QColor& color, QString& expression, const Assigned& v) {
+    const auto c = parseColor(v.plain);
+    if (!c) {
+        return false;
     }
-    if (attr == QLatin1String("width")) {
-        return QString::number(o.width);
+    color = *c;
+    if (!v.expression.isEmpty()) {
+        expression = v.expression;
     }
-    if (attr == QLatin1String("height")) {
-        return QString::number(o.height);
+    return true;
+}
+
+const std::vector<ObjectAttribute>& objectAttributes() {
+    using D = const ViewDefinition&;
+    using O = const ViewObject&;
+    static const std::vector<ObjectAttribute> table{
+        {"name", Kinds::All, [](D, O o) { return o.name; }, nullptr, false},
+        {"type", Kinds::All, [](D, O o) { return kindText(o.kind); }, nullptr, false},
+        {"band", Kinds::All, [](D, O o) { return bandText(o.band); }, nullptr, false},
+        {"x", Kinds::All, [](D, O o) { return number(o.x); },
+         [](ViewObject& o, const Assigned& v) { return setPosition(o.x, v); }, false},
+        {"y", Kinds::All, [](D, O o) { return number(o.y); },
+         [](ViewObject& o, const Assigned& v) { return setPosition(o.y, v); }, false},
+        {"width", Kinds::All, [](D, O o) { return number(o.width); },
+         [](ViewObject& o, const Assigned& v) { return setSize(o.width, v); }, false},
+        {"height", Kinds::All, [](D, O o) { return number(o.height); },
+         [](ViewObject& o, const Assigned& v) { return setSize(o.height, v); }, false},
+        {"visible", Kinds::All,
+         [](D, O o) { return o.visible ? QStringLiteral("1") : QStringLiteral("0"); },
+         [](ViewObject& o, const Assigned& v) {
+             if (!setBool(o.visible, v)) {
+                 return false;
+             }
+             o.visibleExpression = v.expression;
+             return true;
+         },
+         true},
+        {"text", Kinds::Text, [](D, O o) { return o.text; },
+         [](ViewObject& o, const Assigned& v) {
+             o.text = v.whole;
+             return true;
+         },
+         false},
+        {"expression", Kinds::Compute, [](D, O o) { return o.expression; },
+         [](ViewObject& o, const Assigned& v) {
+             o.expression = v.whole;
+             return true;
+         },
+         true},
+        {"format", Kinds::All,
+         [](D, O o) { return o.format.isEmpty() ? QStringLiteral("[general]") : o.format; },
+         [](ViewObject& o, const Assigned& v) {
+             o.format = v.plain;
+             o.formatExpression = v.expression;
+             return true;
+         },
+         true},
+        {"protect", Kinds::Column,
+         [](D, O o) {
+             return o.protectExpression.isEmpty() ? QStringLiteral("0")
+                                                  : QStringLiteral("0\t") + o.protectExpression;
+         },
+         [](ViewObject& o, const Assigned& v) {
+             const auto b = toBool(v.plain);
+             if (!b && v.expression.isEmpty()) {
+                 return false;
+             }
+             o.protectExpression = !v.expression.isEmpty() ? v.expression
+                                   : *b                    ? QStringLiteral("1")
+                                                           : QString();
+             return true;
+         },
+         true},
+        {"tabsequence", Kinds::Column, [](D, O o) { return number(o.tabOrder); },
+         [](ViewObject& o, const Assigned& v) { return setSize(o.tabOrder, v); }, false},
+        {"edit.displayonly", Kinds::Column, [](D, O o) { return yesNo(o.edit.displayOnly); },
+         [](ViewObject& o, const Assigned& v) { return setBool(o.edit.displayOnly, v); }, false},
+        {"color", Kinds::All, [](D, O o) { return colorText(o.color); },
+         [](ViewObject& o, const Assigned& v) { return setColor(o.color, o.colorExpression, v); },
+         true},
+        {"background.color", Kinds::All,
+         [](D, O o) {
+             return o.background.isValid() ? colorText(o.background) : QStringLiteral("536870912");
+         },
+         [](ViewObject& o, const Assigned& v) {
+             return setColor(o.background, o.backgroundExpression, v);
+         },
+         true},
+        {"alignment", Kinds::All, [](D, O o) { return alignmentText(o.alignment); },
+         [](ViewObject& o, const Assigned& v) {
+             const QString t = v.plain.trimmed();
+             for (Alignment a : {Alignment::Left, Alignment::Right, Alignment::Center}) {
+                 if (t == alignmentText(a)) {
+                     o.alignment = a;
+                     return true;
+                 }
+             }
+             return false;
+         },
+         false},
+        {"font.face", Kinds::All, [](D, O o) { return o.font.face; },
+         [](ViewObject& o, const Assigned& v) {
+             o.font.face = v.plain;
+             return true;
+         },
+         false},
+        {"font.weight", Kinds::All, [](D, O o) { return number(o.font.weight); },
+         [](ViewObject& o, const Assigned& v) { return setSize(o.font.weight, v); }, false},
+        {"coltype", Kinds::Column,
+         [](D def, O o) {
+             const Column* c = def.column(o.column);
+             return c ? typeName(*c) : QStringLiteral("!");
+         },
+         nullptr, false},
+        {"dataobject", Kinds::Report, [](D, O o) { return o.report; }, nullptr, false},
+    };
+    return table;
+}
+
+// The attribute `attr` (lower case) of object `o`; nullptr when the object has none.
+const ObjectAttribute* objectAttribute(const ViewObject& o, const QString& attr) {
+    for (const ObjectAttribute& a : objectAttributes()) {
+        if (attr == QLatin1String(a.name) && hasKind(o, a.kinds)) {
+            return &a;
+        }
     }
-    if (attr == QLatin1String("visible")) {
-        return o.visible ? QStringLiteral("1") : QStringLiteral("0");
+    return nullptr;
+}
+
+// One attribute of the view as a whole ("datawindow.…"), read by Describe and written by
+// Modify. `write` answers false for a value that does not fit; without it the attribute is
+// read-only.
+struct ViewAttribute {
+    const char* name;
+    QString (*read)(const DataStoreData& d);
+    bool (*write)(DataStore& store, ViewDefinition& def, const QString& value);
+    bool layout;  // a change shows on the screen
+};
+
+const std::vector<ViewAttribute>& viewAttributes() {
+    using D = const DataStoreData&;
+    static const std::vector<ViewAttribute> table{
+        {"datawindow.table.filter",
+         [](D d) { return d.filterText.isEmpty() ? QStringLiteral("?") : d.filterText; },
+         [](DataStore& s, ViewDefinition&, const QString& v) { return s.setFilter(v) == 1; },
+         false},
+        {"datawindow.table.sort",
+         [](D d) { return d.sortText.isEmpty() ? QStringLiteral("?") : d.sortText; },
+         [](DataStore& s, ViewDefinition&, const QString& v) { return s.setSort(v) == 1; }, false},
+        {"datawindow.table.select", [](D d) { return d.def.sql; }, nullptr, false},
+        {"datawindow.table.updatetable",
+         [](D d) { return d.def.update.isEmpty() ? QStringLiteral("?") : d.def.update.table; },
+         nullptr, false},
+        {"datawindow.readonly", [](D d) { return yesNo(d.def.readOnly); },
+         [](DataStore&, ViewDefinition& def, const QString& v) {
+             return setBool(def.readOnly, assigned(v));
+         },
+         true},
+        {"datawindow.syntax", [](D d) { return d.syntax(); }, nullptr, false},
+        {"datawindow.processing",
+         [](D d) {
+             const Style style = d.def.presentation.style;
+             return style == Style::Grid        ? QStringLiteral("1")
+                    : style == Style::Composite ? QStringLiteral("5")
+                                                : QStringLiteral("0");
+         },
+         nullptr, false},
+        {"datawindow.print.documentname", [](D d) { return d.def.presentation.print.documentName; },
+         [](DataStore&, ViewDefinition& def, const QString& v) {
+             def.presentation.print.documentName = v;
+             return true;
+         },
+         false},
+        {"datawindow.print.orientation",
+         [](D d) { return number(static_cast<int>(d.def.presentation.print.orientation)); },
+         [](DataStore&, ViewDefinition& def, const QString& v) {
+             const auto n = toInt(v);
+             if (!n || *n < 0 || *n > 2) {
+                 return false;
+             }
+             def.presentation.print.orientation = static_cast<Orientation>(*n);
+             return true;
+         },
+         false},
+    };
+    return table;
+}
+
+const ViewAttribute* viewAttribute(const QString& key) {
+    for (const ViewAttribute& a : viewAttributes()) {
+        if (key == QLatin1String(a.name)) {
+            return &a;
+        }
     }
-    if (attr == QLatin1String("text") && o.kind == ObjectKind::Text) {
-        return o.text;
-    }
-    if (attr == QLatin1String("expression") && o.kind == ObjectKind::Compute) {
-        return o.expression;
-    }
-    if (attr == QLatin1String("format")) {
-        return o.format.isEmpty() ? QStringLiteral("[general]") : o.format;
-    }
-    if (attr == QLatin1String("protect") && o.kind == ObjectKind::Column) {
-        return o.protectExpression.isEmpty() ? QStringLiteral("0")
-                                             : QStringLiteral("0\t") + o.protectExpression;
-    }
-    if (attr == QLatin1String("tabsequence") && o.kind == ObjectKind::Column) {
-        return QString::number(o.tabOrder);
-    }
-    if (attr == QLatin1String("color")) {
-        return colorText(o.color);
-    }
-    if (attr == QLatin1String("background.color")) {
-        return o.background.isValid() ? colorText(o.background) : QStringLiteral("536870912");
-    }
-    if (attr == QLatin1String("alignment")) {
-        return alignmentText(o.alignment);
-    }
-    if (attr == QLatin1String("font.face")) {
-        return o.font.face;
-    }
-    if (attr == QLatin1String("font.weight")) {
-        return QString::number(o.font.weight);
-    }
-    if (attr == QLatin1String("coltype") && o.kind == ObjectKind::Column) {
-        const Column* c = store.definition().column(o.column);
-        return c ? typeName(*c) : QStringLiteral("!");
-    }
-    if (attr == QLatin1String("dataobject") && o.kind == ObjectKind::Report) {
-        return o.report;
-    }
-    return QStringLiteral("!");
+    return nullptr;
 }
 
 }  // namespace
+
+// --- describe -----------------------------------------------------------------------------
 
 QString DataStore::describe(const QString& attributes) const {
     static const QRegularExpression evaluateRe(
@@ -418,33 +625,17 @@ QString DataStore::describe(const QString& attributes) const {
         const QString key = item.toLower();
         const ViewDefinition& def = d->def;
         QString answer = QStringLiteral("!");
-        if (key == QLatin1String("datawindow.table.filter")) {
-            answer = d->filterText.isEmpty() ? QStringLiteral("?") : d->filterText;
-        } else if (key == QLatin1String("datawindow.table.sort")) {
-            answer = d->sortText.isEmpty() ? QStringLiteral("?") : d->sortText;
-        } else if (key == QLatin1String("datawindow.table.select")) {
-            answer = def.sql;
-        } else if (key == QLatin1String("datawindow.table.updatetable")) {
-            answer = def.update.isEmpty() ? QStringLiteral("?") : def.update.table;
-        } else if (key == QLatin1String("datawindow.readonly")) {
-            answer = yesNo(def.readOnly);
-        } else if (key == QLatin1String("datawindow.syntax")) {
-            answer = d->syntax();
-        } else if (key == QLatin1String("datawindow.processing")) {
-            answer = def.presentation.style == Style::Grid        ? QStringLiteral("1")
-                     : def.presentation.style == Style::Composite ? QStringLiteral("5")
-                                                                  : QStringLiteral("0");
-        } else if (key == QLatin1String("datawindow.print.documentname")) {
-            answer = def.presentation.print.documentName;
-        } else if (key == QLatin1String("datawindow.print.orientation")) {
-            answer = QString::number(static_cast<int>(def.presentation.print.orientation));
+        if (const ViewAttribute* a = viewAttribute(key)) {
+            answer = a->read(*d);
         } else if (auto band = bandOf(key, static_cast<int>(def.presentation.groups.size()))) {
             answer = QString::number(def.bandHeight(*band));
         } else if (freeAttributes().contains(key)) {
             answer = d->attributes.value(key, freeAttributes().value(key));
         } else if (const int dot = key.indexOf(QLatin1Char('.')); dot > 0) {
             if (const ViewObject* o = def.object(key.left(dot))) {
-                answer = describeObject(*this, *o, key.mid(dot + 1));
+                if (const ObjectAttribute* a = objectAttribute(*o, key.mid(dot + 1))) {
+                    answer = a->read(def, *o);
+                }
             }
         }
         answers << answer;
@@ -453,115 +644,6 @@ QString DataStore::describe(const QString& attributes) const {
 }
 
 // --- modify -------------------------------------------------------------------------------
-
-namespace {
-
-// Sets one attribute of an object; false when the object has no such attribute or the value
-// does not fit it.
-bool modifyObject(ViewObject& o, const QString& attr, const QString& value) {
-    const auto [plain, expression] = splitExpression(value);
-    if (attr == QLatin1String("x") || attr == QLatin1String("y") ||
-        attr == QLatin1String("width") || attr == QLatin1String("height")) {
-        const auto n = toInt(plain);
-        // A position may be negative (an object partly left of or above its band, such as a
-        // text centred on a narrow window); a size may not.
-        const bool position = attr == QLatin1String("x") || attr == QLatin1String("y");
-        if (!n || (*n < 0 && !position)) {
-            return false;
-        }
-        int& slot = attr == QLatin1String("x")       ? o.x
-                    : attr == QLatin1String("y")     ? o.y
-                    : attr == QLatin1String("width") ? o.width
-                                                     : o.height;
-        slot = *n;
-        return true;
-    }
-    if (attr == QLatin1String("visible")) {
-        const auto b = toBool(plain);
-        if (!b) {
-            return false;
-        }
-        o.visible = *b;
-        o.visibleExpression = expression;
-        return true;
-    }
-    if (attr == QLatin1String("text") && o.kind == ObjectKind::Text) {
-        o.text = value;
-        return true;
-    }
-    if (attr == QLatin1String("expression") && o.kind == ObjectKind::Compute) {
-        o.expression = value;
-        return true;
-    }
-    if (attr == QLatin1String("format")) {
-        o.format = plain;
-        o.formatExpression = expression;
-        return true;
-    }
-    if (attr == QLatin1String("protect") && o.kind == ObjectKind::Column) {
-        const auto b = toBool(plain);
-        o.protectExpression = !expression.isEmpty() ? expression
-                              : b && *b             ? QStringLiteral("1")
-                                                    : QString();
-        return b.has_value() || !expression.isEmpty();
-    }
-    if (attr == QLatin1String("tabsequence") && o.kind == ObjectKind::Column) {
-        const auto n = toInt(plain);
-        if (!n || *n < 0) {
-            return false;
-        }
-        o.tabOrder = *n;
-        return true;
-    }
-    if (attr == QLatin1String("edit.displayonly") && o.kind == ObjectKind::Column) {
-        const auto b = toBool(plain);
-        if (!b) {
-            return false;
-        }
-        o.edit.displayOnly = *b;
-        return true;
-    }
-    if (attr == QLatin1String("color") || attr == QLatin1String("background.color")) {
-        const bool fore = attr == QLatin1String("color");
-        if (!expression.isEmpty()) {
-            (fore ? o.colorExpression : o.backgroundExpression) = expression;
-        }
-        const auto c = parseColor(plain);
-        if (!c) {
-            return false;
-        }
-        (fore ? o.color : o.background) = *c;
-        return true;
-    }
-    if (attr == QLatin1String("alignment")) {
-        const QString v = plain.trimmed();
-        if (v == QLatin1String("0")) {
-            o.alignment = Alignment::Left;
-        } else if (v == QLatin1String("1")) {
-            o.alignment = Alignment::Right;
-        } else if (v == QLatin1String("2")) {
-            o.alignment = Alignment::Center;
-        } else {
-            return false;
-        }
-        return true;
-    }
-    if (attr == QLatin1String("font.face")) {
-        o.font.face = plain;
-        return true;
-    }
-    if (attr == QLatin1String("font.weight")) {
-        const auto n = toInt(plain);
-        if (!n) {
-            return false;
-        }
-        o.font.weight = *n;
-        return true;
-    }
-    return false;
-}
-
-}  // namespace
 
 QString DataStore::modify(const QString& assignments) {
     QString error;
@@ -578,29 +660,11 @@ QString DataStore::modify(const QString& assignments) {
         const QString& value = assignment.second;
         const QString key = rawKey.toLower();
         auto refuse = [&] { return QStringLiteral("Unknown attribute or bad value: ") + rawKey; };
-        if (key == QLatin1String("datawindow.table.filter")) {
-            if (setFilter(value) < 0) {
+        if (const ViewAttribute* a = viewAttribute(key)) {
+            if (!a->write || !a->write(*this, def, value)) {
                 return refuse();
             }
-        } else if (key == QLatin1String("datawindow.table.sort")) {
-            if (setSort(value) < 0) {
-                return refuse();
-            }
-        } else if (key == QLatin1String("datawindow.readonly")) {
-            const auto b = toBool(value);
-            if (!b) {
-                return refuse();
-            }
-            def.readOnly = *b;
-            layout = true;
-        } else if (key == QLatin1String("datawindow.print.documentname")) {
-            def.presentation.print.documentName = value;
-        } else if (key == QLatin1String("datawindow.print.orientation")) {
-            const auto n = toInt(value);
-            if (!n || *n < 0 || *n > 2) {
-                return refuse();
-            }
-            def.presentation.print.orientation = static_cast<Orientation>(*n);
+            layout = layout || a->layout;
         } else if (auto band = bandOf(key, static_cast<int>(def.presentation.groups.size()))) {
             const auto n = toInt(value);
             if (!n || *n < 0) {
@@ -614,19 +678,17 @@ QString DataStore::modify(const QString& assignments) {
                    dot > 0 && def.object(key.left(dot))) {
             ViewObject* o = def.object(key.left(dot));
             const QString attr = key.mid(dot + 1);
+            const ObjectAttribute* a = objectAttribute(*o, attr);
             const bool wasVisible = o->visible;
             const QString oldExpression = o->expression;
-            if (!modifyObject(*o, attr, value)) {
+            if (!a || !a->write || !a->write(*o, assigned(value))) {
                 return refuse();
             }
             if (o->expression != oldExpression && !def.selfReferringCompute().isEmpty()) {
                 o->expression = oldExpression;  // it would never finish working itself out
                 return refuse();
             }
-            definition = definition || attr == QLatin1String("expression") ||
-                         attr == QLatin1String("protect") ||
-                         attr.startsWith(QLatin1String("visible")) ||
-                         attr == QLatin1String("format") || attr == QLatin1String("color");
+            definition = definition || a->compiled;
             layout = true;
             if (d->gridOrder.contains(o->name, Qt::CaseInsensitive)) {
                 if (attr == QLatin1String("visible") && o->visible && !wasVisible) {
@@ -641,8 +703,8 @@ QString DataStore::modify(const QString& assignments) {
                     d->gridOrder.insert(at, o->name);
                 } else if (attr == QLatin1String("x")) {
                     std::stable_sort(d->gridOrder.begin(), d->gridOrder.end(),
-                                     [&](const QString& a, const QString& b) {
-                                         return def.object(a)->x < def.object(b)->x;
+                                     [&](const QString& left, const QString& right) {
+                                         return def.object(left)->x < def.object(right)->x;
                                      });
                 }
                 if (attr == QLatin1String("x") || attr == QLatin1String("width") ||

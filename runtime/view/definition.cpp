@@ -26,6 +26,18 @@ struct Reader {
         }
     }
 
+    // A key the engine does not know is a typo ("updat") that would otherwise be dropped
+    // without a word: the definition is refused, naming it.
+    void onlyKeys(const QJsonObject& o, const char* allowed, const QString& where) {
+        const QStringList known = QString::fromLatin1(allowed).split(QLatin1Char(' '));
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            if (!known.contains(it.key())) {
+                const QString what = QStringLiteral("unknown key \"%1\"").arg(it.key());
+                fail(where.isEmpty() ? what : where + QStringLiteral(": ") + what);
+            }
+        }
+    }
+
     template <typename E>
     E pick(const QJsonValue& v, const QList<QPair<const char*, E>>& names, E fallback,
            const QString& where) {
@@ -127,6 +139,7 @@ struct Reader {
             return fallback;
         }
         const QJsonObject o = v.toObject();
+        onlyKeys(o, "face size weight italic underline", QStringLiteral("font"));
         Font f = fallback;
         f.face = o.value(QLatin1String("face")).toString(f.face);
         f.size = integer(o, "size", f.size);
@@ -142,6 +155,9 @@ struct Reader {
             return e;
         }
         const QJsonObject o = v.toObject();
+        onlyKeys(o,
+                 "style limit case displayonly nilisnull values view display data on off text mask",
+                 where + QStringLiteral(" edit"));
         e.kind = pick<EditKind>(o.value(QLatin1String("style")),
                                 {{"edit", EditKind::Edit},
                                  {"ddlb", EditKind::DropDownList},
@@ -185,6 +201,11 @@ struct Reader {
         if (obj.name.isEmpty()) {
             fail(QStringLiteral("an object without a name"));
         }
+        onlyKeys(o,
+                 "name kind band x y w h visible visibleexpr font color background align border "
+                 "pen text column expression format formatexpr colorexpr backgroundexpr protect "
+                 "tab edit report args autoheight picture",
+                 where);
         obj.kind = pick<ObjectKind>(o.value(QLatin1String("kind")),
                                     {{"column", ObjectKind::Column},
                                      {"text", ObjectKind::Text},
@@ -233,6 +254,7 @@ struct Reader {
         obj.report = o.value(QLatin1String("report")).toString();
         for (const QJsonValue& a : o.value(QLatin1String("args")).toArray()) {
             const QJsonObject ao = a.toObject();
+            onlyKeys(ao, "name expression", where + QStringLiteral(" args"));
             obj.reportArguments.append({ao.value(QLatin1String("name")).toString(),
                                         ao.value(QLatin1String("expression")).toString()});
         }
@@ -344,6 +366,7 @@ std::optional<ViewDefinition> ViewDefinition::fromJson(const QByteArray& json, Q
     }
     const QJsonObject root = doc.object();
     Reader r;
+    r.onlyKeys(root, "name sql arguments update columns sort filter readonly presentation", {});
     ViewDefinition def;
     def.name = root.value(QLatin1String("name")).toString();
     def.sql = root.value(QLatin1String("sql")).toString();
@@ -354,6 +377,7 @@ std::optional<ViewDefinition> ViewDefinition::fromJson(const QByteArray& json, Q
 
     for (const QJsonValue& v : root.value(QLatin1String("arguments")).toArray()) {
         const QJsonObject o = v.toObject();
+        r.onlyKeys(o, "name type", QStringLiteral("an argument"));
         Argument a;
         a.name = o.value(QLatin1String("name")).toString();
         if (auto t = r.type(o.value(QLatin1String("type")).toString(QStringLiteral("char(0)")))) {
@@ -365,6 +389,7 @@ std::optional<ViewDefinition> ViewDefinition::fromJson(const QByteArray& json, Q
         const QJsonObject o = v.toObject();
         Column c;
         c.name = o.value(QLatin1String("name")).toString();
+        r.onlyKeys(o, "name dbname type key update", QStringLiteral("column ") + c.name);
         c.dbName = o.value(QLatin1String("dbname")).toString(c.name);
         if (auto t = r.type(o.value(QLatin1String("type")).toString())) {
             c.type = t->first;
@@ -389,6 +414,8 @@ std::optional<ViewDefinition> ViewDefinition::fromJson(const QByteArray& json, Q
 
     const QJsonObject p = root.value(QLatin1String("presentation")).toObject();
     Presentation& pr = def.presentation;
+    r.onlyKeys(p, "style header detail summary footer groups font background print objects",
+               QStringLiteral("presentation"));
     pr.style = r.pick<Style>(p.value(QLatin1String("style")),
                              {{"grid", Style::Grid},
                               {"tabular", Style::Tabular},
@@ -403,6 +430,7 @@ std::optional<ViewDefinition> ViewDefinition::fromJson(const QByteArray& json, Q
         r.color(p.value(QLatin1String("background")), Qt::white, QStringLiteral("presentation"));
     for (const QJsonValue& v : p.value(QLatin1String("groups")).toArray()) {
         const QJsonObject o = v.toObject();
+        r.onlyKeys(o, "by header trailer newpage", QStringLiteral("a group"));
         Group g;
         for (const QJsonValue& b : o.value(QLatin1String("by")).toArray()) {
             g.by.append(b.toString());
@@ -416,6 +444,8 @@ std::optional<ViewDefinition> ViewDefinition::fromJson(const QByteArray& json, Q
         pr.groups.append(g);
     }
     const QJsonObject printObj = p.value(QLatin1String("print")).toObject();
+    r.onlyKeys(printObj, "documentname orientation paper margins rowsperpage",
+               QStringLiteral("print"));
     pr.print.documentName = printObj.value(QLatin1String("documentname")).toString();
     pr.print.orientation = r.pick<Orientation>(printObj.value(QLatin1String("orientation")),
                                                {{"default", Orientation::Default},
@@ -462,7 +492,11 @@ std::optional<ViewDefinition> ViewDefinition::load(const QString& path, QString*
         }
         return std::nullopt;
     }
-    return fromJson(file.readAll(), error);
+    auto def = fromJson(file.readAll(), error);
+    if (!def && error) {
+        *error = path + QStringLiteral(": ") + *error;  // the file to mend
+    }
+    return def;
 }
 
 namespace {

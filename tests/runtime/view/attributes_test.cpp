@@ -81,6 +81,49 @@ TEST_F(Attributes, ModifySetsAttributesAndRefusesBadOnes) {
     EXPECT_EQ(ds->describe("name_t.text"), "it's \"quoted\"");
 }
 
+// Whatever Modify can set, Describe reads back as it was set; what Describe reads and Modify
+// cannot set is refused, not dropped.
+TEST_F(Attributes, EveryAttributeThatCanBeSetReadsBack) {
+    struct Case {
+        const char* assignment;
+        const char* attribute;
+        const char* reads;
+    };
+    const Case cases[] = {
+        {"id.edit.displayonly=0", "id.edit.displayonly", "no"},
+        {"id.edit.displayonly=yes", "id.edit.displayonly", "yes"},
+        {"name_t.x=33", "name_t.x", "33"},
+        {"name.height=60", "name.height", "60"},
+        {"name_t.text='品名'", "name_t.text", "品名"},
+        {"qty.format='0.000'", "qty.format", "0.000"},
+        {"qty.protect=1", "qty.protect", "0\t1"},
+        {"qty.protect='0~tif(qty > 1, 1, 0)'", "qty.protect", "0\tif(qty > 1, 1, 0)"},
+        {"qty.tabsequence=5", "qty.tabsequence", "5"},
+        {"qty.color=255", "qty.color", "255"},
+        {"qty.background.color=65280", "qty.background.color", "65280"},
+        {"qty.alignment=1", "qty.alignment", "1"},
+        {"qty.font.face='黑体'", "qty.font.face", "黑体"},
+        {"qty.font.weight=700", "qty.font.weight", "700"},
+        {"cls_sum.expression='count(qty for all)'", "cls_sum.expression", "count(qty for all)"},
+        {"DataWindow.Print.DocumentName='货品'", "DataWindow.Print.DocumentName", "货品"},
+        {"DataWindow.Print.Orientation=2", "DataWindow.Print.Orientation", "2"},
+        {"DataWindow.Table.Sort='qty D'", "DataWindow.Table.Sort", "qty D"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ds->modify(c.assignment), "") << c.assignment;
+        EXPECT_EQ(ds->describe(c.attribute), QString::fromUtf8(c.reads)) << c.assignment;
+    }
+    EXPECT_TRUE(ds->isProtected(1, ds->columnNumber("id")));  // display only
+    for (const char* readOnly :
+         {"qty.type=text", "qty.name=x", "qty.coltype=long", "DataWindow.Table.Select='x'",
+          "DataWindow.Syntax='x'", "id_t.expression='1'", "qty.text='x'", "qty.edit.limit=3"}) {
+        const QString attribute = QString::fromUtf8(readOnly).section('=', 0, 0);
+        const QString before = ds->describe(attribute);
+        EXPECT_FALSE(ds->modify(readOnly).isEmpty()) << readOnly;
+        EXPECT_EQ(ds->describe(attribute), before) << readOnly;
+    }
+}
+
 TEST_F(Attributes, PositionsMayBeNegativeAndSizesMayNot) {
     // A text centred on a window narrower than itself starts left of its band.
     struct Case {

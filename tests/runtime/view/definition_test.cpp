@@ -1,6 +1,8 @@
 // Reading view definitions: what a definition file may hold and what it is refused for.
 
 #include <gtest/gtest.h>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include "fixture.h"
 
@@ -45,6 +47,48 @@ TEST(Definition, AComputedFieldThatNeedsItsOwnValueIsRefused) {
     EXPECT_FALSE(ds.modify("cls_sum.expression='sum(cls_sum for all)'").isEmpty());
     EXPECT_EQ(ds.describe("cls_sum.expression"), "sum(qty for group 1)");
     EXPECT_EQ(ds.modify("cls_sum.expression='count(qty for all)'"), "");
+}
+
+// A misspelt key would otherwise be dropped without a word (a view without its update table
+// saves nothing): the definition is refused, naming the view, the place and the key.
+TEST(Definition, AnUnknownKeyIsRefusedByName) {
+    const struct {
+        const char* from;
+        const char* to;
+        const char* error;
+    } cases[] = {
+        {R"j("update": "item")j", R"j("updat": "item")j", R"j(dw_test_item: unknown key "updat")j"},
+        {R"j("key": true, "update": true)j", R"j("kee": true, "update": true)j",
+         R"j(dw_test_item: column id: unknown key "kee")j"},
+        {R"j("style": "grid")j", R"j("styel": "grid")j",
+         R"j(dw_test_item: presentation: unknown key "styel")j"},
+        {R"j("trailer": 0)j", R"j("trailr": 0)j",
+         R"j(dw_test_item: a group: unknown key "trailr")j"},
+        {R"j("limit": 6)j", R"j("limt": 6)j",
+         R"j(dw_test_item: object id edit: unknown key "limt")j"},
+        {R"j("protect": "if)j", R"j("protec": "if)j",
+         R"j(dw_test_item: object name: unknown key "protec")j"},
+    };
+    for (const auto& c : cases) {
+        QByteArray json(kItemView);
+        ASSERT_GE(json.indexOf(c.from), 0) << c.from;
+        json.replace(json.indexOf(c.from), qstrlen(c.from), c.to);
+        QString error;
+        EXPECT_FALSE(ViewDefinition::fromJson(json, &error).has_value()) << c.to;
+        EXPECT_EQ(error, QString::fromUtf8(c.error));
+    }
+    // Read from a file, the error names the file.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("dw_test_item.json");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(kItemView).replace(R"j("update": "item")j",
+                                             R"j("update": "item", "sortt": "")j"));
+    file.close();
+    QString error;
+    EXPECT_FALSE(ViewDefinition::load(path, &error).has_value());
+    EXPECT_EQ(error, path + R"j(: dw_test_item: unknown key "sortt")j");
+    EXPECT_TRUE(ViewDefinition::fromJson(kItemView).has_value());
 }
 
 }  // namespace
