@@ -37,15 +37,11 @@ QString dbPath() {
     return folder->filePath(QStringLiteral("dulo.db"));
 }
 
-// The database: the system's tables as empty stand-ins and `goods` with kRows rows.
+// The database: the table `goods` with kRows rows.
 void makeDatabase() {
     sqlite3* db = nullptr;
     sqlite3_open(dbPath().toUtf8().constData(), &db);
-    QByteArray ddl;
-    for (const QString& t : dulo::db::Transaction::systemTables()) {
-        ddl += "CREATE TABLE " + t.toUtf8() + " (x);";
-    }
-    ddl +=
+    const QByteArray ddl =
         "CREATE TABLE goods (id char(8) PRIMARY KEY, name char(12), model char(20), unit char(4),"
         " cls int, qty double, price double, made date, note char(20), store char(3));";
     sqlite3_exec(db, ddl.constData(), nullptr, nullptr, nullptr);

@@ -1,6 +1,7 @@
 #include "client/app/n_connectservice.h"
 
 #include "client/app/application.h"
+#include "client/schema/delivered.h"
 #include "runtime/db/transaction.h"
 #include "runtime/ui/messagebox.h"
 
@@ -23,6 +24,7 @@ void n_connectservice::constructor() {
     sqlca.setDatabase(database);
     sqlca.setUserId(QStringLiteral("dba"));
     sqlca.setDbParm(dbparm);
+    sqlca.setRequiredTables(schema::requiredTables());
     sqlca.setAutoCommit(autoCommitFromText(autocommit));
 }
 

@@ -5,6 +5,7 @@
 #include "client/app/application.h"
 #include "client/app/n_connectservice.h"
 #include "client/app/w_show_message.h"
+#include "client/schema/delivered.h"
 #include "runtime/db/transaction.h"
 #include "runtime/sys/files.h"
 #include "runtime/ui/messagebox.h"
@@ -18,7 +19,7 @@ int copyDatabaseToBackup(const QString& ydbname, const QString& bdbname) {
 
 int copyBackupToDatabase(const QString& bdbname, const QString& ydbname) {
     QString error;
-    return db::Transaction::restoreFile(bdbname, ydbname, &error);
+    return db::Transaction::restoreFile(bdbname, ydbname, &error, schema::requiredTables());
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 namespace dulo::schema {
 
@@ -22,6 +23,19 @@ QString resourceText(const QString& name) {
 
 QString schemaScript() {
     return resourceText(QStringLiteral(":/schema.sql"));
+}
+
+const QStringList& requiredTables() {
+    static const QStringList tables = [] {
+        static const QRegularExpression table(QStringLiteral("CREATE TABLE (\\w+)"));
+        QStringList names;
+        auto it = table.globalMatch(schemaScript());
+        while (it.hasNext()) {
+            names << it.next().captured(1);
+        }
+        return names;
+    }();
+    return tables;
 }
 
 QString deliveredScript() {

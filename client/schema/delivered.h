@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace dulo::schema {
 
@@ -13,6 +14,9 @@ inline constexpr int kAdminId = 0;
 // The statements that make the tables and the rows every installation starts with.
 [[nodiscard]] QString schemaScript();
 [[nodiscard]] QString deliveredScript();
+
+// The tables of the schema: a database without any of them is not one of this system's.
+[[nodiscard]] const QStringList& requiredTables();
 
 // Makes the delivered database dulo.db in `folder`, the administrator's password stored in its
 // hashed form. Refuses an empty password and an existing database; false with `error` set.

@@ -127,9 +127,10 @@ int Transaction::backupFile(const QString& source, const QString& target, QStrin
     return rc;
 }
 
-int Transaction::restoreFile(const QString& source, const QString& target, QString* error) {
+int Transaction::restoreFile(const QString& source, const QString& target, QString* error,
+                             const QStringList& requiredTables) {
     QString text;
-    if (!checkDatabaseFile(source, &text)) {
+    if (!checkDatabaseFile(source, &text, requiredTables)) {
         setText(error, text);
         return -1;
     }
@@ -190,7 +191,8 @@ int Transaction::createDatabaseFile(const QString& path, const QString& script,
     return 0;
 }
 
-bool Transaction::checkDatabaseFile(const QString& path, QString* error) {
+bool Transaction::checkDatabaseFile(const QString& path, QString* error,
+                                    const QStringList& requiredTables) {
     if (!QFileInfo(path).isFile()) {
         setText(error, QStringLiteral("Cannot open %1").arg(path));
         return false;
@@ -213,13 +215,13 @@ bool Transaction::checkDatabaseFile(const QString& path, QString* error) {
         return false;
     }
     QString text;
-    const QStringList missing = engine::missingTables(db.handle(), &text);
+    const QStringList missing = engine::missingTables(db.handle(), requiredTables, &text);
     if (!text.isEmpty()) {
         setText(error, text);
         return false;
     }
     if (!missing.isEmpty()) {
-        setText(error, QStringLiteral("Not a database of this system: no table %1")
+        setText(error, QStringLiteral("Not a database of this program: no table %1")
                            .arg(missing.join(QStringLiteral(", "))));
         return false;
     }

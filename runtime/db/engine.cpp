@@ -79,7 +79,7 @@ void prepareConnection(sqlite3* db, int busyTimeoutMs) {
     sqlite3_busy_timeout(db, busyTimeoutMs);
 }
 
-QStringList missingTables(sqlite3* db, QString* error) {
+QStringList missingTables(sqlite3* db, const QStringList& required, QString* error) {
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &stmt,
                            nullptr) != SQLITE_OK) {
@@ -99,8 +99,8 @@ QStringList missingTables(sqlite3* db, QString* error) {
         return {};
     }
     QStringList missing;
-    for (const QString& table : Transaction::systemTables()) {
-        if (!present.contains(table)) {
+    for (const QString& table : required) {
+        if (!present.contains(table.toLower())) {
             missing.append(table);
         }
     }

@@ -22,9 +22,9 @@ namespace dulo::db::engine {
 // What every connection gets: the "gbk" collation, the function now() and the busy timeout.
 void prepareConnection(sqlite3* db, int busyTimeoutMs);
 
-// The tables of this system that the database lacks; `error` is set (and the list empty) when
+// The tables of `required` that the database lacks; `error` is set (and the list empty) when
 // the database cannot be read at all.
-[[nodiscard]] QStringList missingTables(sqlite3* db, QString* error);
+[[nodiscard]] QStringList missingTables(sqlite3* db, const QStringList& required, QString* error);
 
 // A SQLite file opened (or created) outside Qt, closed on destruction.
 class RawDatabase {

@@ -209,21 +209,6 @@ Transaction::~Transaction() {
     }
 }
 
-const QStringList& Transaction::systemTables() {
-    static const QStringList tables = {
-        QStringLiteral("mtrl_class"),       QStringLiteral("mtrl_coding"),
-        QStringLiteral("store_coding"),     QStringLiteral("employee_coding"),
-        QStringLiteral("mtrl_store"),       QStringLiteral("mtrl_price"),
-        QStringLiteral("bill_type"),        QStringLiteral("curr_bill"),
-        QStringLiteral("curr_bill_detail"), QStringLiteral("bill"),
-        QStringLiteral("bill_detail"),      QStringLiteral("product"),
-        QStringLiteral("product_detail"),   QStringLiteral("operators"),
-        QStringLiteral("oprt_power"),       QStringLiteral("curr_online_op"),
-        QStringLiteral("system_status"),
-    };
-    return tables;
-}
-
 void Transaction::setError(int code, const QString& text) {
     sqlCode_ = code < 0 ? code : -1;
     sqlErrText_ = text;
@@ -289,9 +274,9 @@ int Transaction::connect() {
             engine::prepareConnection(handle, busyTimeout_);
             // The tables are checked before anything is written, so a foreign file is left
             // exactly as it was.
-            const QStringList missing = engine::missingTables(handle, &failure);
+            const QStringList missing = engine::missingTables(handle, requiredTables_, &failure);
             if (failure.isEmpty() && !missing.isEmpty()) {
-                failure = QStringLiteral("Not a database of this system: no table %1")
+                failure = QStringLiteral("Not a database of this program: no table %1")
                               .arg(missing.join(QStringLiteral(", ")));
             } else if (!failure.isEmpty()) {
                 failureCode = -(sqlite3_errcode(handle) & 0xFF);

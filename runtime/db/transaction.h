@@ -103,9 +103,14 @@ class Transaction {
     void setAutoCommit(bool on);
 
     // --- connecting ---
+    // The tables a database must have to count as the program's own; the program says which.
+    // connect() refuses a database without them. None by default.
+    [[nodiscard]] const QStringList& requiredTables() const { return requiredTables_; }
+    void setRequiredTables(const QStringList& tables) { requiredTables_ = tables; }
+
     // Opens the data source of dbParm; 0 or a negative code (sqlCode, sqlErrText set). Fails
-    // without creating or changing any file when the file is missing, is not a database or is
-    // not a database of this system.
+    // without creating or changing any file when the file is missing, is not a database or
+    // lacks one of the required tables.
     int connect();
     int disconnect();
     [[nodiscard]] bool isConnected() const;
@@ -148,17 +153,19 @@ class Transaction {
     // --- whole-database copies ---
     // A copy is one self-contained file (no log beside it), consistent even while other
     // clients write. The static ones answer like a file copy: 1 done, -1 the source cannot be
-    // read (or, for a restore, is no sound database of this system), -2 the target cannot be
-    // written; `error` (optional) gets the engine's text.
+    // read (or, for a restore, is no sound database with the required tables), -2 the target cannot
+    // be written; `error` (optional) gets the engine's text.
     //
     // Copies the open database into `path`, replacing it. 0 or negative (sqlErrText).
     int backupTo(const QString& path);
     // The same from a database file; no Transaction needs to hold it open.
     static int backupFile(const QString& source, const QString& target, QString* error);
     // Replaces the content of the database file `target` (made when missing) with the database
-    // in `source`, after checkDatabaseFile(source). All or nothing: on failure `target` is left
-    // as it was. Connections open on `target` see the restored data with their next statement.
-    static int restoreFile(const QString& source, const QString& target, QString* error);
+    // in `source`, after checkDatabaseFile(source, requiredTables). All or nothing: on failure
+    // `target` is left as it was. Connections open on `target` see the restored data with their
+    // next statement.
+    static int restoreFile(const QString& source, const QString& target, QString* error,
+                           const QStringList& requiredTables = {});
     // Makes a new database file: runs `script` (statements without host values), then each of
     // `rows`, in one transaction. The file appears only when all of it succeeded, and never in
     // place of an existing file. 0, or -1 with `error` set.
@@ -168,11 +175,9 @@ class Transaction {
     };
     static int createDatabaseFile(const QString& path, const QString& script,
                                   const QList<Statement>& rows, QString* error);
-    // True when `path` is a sound database of this system (integrity check and its tables).
-    [[nodiscard]] static bool checkDatabaseFile(const QString& path, QString* error);
-
-    // The tables every database of this system has.
-    [[nodiscard]] static const QStringList& systemTables();
+    // True when `path` is a sound database (integrity check) with the required tables.
+    [[nodiscard]] static bool checkDatabaseFile(const QString& path, QString* error,
+                                                const QStringList& requiredTables = {});
 
   private:
     struct Private;
@@ -191,6 +196,7 @@ class Transaction {
     QString dbPass_;
     QString dbParm_;
     QString workingFolder_;
+    QStringList requiredTables_;
     int busyTimeout_ = 10000;
     bool autoCommit_ = true;
     bool inTransaction_ = false;

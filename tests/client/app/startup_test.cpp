@@ -14,6 +14,7 @@
 #include "client/app/w_flash.h"
 #include "client/app/w_main_window.h"
 #include "client/app/w_user_login.h"
+#include "client/schema/delivered.h"
 #include "runtime/ui/testing/driver.h"
 #include "tests/client/app/shell_fixture.h"
 
@@ -76,6 +77,23 @@ TEST_F(StartUpTest, FailuresShowTheirBoxesInOrderAndEndTheProgram) {
                      QStringLiteral("CREATE TABLE notes (id integer PRIMARY KEY);"), {}, &error),
                  0)
                  << error.toStdString();
+         },
+         {QStringLiteral("Cannot Connect to Database"), QStringLiteral("警告")},
+         QStringLiteral("数据库加载失败，系统无法运行!"),
+         {true, true}},
+        {"the system's database without one of its tables",
+         [&] {
+             writeSettings(runtime, runtime);
+             QString error;
+             ASSERT_TRUE(
+                 schema::createDeliveredDatabase(folder_.path(), QStringLiteral("A1"), &error))
+                 << error.toStdString();
+             db::Transaction t;
+             t.setDbParm(QStringLiteral("ConnectString='DSN=dulo;UID=dba;PWD='"));
+             t.setWorkingFolder(folder_.path());
+             ASSERT_EQ(t.connect(), 0) << t.sqlErrText().toStdString();
+             ASSERT_EQ(t.execute(QStringLiteral("DROP TABLE curr_online_op")), 0);
+             ASSERT_EQ(t.disconnect(), 0);
          },
          {QStringLiteral("Cannot Connect to Database"), QStringLiteral("警告")},
          QStringLiteral("数据库加载失败，系统无法运行!"),

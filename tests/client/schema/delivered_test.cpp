@@ -83,6 +83,59 @@ TEST(Delivered, HoldsTheKindsTheCaptionsAndTheAdministrator) {
         0);
 }
 
+// The three cascades of the schema, and no other enforced reference.
+TEST(Delivered, DeletingAHeaderDeletesItsLinesOnly) {
+    QTemporaryDir dir;
+    QString error;
+    ASSERT_TRUE(dulo::schema::createDeliveredDatabase(dir.path(), QStringLiteral("K9"), &error));
+    auto sqlca = connectTo(dir.path());
+    const auto exec = [&](const QString& sql, const dulo::db::Values& values = {}) {
+        ASSERT_EQ(sqlca->execute(sql, values), 0)
+            << qPrintable(sql) << qPrintable(sqlca->sqlErrText());
+    };
+    const auto count = [&](const QString& sql, const dulo::db::Values& values = {}) {
+        qint64 n = -1;
+        return sqlca->selectInto(sql, values, {&n}) == 0 ? n : -1;
+    };
+    struct Case {
+        const char* header;
+        const char* lines;
+        const char* key;
+        const char* lineInsert;
+    };
+    const Case cases[] = {
+        {"curr_bill", "curr_bill_detail", "bi_no",
+         "INSERT INTO curr_bill_detail (bi_no, bd_item, mtrl_id) VALUES (?, ?, 'M1')"},
+        {"bill", "bill_detail", "bi_no",
+         "INSERT INTO bill_detail (bi_no, bd_item, mtrl_id) VALUES (?, ?, 'M1')"},
+        {"product", "product_detail", "prd_id",
+         "INSERT INTO product_detail (prd_id, mtrl_id) VALUES (?, 'M' || ?)"},
+    };
+    for (const Case& c : cases) {
+        const QString header = QString::fromLatin1(c.header);
+        const QString key = QString::fromLatin1(c.key);
+        for (const char* id : {"0100000001", "0100000002"}) {
+            exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(header, key),
+                 {QString::fromLatin1(id)});
+            for (int item = 1; item <= 2; ++item) {
+                exec(QString::fromLatin1(c.lineInsert), {QString::fromLatin1(id), item});
+            }
+        }
+        exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(header, key),
+             {QStringLiteral("0100000001")});
+        EXPECT_EQ(sqlca->sqlNRows(), 1) << c.header;
+        const QString lines =
+            QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ?").arg(c.lines, key);
+        EXPECT_EQ(count(lines, {QStringLiteral("0100000001")}), 0) << c.lines;
+        EXPECT_EQ(count(lines, {QStringLiteral("0100000002")}), 2) << c.lines;
+    }
+    // No other reference is enforced: goods and stores go while rows still name them.
+    exec(QStringLiteral("INSERT INTO mtrl_coding (mtrl_id) VALUES ('M1')"));
+    exec(QStringLiteral("INSERT INTO mtrl_store (mtrl_id, sc_id) VALUES ('M1', '001')"));
+    exec(QStringLiteral("DELETE FROM mtrl_coding"));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM mtrl_store")), 1);
+}
+
 TEST(Delivered, NeverReplacesADatabaseOrStoresAnEmptyPassword) {
     QTemporaryDir dir;
     QString error;
@@ -116,6 +169,9 @@ TEST(Install, MakesTheWorkingFolder) {
         << qPrintable(error);
     const QDir dir(folder);
     EXPECT_TRUE(QFileInfo(dir.filePath("backup")).isDir());
+    // The database and the settings (its password) are no other local user's to read.
+    EXPECT_EQ(dulo::testing::fileMode(dir.filePath("dulo.db")), 0600);
+    EXPECT_EQ(dulo::testing::fileMode(dir.filePath("dulo.ini")), 0600);
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("pictures/back.bmp")));
     QFile help(dir.filePath("help.doc"));
     ASSERT_TRUE(help.open(QIODevice::ReadOnly));

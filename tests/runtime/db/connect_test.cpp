@@ -10,10 +10,10 @@ using namespace dulo::db::testing;
 
 namespace {
 
-TEST(Connect, OpensTheDeliveredDatabaseAndCanReconnect) {
+TEST(Connect, OpensTheDatabaseAndCanReconnect) {
     QTemporaryDir dir;
     QString error;
-    ASSERT_TRUE(dulo::schema::createDeliveredDatabase(dir.path(), QStringLiteral("X1"), &error));
+    ASSERT_TRUE(makeDatabase(dir.path(), &error)) << qPrintable(error);
     auto t = transactionFor(dir.path());
     ASSERT_EQ(t->connect(), 0) << qPrintable(t->sqlErrText());
     EXPECT_TRUE(t->isConnected());
@@ -22,7 +22,7 @@ TEST(Connect, OpensTheDeliveredDatabaseAndCanReconnect) {
     EXPECT_EQ(t->disconnect(), 0);
     EXPECT_FALSE(t->isConnected());
     EXPECT_LT(t->disconnect(), 0);
-    EXPECT_LT(t->execute(QStringLiteral("DELETE FROM mtrl_class")), 0);
+    EXPECT_LT(t->execute(QStringLiteral("DELETE FROM cls")), 0);
     EXPECT_EQ(t->sqlErrText(), QStringLiteral("Transaction not connected"));
 
     ASSERT_EQ(t->connect(), 0);
@@ -78,7 +78,7 @@ TEST(Connect, FailsWithoutCreatingOrChangingAFile) {
 TEST(Connect, RefusesABadConnectString) {
     QTemporaryDir dir;
     QString error;
-    ASSERT_TRUE(dulo::schema::createDeliveredDatabase(dir.path(), QStringLiteral("X1"), &error));
+    ASSERT_TRUE(makeDatabase(dir.path(), &error)) << qPrintable(error);
     const QString parms[] = {
         QStringLiteral(""),
         QStringLiteral("ConnectString='UID=dba;PWD=sql'"),

@@ -2,18 +2,21 @@
 
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "tests/support/files.h"
+
 using namespace dulo::db;
 using namespace dulo::db::testing;
 
 namespace {
 
-class Copies : public DeliveredDatabase {
+class Copies : public SmallDatabase {
   protected:
     void addClass(Transaction& t, int id) {
-        ASSERT_EQ(
-            t.execute(QStringLiteral("INSERT INTO mtrl_class (mc_id, mc_name) VALUES (?, '类')"),
-                      {id}),
-            0)
+        ASSERT_EQ(t.execute(QStringLiteral("INSERT INTO cls (id, name) VALUES (?, '类')"), {id}), 0)
             << qPrintable(t.sqlErrText());
     }
     // The class numbers in the database file `folder`/dulo.db, as "1,2".
@@ -23,8 +26,8 @@ class Copies : public DeliveredDatabase {
             return QStringLiteral("<no connection: %1>").arg(t->sqlErrText());
         }
         QString ids;
-        t->selectInto(QStringLiteral("SELECT coalesce(group_concat(mc_id), '') FROM "
-                                     "(SELECT mc_id FROM mtrl_class ORDER BY mc_id)"),
+        t->selectInto(QStringLiteral("SELECT coalesce(group_concat(id), '') FROM "
+                                     "(SELECT id FROM cls ORDER BY id)"),
                       {}, {&ids});
         return ids;
     }
@@ -39,7 +42,7 @@ TEST_F(Copies, ABackupHoldsWhatAnotherClientHasWritten) {
     addClass(*other, 2);  // committed, still only in the other client's log
 
     ASSERT_EQ(sqlca->backupTo(backupPath()), 0) << qPrintable(sqlca->sqlErrText());
-    EXPECT_TRUE(Transaction::checkDatabaseFile(backupPath(), nullptr));
+    EXPECT_TRUE(Transaction::checkDatabaseFile(backupPath(), nullptr, requiredTables()));
     EXPECT_EQ(QDir(backupDir.path()).entryList(QDir::Files), QStringList{"dulo.db"});
     EXPECT_EQ(classesIn(backupDir.path()), QStringLiteral("1,2"));
 
@@ -48,6 +51,41 @@ TEST_F(Copies, ABackupHoldsWhatAnotherClientHasWritten) {
     QString error;
     EXPECT_EQ(Transaction::backupFile(dbPath(), backupPath(), &error), 1) << qPrintable(error);
     EXPECT_EQ(classesIn(backupDir.path()), QStringLiteral("1,2,3"));
+}
+
+// A backup killed midway leaves its unfinished copy beside the target; the next backup of that
+// target clears it. A copy that another client is still writing, and files of other names, stay.
+TEST_F(Copies, ABackupClearsWhatAKilledOneLeftAndIsTheOwnersAlone) {
+    const auto put = [&](const char* name) {
+        QFile f(backupDir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("half a copy");
+    };
+    for (const char* name :
+         {"dulo.db.part-0badc0de", "dulo.db.part-0badc0de-journal", "dulo.db.part-1234abcd",
+          "dulo.db.part-notes", "other.db.part-0123abcd", "busy.part-00000000"}) {
+        put(name);
+    }
+    put("dulo.db.part-feedbeef");  // another client's backup, still writing
+    const int busy = ::open(
+        QFile::encodeName(backupDir.filePath("dulo.db.part-feedbeef")).constData(), O_RDONLY);
+    ASSERT_GE(busy, 0);
+    ASSERT_EQ(::flock(busy, LOCK_EX | LOCK_NB), 0);
+
+    QString error;
+    ASSERT_EQ(Transaction::backupFile(dbPath(), backupPath(), &error), 1) << qPrintable(error);
+    const QStringList kept = {"busy.part-00000000", "dulo.db", "dulo.db.part-feedbeef",
+                              "dulo.db.part-notes", "other.db.part-0123abcd"};
+    EXPECT_EQ(QDir(backupDir.path()).entryList(QDir::Files, QDir::Name), kept);
+    EXPECT_EQ(dulo::testing::fileMode(backupPath()), 0600);
+
+    ::close(busy);  // that backup was killed too
+    ASSERT_EQ(sqlca->backupTo(backupPath()), 0) << qPrintable(sqlca->sqlErrText());
+    EXPECT_EQ(QDir(backupDir.path()).entryList(QDir::Files, QDir::Name),
+              (QStringList{"busy.part-00000000", "dulo.db", "dulo.db.part-notes",
+                           "other.db.part-0123abcd"}));
+    EXPECT_EQ(dulo::testing::fileMode(backupPath()), 0600);
+    EXPECT_TRUE(Transaction::checkDatabaseFile(backupPath(), nullptr, requiredTables()));
 }
 
 TEST_F(Copies, BackupAnswersLikeAFileCopy) {
@@ -67,9 +105,10 @@ TEST_F(Copies, RestoreBringsBackTheCopyWhileClientsStayConnected) {
     ASSERT_EQ(other->connect(), 0);
 
     QString error;
-    ASSERT_EQ(Transaction::restoreFile(backupPath(), dbPath(), &error), 1) << qPrintable(error);
-    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM mtrl_class"), {}, other.get()), 1);
-    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM mtrl_class")), 1);
+    ASSERT_EQ(Transaction::restoreFile(backupPath(), dbPath(), &error, requiredTables()), 1)
+        << qPrintable(error);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cls"), {}, other.get()), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cls")), 1);
     addClass(*sqlca, 5);  // and the restored database takes new work
     EXPECT_EQ(classesIn(dir.path()), QStringLiteral("1,5"));
 }
@@ -102,12 +141,14 @@ TEST_F(Copies, RestoreRefusesAnUnsoundCopyAndKeepsTheDatabase) {
         f.write(c.content);
         f.close();
         QString error;
-        EXPECT_FALSE(Transaction::checkDatabaseFile(bad, &error)) << c.what;
+        EXPECT_FALSE(Transaction::checkDatabaseFile(bad, &error, requiredTables())) << c.what;
         EXPECT_FALSE(error.isEmpty()) << c.what;
-        EXPECT_EQ(Transaction::restoreFile(bad, dbPath(), &error), -1) << c.what;
+        EXPECT_EQ(Transaction::restoreFile(bad, dbPath(), &error, requiredTables()), -1) << c.what;
         EXPECT_EQ(fileBytes(dbPath()), before) << c.what;
     }
-    EXPECT_EQ(Transaction::restoreFile(backupDir.filePath("missing.db"), dbPath(), nullptr), -1);
+    EXPECT_EQ(Transaction::restoreFile(backupDir.filePath("missing.db"), dbPath(), nullptr,
+                                       requiredTables()),
+              -1);
     EXPECT_EQ(classesIn(dir.path()), QStringLiteral("1,2"));
 }
 

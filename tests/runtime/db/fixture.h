@@ -1,6 +1,5 @@
 #pragma once
 
-#include "client/schema/delivered.h"
 #include "runtime/db/transaction.h"
 
 #include <QDir>
@@ -17,6 +16,40 @@ inline QString connectString() {
     return QStringLiteral("ConnectString='DSN=dulo;UID=dba;PWD=sql'");
 }
 
+// A small database of the tests' own: classes, kinds, stores and persons; a header with lines
+// that go with it; stock by goods and store; online records; a clock row.
+inline const QString kSchema = QStringLiteral(R"(
+CREATE TABLE cls (id integer NOT NULL PRIMARY KEY, name char(12));
+CREATE TABLE kind (id char(2) NOT NULL PRIMARY KEY, name char(10));
+CREATE TABLE store (id char(3) NOT NULL PRIMARY KEY, name char(10));
+CREATE TABLE person (id integer NOT NULL PRIMARY KEY, name char(10));
+CREATE TABLE power (pid integer NOT NULL UNIQUE, person integer NOT NULL, store char(3) NOT NULL,
+                    PRIMARY KEY (person, store));
+CREATE TABLE head (no char(10) NOT NULL PRIMARY KEY, day date, note char(30), dept char(30),
+                   status integer);
+CREATE TABLE line (no char(10) NOT NULL REFERENCES head (no) ON DELETE CASCADE,
+                   item integer NOT NULL, goods char(6), PRIMARY KEY (no, item));
+CREATE TABLE stock (goods char(6) NOT NULL, store char(3) NOT NULL, qty double,
+                    PRIMARY KEY (goods, store));
+CREATE TABLE online (id integer NOT NULL, person integer NOT NULL, login datetime, beat datetime,
+                     PRIMARY KEY (person, id));
+CREATE TABLE clock (id integer NOT NULL PRIMARY KEY, work datetime);
+INSERT INTO kind VALUES ('01', '入库单'), ('02', '出库单'), ('03', '调拨单'), ('04', '盘点单');
+INSERT INTO person VALUES (0, '管理员');
+INSERT INTO clock (id) VALUES (1);
+)");
+
+// The tables a connection requires, as the program names its own.
+inline QStringList requiredTables() {
+    return {"cls", "kind", "store", "person", "power", "head", "line", "stock", "online", "clock"};
+}
+
+// Makes `folder`/dulo.db with the tests' tables.
+inline bool makeDatabase(const QString& folder, QString* error) {
+    return Transaction::createDatabaseFile(QDir(folder).filePath(QStringLiteral("dulo.db")),
+                                           kSchema, {}, error) == 0;
+}
+
 // A transaction configured for `folder` the way the client configures sqlca.
 inline std::unique_ptr<Transaction> transactionFor(const QString& folder, int busyMs = 10000) {
     auto t = std::make_unique<Transaction>();
@@ -25,6 +58,7 @@ inline std::unique_ptr<Transaction> transactionFor(const QString& folder, int bu
     t->setDbParm(connectString());
     t->setWorkingFolder(folder);
     t->setBusyTimeout(busyMs);
+    t->setRequiredTables(requiredTables());
     return t;
 }
 
@@ -33,14 +67,13 @@ inline QByteArray fileBytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// A working folder with the delivered database, and `sqlca` connected to it.
-class DeliveredDatabase : public ::testing::Test {
+// A working folder with the tests' database, and `sqlca` connected to it.
+class SmallDatabase : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         QString error;
-        ASSERT_TRUE(schema::createDeliveredDatabase(dir.path(), QStringLiteral("ADMIN1"), &error))
-            << qPrintable(error);
+        ASSERT_TRUE(makeDatabase(dir.path(), &error)) << qPrintable(error);
         sqlca = transactionFor(dir.path());
         ASSERT_EQ(sqlca->connect(), 0) << qPrintable(sqlca->sqlErrText());
     }

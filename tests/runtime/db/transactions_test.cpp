@@ -12,11 +12,10 @@ using namespace dulo::db::testing;
 
 namespace {
 
-using Transactions = DeliveredDatabase;
+using Transactions = SmallDatabase;
 
-const QString kInsertClass =
-    QStringLiteral("INSERT INTO mtrl_class (mc_id, mc_name) VALUES (?, ?)");
-const QString kClassCount = QStringLiteral("SELECT count(*) FROM mtrl_class");
+const QString kInsertClass = QStringLiteral("INSERT INTO cls (id, name) VALUES (?, ?)");
+const QString kClassCount = QStringLiteral("SELECT count(*) FROM cls");
 
 TEST_F(Transactions, ManualModeRollsBackOrCommitsAsAWhole) {
     sqlca->setAutoCommit(false);
@@ -101,7 +100,7 @@ TEST_F(Transactions, SavepointsUndoPartOfTheWork) {
         bool autoCommit;
     };
     for (const Case c : {Case{"under auto-commit", true}, Case{"inside a transaction", false}}) {
-        exec(QStringLiteral("DELETE FROM mtrl_class"));
+        exec(QStringLiteral("DELETE FROM cls"));
         sqlca->commit();
         sqlca->setAutoCommit(c.autoCommit);
         exec(kInsertClass, {1, QStringLiteral("before")});
@@ -121,8 +120,8 @@ TEST_F(Transactions, SavepointsUndoPartOfTheWork) {
         sqlca->setAutoCommit(true);
         auto other = transactionFor(dir.path());
         ASSERT_EQ(other->connect(), 0);
-        EXPECT_EQ(count(QStringLiteral("SELECT group_concat(mc_id, '') FROM (SELECT mc_id FROM "
-                                       "mtrl_class ORDER BY mc_id)"),
+        EXPECT_EQ(count(QStringLiteral(
+                            "SELECT group_concat(id, '') FROM (SELECT id FROM cls ORDER BY id)"),
                         {}, other.get()),
                   13)
             << c.what;
@@ -159,16 +158,13 @@ TEST_F(Transactions, AFailedCommitOnTheWayBackToAutoCommitLeavesNothingOpen) {
     for (const Case& c : cases) {
         c.begin();
         exec(QStringLiteral("PRAGMA defer_foreign_keys = ON"));  // the check waits for COMMIT
-        exec(QStringLiteral(
-            "INSERT INTO curr_bill_detail (bi_no, bd_item) VALUES ('0100000009', 1)"));
+        exec(QStringLiteral("INSERT INTO line (no, item) VALUES ('0100000009', 1)"));
         EXPECT_LT(c.end(), 0) << c.what;
         EXPECT_FALSE(sqlca->sqlErrText().isEmpty()) << c.what;
         EXPECT_FALSE(sqlca->inTransaction()) << c.what;
         exec(kInsertClass, {++id, QStringLiteral("五金")});  // commits by itself again
         EXPECT_EQ(count(kClassCount, {}, other.get()), id) << c.what;
-        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM curr_bill_detail"), {}, other.get()),
-                  0)
-            << c.what;
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM line"), {}, other.get()), 0) << c.what;
     }
 }
 

@@ -2,6 +2,7 @@
 #include "runtime/sys/settings.h"
 #include "runtime/text/gbk.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -111,6 +112,14 @@ TEST_F(Files, CopyReplacesAReadOnlyTarget) {
     QFile::setPermissions(path("copy.db"), QFile::ReadOwner);
     EXPECT_EQ(fileCopy(path("source.db"), path("copy.db"), true), 1);
     EXPECT_EQ(readAll(path("copy.db")), "fresh");
+    // The copy takes the source's permissions and leaves nothing beside it.
+    QFile::setPermissions(path("source.db"), QFile::ReadOwner | QFile::WriteOwner);
+    writeAll(path("source.db"), "fresher");
+    EXPECT_EQ(fileCopy(path("source.db"), path("copy.db"), true), 1);
+    EXPECT_EQ(readAll(path("copy.db")), "fresher");
+    EXPECT_EQ(dulo::testing::fileMode(path("copy.db")), 0600);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name),
+              (QStringList{"copy.db", "source.db"}));
 }
 
 TEST_F(Files, SettingsGiveTheDefaultUntilAKeyIsWritten) {

@@ -133,7 +133,7 @@ class w_sample : public dulo::ui::Window {
     dulo::ui::Button cb_exit{this, {1700, 1160, 250, 92}, "退出", 30};
 };
 
-// A database of this system's shape with the table `item` and three rows.
+// A database with the table `item` and three rows.
 class Database : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -145,9 +145,6 @@ class Database : public ::testing::Test {
             db.setDatabaseName(dir.filePath(QStringLiteral("dulo.db")));
             ASSERT_TRUE(db.open());
             QSqlQuery q(db);
-            for (const QString& t : dulo::db::Transaction::systemTables()) {
-                ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE %1 (x)").arg(t)));
-            }
             ASSERT_TRUE(q.exec(QStringLiteral(
                 "CREATE TABLE item (id char(6) PRIMARY KEY, name char(12), qty double, cls int, "
                 "made date, ok char(1))")));

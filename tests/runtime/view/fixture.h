@@ -1,5 +1,5 @@
 #pragma once
-// A small database of this system's shape in a temporary folder, with one table `item` that the
+// A small database in a temporary folder, with one table `item` that the
 // view tests read and write, and the view `dw_test_item` over it.
 
 #include <gtest/gtest.h>
@@ -55,7 +55,7 @@ inline ViewDefinition itemDefinition() {
     return def.value_or(ViewDefinition{});
 }
 
-// The database file with the system's tables (empty stand-ins) and `item`.
+// The database file with the table `item`.
 class Database : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -66,9 +66,6 @@ class Database : public ::testing::Test {
             db.setDatabaseName(dir.filePath(QStringLiteral("dulo.db")));
             ASSERT_TRUE(db.open());
             QSqlQuery q(db);
-            for (const QString& t : db::Transaction::systemTables()) {
-                ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE %1 (x)").arg(t)));
-            }
             ASSERT_TRUE(q.exec(QStringLiteral(
                 "CREATE TABLE item (id char(6) PRIMARY KEY, name char(12), qty double, cls int, "
                 "made date)")));
