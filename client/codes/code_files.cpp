@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QSet>
 
+#include <cmath>
+
 #include "runtime/db/transaction.h"
 #include "runtime/text/gbk.h"
 #include "runtime/view/datastore.h"
@@ -50,8 +52,17 @@ bool isText(view::ColumnType t) {
 
 // --- export -----------------------------------------------------------------------------
 
-// The key of the first row with a text that holds a tab or a line break.
-std::optional<QString> unwritableRow(const view::DataStore& store, const FileKind& kind) {
+// Why a row cannot be written so that it reads back as it is.
+enum class Unwritable { LineBreak, NotGbk };
+
+struct UnwritableRow {
+    QString key;
+    Unwritable why;
+};
+
+// The first row with a text that holds a tab or a line break (the line would split), or a
+// character that GBK cannot hold (the file would hold a '?' in its place).
+std::optional<UnwritableRow> unwritableRow(const view::DataStore& store, const FileKind& kind) {
     const view::ViewDefinition& def = store.definition();
     for (int row = 1; row <= store.rowCount(); ++row) {
         for (int col = 1; col <= def.columns.size(); ++col) {
@@ -59,9 +70,13 @@ std::optional<QString> unwritableRow(const view::DataStore& store, const FileKin
                 continue;
             }
             const QString v = store.getItem(row, col).toString();
+            const QString key = store.getItem(row, kind.keyColumn + 1).toString();
             if (v.contains(QLatin1Char('\t')) || v.contains(QLatin1Char('\r')) ||
                 v.contains(QLatin1Char('\n'))) {
-                return store.getItem(row, kind.keyColumn + 1).toString();
+                return UnwritableRow{key, Unwritable::LineBreak};
+            }
+            if (text::firstNonGbk(v) >= 0) {
+                return UnwritableRow{key, Unwritable::NotGbk};
             }
         }
     }
@@ -75,6 +90,26 @@ QString lineFault(const FileKind& kind, int line, const QString& what) {
         .arg(QLatin1String(kind.file))
         .arg(line)
         .arg(what);
+}
+
+// A number field as the database keeps it, or nothing. "nan" and "inf" read as doubles but are
+// no numbers of a store (a NaN would be stored as null); a whole number beyond 2^53 would
+// come back from its double as another number.
+std::optional<QVariant> numberField(const QString& f, view::ColumnType type) {
+    bool ok = false;
+    if (type == view::ColumnType::Long) {
+        constexpr qint64 kExact = qint64(1) << 53;
+        const qint64 n = f.toLongLong(&ok);
+        if (!ok || n > kExact || n < -kExact) {
+            return std::nullopt;
+        }
+        return QVariant(n);
+    }
+    const double n = f.toDouble(&ok);
+    if (!ok || !std::isfinite(n)) {
+        return std::nullopt;
+    }
+    return QVariant(n);
 }
 
 // Reads a file into rows after checking every line; answers the fault, or nothing.
@@ -121,17 +156,11 @@ std::optional<CodeNotice> readFile(const QString& folder, const FileKind& kind,
                 }
                 row.append(f);
             } else {
-                bool ok = false;
-                if (col.type == view::ColumnType::Long) {
-                    const qint64 n = f.toLongLong(&ok);
-                    row.append(n);
-                } else {
-                    const double n = f.toDouble(&ok);
-                    row.append(n);
-                }
-                if (!ok) {
+                const std::optional<QVariant> n = numberField(f, col.type);
+                if (!n) {
                     return fault(QStringLiteral("%1“%2”不是数字").arg(caption, f));
                 }
+                row.append(*n);
             }
         }
         const QVariant& key = row[kind.keyColumn];
@@ -199,10 +228,13 @@ CodeNotice exportCodes(db::Transaction& tx, const QString& folder) {
         if (!out.read) {
             continue;
         }
-        if (auto key = unwritableRow(out.store, out.kind)) {
+        if (auto bad = unwritableRow(out.store, out.kind)) {
+            const QString what = bad->why == Unwritable::LineBreak
+                                     ? QStringLiteral("制表符或换行符")
+                                     : QStringLiteral("GBK编码无法保存的字符");
             return {false, kWarning,
-                    QStringLiteral("%1为%2的记录含有制表符或换行符,无法写入%3,导出失败")
-                        .arg(out.kind.captions[out.kind.keyColumn], *key,
+                    QStringLiteral("%1为%2的记录含有%3,无法写入%4,导出失败")
+                        .arg(out.kind.captions[out.kind.keyColumn], bad->key, what,
                              QLatin1String(out.kind.file))};
         }
     }

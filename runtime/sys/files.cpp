@@ -90,6 +90,9 @@ int fileWrite(int handle, const QString& line) {
     if (open == nullptr || open->mode != FileMode::Write) {
         return -1;
     }
+    if (text::firstNonGbk(line) >= 0) {
+        return -1;  // a '?' in the file would read back as another text
+    }
     const QByteArray bytes = text::toGbk(line);
     if (open->file.write(bytes + "\r\n") != bytes.size() + 2) {
         return -1;

@@ -20,7 +20,7 @@ enum class FileMode {
 int fileRead(int handle, QString* line);
 
 // Writes one line and its CR LF. Answers the GBK bytes of the text written (without the line
-// end) or -1.
+// end) or -1; -1 also, with nothing written, for a text that GBK cannot hold.
 int fileWrite(int handle, const QString& line);
 
 // 1, or -1 for a handle that is not open (or a write that could not be completed).

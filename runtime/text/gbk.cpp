@@ -118,6 +118,17 @@ QByteArray toGbk(QStringView text) {
     return out;
 }
 
+qsizetype firstNonGbk(QStringView text) {
+    const auto& enc = tables().encode;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80 && enc[c] == 0) {
+            return i;  // surrogates (outside the BMP) have no code either
+        }
+    }
+    return -1;
+}
+
 QString fromGbk(const QByteArray& bytes) {
     const auto& dec = tables().decode;
     QString out;
@@ -252,6 +263,11 @@ bool readGbkLines(const QString& path, QStringList* lines) {
 }
 
 bool writeGbkLines(const QString& path, const QStringList& lines) {
+    for (const QString& line : lines) {
+        if (firstNonGbk(line) >= 0) {
+            return false;
+        }
+    }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         return false;

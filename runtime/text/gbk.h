@@ -14,6 +14,11 @@ namespace dulo::text {
 // gbkWidth() are always the widths of what is really stored or written.
 [[nodiscard]] QByteArray toGbk(QStringView text);
 
+// Where toGbk() would lose a character: the index (in UTF-16 units) of the first character GBK
+// cannot hold, or -1 when the text travels through GBK unchanged. Writers of files check this
+// first, so that no file ever holds a '?' in place of what the operator typed.
+[[nodiscard]] qsizetype firstNonGbk(QStringView text);
+
 // Decodes GBK. A byte sequence that is not GBK becomes U+FFFD for each bad byte.
 [[nodiscard]] QString fromGbk(const QByteArray& bytes);
 
@@ -35,7 +40,9 @@ namespace dulo::text {
 inline constexpr const char* kGbkCollation = "gbk";
 
 // Text files in GBK. Reading accepts CRLF or LF line ends (a last line without one counts);
-// writing ends every line with CRLF. Both answer false when the file cannot be opened.
+// writing ends every line with CRLF. Both answer false when the file cannot be opened; writing
+// also answers false, and leaves the file as it was, when a line holds a character that GBK
+// cannot hold.
 [[nodiscard]] bool readGbkLines(const QString& path, QStringList* lines);
 [[nodiscard]] bool writeGbkLines(const QString& path, const QStringList& lines);
 

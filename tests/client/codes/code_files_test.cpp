@@ -76,20 +76,41 @@ TEST_F(CodeFiles, ExportWritesEachRowAsOneGbkLine) {
 }
 
 TEST_F(CodeFiles, ExportRefusesTextsThatWouldNotReadBack) {
-    for (const char* name : {"圆\t钢", "圆\r\n钢", "圆\n钢"}) {
-        SCOPED_TRACE(name);
+    const char* lineBreak =
+        "货品编码为B00001的记录含有制表符或换行符,无法写入rst_mtrlid.txt,导出失败";
+    const char* notGbk =
+        "货品编码为B00001的记录含有GBK编码无法保存的字符,无法写入rst_mtrlid.txt,导出失败";
+    const struct {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"圆\t钢", lineBreak}, {"圆\r\n钢", lineBreak}, {"圆\n钢", lineBreak},
+        {"螺丝😀", notGbk},  // pasted into the cell; the file would hold "螺丝?"
+        {"€螺丝", notGbk},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         QFile::remove(path(kClassFile));
         QFile::remove(path(kGoodsFile));
         exec("UPDATE mtrl_coding SET mtrl_name = ? WHERE mtrl_id = 'B00001'",
-             {QString::fromUtf8(name)});
+             {QString::fromUtf8(c.name)});
         const CodeNotice n = exportCodes(tx, dir.path());
         EXPECT_FALSE(n.ok);
         EXPECT_EQ(n.title, "警告");
-        EXPECT_EQ(n.text,
-                  "货品编码为B00001的记录含有制表符或换行符,无法写入rst_mtrlid.txt,导出失败");
+        EXPECT_EQ(n.text, QString::fromUtf8(c.text));
         EXPECT_FALSE(QFile::exists(path(kClassFile)));
         EXPECT_FALSE(QFile::exists(path(kGoodsFile)));
     }
+    // A class name is checked as well, and a refused export leaves the former files as they were.
+    writeGbk(kGoodsFile, "A00001\t\t旧\t\t\t\t\t\t\r\n");
+    exec("UPDATE mtrl_coding SET mtrl_name = '螺丝' WHERE mtrl_id = 'B00001'");
+    exec("UPDATE mtrl_class SET mc_name = ? WHERE mc_id = 2", {QString::fromUtf8("钢材😀")});
+    const CodeNotice n = exportCodes(tx, dir.path());
+    EXPECT_FALSE(n.ok);
+    EXPECT_EQ(n.text,
+              "分类编号为2的记录含有GBK编码无法保存的字符,无法写入rst_mtrlclass.txt,导出失败");
+    EXPECT_EQ(fileBytes(kGoodsFile), text::toGbk(u"A00001\t\t旧\t\t\t\t\t\t\r\n"));
+    EXPECT_FALSE(QFile::exists(path(kClassFile)));
 }
 
 TEST_F(CodeFiles, ExportIntoAFolderThatCannotBeWrittenFails) {
@@ -155,6 +176,17 @@ TEST_F(CodeFiles, ImportLoadsAGoodsWithoutClassAndSkipsBlankLines) {
     EXPECT_EQ(count("mtrl_class"), 0);
 }
 
+TEST_F(CodeFiles, ImportKeepsNumbersAtTheEdgeOfWhatADoubleHoldsExactly) {
+    writeGbk(kClassFile, "-9007199254740992\t原料\t2\t9007199254740992\r\n");
+    writeGbk(kGoodsFile, "C00001\t\t新料\t\t\t\t\t1e-300\t9007199254740992\r\n");
+    const CodeNotice n = importCodes(tx, dir.path());
+    ASSERT_TRUE(n.ok) << qPrintable(n.text);
+    EXPECT_EQ(rows("SELECT mc_id, mc_order FROM mtrl_class"),
+              QStringList({"9007199254740992|-9007199254740992"}));
+    EXPECT_EQ(rows("SELECT mtrl_mcid, mtrl_convdig > 0 FROM mtrl_coding"),
+              QStringList({"9007199254740992|1"}));
+}
+
 struct BrokenPair {
     const char* why;
     const char* classes;  // null: the file is missing
@@ -177,6 +209,20 @@ TEST_F(CodeFiles, ImportOfABrokenPairChangesNothingAndNamesFileAndLine) {
          "警告", "文件rst_mtrlclass.txt第2行有误:分类组号“x”不是数字。导入已取消,数据没有任何改动"},
         {"a factor that is no number", goodClasses, "A00001\t\t圆钢\t\t吨\t\t捆\t1o\t2\r\n", "警告",
          "文件rst_mtrlid.txt第1行有误:附加当量“1o”不是数字。导入已取消,数据没有任何改动"},
+        {"a factor of nan (it would be stored as null)", goodClasses,
+         "A00001\t\t圆钢\t\t吨\t\t捆\tnan\t2\r\n", "警告",
+         "文件rst_mtrlid.txt第1行有误:附加当量“nan”不是数字。导入已取消,数据没有任何改动"},
+        {"a factor of inf", goodClasses, "A00001\t\t圆钢\t\t吨\t\t捆\t-inf\t2\r\n", "警告",
+         "文件rst_mtrlid.txt第1行有误:附加当量“-inf”不是数字。导入已取消,数据没有任何改动"},
+        {"a class number of inf", goodClasses, "A00001\t\t圆钢\t\t吨\t\t\t\tinf\r\n", "警告",
+         "文件rst_mtrlid.txt第1行有误:分类编号“inf”不是数字。导入已取消,数据没有任何改动"},
+        {"a class number one past 2^53 (a double would round it)",
+         "1\t原料\t2\t9007199254740993\r\n", goodGoods, "警告",
+         "文件rst_mtrlclass.txt第1行有误:分类编号“9007199254740993”不是数字。导入已取消,"
+         "数据没有任何改动"},
+        {"a level far below -2^53", "1\t原料\t-9223372036854775807\t1\r\n", goodGoods, "警告",
+         "文件rst_mtrlclass.txt第1行有误:分类级别“-9223372036854775807”不是数字。导入已取消,"
+         "数据没有任何改动"},
         {"a name wider than 12 bytes", goodClasses, "A00001\t\t热轧圆钢棒材料\t\t吨\t\t\t\t2\r\n",
          "警告",
          "文件rst_mtrlid.txt第1行有误:货品名称“热轧圆钢棒材料”超过12个字节。导入已取消,"

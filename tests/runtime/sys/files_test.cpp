@@ -38,6 +38,8 @@ TEST_F(Files, WritesAndReadsLinesWithTheClassicAnswers) {
     EXPECT_EQ(fileWrite(out, QStringLiteral("超级用户")), 8);
     EXPECT_EQ(fileWrite(out, QStringLiteral("")), 0);
     EXPECT_EQ(fileWrite(out, QStringLiteral("ab")), 2);
+    // A name GBK cannot hold is refused whole, never written with a '?' in it.
+    EXPECT_EQ(fileWrite(out, QStringLiteral("张") + QString::fromUtf8("😀")), -1);
     EXPECT_EQ(fileRead(out, nullptr), -1);  // not open for reading
     EXPECT_EQ(fileClose(out), 1);
     EXPECT_EQ(readAll(path("last.dat")),

@@ -74,6 +74,29 @@ TEST(Gbk, EncodesAndDecodes) {
     EXPECT_EQ(fromGbk(toGbk(mixed)), mixed);
 }
 
+TEST(Gbk, FindsTheFirstCharacterThatGbkWouldLose) {
+    struct Case {
+        const char* why;
+        QString text;
+        qsizetype at;
+    };
+    const Case cases[] = {
+        {"ASCII and Chinese travel", QStringLiteral("A00001 圆钢φ20·"), -1},
+        {"empty", QString(), -1},
+        {"an emoji after a name", QStringLiteral("圆钢") + kEmoji, 2},
+        {"the euro sign has no GBK code", QStringLiteral("a€b"), 1},
+        {"a lone surrogate", QStringLiteral("ab") + QChar(0xD83D), 2},
+        {"the replacement character", QStringLiteral("x\uFFFD"), 1},
+        {"the first of two", QStringLiteral("甲") + kEmoji + QStringLiteral("€"), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(firstNonGbk(c.text), c.at);
+        // Exactly the texts it accepts come back from GBK as they were.
+        EXPECT_EQ(fromGbk(toGbk(c.text)) == c.text, c.at < 0);
+    }
+}
+
 TEST(Gbk, SortsChineseNamesInGbkOrder) {
     QStringList names = {QStringLiteral("中国"), QStringLiteral("啊"),   QStringLiteral("张三"),
                          QStringLiteral("李四"), QStringLiteral("王五"), QStringLiteral("赵六"),
@@ -139,6 +162,15 @@ TEST(GbkFile, ReadsCrLfAndLfAndWritesCrLf) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), toGbk(QStringLiteral("甲")) + "\r\n\r\nb\r\n");
+
+    // A line GBK cannot hold is refused, and the file keeps what it held: no '?' is written.
+    for (const QString& bad : {QStringLiteral("圆钢") + kEmoji, QStringLiteral("价格€")}) {
+        EXPECT_FALSE(writeGbkLines(path, {QStringLiteral("甲"), bad}));
+        ASSERT_TRUE(f.seek(0));
+        EXPECT_EQ(f.readAll(), toGbk(QStringLiteral("甲")) + "\r\n\r\nb\r\n");
+    }
+    EXPECT_FALSE(writeGbkLines(dir.filePath(QStringLiteral("new.txt")), {kEmoji}));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("new.txt"))));
 
     EXPECT_FALSE(readGbkLines(dir.filePath(QStringLiteral("missing.txt")), &lines));
     EXPECT_FALSE(writeGbkLines(dir.filePath(QStringLiteral("no/such/folder.txt")), {}));
