@@ -4,6 +4,7 @@
 
 #include "client/app/application.h"
 #include "client/app/window_catalog.h"
+#include "client/bills/bills_windows.h"
 #include "client/codes/codes_windows.h"
 #include "client/menu/m_main_menu.h"
 #include "client/stock/stock_windows.h"
@@ -23,5 +24,6 @@ int main(int argc, char** argv) {
     // The work windows the program has, by the subsystems that build them.
     dulo::client::registerCodesWindows(dulo.windows());
     dulo::client::registerStockWindows(dulo.windows());
+    dulo::client::registerBillWindows(dulo.windows());
     return dulo.run();
 }

@@ -1,0 +1,485 @@
+#include "client/bills/w_public_bill.h"
+
+#include "client/app/application.h"
+#include "client/app/w_help.h"
+#include "client/bills/numbering.h"
+#include "client/codes/grid_support.h"
+#include "client/codes/w_mtrl_choose.h"
+#include "runtime/ui/messagebox.h"
+#include "runtime/view/expression.h"
+
+namespace dulo::client {
+
+namespace {
+
+constexpr int kBlankLines = 20;
+const QString kNotice = QStringLiteral("提示");
+const QString kTransfer = QStringLiteral("08");
+const QString kStocktake = QStringLiteral("07");
+const QString kGoodsReceived = QStringLiteral("01");
+
+// The labels of the department and store fields, by kind.
+struct KindLabels {
+    const char* kind;
+    const char* dept;
+    const char* store;
+};
+constexpr KindLabels kKindLabels[] = {
+    {"01", "发货部门", "收货仓库"}, {"02", "收货部门", "发货仓库"}, {"03", "退货部门", "收货仓库"},
+    {"04", "收货部门", "退货仓库"}, {"05", "借货部门", "发货仓库"}, {"06", "还货部门", "收货仓库"},
+    {"07", nullptr, "盘点仓库"},    {"08", "发货仓库", "收货仓库"},
+};
+
+// A caption as the text of a modify request: quotes and tildes inside stay text.
+QString quoted(const QString& text) {
+    QString out = text;
+    out.replace(QLatin1Char('~'), QStringLiteral("~~"));
+    out.replace(QLatin1Char('\''), QStringLiteral("~'"));
+    return QLatin1Char('\'') + out + QLatin1Char('\'');
+}
+
+void setHeadings(view::DataStore& dw) {
+    const Application& a = app();
+    (void)dw.modify(QStringLiteral("mtrl_fj2_t.text=") + quoted(a.gc_mtrl_fj2));
+    (void)dw.modify(QStringLiteral("bd_fj1_t.text=") + quoted(a.gc_bd_fj1));
+    (void)dw.modify(QStringLiteral("bd_fj2_t.text=") + quoted(a.gc_bd_fj2));
+}
+
+QString nonNull(const QString& s) {
+    return s.isNull() ? QStringLiteral("") : s;
+}
+
+}  // namespace
+
+w_public_bill::w_public_bill()
+    : Window({.kind = ui::WindowKind::Sheet,
+              .title = QStringLiteral("货品入库单"),
+              .width = 2981,
+              .height = 1620,
+              .centered = true,
+              .minBox = true,
+              .font = {QStringLiteral("宋体"), 10}}) {
+    dw_3.hide();
+    // The grid and the hint lie on the header form's area, in front of it.
+    dw_2.bringToTop();
+    st_1.bringToTop();
+    st_1.setTextColor(QColor(0, 0, 255));
+    st_1.setBackgroundColor(QColor(192, 220, 192));
+
+    dw_1.itemChanged = ui::handler(this, &w_public_bill::dw_1_itemchanged);
+    quietGridErrors(dw_1);
+    connect(&dw_1, &ui::DataWindow::loseFocus, this, &w_public_bill::dw_1_losefocus);
+
+    dw_2.itemChanged = ui::handler(this, &w_public_bill::dw_2_itemchanged);
+    quietGridErrors(dw_2);
+    connect(&dw_2, &ui::DataWindow::doubleclicked, this, &w_public_bill::dw_2_doubleclicked);
+
+    connect(&cb_del, &ui::Button::clicked, this, &w_public_bill::cb_del_clicked);
+    connect(&cb_help, &ui::Button::clicked, this, &w_public_bill::cb_help_clicked);
+    connect(&cb_exit, &ui::Button::clicked, this, &w_public_bill::cb_exit_clicked);
+}
+
+bool w_public_bill::wf_view_mode() const {
+    return lparm.endsWith(QLatin1Char('q'));
+}
+
+bool w_public_bill::wf_new_mode() const {
+    return !wf_view_mode() && lparm.size() == 2;
+}
+
+bool w_public_bill::wf_edit_mode() const {
+    return !wf_view_mode() && lparm.size() == 12;
+}
+
+void w_public_bill::open() {
+    Application& a = app();
+    db::Transaction& sqlca = a.sqlca;
+    lparm = ui::message().stringParm;
+
+    // The layout the last bill window left; none (or one that does not fit) keeps the design.
+    QString style;
+    if (sqlca.selectInto(QStringLiteral("SELECT bill_mng_style FROM system_status WHERE id = 1"),
+                         {}, {&style}) == 0 &&
+        !style.isNull()) {
+        (void)dw_2->create(style);
+    }
+    setHeadings(dw_2.store());
+    setHeadings(dw_3.store());
+
+    QDateTime workDate;
+    if (sqlca.selectInto(QStringLiteral("SELECT work_date FROM system_status WHERE id = 1"), {},
+                         {&workDate}) == 0 &&
+        workDate.isValid()) {
+        a.gc_wk_date = workDate.date();
+    }
+
+    curr_bill_type = lparm.left(2);
+    curr_btname = QStringLiteral("");
+    curr_bino = QStringLiteral("");
+    QString name;
+    QString next;
+    if (sqlca.selectInto(
+            QStringLiteral("SELECT bt_name, bt_next_bino FROM bill_type WHERE bt_id = ?"),
+            {curr_bill_type}, {&name, &next}) == 0) {
+        curr_btname = nonNull(name);
+        curr_bino = nonNull(next);
+    }
+    setTitle(wf_view_mode() ? QStringLiteral("查询") + curr_btname : curr_btname);
+
+    if (wf_view_mode()) {
+        curr_bino = lparm.mid(2, 10);
+        cb_del.setEnabled(false);
+        cb_save.setEnabled(false);
+        QDate billDate;
+        (void)sqlca.selectInto(QStringLiteral("SELECT bi_date FROM curr_bill WHERE bi_no = ?"),
+                               {curr_bino}, {&billDate});
+        // Reverse posting only for bills dated on or after the work date.
+        if (billDate.isValid() && a.gc_wk_date.isValid() && billDate < a.gc_wk_date) {
+            cb_fgz.setEnabled(false);
+        }
+        dw_1.setEnabled(false);
+    } else {
+        cb_fgz.hide();
+    }
+
+    dw_1->setTransObject(sqlca);
+    dw_2->setTransObject(sqlca);
+    (void)dw_2->setSort(QStringLiteral("bd_item A"));
+    (void)dw_2->sort();
+    wf_label_header();
+
+    if (wf_new_mode()) {
+        if (!wf_new_bill()) {
+            ui::messageBox(kNotice, QStringLiteral("在更新单据头时,产生错误"));
+            ui::close(this);
+            return;
+        }
+    } else if (wf_edit_mode()) {
+        curr_bino = lparm.mid(2, 10);
+        // Taken only while it is still pending: a bill open in another window or client stays
+        // that window's.
+        if (sqlca.execute(QStringLiteral("UPDATE curr_bill SET bi_status = 1 "
+                                         "WHERE bi_no = ? AND bi_status = 0"),
+                          {curr_bino}) < 0) {
+            ui::messageBox(kNotice, QStringLiteral("在更新单据头时,产生错误"));
+            ui::close(this);
+            return;
+        }
+        if (sqlca.sqlNRows() != 1) {
+            ui::messageBox(kNotice, QStringLiteral("此单据已被打开或已不存在,无法编辑"));
+            ui::close(this);
+            return;
+        }
+        ib_own_bill = true;
+    }
+
+    wf_read_bill();
+    st_1.bringToTop();
+    (void)dw_2->modify(curr_bill_type == kGoodsReceived
+                           ? QStringLiteral("bd_uprice.edit.displayonly=no")
+                           : QStringLiteral("bd_uprice.edit.displayonly=yes"));
+}
+
+void w_public_bill::wf_label_header() {
+    view::DataStore& dw = dw_1.store();
+    for (const KindLabels& k : kKindLabels) {
+        if (curr_bill_type != QLatin1String(k.kind)) {
+            continue;
+        }
+        if (k.dept) {
+            (void)dw.modify(QStringLiteral("bi_dept_t.text=") + quoted(QString::fromUtf8(k.dept)));
+        }
+        (void)dw.modify(QStringLiteral("sc_id_t.text=") + quoted(QString::fromUtf8(k.store)));
+    }
+    if (curr_bill_type == kStocktake) {
+        (void)dw.modify(
+            QStringLiteral("bi_dept.visible=0 bi_handle.visible=0 bi_master.visible=0 "
+                           "bi_dept_t.visible=0 bi_handle_t.visible=0 "
+                           "bi_master_t.visible=0"));
+    } else if (curr_bill_type == kTransfer) {
+        (void)dw.modify(QStringLiteral("bi_handle_t.text='库管员' bi_master_t.text='仓库主管'"));
+        // The issuing store is picked from the store list, as the receiving store is.
+        view::ViewDefinition def = dw.definition();
+        view::ViewObject* dept = def.object(QStringLiteral("bi_dept"));
+        const view::ViewObject* store = def.columnObject(QStringLiteral("sc_id"));
+        if (dept && store) {
+            dept->edit.view = store->edit.view;
+            dept->edit.displayColumn = store->edit.displayColumn;
+            dept->edit.dataColumn = store->edit.dataColumn;
+            dw.setDefinition(def);
+        }
+    }
+}
+
+bool w_public_bill::wf_new_bill() {
+    Application& a = app();
+    const TakenNumber taken = takeNextBino(a.sqlca, curr_bill_type, a.gc_wk_date);
+    curr_bino = taken.bino;
+    ib_own_bill = false;
+    if (!taken.next) {
+        return false;  // the number was not taken: no header is written under it
+    }
+    view::DataStore& dw = dw_1.store();
+    (void)dw.reset();
+    const int row = dw.insertRow(0);
+    (void)dw.setItem(row, QStringLiteral("bi_date"), a.gc_wk_date);
+    (void)dw.setItem(row, QStringLiteral("bi_no"), curr_bino);
+    (void)dw.setItem(row, QStringLiteral("bt_id"), curr_bill_type);
+    (void)dw.setItem(row, QStringLiteral("bi_operator"), a.gc_current_user);
+    (void)dw.setItem(row, QStringLiteral("bi_status"), 1);
+    if (dw.update() != 1) {
+        return false;
+    }
+    ib_own_bill = true;
+    return true;
+}
+
+void w_public_bill::wf_read_bill() {
+    (void)dw_2->retrieve({curr_bino});
+    (void)dw_1->retrieve({curr_bino});
+    wf_fill_blank_lines();
+}
+
+void w_public_bill::wf_fill_blank_lines() {
+    view::DataStore& dw = dw_2.store();
+    const int n = dw.rowCount();
+    for (int i = 1; i <= kBlankLines; ++i) {
+        const int row = dw.insertRow(0);
+        (void)dw.setItem(row, QStringLiteral("bi_no"), curr_bino);
+        (void)dw.setItem(row, QStringLiteral("bd_item"), n + i);
+        (void)dw.setItem(row, QStringLiteral("bd_uprice"), 0);
+        (void)dw.setItem(row, QStringLiteral("bd_qntty"), 0);
+    }
+}
+
+void w_public_bill::wf_remove_blank_lines() {
+    view::DataStore& dw = dw_2.store();
+    (void)dw.setFilter(QStringLiteral("isnull(mtrl_id)"));
+    (void)dw.filter();
+    for (int m = dw.rowCount(); m > 0; --m) {
+        (void)dw.deleteRow(1);
+    }
+    (void)dw.setFilter(QString());
+    (void)dw.filter();
+}
+
+int w_public_bill::wf_save_lines() {
+    view::DataStore& dw = dw_2.store();
+    dw_2.setRedraw(false);
+    wf_remove_blank_lines();
+    for (int i = 1; i <= dw.rowCount(); ++i) {
+        (void)dw.setItem(i, QStringLiteral("bd_item"), i);
+    }
+    if (dw.update() != 1) {
+        ui::messageBox(kNotice, QStringLiteral("无法保存修改的数据"));
+        dw_2.setRedraw(true);
+        return -1;
+    }
+    (void)dw.retrieve({curr_bino});
+    wf_fill_blank_lines();
+    dw_2.setRedraw(true);
+    return 1;
+}
+
+int w_public_bill::dw_1_itemchanged(int row, const QString& column, const QString& data) {
+    db::Transaction& sqlca = app().sqlca;
+    view::DataStore& dw = dw_1.store();
+    if (column == QLatin1String("bi_dept")) {
+        if (curr_bill_type == kTransfer) {
+            // The list hands over the issuing store's code; the header keeps its name too.
+            QString name = QStringLiteral("");
+            if (sqlca.selectInto(QStringLiteral("SELECT sc_name FROM store_coding WHERE sc_id = ?"),
+                                 {data}, {&name}) < 0) {
+                ui::messageBox(kNotice, QStringLiteral("可能由于仓库名称重名引发错误,输入无效"));
+                return 2;
+            }
+            (void)dw.setItem(row, QStringLiteral("bi_dept"), nonNull(name));
+            (void)dw.setItem(row, QStringLiteral("sc_deptid"), data);
+        } else {
+            (void)dw.setItem(row, QStringLiteral("bi_dept"), data);
+            (void)dw.setItem(row, QStringLiteral("sc_deptid"), QStringLiteral(""));
+        }
+    } else {
+        (void)dw.setItem(row, column, data);
+    }
+    if (dw.update() != 1) {
+        ui::messageBox(kNotice, QStringLiteral("在更新单据头信息时,产生错误"));
+    }
+    return 2;
+}
+
+void w_public_bill::dw_1_losefocus() {
+    if (ib_closing || wf_view_mode()) {
+        return;
+    }
+    // Accepting a value still being typed saves it through the change handler first.
+    (void)dw_1.acceptText();
+    if (dw_1->update() != 1) {
+        ui::messageBox(kNotice, QStringLiteral("在更新单据头信息时,产生错误"));
+    }
+}
+
+int w_public_bill::dw_2_itemchanged(int row, const QString& column, const QString& data) {
+    if (wf_view_mode()) {
+        return 2;
+    }
+    db::Transaction& sqlca = app().sqlca;
+    view::DataStore& dw = dw_2.store();
+    if (column == QLatin1String("mtrl_id")) {
+        // An emptied cell comes as no value: the line loses its goods and the save drops it.
+        const QVariant code = data.isEmpty() ? QVariant() : QVariant(data);
+        if (!code.isNull()) {
+            QString units;
+            if (sqlca.selectInto(QStringLiteral("SELECT mtrl_units FROM mtrl_coding "
+                                                "WHERE mtrl_id = ?"),
+                                 {data}, {&units}) != 0 ||
+                units.isEmpty()) {
+                ui::messageBox(kNotice,
+                               QStringLiteral("此相关商品没有设置计量单位或找不到此商品,输入无效"));
+                return 2;
+            }
+            (void)dw.setItem(row, QStringLiteral("bd_units"), units);
+        }
+        (void)dw.setItem(row, QStringLiteral("mtrl_id"), code);
+        (void)dw.setItem(row, QStringLiteral("bd_qntty"), 1);
+        (void)dw.setItem(row, QStringLiteral("bd_uprice"), 0);
+        // The default price: the base-unit price of the goods' last goods-received line.
+        QVariant price;
+        if (!code.isNull() &&
+            sqlca.selectInto(QStringLiteral("SELECT sprice1 FROM mtrl_price WHERE mtrl_id = ?"),
+                             {data}, {&price}) == 0) {
+            (void)dw.setItem(row, QStringLiteral("bd_uprice"), price);
+        }
+    } else if (column == QLatin1String("bd_qntty") || column == QLatin1String("bd_uprice")) {
+        QVariant value;
+        if (dw.textToValue(dw.columnNumber(column), data, &value)) {
+            (void)dw.setItem(row, column, value);
+        }
+    } else if (column == QLatin1String("bd_units") || column == QLatin1String("bd_fj1") ||
+               column == QLatin1String("bd_fj2")) {
+        (void)dw.setItem(row, column, data);
+    }
+    if (wf_save_lines() != 1) {
+        return 2;
+    }
+    if (column == QLatin1String("bd_qntty")) {
+        (void)dw_2.setColumn(QStringLiteral("bd_uprice"));
+    } else if (column == QLatin1String("bd_uprice")) {
+        (void)dw_2.setColumn(QStringLiteral("mtrl_name"));
+    }
+    (void)dw_2.setRow(row);
+    return 2;
+}
+
+void w_public_bill::dw_2_doubleclicked(int row, const QString& objectName,
+                                       const QString& objectType) {
+    if (wf_view_mode() || objectType != QLatin1String("column") || row <= 0) {
+        return;
+    }
+    view::DataStore& dw = dw_2.store();
+    if (objectName == QLatin1String("mtrl_id")) {
+        ui::open<w_mtrl_choose>();
+        const QString answer = ui::message().stringParm;
+        if (answer.isNull() || answer.trimmed().isEmpty()) {
+            return;
+        }
+        (void)dw_2_itemchanged(row, QStringLiteral("mtrl_id"), answer);
+        return;
+    }
+    if (objectName != QLatin1String("bd_units")) {
+        return;
+    }
+    const QString units = dw.getItemString(row, QStringLiteral("bd_units"));
+    if (units.isNull()) {
+        return;  // a blank line
+    }
+    const std::optional<double> price = dw.getItemNumber(row, QStringLiteral("bd_uprice"));
+    const std::optional<double> quantity = dw.getItemNumber(row, QStringLiteral("bd_qntty"));
+    const QString baseUnit = dw.getItemString(row, QStringLiteral("mtrl_units"));
+    const QString extraUnit = dw.getItemString(row, QStringLiteral("mtrl_unitsf"));
+    const std::optional<double> factor = dw.getItemNumber(row, QStringLiteral("mtrl_convdig"));
+    if (!factor || *factor == 0 || extraUnit.isNull()) {
+        ui::messageBox(kNotice, QStringLiteral("此商品没有附加单位或合适的单位当量,无法转换单位"));
+        return;
+    }
+    const bool toExtra = units == baseUnit;
+    const auto convert = [&](const std::optional<double>& v, bool multiply) -> QVariant {
+        if (!v) {
+            return {};
+        }
+        return view::roundHalfAway(multiply ? *v * *factor : *v / *factor, 3);
+    };
+    (void)dw.setItem(row, QStringLiteral("bd_uprice"), convert(price, toExtra));
+    (void)dw.setItem(row, QStringLiteral("bd_qntty"), convert(quantity, !toExtra));
+    (void)dw_2_itemchanged(row, QStringLiteral("bd_units"), toExtra ? extraUnit : baseUnit);
+}
+
+void w_public_bill::cb_del_clicked() {
+    if (ib_own_bill && app().sqlca.execute(QStringLiteral("DELETE FROM curr_bill WHERE bi_no = ?"),
+                                           {curr_bino}) < 0) {
+        ui::messageBox(kNotice, QStringLiteral("在作废单据时,产生错误,单据未作废"));
+        return;
+    }
+    ui::close(this);
+}
+
+void w_public_bill::cb_help_clicked() {
+    ui::openWithParm<w_help>(QStringLiteral("标题08"));
+}
+
+void w_public_bill::cb_exit_clicked() {
+    ui::close(this);
+}
+
+int w_public_bill::closequery() {
+    ib_closing = true;
+    wf_closing_steps();
+    return 0;
+}
+
+void w_public_bill::wf_closing_steps() {
+    db::Transaction& sqlca = app().sqlca;
+    if (sqlca.execute(QStringLiteral("UPDATE system_status SET bill_mng_style = ? WHERE id = 1"),
+                      {dw_2->describe(QStringLiteral("DataWindow.Syntax"))}) < 0) {
+        ui::messageBox(QStringLiteral(""), sqlca.sqlErrText());
+    }
+    if (wf_view_mode()) {
+        (void)sqlca.execute(QStringLiteral("UPDATE bill SET bi_status = 1 WHERE bi_no = ?"),
+                            {curr_bino});
+        (void)sqlca.execute(QStringLiteral("DELETE FROM curr_bill WHERE bi_no = ?"), {curr_bino});
+        return;
+    }
+    if (!ib_own_bill) {
+        return;  // the header under this number is another window's or client's, or none
+    }
+    // A count that cannot be taken counts as lines: the bill is kept, never given back.
+    qint64 lines = 1;
+    if (sqlca.selectInto(QStringLiteral("SELECT count(*) FROM curr_bill_detail "
+                                        "WHERE bi_no = ? AND mtrl_id IS NOT NULL"),
+                         {curr_bino}, {&lines}) != 0) {
+        lines = 1;
+    }
+    if (wf_new_mode() && lines == 0) {
+        QString next = QStringLiteral("");
+        (void)sqlca.selectInto(QStringLiteral("SELECT bt_next_bino FROM bill_type WHERE bt_id = ?"),
+                               {curr_bill_type}, {&next});
+        if (binoValue(next) - binoValue(curr_bino) == 1) {
+            // Given back only while the kind still holds the number read: a bill that another
+            // client numbered meanwhile keeps this one pending.
+            if (sqlca.execute(QStringLiteral("UPDATE bill_type SET bt_next_bino = ? "
+                                             "WHERE bt_id = ? AND bt_next_bino = ?"),
+                              {curr_bino, curr_bill_type, next}) == 0 &&
+                sqlca.sqlNRows() == 1) {
+                (void)sqlca.execute(QStringLiteral("DELETE FROM curr_bill WHERE bi_no = ?"),
+                                    {curr_bino});
+                return;
+            }
+        }
+    }
+    if (sqlca.execute(QStringLiteral("UPDATE curr_bill SET bi_status = 0 WHERE bi_no = ?"),
+                      {curr_bino}) < 0) {
+        ui::messageBox(kNotice, QStringLiteral("在更新单据活动标志时,产生错误"));
+    }
+}
+
+}  // namespace dulo::client
