@@ -18,6 +18,7 @@
 #include "runtime/report/printsink.h"
 #include "runtime/report/report.h"
 #include "runtime/ui/datawindow.h"
+#include "runtime/ui/viewpainter.h"
 #include "runtime/view/datastore.h"
 #include "runtime/view/definition.h"
 #include "tests/runtime/ui/qstring_print.h"
@@ -245,6 +246,32 @@ TEST_F(SamePaint, GridCellsAndRulesLookTheSameOnScreenAndOnPaper) {
             {"a check box of row 2", {70, 18, 69, 17}, checkBox, "13x13 ticked"},
         },
         20, "same_grid");
+}
+
+// A view's font is the same on the screen and on paper: its exact weight (not only bold or not)
+// and its size in points, whatever the scale of the painter.
+TEST(SameFont, WeightIsExactAndSizeFollowsTheScale) {
+    struct Case {
+        int weight;
+        QFont::Weight expected;
+    } cases[] = {
+        {100, QFont::Thin},   {400, QFont::Normal}, {500, QFont::Medium}, {600, QFont::DemiBold},
+        {700, QFont::Bold},   {900, QFont::Black},  {50, QFont::Thin},  // below the lightest
+        {1000, QFont::Black},                                           // above the heaviest
+    };
+    const ui::ViewPainter onScreen(96);
+    const ui::ViewPainter onPaper(kPaintDpi);
+    for (const Case& c : cases) {
+        view::Font f;
+        f.weight = c.weight;
+        EXPECT_EQ(onScreen.fontOf(f).weight(), c.expected) << "weight " << c.weight;
+        EXPECT_EQ(onPaper.fontOf(f).weight(), c.expected) << "weight " << c.weight;
+    }
+    view::Font nine;
+    nine.size = 9;
+    EXPECT_EQ(onScreen.fontOf(nine).pixelSize(), 12) << "9 points at 96 dpi";
+    EXPECT_EQ(onPaper.fontOf(nine).pixelSize(), 120) << "the same at ten times the dots";
+    EXPECT_EQ(onScreen.fontOf(nine).family(), onPaper.fontOf(nine).family());
 }
 
 }  // namespace
