@@ -11,14 +11,26 @@ for p in "${PKGS[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then
-    SUDO=""
-    [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+    if [ "$(id -u)" -eq 0 ]; then
+        AS_ROOT=()
+    elif command -v sudo >/dev/null 2>&1; then
+        AS_ROOT=(sudo)
+    else
+        echo "These Debian packages are missing: ${missing[*]}" >&2
+        echo "Install them as root (there is no sudo here), then run this again:" >&2
+        echo "    apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+        exit 1
+    fi
     export DEBIAN_FRONTEND=noninteractive
-    $SUDO apt-get update -qq
-    $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    "${AS_ROOT[@]}" apt-get update -qq
+    "${AS_ROOT[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 WERROR=OFF
 [ "${CI:-}" = "true" ] && WERROR=ON
-cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDULO_WERROR="$WERROR" >/dev/null
+# ccache, when installed, keeps rebuilds after a change or a fresh build folder quick.
+LAUNCHER=()
+command -v ccache >/dev/null 2>&1 && LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDULO_WERROR="$WERROR" \
+    "${LAUNCHER[@]}" >/dev/null
 cmake --build "$BUILD_DIR" -j"$(nproc)"

@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 
+#include "runtime/ui/messagebox.h"
 #include "runtime/ui/window.h"
 
 namespace dulo::ui {
@@ -12,6 +13,7 @@ Application* g_current = nullptr;
 
 Application::Application() {
     g_current = this;
+    showDbErrorsInBoxes();
 }
 
 Application::~Application() {

@@ -1,5 +1,7 @@
 #include "runtime/ui/messagebox.h"
 
+#include "runtime/view/datastore.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDebug>
@@ -64,6 +66,11 @@ DialogScript* dialogScript() {
     return g_script;
 }
 
+void showDbErrorsInBoxes() {
+    view::DataStore::setDbErrorReporter(
+        [](const QString& title, const QString& text) { messageBox(title, text, Icon::StopSign); });
+}
+
 int messageBox(const QString& title, const QString& text, Icon icon, Buttons buttons,
                int defaultButton) {
     BoxRequest box{
@@ -71,11 +78,6 @@ int messageBox(const QString& title, const QString& text, Icon icon, Buttons but
         (defaultButton >= 1 && defaultButton <= buttonCount(buttons)) ? defaultButton : 1};
     if (g_script) {
         return g_script->messageBox(box);
-    }
-    if (QGuiApplication::platformName() == QStringLiteral("offscreen")) {
-        // Nobody can answer a box on the offscreen platform: say so loudly and never wait.
-        qWarning().noquote() << "message box without an answer:" << box.title << "/" << box.text;
-        return box.defaultButton;
     }
     QMessageBox mb(QApplication::activeWindow());
     mb.setWindowTitle(box.title);

@@ -27,6 +27,10 @@ struct BoxRequest {
 int messageBox(const QString& title, const QString& text, Icon icon = Icon::Information,
                Buttons buttons = Buttons::OK, int defaultButton = 1);
 
+// From now on a view without a database-error handler of its own shows the engine's text in a
+// box. The application object does this when it is made; a program without one calls it.
+void showDbErrorsInBoxes();
+
 // Texts of the buttons of a set, in answer order.
 [[nodiscard]] QStringList buttonTexts(Buttons buttons);
 [[nodiscard]] int buttonCount(Buttons buttons);

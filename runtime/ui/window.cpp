@@ -23,13 +23,6 @@ namespace dulo::ui {
 
 namespace {
 
-// Views without a database-error handler show the engine's own message in a box.
-const bool kEngineMessages = [] {
-    view::DataStore::setDbErrorReporter(
-        [](const QString& title, const QString& text) { messageBox(title, text, Icon::StopSign); });
-    return true;
-}();
-
 // Open windows in opening order; one per class.
 std::vector<QPointer<Window>>& registry() {
     static std::vector<QPointer<Window>> r;
@@ -46,12 +39,6 @@ void prune() {
 std::function<void()>& lastWindowHook() {
     static std::function<void()> hook;
     return hook;
-}
-
-// The offscreen platform of the tests has no window stacking of its own.
-bool platformStacks() {
-    static const bool stacks = QGuiApplication::platformName() != QStringLiteral("offscreen");
-    return stacks;
 }
 
 Window* firstFrame() {
@@ -241,10 +228,8 @@ void Window::bringToFront() {
         }
         return;
     }
-    if (platformStacks()) {
-        h->raise();
-        h->activateWindow();
-    }
+    h->raise();
+    h->activateWindow();
 }
 
 void Window::setMenu(Menu* menu) {
@@ -450,10 +435,8 @@ void Window::Internal::show(Window* w) {
         }
         w->QWidget::show();
     }
-    if (platformStacks()) {
-        w->raise();
-        w->activateWindow();
-    }
+    w->raise();
+    w->activateWindow();
 }
 
 int Window::Internal::close(Window* w, const Parm* answer, bool askFirst) {
@@ -544,12 +527,6 @@ Window* Window::Internal::open(std::type_index cls, const std::function<Window*(
         if (guard && !w->isClosed()) {
             Window::Internal::close(w, nullptr, false);
         }
-        return nullptr;
-    }
-    if (QGuiApplication::platformName() == QStringLiteral("offscreen")) {
-        // Nobody can answer a window on the offscreen platform: never wait for it.
-        qWarning().noquote() << "response window without a script:" << w->metaObject()->className();
-        Window::Internal::close(w, nullptr, false);
         return nullptr;
     }
     QEventLoop loop;

@@ -1,5 +1,6 @@
 #include "runtime/sys/files.h"
 #include "runtime/sys/settings.h"
+#include "runtime/sys/sound.h"
 #include "runtime/text/gbk.h"
 
 #include <QDir>
@@ -122,6 +123,28 @@ TEST_F(Files, CopyReplacesAReadOnlyTarget) {
     EXPECT_EQ(dulo::testing::fileMode(path("copy.db")), 0600);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name),
               (QStringList{"copy.db", "source.db"}));
+}
+
+// A machine without a playback device plays nothing: no player starts to complain of it.
+TEST_F(Files, SoundPlaysOnlyWithAPlaybackDevice) {
+    struct Case {
+        const char* what;
+        QStringList devices;
+        bool playback;
+    } cases[] = {
+        {"no sound card", {}, false},
+        {"capture and control only", {"controlC0", "pcmC0D0c", "timer"}, false},
+        {"a playback device", {"controlC0", "pcmC0D0c", "pcmC0D0p"}, true},
+        {"a second card's", {"pcmC1D3p"}, true},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir devices;
+        for (const QString& name : c.devices) {
+            writeAll(devices.filePath(name), "");
+        }
+        EXPECT_EQ(hasPlaybackDevice(devices.path()), c.playback) << c.what;
+    }
+    EXPECT_FALSE(hasPlaybackDevice(path("no-such-folder")));
 }
 
 TEST_F(Files, SettingsGiveTheDefaultUntilAKeyIsWritten) {
