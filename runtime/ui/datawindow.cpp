@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -376,18 +377,27 @@ int DataWindow::sectionOf(const QString& name) const {
 
 ViewPainter DataWindow::screenPainter() const {
     ViewPainter painter(kScreenDpi);
-    // A grid's columns stand where its heading shows them (moved and resized by the operator).
-    painter.placeOf = [this](const view::DataStore& s, const ViewObject& o,
-                             const QRectF& designed) -> QRectF {
-        if (&s != store_.get() || !isGrid() || !isGridColumn(o)) {
+    if (!isGrid()) {
+        return painter;
+    }
+    // A grid's columns stand where its heading shows them (moved and resized by the operator);
+    // a column without a section is not shown.
+    QHash<QString, std::pair<int, int>> sections;  // column -> left and width, in pixels
+    for (int i = 0; i < headerModel_->columnCount(); ++i) {
+        sections.insert(headerModel_->headerData(i, Qt::Horizontal, Qt::UserRole).toString(),
+                        {header_->sectionPosition(i), header_->sectionSize(i)});
+    }
+    painter.placeOf = [store = store_.get(), sections](const view::DataStore& s,
+                                                       const ViewObject& o,
+                                                       const QRectF& designed) -> QRectF {
+        if (&s != store || !isGridColumn(o)) {
             return designed;
         }
-        const int i = sectionOf(o.name);
-        if (i < 0) {
+        const auto it = sections.constFind(o.name);
+        if (it == sections.constEnd()) {
             return {};
         }
-        return QRectF(header_->sectionPosition(i), designed.top(), header_->sectionSize(i),
-                      designed.height());
+        return QRectF(it->first, designed.top(), it->second, designed.height());
     };
     return painter;
 }
