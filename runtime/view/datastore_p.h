@@ -40,10 +40,12 @@ struct RowData {
 
 using RowList = std::vector<RowData>;
 
-// The column type as the database layer knows it.
-db::ValueType valueType(ColumnType type);
 // `value` as a value of the type; false when it cannot be one. Null stays null.
 bool coerce(const QVariant& value, ColumnType type, QVariant* out);
+// A number from a number or a text that reads as a finite one; nothing otherwise.
+std::optional<double> toNumber(const QVariant& value);
+// A datetime from a date, a datetime or a text in one of the usual forms; invalid otherwise.
+QDateTime toDateTime(const QVariant& value);
 // Equal as view values (grouping, unchanged checks): null equals only null.
 bool sameValue(const QVariant& a, const QVariant& b);
 QString typeName(const Column& column);

@@ -13,10 +13,13 @@
 #include <memory>
 #include <optional>
 
+#include "runtime/db/value.h"
+
 namespace dulo::view {
 
-// The column types a view knows. char(n) carries its GBK byte width in Column::width.
-enum class ColumnType { Char, LongText, Long, Number, Date, DateTime };
+// The column types a view knows are the value types of the database layer, one enumeration for
+// both. char(n) carries its GBK byte width in Column::width.
+using ColumnType = db::ValueType;
 
 struct Argument {
     QString name;

@@ -1,0 +1,212 @@
+// Filter and sort of a store's rows.
+
+#include <algorithm>
+#include <cstring>
+
+#include "runtime/text/gbk.h"
+#include "runtime/view/datastore_p.h"
+
+namespace dulo::view {
+
+namespace {
+
+// Each row keeps its cells in a block of its own, so a loop over many rows waits on memory
+// for every row unless it asks for the cells of the rows ahead while it works on this one.
+constexpr size_t kReadAhead = 8;
+
+void prefetchCells(const RowData& row, const std::vector<int>& columns) {
+    for (int c : columns) {
+        if (c >= row.values.size()) {
+            continue;
+        }
+        // A cell may straddle two cache lines: ask for both ends.
+        const char* cell = reinterpret_cast<const char*>(row.values.constData() + c);
+        __builtin_prefetch(cell);
+        __builtin_prefetch(cell + sizeof(QVariant) - 1);
+    }
+}
+
+}  // namespace
+
+int DataStoreData::applyFilter() {
+    const size_t n1 = primary.size();
+    const size_t n = n1 + filtered.size();
+    auto at = [&](size_t i) -> RowData& { return i < n1 ? primary[i] : filtered[i - n1]; };
+    std::vector<char> pass(n, 1);
+    // Whether every row is in view and in reading order, seen on the way through the rows.
+    bool inOrder = filtered.empty();
+    const bool filtering = filterExpr.isValid();
+    AggregateCache aggregates;
+    const RowsContext ctx(*this, primary, &filtered, &aggregates);
+    std::vector<int> cells = filterExpr.columns();
+    std::erase_if(cells, [&](int c) { return c >= ncol(); });
+    for (size_t i = 0; i < n && (inOrder || filtering); ++i) {
+        inOrder = inOrder && (i == 0 || !(primary[i].seq < primary[i - 1].seq));
+        if (filtering) {
+            if (i + kReadAhead < n) {
+                prefetchCells(at(i + kReadAhead), cells);
+            }
+            pass[i] = filterExpr.test(ctx, static_cast<int>(i) + 1) ? 1 : 0;
+        }
+    }
+    const size_t shown = static_cast<size_t>(std::count(pass.begin(), pass.end(), 1));
+    if (inOrder) {
+        // Nothing comes back and the rows are in reading order: the passing rows close up in
+        // place and only the others move.
+        filtered.reserve(n - shown);
+        size_t kept = 0;
+        for (size_t i = 0; i < n1; ++i) {
+            if (!pass[i]) {
+                filtered.push_back(std::move(primary[i]));
+            } else if (kept++ != i) {
+                primary[kept - 1] = std::move(primary[i]);
+            }
+        }
+        primary.erase(primary.begin() + static_cast<std::ptrdiff_t>(kept), primary.end());
+        rowsChanged();
+        return 1;
+    }
+    // Rows coming back from the filter buffer take their place in reading order; a sort in
+    // force orders them afterwards.
+    std::vector<int> order(n);
+    for (size_t i = 0; i < n; ++i) {
+        order[i] = static_cast<int>(i);
+    }
+    auto byIndexSeq = [&](int a, int b) { return at(a).seq < at(b).seq; };
+    const auto middle = order.begin() + static_cast<std::ptrdiff_t>(n1);
+    if (std::is_sorted(order.begin(), middle, byIndexSeq) &&
+        std::is_sorted(middle, order.end(), byIndexSeq)) {
+        std::inplace_merge(order.begin(), middle, order.end(), byIndexSeq);
+    } else {
+        std::stable_sort(order.begin(), order.end(), byIndexSeq);
+    }
+    RowList keep;
+    RowList out;
+    keep.reserve(shown);
+    out.reserve(n - shown);
+    for (int i : order) {
+        (pass[i] ? keep : out).push_back(std::move(at(i)));
+    }
+    primary = std::move(keep);
+    filtered = std::move(out);
+    rowsChanged();
+    return 1;
+}
+
+namespace {
+
+// A sort key of one row, reduced to what compares fast: numbers as doubles, texts as their GBK
+// bytes in one shared arena, with the first eight bytes as a number that settles most
+// comparisons without touching the arena.
+struct SortValue {
+    int rank = 0;  // 0 null, 1 number, 2 text
+    double number = 0;
+    quint64 prefix = 0;
+    quint32 offset = 0;
+    quint32 length = 0;
+};
+
+void appendSortValue(const QVariant& v, QByteArray& arena, SortValue* s) {
+    *s = SortValue{};
+    if (!v.isValid() || v.isNull()) {
+        return;
+    }
+    switch (v.typeId()) {
+        case QMetaType::QString: {
+            const QByteArray key = text::gbkKey(v.toString());
+            s->rank = 2;
+            s->offset = static_cast<quint32>(arena.size());
+            s->length = static_cast<quint32>(key.size());
+            for (int i = 0; i < 8; ++i) {
+                s->prefix = (s->prefix << 8) | (i < key.size() ? static_cast<quint8>(key[i]) : 0);
+            }
+            arena.append(key);
+            return;
+        }
+        case QMetaType::QDate:
+            s->rank = 1;
+            s->number = static_cast<double>(v.toDate().toJulianDay());
+            return;
+        case QMetaType::QDateTime:
+            s->rank = 1;
+            s->number = static_cast<double>(v.toDateTime().toMSecsSinceEpoch());
+            return;
+        default:
+            s->rank = 1;
+            s->number = v.toDouble();
+            return;
+    }
+}
+
+int compare(const SortValue& a, const SortValue& b, const char* arena) {
+    if (a.rank != b.rank) {
+        return a.rank < b.rank ? -1 : 1;
+    }
+    if (a.rank == 1) {
+        return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
+    }
+    if (a.rank == 2) {
+        if (a.prefix != b.prefix) {
+            return a.prefix < b.prefix ? -1 : 1;
+        }
+        const quint32 common = std::min(a.length, b.length);
+        if (common > 8) {
+            const int c = std::memcmp(arena + a.offset + 8, arena + b.offset + 8, common - 8);
+            if (c != 0) {
+                return c < 0 ? -1 : 1;
+            }
+        }
+        return a.length == b.length ? 0 : (a.length < b.length ? -1 : 1);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int DataStoreData::applySort() {
+    if (sortKeys.empty() || primary.size() < 2) {
+        rowsChanged();
+        return 1;
+    }
+    const size_t n = primary.size();
+    const size_t k = sortKeys.size();
+    std::vector<SortValue> keys(n * k);
+    QByteArray arena;
+    AggregateCache aggregates;
+    RowsContext ctx(*this, primary, nullptr, &aggregates);
+    for (size_t j = 0; j < k; ++j) {
+        const SortKey& key = sortKeys[j];
+        for (size_t i = 0; i < n; ++i) {
+            if (key.column >= 0 && key.column < ncol()) {
+                appendSortValue(primary[i].values[key.column], arena, &keys[i * k + j]);
+            } else {
+                appendSortValue(key.key.evaluate(ctx, static_cast<int>(i) + 1), arena,
+                                &keys[i * k + j]);
+            }
+        }
+    }
+    const char* bytes = arena.constData();
+    std::vector<int> order(n);
+    for (size_t i = 0; i < n; ++i) {
+        order[i] = static_cast<int>(i);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        for (size_t j = 0; j < k; ++j) {
+            const int c = compare(keys[a * k + j], keys[b * k + j], bytes);
+            if (c != 0) {
+                return sortKeys[j].ascending ? c < 0 : c > 0;
+            }
+        }
+        return false;
+    });
+    RowList sorted;
+    sorted.reserve(n);
+    for (int i : order) {
+        sorted.push_back(std::move(primary[i]));
+    }
+    primary = std::move(sorted);
+    rowsChanged();
+    return 1;
+}
+
+}  // namespace dulo::view

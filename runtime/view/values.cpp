@@ -1,0 +1,163 @@
+// Values of a view: how a value becomes one of a column's type, and when two are the same.
+
+#include <QDateTime>
+#include <charconv>
+#include <cmath>
+
+#include "runtime/db/value.h"
+#include "runtime/view/datastore_p.h"
+#include "runtime/view/number_type.h"
+
+namespace dulo::view {
+
+// --- values -------------------------------------------------------------------------------
+
+void RowData::set(int column, const QVariant& value) {
+    if (!isNew && fetched.isEmpty()) {
+        fetched = values;
+    }
+    if (dirty.size() < values.size()) {
+        dirty.resize(values.size());
+    }
+    values[column] = value;
+    dirty.setBit(column);
+    modified = true;
+}
+
+void RowData::settle() {
+    fetched.clear();
+    dirty.clear();
+    // A row inserted and never given a value was not written: it is still a new row, so the
+    // value it gets later is inserted, not updated by a key it never had.
+    isNew = isNew && !modified;
+    modified = false;
+}
+
+QString shortestNumber(double v) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return QString::fromLatin1(buffer, static_cast<int>(result.ptr - buffer));
+}
+
+QString typeName(const Column& column) {
+    switch (column.type) {
+        case ColumnType::Char:
+            return QStringLiteral("char(%1)").arg(column.width);
+        case ColumnType::LongText:
+            return QStringLiteral("longtext");
+        case ColumnType::Long:
+            return QStringLiteral("long");
+        case ColumnType::Number:
+            return QStringLiteral("number");
+        case ColumnType::Date:
+            return QStringLiteral("date");
+        case ColumnType::DateTime:
+            return QStringLiteral("datetime");
+    }
+    return {};
+}
+
+std::optional<double> toNumber(const QVariant& v) {
+    if (detail::isNumber(v)) {
+        return v.toDouble();
+    }
+    if (v.typeId() == QMetaType::QString) {
+        bool ok = false;
+        const double d = v.toString().trimmed().toDouble(&ok);
+        if (ok && std::isfinite(d)) {
+            return d;
+        }
+    }
+    return std::nullopt;
+}
+
+QDateTime toDateTime(const QVariant& v) {
+    if (v.typeId() == QMetaType::QDateTime) {
+        return v.toDateTime();
+    }
+    if (v.typeId() == QMetaType::QDate) {
+        return v.toDate().startOfDay();
+    }
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString().trimmed();
+        for (const char* f :
+             {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm",
+              "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd", "yyyy/MM/dd HH:mm:ss", "yyyy/MM/dd"}) {
+            const QDateTime dt = QDateTime::fromString(s, QLatin1String(f));
+            if (dt.isValid()) {
+                return dt;
+            }
+        }
+    }
+    return {};
+}
+
+bool coerce(const QVariant& value, ColumnType type, QVariant* out) {
+    if (!value.isValid() || value.isNull()) {
+        *out = QVariant();
+        return true;
+    }
+    switch (type) {
+        case ColumnType::Char:
+        case ColumnType::LongText:
+            if (value.typeId() == QMetaType::QDate) {
+                *out = value.toDate().toString(QLatin1String(db::kDateFormat));
+            } else if (value.typeId() == QMetaType::QDateTime) {
+                *out = value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            } else if (value.typeId() == QMetaType::Double) {
+                *out = shortestNumber(value.toDouble());
+            } else if (value.canConvert<QString>()) {
+                *out = value.toString();
+            } else {
+                return false;
+            }
+            return true;
+        case ColumnType::Long: {
+            const auto n = toNumber(value);
+            if (!n || std::fabs(*n) > 9.0e18) {
+                return false;
+            }
+            *out = static_cast<qint64>(std::llround(*n));
+            return true;
+        }
+        case ColumnType::Number: {
+            const auto n = toNumber(value);
+            if (!n) {
+                return false;
+            }
+            *out = *n;
+            return true;
+        }
+        case ColumnType::Date: {
+            const QDateTime dt = toDateTime(value);
+            if (!dt.isValid()) {
+                return false;
+            }
+            *out = dt.date();
+            return true;
+        }
+        case ColumnType::DateTime: {
+            const QDateTime dt = toDateTime(value);
+            if (!dt.isValid()) {
+                return false;
+            }
+            *out = dt;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool sameValue(const QVariant& a, const QVariant& b) {
+    const bool an = !a.isValid() || a.isNull();
+    const bool bn = !b.isValid() || b.isNull();
+    if (an || bn) {
+        return an && bn;
+    }
+    if (detail::isNumber(a) && detail::isNumber(b)) {
+        return a.toDouble() == b.toDouble();
+    }
+    return a == b;
+}
+
+}  // namespace dulo::view
