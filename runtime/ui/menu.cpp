@@ -145,6 +145,10 @@ MenuItem* Menu::item(const QString& name) const {
     return nullptr;
 }
 
+Window* Menu::parentWindow() const {
+    return window_.data();
+}
+
 void Menu::attachTo(Window* w) {
     window_ = w;
 }

@@ -14,6 +14,7 @@
 #include <QKeySequence>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <vector>
 
@@ -83,7 +84,7 @@ class Menu : public MenuItem {
     // The item of that name anywhere in the menu, or null.
     [[nodiscard]] MenuItem* item(const QString& name) const;
 
-    [[nodiscard]] Window* parentWindow() const { return window_; }
+    [[nodiscard]] Window* parentWindow() const;
     void attachTo(Window* w);  // used by Window::setMenu
 
     // PopMenu(x, y): shows the items as a pop-up menu at a position in layout units of `w`.
@@ -93,7 +94,7 @@ class Menu : public MenuItem {
     [[nodiscard]] QMenu* popup() const { return subMenu(); }
 
   private:
-    Window* window_ = nullptr;
+    QPointer<Window> window_;  // a window may close before the menu it shows goes
     QPoint poppedAt_{-1, -1};
 };
 

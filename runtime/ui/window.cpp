@@ -58,6 +58,7 @@ struct Window::Internal {
     static void show(Window* w);
     static int close(Window* w, const Parm* answer, bool askFirst);
     static void fitSheets(Window* frame);
+    static void raisePopups(Window* frame);
     static void discard(Window* w);
     static Window* open(std::type_index cls, const std::function<Window*()>& make, const Parm& parm,
                         Window* frame, bool asSheet, OpenWait wait);
@@ -229,7 +230,14 @@ void Window::bringToFront() {
         return;
     }
     h->raise();
+    if (mdi_) {
+        Internal::raisePopups(this);
+    }
     h->activateWindow();
+}
+
+Menu* Window::menu() const {
+    return menu_.data();
 }
 
 void Window::setMenu(Menu* menu) {
@@ -325,9 +333,23 @@ void Window::keyPressEvent(QKeyEvent* e) {
 
 bool Window::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate && !sub_ && state_ == State::Open) {
+        if (mdi_) {
+            Internal::raisePopups(this);
+        }
         activate();
     }
     return QMainWindow::event(e);
+}
+
+void Window::Internal::raisePopups(Window* frame) {
+    // Also without a window manager that honours ownership (a bare X server), the popups of a
+    // frame that comes forward go on standing over it.
+    for (const auto& w : registry()) {
+        if (w && w != frame && w->frame_ == frame && !w->sub_ && w->state_ == State::Open &&
+            w->isVisible()) {
+            w->raise();
+        }
+    }
 }
 
 bool Window::eventFilter(QObject* watched, QEvent* e) {
@@ -377,7 +399,10 @@ void Window::Internal::place(Window* w, Window* frame, bool asSheet) {
             parent = QApplication::activeWindow();
             break;
         case WindowKind::Popup:
-            flags = Qt::Window;
+            // A dialog-type window: X11 marks only such kinds as transient for their owner, so
+            // the window manager keeps the popup above its frame (a plain window with a parent
+            // drops behind the frame as soon as the frame is clicked).
+            flags = Qt::Dialog;
             parent = frame ? frame : firstFrame();
             w->frame_ = static_cast<Window*>(parent);
             break;

@@ -110,9 +110,10 @@ class Window : public QMainWindow {
     [[nodiscard]] bool bringToTop() const { return bringToTop_; }
     void bringToFront();
 
-    // The menu bar of the window (a frame's main menu). The window does not own the menu.
+    // The menu bar of the window (a frame's main menu). The window does not own the menu; a
+    // menu that goes first (a member of the derived window) leaves the window without one.
     void setMenu(Menu* menu);
-    [[nodiscard]] Menu* menu() const { return menu_; }
+    [[nodiscard]] Menu* menu() const;
 
     // The frame that holds this sheet or owns this popup; the frame itself for a frame.
     [[nodiscard]] Window* parentFrame() const { return frame_; }
@@ -161,7 +162,7 @@ class Window : public QMainWindow {
     QMdiArea* mdi_ = nullptr;
     QPointer<QMdiSubWindow> sub_;
     QPointer<Window> frame_;
-    Menu* menu_ = nullptr;
+    QPointer<Menu> menu_;
     QTimer* timer_ = nullptr;
     bool bringToTop_ = true;
     bool closeRequestedInOpen_ = false;

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <memory>
 
 #include "runtime/ui/controls.h"
 #include "runtime/ui/menu.h"
@@ -151,6 +152,31 @@ TEST(Menu, PopMenuShowsTheItemsAtAWindowPosition) {
     EXPECT_TRUE(d.click(pm, "m_删除分类"));
     EXPECT_EQ(deleted, 1);
     pm.popup()->hide();
+}
+
+// Window and menu each may go first: the one left behind never reaches the one gone (a menu that
+// is a member of its window dies before the window's own teardown runs).
+TEST(Menu, WindowAndMenuOutliveEachOtherSafely) {
+    {
+        w_menu_frame frame;  // its menu is a member, destroyed first
+        frame.setMenu(&frame.menu);
+        EXPECT_EQ(frame.Window::menu(), &frame.menu);
+    }
+    auto window = std::make_unique<w_plain>();
+    auto menu = std::make_unique<m_test_menu>();
+    window->setMenu(menu.get());
+    EXPECT_EQ(window->menuBar()->actions().size(), 3);
+    menu.reset();
+    EXPECT_EQ(window->menu(), nullptr);
+    EXPECT_TRUE(window->menuBar()->actions().isEmpty());
+
+    m_popup pm;
+    pm.popMenu(window.get(), 10, 10);
+    pm.popup()->hide();
+    EXPECT_EQ(pm.parentWindow(), window.get());
+    window.reset();
+    EXPECT_EQ(pm.parentWindow(), nullptr);
+    EXPECT_EQ(pm.m_新增分类.parentWindow(), nullptr);
 }
 
 }  // namespace

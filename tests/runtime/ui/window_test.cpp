@@ -6,8 +6,11 @@
 
 #include "tests/runtime/ui/qstring_print.h"
 
+#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTest>
+#include <QWindow>
 
 #include "runtime/ui/application.h"
 #include "runtime/ui/controls.h"
@@ -209,6 +212,52 @@ TEST_F(LifeCycle, SheetsLiveInTheFrameAndCloseWithIt) {
     EXPECT_EQ(close(frame), 1);
     EXPECT_FALSE(isValid(sheet));
     EXPECT_FALSE(isValid(back));
+}
+
+// The popup's owner is its frame, as the window system sees it, and the popup stays over the
+// frame when the frame comes forward (clicked by the operator). Run also under a real X server
+// (the ctest entry on_x11), where the stacking is the server's.
+TEST_F(LifeCycle, APopupStaysOverTheFrameThatOwnsIt) {
+    auto* frame = d.open<w_frame>();
+    auto* popup = d.open<w_probe>();
+    ASSERT_TRUE(frame && popup);
+    frame->setGeometry(0, 0, 800, 600);
+    popup->move(100, 100);
+    d.idle();
+    EXPECT_EQ(popup->parentFrame(), frame);
+    EXPECT_EQ(popup->parentWidget(), frame);
+    EXPECT_TRUE(popup->isWindow());
+    EXPECT_FALSE(popup->isModal());  // the operator goes on working in the frame
+    // Only dialog-type windows are marked as transient for their owner on X11.
+    EXPECT_EQ(popup->windowType(), Qt::Dialog);
+    ASSERT_NE(popup->windowHandle(), nullptr);
+    EXPECT_EQ(popup->windowHandle()->transientParent(), frame->windowHandle());
+
+    // The operator works in the popup, then clicks the frame; and once more. On an X server the
+    // activations come back as events of the server, which the loop waits for.
+    const bool x11 = QGuiApplication::platformName() == QStringLiteral("xcb");
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        if (x11) {
+            popup->activateWindow();
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return popup->isActiveWindow() && !frame->isActiveWindow(); }));
+        }
+        frame->raise();
+        frame->activateWindow();
+        if (x11) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return frame->isActiveWindow(); }));
+            const QPoint inPopup = popup->frameGeometry().center();
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return QApplication::topLevelAt(inPopup) == popup; }));
+        } else {
+            QEvent activate(QEvent::WindowActivate);
+            QApplication::sendEvent(frame, &activate);
+        }
+        EXPECT_TRUE(popup->isVisible());
+    }
+    EXPECT_EQ(close(frame), 1);
+    EXPECT_FALSE(isValid(popup));  // it goes with its frame
 }
 
 class App : public Application {
