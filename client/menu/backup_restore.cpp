@@ -1,6 +1,11 @@
 #include "client/menu/backup_restore.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+#include <memory>
 
 #include "client/app/application.h"
 #include "client/app/n_connectservice.h"
@@ -12,6 +17,27 @@
 
 namespace dulo::client {
 
+namespace {
+
+// Ends a loop when the widget it watches is painted.
+class PaintWatch : public QObject {
+  public:
+    explicit PaintWatch(QEventLoop* loop) : loop_(loop) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            painted = true;
+            loop_->quit();  // the loop ends once this paint has been shown
+        }
+        return false;
+    }
+    bool painted = false;
+
+  private:
+    QEventLoop* loop_;
+};
+
+}  // namespace
+
 int copyDatabaseToBackup(const QString& ydbname, const QString& bdbname) {
     QString error;
     return db::Transaction::backupFile(ydbname, bdbname, &error);
@@ -20,6 +46,48 @@ int copyDatabaseToBackup(const QString& ydbname, const QString& bdbname) {
 int copyBackupToDatabase(const QString& bdbname, const QString& ydbname) {
     QString error;
     return db::Transaction::restoreFile(bdbname, ydbname, &error, schema::requiredTables());
+}
+
+namespace {
+
+// Runs the event loop until the window has been painted (a window paints once the window
+// system has shown it), for a second at the most: a window system that never shows it must not
+// hold the copy back.
+void waitUntilPainted(QWidget& w) {
+    QEventLoop loop;
+    PaintWatch watch(&loop);
+    w.installEventFilter(&watch);
+    w.update();
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    w.removeEventFilter(&watch);
+}
+
+}  // namespace
+
+int copyWhileWaiting(ui::Window* box, const std::function<int()>& copy) {
+    if (box != nullptr) {
+        // Modality takes effect only when the window is shown again.
+        QWidget* host = box->host();
+        host->hide();
+        host->setWindowModality(Qt::ApplicationModal);
+        host->show();
+        waitUntilPainted(*box->workspace());  // the text stands before the copy starts
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    int result = -1;
+    QEventLoop loop;
+    std::unique_ptr<QThread> worker(QThread::create([&result, &copy] { result = copy(); }));
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit,
+                     Qt::QueuedConnection);
+    worker->start();
+    loop.exec();
+    worker->wait();
+    QApplication::restoreOverrideCursor();
+    if (ui::isValid(box)) {
+        ui::close(box);
+    }
+    return result;
 }
 
 namespace {
@@ -39,9 +107,6 @@ void run(Application& a, const Command& c) {
         return;
     }
     ui::Window* box = ui::openWithParm<w_show_message>(c.waiting);
-    // The copy holds the one thread: let the box paint before it starts.
-    QCoreApplication::processEvents();
-
     n_connectservice lnv_connectserv(a);
     lnv_connectserv.of_disconnectdb();
 
@@ -52,12 +117,13 @@ void run(Application& a, const Command& c) {
     if (c.backup && sys::fileExists(bdbname)) {
         Application::setfileattributes(bdbname, h);
     }
-    const int i =
-        c.backup ? copyDatabaseToBackup(ydbname, bdbname) : copyBackupToDatabase(bdbname, ydbname);
+    // The copy reaches the files through connections of its own, so it may run beside the
+    // event loop that paints the box.
+    const int i = copyWhileWaiting(box, [&c, ydbname, bdbname] {
+        return c.backup ? copyDatabaseToBackup(ydbname, bdbname)
+                        : copyBackupToDatabase(bdbname, ydbname);
+    });
 
-    if (ui::isValid(box)) {
-        ui::close(box);
-    }
     if (i == 1) {
         ui::messageBox(QStringLiteral("提示"), c.succeeded);
     } else {

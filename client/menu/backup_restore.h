@@ -6,6 +6,12 @@
 
 #include <QString>
 
+#include <functional>
+
+namespace dulo::ui {
+class Window;
+}
+
 namespace dulo::client {
 
 class Application;
@@ -15,6 +21,12 @@ class Application;
 // target as it was.
 int copyDatabaseToBackup(const QString& ydbname, const QString& bdbname);
 int copyBackupToDatabase(const QString& bdbname, const QString& ydbname);
+
+// Runs `copy` on a worker thread while the please-wait box `box` (opened, or null) stands, then
+// closes the box and answers what the copy answers. The box is modal meanwhile, so the operator
+// cannot use the frame, and the event loop keeps running, so the box is painted and stays
+// painted however long the copy takes.
+int copyWhileWaiting(ui::Window* box, const std::function<int()>& copy);
 
 // The commands of the menu: question, please-wait box, disconnect, copy, result, reconnect.
 void databaseBackup(Application& app);

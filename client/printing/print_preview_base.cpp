@@ -6,6 +6,7 @@
 #include "runtime/report/pagerange.h"
 #include "runtime/report/printsink.h"
 #include "runtime/ui/message.h"
+#include "runtime/ui/messagebox.h"
 
 namespace dulo::client {
 
@@ -176,7 +177,18 @@ bool PrintPreviewBase::printCopy() {
         job.pages = report::parsePageRange(copyPageRange_, report_->pageCount())
                         .value_or(std::vector<int>{});
     }
-    return report::printSink().print(*report_, job);
+    // Nothing printed is said at once; the preview stays, so the operator can choose again.
+    if (job.pages.empty()) {
+        ui::messageBox(QStringLiteral("提示"),
+                       QStringLiteral("打印范围内没有可以打印的页,没有打印任何内容"));
+        return false;
+    }
+    if (!report::printSink().print(*report_, job)) {
+        ui::messageBox(QStringLiteral("提示"), QStringLiteral("打印失败,没有打印任何内容"),
+                       ui::Icon::Exclamation);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace dulo::client

@@ -70,7 +70,8 @@ class PrintPreviewBase : public ui::Window {
     // need rows.
     void openPreview(bool regroup);
     // Applies the mode to the copy's page range and prints the copy; true when the job was
-    // handed to the printer.
+    // handed to the printer. When nothing was printed (no page in the range, or the printer
+    // refused the job) a box tells the operator so.
     [[nodiscard]] bool printCopy();
     virtual void cb_print_clicked() = 0;
 

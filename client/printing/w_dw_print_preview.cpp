@@ -21,9 +21,13 @@ void w_dw_print_preview::open() {
     openPreview(true);
 }
 
+// A print that gave nothing leaves the preview open (the box has said why).
 void w_dw_print_preview::cb_print_clicked() {
-    ib_printed = printCopy();
-    ui::closeWithReturn(this, ib_printed ? 1 : 0);
+    if (!printCopy()) {
+        return;
+    }
+    ib_printed = true;
+    ui::closeWithReturn(this, 1);
 }
 
 bool gf_dw_printpreview(view::DataStore& adw_data) {

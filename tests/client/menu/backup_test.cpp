@@ -1,7 +1,12 @@
 // Backup and restore of the working database through the menu's commands.
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QSemaphore>
 
 #include "client/app/w_show_message.h"
 #include "client/menu/backup_restore.h"
@@ -73,6 +78,65 @@ TEST_F(BackupTest, AnsweringNoChangesNothing) {
         EXPECT_TRUE(sqlca().isConnected());
         EXPECT_FALSE(QFile::exists(backupCopy()));
     }
+}
+
+// What the screen shows of a window: the pixels it has really been painted with (on the
+// offscreen platform its backing store, on X11 the server's), not a fresh rendering.
+QImage onScreen(QWidget& w) {
+    return w.screen()->grabWindow(w.winId()).toImage();
+}
+
+// The box is painted before the copy starts and the event loop runs during the copy: a look at
+// the screen while the copy runs finds the box's light face with its dark text, and the box is
+// modal, so the frame takes no input. The copy's answer comes back; the box is gone afterwards.
+TEST_F(BackupTest, ThePleaseWaitBoxShowsItsTextWhileTheCopyRuns) {
+    WaitWatch d;
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        ui::Window* box =
+            ui::openWithParm<w_show_message>(QStringLiteral("系统正在进行数据备份，请稍候！"));
+        ASSERT_NE(box, nullptr);
+        QWidget* host = box->host();
+        QImage shot;
+        QWidget* modal = nullptr;
+        QSemaphore looked;
+        // The copy asks the loop that copyWhileWaiting keeps alive to look at the screen, and
+        // waits until it has; a copy that held the loop would give up after its wait.
+        const int answer = copyWhileWaiting(box, [&] {
+            QMetaObject::invokeMethod(
+                qApp,
+                [&] {
+                    shot = onScreen(*host);
+                    modal = QApplication::activeModalWidget();
+                    looked.release();
+                },
+                Qt::QueuedConnection);
+            return looked.tryAcquire(1, 20000) ? round : -1;
+        });
+        EXPECT_EQ(answer, round);
+        EXPECT_EQ(modal, host);
+        EXPECT_FALSE(ui::isValid(box));
+        ASSERT_FALSE(shot.isNull());
+        int light = 0;
+        int dark = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                const int g = qGray(shot.pixel(x, y));
+                light += g > 170 ? 1 : 0;
+                dark += g < 90 ? 1 : 0;
+            }
+        }
+        const int all = shot.width() * shot.height();
+        EXPECT_GT(light, all / 2) << "the face, not a black rectangle";
+        EXPECT_GT(dark, 50) << "the text";
+        EXPECT_LT(dark, all / 4);
+        if (round == 1 && qEnvironmentVariableIsSet("DULO_SCREENSHOTS")) {
+            shot.save(QDir(qEnvironmentVariable("DULO_SCREENSHOTS"))
+                          .filePath(QStringLiteral("please-wait-during-copy.png")));
+        }
+        d.idle();
+    }
+    EXPECT_TRUE(d.boxes().empty());
 }
 
 // Takes the working database away while the result box stands, so the reconnection fails.

@@ -94,6 +94,23 @@ TEST_F(PopupPreview, PrintsAsOftenAsAskedAndStaysOpen) {
     EXPECT_EQ(ui::findWindow<w_dw_print_preview_popup>(), nullptr);
 }
 
+TEST_F(PopupPreview, APrintThePrinterRefusesIsTold) {
+    auto* w = openPopup();
+    ASSERT_NE(w, nullptr);
+    sink.failing = true;
+    d.answerBoxes({1});
+    d.click(w->cb_print);
+    ASSERT_EQ(d.boxes().size(), 1u);
+    EXPECT_EQ(d.boxes()[0].title, "提示");
+    EXPECT_EQ(d.boxes()[0].text, "打印失败,没有打印任何内容");
+    EXPECT_TRUE(ui::isValid(w));
+    sink.failing = false;
+    d.click(w->cb_print);  // the next print says nothing
+    EXPECT_EQ(d.boxes().size(), 1u);
+    EXPECT_EQ(sink.jobs.size(), 2u);
+    d.click(w->cb_exit);
+}
+
 TEST_F(PopupPreview, RowsStandAsTheCopyBroughtThem) {
     caller = sampleStore({{"二库", "乙", 2}, {"一库", "甲", 1}});
     ASSERT_EQ(caller->setSort(QStringLiteral("goods A")), 1);

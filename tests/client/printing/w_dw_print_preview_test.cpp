@@ -83,8 +83,59 @@ TEST_F(PrintPreview, ClosingWithoutPrintingAnswersFalse) {
 
 TEST_F(PrintPreview, APrintThePrinterRefusesAnswersFalse) {
     sink.failing = true;
+    d.answerBoxes({1});  // nothing was printed
     EXPECT_FALSE(preview([&](w_dw_print_preview& w) { d.click(w.cb_print); }));
     EXPECT_EQ(sink.jobs.size(), 1u);
+    EXPECT_EQ(d.boxes().size(), 1u);
+}
+
+// Nothing printed is told, and the preview stays open so that the operator can choose again;
+// the print after that goes through.
+TEST_F(PrintPreview, APrintThatGaveNothingSaysSoAndKeepsThePreview) {
+    const struct {
+        const char* why;
+        bool printerRefuses;
+        const char* range;  // typed in the options; null: none
+        size_t jobs;        // jobs handed to the printer
+        const char* text;
+    } cases[] = {
+        {"the printer refuses (a folder that cannot be written)", true, nullptr, 1,
+         "打印失败,没有打印任何内容"},
+        {"a range wholly past the last page", false, "7-9", 0,
+         "打印范围内没有可以打印的页,没有打印任何内容"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        sink.jobs.clear();
+        sink.failing = c.printerRefuses;
+        d.clearBoxes();
+        EXPECT_TRUE(preview([&](w_dw_print_preview& w) {
+            if (c.range) {
+                options(w, [&](w_print_setup& s) {
+                    d.click(s.rb_range);
+                    d.type(s.sle_page_range, QString::fromUtf8(c.range));
+                });
+            }
+            d.answerBoxes({1});
+            d.click(w.cb_print);
+            ASSERT_TRUE(ui::isValid(&w)) << "the preview stays";
+            EXPECT_FALSE(w.ib_printed);
+            ASSERT_EQ(d.boxes().size(), 1u);
+            EXPECT_EQ(d.boxes()[0].title, "提示");
+            EXPECT_EQ(d.boxes()[0].text, QString::fromUtf8(c.text));
+            EXPECT_EQ(sink.jobs.size(), c.jobs);
+            // The operator mends the cause and prints again.
+            sink.failing = false;
+            if (c.range) {
+                options(w, [&](w_print_setup& s) { d.click(s.rb_all); });
+            }
+            d.click(w.cb_print);
+            EXPECT_FALSE(ui::isValid(&w));
+        }));
+        ASSERT_EQ(sink.jobs.size(), c.jobs + 1);
+        EXPECT_EQ(pages(sink.jobs.back()), "1,2,3");
+        EXPECT_EQ(d.boxes().size(), 1u);
+    }
 }
 
 TEST_F(PrintPreview, PageButtonsMoveThePageAndTheDisplayFollows) {
