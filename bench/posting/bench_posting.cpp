@@ -1,0 +1,482 @@
+// Posting and reverse posting of a 1,000-line goods-received bill through the system's own code,
+// against the same statements prepared once through the sqlite3 C API, on a database of
+// 100,000 goods in 10 stores with a posted ledger of 1,000,000 lines. Both sides book the same
+// kind of bill on the same rows; only the booking itself is timed, the bill's set-up is not.
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "client/bills/posting.h"
+#include "client/schema/delivered.h"
+#include "runtime/db/engine.h"
+#include "runtime/db/transaction.h"
+
+namespace {
+
+using dulo::client::PostingBill;
+
+constexpr int kGoods = 100000;
+constexpr int kStores = 10;
+constexpr int kLedgerBills = 10000;
+constexpr int kLedgerLines = 100;  // per posted bill: 1,000,000 lines in all
+constexpr int kLines = 1000;
+
+QTemporaryDir* folder = nullptr;
+dulo::db::Transaction* tx = nullptr;
+sqlite3* raw = nullptr;
+int serial = 0;
+
+std::string goodsId(int i) {
+    char id[8];
+    snprintf(id, sizeof id, "G%05d", i);
+    return id;
+}
+std::string storeId(int i) {
+    char id[8];
+    snprintf(id, sizeof id, "S%02d", i);
+    return id;
+}
+
+void check(int rc, sqlite3* db, const char* what) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
+        std::exit(1);
+    }
+}
+
+void exec(sqlite3* db, const char* sql) {
+    check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql);
+}
+
+// The delivered database with goods, stores, stock, costs and the posted ledger.
+void makeDatabase() {
+    QString error;
+    if (!dulo::schema::createDeliveredDatabase(folder->path(), QStringLiteral("BENCH1"), &error)) {
+        fprintf(stderr, "%s\n", error.toUtf8().constData());
+        std::exit(1);
+    }
+    dulo::db::engine::RawDatabase db(folder->filePath(QStringLiteral("dulo.db")),
+                                     dulo::db::engine::RawDatabase::ReadWrite);
+    sqlite3* h = db.handle();
+    exec(h, "BEGIN");
+    exec(h, "INSERT INTO operators (op_id, op_name) VALUES (7, 'bench')");
+    sqlite3_stmt* s = nullptr;
+    check(sqlite3_prepare_v2(h, "INSERT INTO store_coding (sc_id, sc_name) VALUES (?, ?)", -1, &s,
+                             nullptr),
+          h, "store");
+    for (int i = 1; i <= kStores; ++i) {
+        const std::string id = storeId(i);
+        sqlite3_bind_text(s, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(s, 2, ("库" + id).c_str(), -1, SQLITE_TRANSIENT);
+        check(sqlite3_step(s), h, "store");
+        sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+    sqlite3_stmt* goods = nullptr;
+    sqlite3_stmt* price = nullptr;
+    sqlite3_stmt* stock = nullptr;
+    sqlite3_prepare_v2(h,
+                       "INSERT INTO mtrl_coding (mtrl_id, mtrl_name, mtrl_units, mtrl_unitsf, "
+                       "mtrl_convdig) VALUES (?, '货品', '个', '箱', 12)",
+                       -1, &goods, nullptr);
+    sqlite3_prepare_v2(h, "INSERT INTO mtrl_price (mtrl_id, bprice, sprice1) VALUES (?, 2.5, 2.5)",
+                       -1, &price, nullptr);
+    sqlite3_prepare_v2(h,
+                       "INSERT INTO mtrl_store (mtrl_id, sc_id, ms_qntty, tg_qntty) VALUES (?, ?, "
+                       "1000, 0)",
+                       -1, &stock, nullptr);
+    for (int g = 0; g < kGoods; ++g) {
+        const std::string id = goodsId(g);
+        for (sqlite3_stmt* st : {goods, price}) {
+            sqlite3_bind_text(st, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+            check(sqlite3_step(st), h, "goods");
+            sqlite3_reset(st);
+        }
+        for (int i = 1; i <= kStores; ++i) {
+            const std::string sc = storeId(i);
+            sqlite3_bind_text(stock, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(stock, 2, sc.c_str(), -1, SQLITE_TRANSIENT);
+            check(sqlite3_step(stock), h, "stock");
+            sqlite3_reset(stock);
+        }
+    }
+    for (sqlite3_stmt* st : {goods, price, stock}) {
+        sqlite3_finalize(st);
+    }
+    sqlite3_stmt* head = nullptr;
+    sqlite3_stmt* line = nullptr;
+    sqlite3_prepare_v2(h,
+                       "INSERT INTO bill (bi_no, bt_id, bi_date, sc_id, bi_dept, bi_operator, "
+                       "bi_status) VALUES (?, '02', '2026-01-01', 'S01', '生产部', 'bench', 1)",
+                       -1, &head, nullptr);
+    sqlite3_prepare_v2(h,
+                       "INSERT INTO bill_detail (bi_no, bd_item, mtrl_id, bd_units, bd_qntty, "
+                       "bd_uprice) VALUES (?, ?, ?, '个', 1, 2.5)",
+                       -1, &line, nullptr);
+    unsigned lcg = 4711;
+    for (int b = 1; b <= kLedgerBills; ++b) {
+        char no[16];
+        snprintf(no, sizeof no, "02%08d", b);
+        sqlite3_bind_text(head, 1, no, -1, SQLITE_TRANSIENT);
+        check(sqlite3_step(head), h, "ledger");
+        sqlite3_reset(head);
+        for (int i = 1; i <= kLedgerLines; ++i) {
+            lcg = lcg * 1103515245u + 12345u;
+            const std::string id = goodsId(int((lcg >> 8) % kGoods));
+            sqlite3_bind_text(line, 1, no, -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int(line, 2, i);
+            sqlite3_bind_text(line, 3, id.c_str(), -1, SQLITE_TRANSIENT);
+            check(sqlite3_step(line), h, "ledger line");
+            sqlite3_reset(line);
+        }
+    }
+    sqlite3_finalize(head);
+    sqlite3_finalize(line);
+    exec(h, "COMMIT");
+}
+
+// A new goods-received bill of kLines lines in the current tables, open in a window; goods
+// spread over the whole list, a third of them in boxes.
+std::string newBill() {
+    char no[16];
+    snprintf(no, sizeof no, "01%08d", ++serial);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(raw,
+                       "INSERT INTO curr_bill (bi_no, bt_id, bi_date, sc_id, bi_dept, bi_operator, "
+                       "bi_status) VALUES (?, '01', '2026-12-14', 'S03', '生产部', 'bench', 1)",
+                       -1, &s, nullptr);
+    sqlite3_bind_text(s, 1, no, -1, SQLITE_TRANSIENT);
+    check(sqlite3_step(s), raw, "bill");
+    sqlite3_finalize(s);
+    sqlite3_prepare_v2(raw,
+                       "INSERT INTO curr_bill_detail (bi_no, bd_item, mtrl_id, bd_units, bd_qntty, "
+                       "bd_uprice) VALUES (?, ?, ?, ?, ?, ?)",
+                       -1, &s, nullptr);
+    for (int i = 1; i <= kLines; ++i) {
+        const std::string id = goodsId((i * 97 + serial * 7919) % kGoods);
+        const bool box = i % 3 == 0;
+        sqlite3_bind_text(s, 1, no, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(s, 2, i);
+        sqlite3_bind_text(s, 3, id.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(s, 4, box ? "箱" : "个", -1, SQLITE_TRANSIENT);
+        sqlite3_bind_double(s, 5, box ? 1 : 12);
+        sqlite3_bind_double(s, 6, box ? 36 : 3);
+        check(sqlite3_step(s), raw, "bill line");
+        sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+    return no;
+}
+
+// What the bill query does before a posted bill can be reversed.
+void copyBack(const std::string& no) {
+    sqlite3_stmt* s = nullptr;
+    for (const char* sql :
+         {"INSERT INTO curr_bill SELECT * FROM bill WHERE bi_no = ?",
+          "INSERT INTO curr_bill_detail SELECT * FROM bill_detail WHERE bi_no = ?",
+          "UPDATE bill SET bi_status = 3 WHERE bi_no = ?"}) {
+        sqlite3_prepare_v2(raw, sql, -1, &s, nullptr);
+        sqlite3_bind_text(s, 1, no.c_str(), -1, SQLITE_TRANSIENT);
+        check(sqlite3_step(s), raw, sql);
+        sqlite3_finalize(s);
+    }
+}
+
+PostingBill billOf(const std::string& no) {
+    return dulo::client::readCurrentBill(*tx, QStringLiteral("01"), QString::fromStdString(no))
+        .value_or(PostingBill{});
+}
+
+template <typename Work>
+double secondsOf(Work work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// --- the bare statements ------------------------------------------------------------------------
+
+struct Line {
+    std::string id;
+    double q;
+    double u;
+};
+
+// The statements of posting and reversal, prepared once.
+struct Bare {
+    sqlite3_stmt* status = nullptr;
+    sqlite3_stmt* posted = nullptr;
+    sqlite3_stmt* cost = nullptr;
+    sqlite3_stmt* setCost = nullptr;
+    sqlite3_stmt* store = nullptr;
+    sqlite3_stmt* setStore = nullptr;
+    sqlite3_stmt* copyHead = nullptr;
+    sqlite3_stmt* copyLines = nullptr;
+    sqlite3_stmt* dropCurrent = nullptr;
+    sqlite3_stmt* dropPosted = nullptr;
+    sqlite3_stmt* begin = nullptr;
+    sqlite3_stmt* commit = nullptr;
+
+    void prepare() {
+        const std::pair<sqlite3_stmt**, const char*> all[] = {
+            {&status, "SELECT bi_status FROM curr_bill WHERE bi_no = ?"},
+            {&posted,
+             "SELECT bi_status, (SELECT count(*) FROM bill_detail WHERE bi_no = ?) FROM bill "
+             "WHERE bi_no = ?"},
+            {&cost,
+             "SELECT (SELECT coalesce(sum(ms_qntty), 0) FROM mtrl_store WHERE mtrl_id = ?), "
+             "(SELECT count(*) FROM mtrl_price WHERE mtrl_id = ?), (SELECT bprice FROM "
+             "mtrl_price WHERE mtrl_id = ?)"},
+            {&setCost, "UPDATE mtrl_price SET bprice = ?, sprice1 = ? WHERE mtrl_id = ?"},
+            {&store, "SELECT ms_qntty, tg_qntty FROM mtrl_store WHERE mtrl_id = ? AND sc_id = ?"},
+            {&setStore,
+             "UPDATE mtrl_store SET ms_qntty = coalesce(ms_qntty, 0) + ? WHERE mtrl_id = ? AND "
+             "sc_id = ?"},
+            {&copyHead,
+             "INSERT INTO bill (bi_date, bi_dept, bi_handle, bi_master, bi_no, bi_operator, "
+             "bi_rmk, bi_status, bt_id, sc_deptid, sc_handle, sc_id, sc_master) SELECT bi_date, "
+             "bi_dept, bi_handle, bi_master, bi_no, bi_operator, bi_rmk, bi_status, bt_id, "
+             "sc_deptid, sc_handle, sc_id, sc_master FROM curr_bill WHERE bi_no = ?"},
+            {&copyLines,
+             "INSERT INTO bill_detail (bd_fj1, bd_fj2, bd_item, bd_qntty, bd_rmk, bd_units, "
+             "bd_uprice, bi_no, mtrl_id) SELECT bd_fj1, bd_fj2, bd_item, bd_qntty, bd_rmk, "
+             "bd_units, bd_uprice, bi_no, mtrl_id FROM curr_bill_detail WHERE bi_no = ?"},
+            {&dropCurrent, "DELETE FROM curr_bill WHERE bi_no = ?"},
+            {&dropPosted, "DELETE FROM bill WHERE bi_no = ?"},
+            {&begin, "BEGIN IMMEDIATE"},
+            {&commit, "COMMIT"},
+        };
+        for (const auto& [stmt, sql] : all) {
+            check(sqlite3_prepare_v2(raw, sql, -1, stmt, nullptr), raw, sql);
+        }
+    }
+
+    static void text(sqlite3_stmt* s, int i, const std::string& v) {
+        sqlite3_bind_text(s, i, v.c_str(), int(v.size()), SQLITE_STATIC);
+    }
+    static void run(sqlite3_stmt* s) {
+        while (sqlite3_step(s) == SQLITE_ROW) {
+        }
+        sqlite3_reset(s);
+    }
+
+    // The cost step (sign +1 posting, -1 reversing) and the stock step of one line in `sc`.
+    void line(const Line& l, const std::string& sc, double sign) {
+        for (int i = 1; i <= 3; ++i) {
+            text(cost, i, l.id);
+        }
+        sqlite3_step(cost);
+        const double s = sqlite3_column_double(cost, 0);
+        const double b = sqlite3_column_double(cost, 2);
+        sqlite3_reset(cost);
+        const double divisor = s + sign * l.q;
+        const double next = divisor != 0 ? (s * b + sign * l.q * l.u) / divisor : b;
+        sqlite3_bind_double(setCost, 1, std::round(next * 1000) / 1000);
+        sqlite3_bind_double(setCost, 2, l.u);
+        text(setCost, 3, l.id);
+        run(setCost);
+        text(store, 1, l.id);
+        text(store, 2, sc);
+        sqlite3_step(store);
+        benchmark::DoNotOptimize(sqlite3_column_double(store, 0));
+        sqlite3_reset(store);
+        sqlite3_bind_double(setStore, 1, sign * l.q);
+        text(setStore, 2, l.id);
+        text(setStore, 3, sc);
+        run(setStore);
+    }
+
+    void post(const std::string& no, const std::vector<Line>& lines) {
+        run(begin);
+        text(status, 1, no);
+        run(status);
+        for (const Line& l : lines) {
+            line(l, "S03", 1);
+        }
+        for (sqlite3_stmt* s : {copyHead, copyLines, dropCurrent}) {
+            text(s, 1, no);
+            run(s);
+        }
+        run(commit);
+    }
+
+    void reverse(const std::string& no, const std::vector<Line>& lines) {
+        run(begin);
+        text(posted, 1, no);
+        text(posted, 2, no);
+        run(posted);
+        for (const Line& l : lines) {
+            line(l, "S03", -1);
+        }
+        text(dropPosted, 1, no);
+        run(dropPosted);
+        run(commit);
+    }
+};
+
+Bare bare;
+
+std::vector<Line> baseLines(const PostingBill& bill) {
+    std::vector<Line> out;
+    for (const auto& l : bill.lines) {
+        const auto b = dulo::client::baseUnits(l);
+        out.push_back({l.mtrl_id.toStdString(), b ? b->q : 0, b ? b->u : 0});
+    }
+    return out;
+}
+
+// Drops the current copy of a reversed bill, as closing the viewing window does.
+void dropCopy(const std::string& no) {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(raw, "DELETE FROM curr_bill WHERE bi_no = ?", -1, &s, nullptr);
+    sqlite3_bind_text(s, 1, no.c_str(), -1, SQLITE_TRANSIENT);
+    check(sqlite3_step(s), raw, "drop copy");
+    sqlite3_finalize(s);
+}
+
+void BM_PostSystem(benchmark::State& state) {
+    for (auto _ : state) {
+        const std::string no = newBill();
+        const PostingBill bill = billOf(no);
+        bool ok = false;
+        state.SetIterationTime(secondsOf([&] { ok = dulo::client::postBill(*tx, bill).ok; }));
+        if (!ok) {
+            state.SkipWithError("posting failed");
+        }
+    }
+}
+
+void BM_PostBare(benchmark::State& state) {
+    for (auto _ : state) {
+        const std::string no = newBill();
+        const std::vector<Line> lines = baseLines(billOf(no));
+        state.SetIterationTime(secondsOf([&] { bare.post(no, lines); }));
+    }
+}
+
+void BM_ReverseSystem(benchmark::State& state) {
+    for (auto _ : state) {
+        const std::string no = newBill();
+        (void)dulo::client::postBill(*tx, billOf(no));
+        copyBack(no);
+        const PostingBill bill = billOf(no);
+        bool ok = false;
+        state.SetIterationTime(secondsOf([&] { ok = dulo::client::reverseBill(*tx, bill).ok; }));
+        if (!ok) {
+            state.SkipWithError("reverse posting failed");
+        }
+        dropCopy(no);
+    }
+}
+
+void BM_ReverseBare(benchmark::State& state) {
+    for (auto _ : state) {
+        const std::string no = newBill();
+        const std::vector<Line> lines = baseLines(billOf(no));
+        bare.post(no, lines);
+        copyBack(no);
+        state.SetIterationTime(secondsOf([&] { bare.reverse(no, lines); }));
+        dropCopy(no);
+    }
+}
+
+BENCHMARK(BM_PostBare)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_PostSystem)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_ReverseBare)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_ReverseSystem)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+
+// Keeps the time per iteration of every run of each benchmark; with repetitions the ratio is
+// taken between the medians.
+class Recorder : public benchmark::ConsoleReporter {
+  public:
+    std::map<std::string, std::vector<double>> seconds;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
+                seconds[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    double median(const std::string& name) {
+        std::vector<double> v = seconds[name];
+        if (v.empty()) {
+            return 0;
+        }
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    folder = &dir;
+    fprintf(stderr, "building %d goods x %d stores and a ledger of %d lines ...\n", kGoods, kStores,
+            kLedgerBills * kLedgerLines);
+    makeDatabase();
+    dulo::db::Transaction transaction;
+    transaction.setWorkingFolder(dir.path());
+    transaction.setDbParm(QStringLiteral("ConnectString='DSN=dulo;UID=dba;PWD=sql'"));
+    if (transaction.connect() != 0) {
+        fprintf(stderr, "cannot open the bench database: %s\n",
+                transaction.sqlErrText().toUtf8().constData());
+        return 1;
+    }
+    tx = &transaction;
+    // The bare side has its own connection to the same file, set up as every client's is.
+    dulo::db::engine::RawDatabase rawDb(dir.filePath(QStringLiteral("dulo.db")),
+                                        dulo::db::engine::RawDatabase::ReadWrite);
+    raw = rawDb.handle();
+    exec(raw, "PRAGMA foreign_keys = ON");
+    bare.prepare();
+
+    benchmark::Initialize(&argc, argv);
+    Recorder recorder;
+    benchmark::RunSpecifiedBenchmarks(&recorder);
+    struct Goal {
+        const char* what;
+        const char* system;
+        const char* bare;
+        double limit;
+    };
+    const Goal goals[] = {
+        {"posting / bare statements", "BM_PostSystem", "BM_PostBare", 3},
+        {"reverse posting / bare statements", "BM_ReverseSystem", "BM_ReverseBare", 3},
+    };
+    bool met = true;
+#ifndef NDEBUG
+    printf(
+        "\nnote: not a Release build (NDEBUG unset); configure with -DCMAKE_BUILD_TYPE=Release\n");
+#endif
+    printf("\n%-36s %10s %10s %8s %8s\n", "ratio (1,000 lines)", "system", "bare", "value", "goal");
+    for (const Goal& g : goals) {
+        const double a = recorder.median(g.system);
+        const double b = recorder.median(g.bare);
+        const double r = b > 0 ? a / b : 0.0;
+        const bool ok = r > 0 && r <= g.limit;
+        met = met && ok;
+        printf("%-36s %8.1fms %8.1fms %7.2fx %7.0fx %s\n", g.what, a * 1e3, b * 1e3, r, g.limit,
+               ok ? "ok" : "MISSED");
+    }
+    benchmark::Shutdown();
+    for (sqlite3_stmt* s : {bare.status, bare.posted, bare.cost, bare.setCost, bare.store,
+                            bare.setStore, bare.copyHead, bare.copyLines, bare.dropCurrent,
+                            bare.dropPosted, bare.begin, bare.commit}) {
+        sqlite3_finalize(s);
+    }
+    return met ? 0 : 2;
+}
