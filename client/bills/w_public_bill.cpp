@@ -76,6 +76,9 @@ w_public_bill::w_public_bill()
 
     connect(&cb_del, &ui::Button::clicked, this, &w_public_bill::cb_del_clicked);
     connect(&cb_help, &ui::Button::clicked, this, &w_public_bill::cb_help_clicked);
+    connect(&cb_save, &ui::Button::clicked, this, &w_public_bill::cb_save_clicked);
+    connect(&cb_fgz, &ui::Button::clicked, this, &w_public_bill::cb_fgz_clicked);
+    connect(&cb_print, &ui::Button::clicked, this, &w_public_bill::cb_print_clicked);
     connect(&cb_exit, &ui::Button::clicked, this, &w_public_bill::cb_exit_clicked);
 }
 

@@ -77,6 +77,9 @@ class w_public_bill : public ui::Window {
     void dw_2_doubleclicked(int row, const QString& objectName, const QString& objectType);
     void cb_del_clicked();
     void cb_help_clicked();
+    void cb_save_clicked();
+    void cb_fgz_clicked();
+    void cb_print_clicked();
     void cb_exit_clicked();
 
     bool ib_own_bill = false;
