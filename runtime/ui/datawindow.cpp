@@ -439,7 +439,9 @@ bool DataWindow::paintHeading(QPainter& p, const QRect& rect, int logical) const
     if (!heading) {
         return false;
     }
-    p.fillRect(rect, systemColor(SystemColor::ButtonFace));
+    // The heading is the view's heading band, as on paper: its ground is the view's background.
+    const QColor ground = store_->definition().presentation.background;
+    p.fillRect(rect, ground.isValid() ? ground : QColor(Qt::white));
     const ViewPainter painter = screenPainter();
     painter.paintObject(p, *store_, *heading, rect, std::min(1, store_->rowCount()));
     // The grid's rules run through the heading as through the rows.

@@ -113,7 +113,21 @@ double ViewPainter::bandHeight(const view::Presentation& p, const view::Band& ba
 QRectF ViewPainter::place(const view::DataStore& s, const ViewObject& o) const {
     QRectF designed = rectOf(o);
     const view::Presentation& pres = s.definition().presentation;
-    if (pres.style == view::Style::Grid && isGridCell(o)) {
+    if (pres.style != view::Style::Grid) {
+        return placeOf ? placeOf(s, o, designed) : designed;
+    }
+    // A grid's cells fill their row; a column's heading (`<column>_t`) fills the heading band
+    // above its column, and goes with it when the column is hidden.
+    if (o.band.kind == BandKind::Header && o.name.endsWith(QStringLiteral("_t"))) {
+        const ViewObject* column = s.definition().object(o.name.chopped(2));
+        if (column && isGridCell(*column)) {
+            const QRectF below = s.isObjectVisible(column->name) ? place(s, *column) : QRectF();
+            return below.isEmpty()
+                       ? QRectF()
+                       : QRectF(below.left(), 0, below.width(), bandHeight(pres, o.band));
+        }
+    }
+    if (isGridCell(o)) {
         designed.setTop(0);
         designed.setHeight(bandHeight(pres, o.band));
     }

@@ -51,8 +51,9 @@ class ViewPainter {
     void paintObject(QPainter& p, view::DataStore& store, const view::ViewObject& o,
                      const QRectF& rect, int row) const;
 
-    // An object's place in its band as painted: the designed place (a grid's cells fill the
-    // height of their row), or the device's where it places the object itself.
+    // An object's place in its band as painted: the designed place (in a grid the cells fill
+    // their row and the headings the heading band above their columns), or the device's where
+    // it places the object itself.
     [[nodiscard]] QRectF place(const view::DataStore& store, const view::ViewObject& o) const;
     // An object's designed place in its band, edges on whole dots (on the screen: whole pixels).
     [[nodiscard]] QRectF rectOf(const view::ViewObject& o) const;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QHeaderView>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
@@ -225,7 +226,8 @@ TEST_F(SamePaint, GridCellsAndRulesLookTheSameOnScreenAndOnPaper) {
         "style": "grid", "header": 80, "detail": 72,
         "print": {"margins": [0, 0, 0, 0], "orientation": "portrait"},
         "objects": [
-          {"name": "code_t", "kind": "text", "band": "header", "x": 0, "w": 320, "text": "编码"},
+          {"name": "code_t", "kind": "text", "band": "header", "x": 0, "w": 320, "text": "编码",
+           "color": "#ff0000"},
           {"name": "code", "kind": "column", "x": 0, "w": 320,
            "backgroundexpr": "if(code = 'C3', rgb(0, 0, 255), rgb(255, 255, 0))"},
           {"name": "flag_t", "kind": "text", "band": "header", "x": 320, "w": 320, "text": "合格"},
@@ -246,6 +248,17 @@ TEST_F(SamePaint, GridCellsAndRulesLookTheSameOnScreenAndOnPaper) {
             {"a check box of row 2", {70, 18, 69, 17}, checkBox, "13x13 ticked"},
         },
         20, "same_grid");
+
+    // The heading: the screen's heading widget and the paper's heading band.
+    const QImage onScreen = dw->heading()->grab().toImage();
+    const QImage onPaper = paper().copy(0, 0, onScreen.width(), 20);
+    for (const auto& [what, image] :
+         {std::pair{"on the screen", onScreen}, std::pair{"on paper", onPaper}}) {
+        EXPECT_EQ(inkOf(Qt::white)(image, {2, 2, 66, 16}), "red") << "the first heading " << what;
+        EXPECT_EQ(inkOf(Qt::white)(image, {72, 2, 66, 16}), "black")
+            << "the second heading " << what;
+        EXPECT_EQ(colorAt(image, {69, 10, 1, 1}), "#c0c0c0") << "the rule between " << what;
+    }
 }
 
 // A view's font is the same on the screen and on paper: its exact weight (not only bold or not)
