@@ -151,7 +151,7 @@ DataStore* engineStore() {
         auto* store = new DataStore;
         store->setDefinition(goodsView());
         store->setTransObject(*tx);
-        store->retrieve();
+        (void)store->retrieve();
         return store;
     }();
     return ds;
@@ -188,20 +188,20 @@ double secondsOf(Work work) {
 
 void filterEngine(benchmark::State& state, const char* filter) {
     DataStore* ds = engineStore();
-    ds->setSort("");
+    (void)ds->setSort("");
     int shown = 0;
     for (auto _ : state) {
         // Every timed filter starts from all rows in view, as after a retrieve.
-        ds->setFilter("");
+        (void)ds->setFilter("");
         ds->filter();
         state.SetIterationTime(secondsOf([&] {
-            ds->setFilter(filter);
+            (void)ds->setFilter(filter);
             ds->filter();
             shown = ds->rowCount();
         }));
     }
     state.counters["shown"] = shown;
-    ds->setFilter("");
+    (void)ds->setFilter("");
     ds->filter();
 }
 
@@ -305,10 +305,10 @@ void BM_ExpressionHand(benchmark::State& state) {
 void BM_SortEngine(benchmark::State& state) {
     DataStore* ds = engineStore();
     for (auto _ : state) {
-        ds->setSort("id A");
+        (void)ds->setSort("id A");
         ds->sort();
         state.SetIterationTime(secondsOf([&] {
-            ds->setSort(kSort);
+            (void)ds->setSort(kSort);
             ds->sort();
         }));
     }
@@ -336,13 +336,13 @@ void BM_SortRaw(benchmark::State& state) {
 
 void BM_Update10k(benchmark::State& state) {
     DataStore* ds = engineStore();
-    ds->setSort("id A");
+    (void)ds->setSort("id A");
     ds->sort();
     int round = 0;
     for (auto _ : state) {
         ++round;
         for (int r = 1; r <= kChanged; ++r) {
-            ds->setItem(r, "qty", round * 1000.0 + r);
+            (void)ds->setItem(r, "qty", round * 1000.0 + r);
         }
         if (ds->update() != 1) {
             state.SkipWithError("update failed");

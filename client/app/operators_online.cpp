@@ -63,7 +63,7 @@ namespace {
 // Sets bi_status in every row of the store and writes it back; false when the write failed.
 bool setStatusEverywhere(view::DataStore& store, int status) {
     for (int row = 1; row <= store.rowCount(); ++row) {
-        store.setItem(row, QStringLiteral("bi_status"), status);
+        (void)store.setItem(row, QStringLiteral("bi_status"), status);
     }
     return store.update() == 1;
 }
@@ -81,7 +81,7 @@ bool repairInterruptedBills(db::Transaction& sqlca) {
         merror = -1;
     }
     for (int row = 1; row <= lds_bill.rowCount(); ++row) {
-        lds_bill.setItem(row, QStringLiteral("bi_status"), 1);
+        (void)lds_bill.setItem(row, QStringLiteral("bi_status"), 1);
         sqlca.execute(QStringLiteral("DELETE FROM curr_bill WHERE bi_no = ?"),
                       {lds_bill.getItemString(row, QStringLiteral("bi_no"))});
         if (sqlca.sqlCode() < 0) {
@@ -92,7 +92,7 @@ bool repairInterruptedBills(db::Transaction& sqlca) {
         merror = -1;
     }
 
-    lds_bill.setDataObject(QStringLiteral("dw_ck_curr_bill"));
+    (void)lds_bill.setDataObject(QStringLiteral("dw_ck_curr_bill"));
     lds_bill.setTransObject(sqlca);
     if (lds_bill.retrieve() < 0 || !setStatusEverywhere(lds_bill, 0)) {
         merror = -1;
@@ -111,8 +111,8 @@ std::vector<OnlineRecord> openOnlineRecords(db::Transaction& sqlca) {
     view::DataStore dw_2(QStringLiteral("dw_curr_online"));
     dw_2.setDbErrorHandler([](const view::DbError&) { return 1; });
     dw_2.setTransObject(sqlca);
-    dw_2.retrieve();
-    dw_2.setFilter(QStringLiteral("isnull(logout_dt)"));
+    (void)dw_2.retrieve();
+    (void)dw_2.setFilter(QStringLiteral("isnull(logout_dt)"));
     dw_2.filter();
     std::vector<OnlineRecord> records;
     for (int row = 1; row <= dw_2.rowCount(); ++row) {

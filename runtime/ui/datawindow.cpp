@@ -848,7 +848,7 @@ bool DataWindow::moveTo(int row, int column) {
     }
     const int before = getRow();
     if (row != before && row >= 1 && row <= store_->rowCount()) {
-        store_->setRow(row);  // rowfocuschanged comes from the store's signal
+        (void)store_->setRow(row);  // rowfocuschanged comes from the store's signal
     }
     if (column != column_ && column >= 1) {
         column_ = column;
@@ -994,7 +994,7 @@ void DataWindow::focusInEvent(QFocusEvent* e) {
         return;
     }
     if (getRow() == 0 && store_->rowCount() > 0) {
-        store_->setRow(1);
+        (void)store_->setRow(1);
     }
     if (!editing_) {
         openEditor();

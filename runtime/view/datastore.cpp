@@ -176,7 +176,7 @@ double DataStoreData::seqBefore(int at) const {
 DataStore::DataStore(QObject* parent) : QObject(parent), d(std::make_unique<DataStoreData>(this)) {}
 
 DataStore::DataStore(const QString& dataObject, QObject* parent) : DataStore(parent) {
-    setDataObject(dataObject);
+    (void)setDataObject(dataObject);  // an unknown name leaves the store empty, as documented
 }
 
 DataStore::~DataStore() = default;
@@ -204,11 +204,12 @@ void DataStore::setDefinition(const ViewDefinition& definition) {
     d->filterExpr = Expression();
     d->sortKeys.clear();
     d->definitionChanged();
+    // A definition is read only with a filter and a sort that compile.
     if (!definition.filter.isEmpty()) {
-        setFilter(definition.filter);
+        (void)setFilter(definition.filter);
     }
     if (!definition.sort.isEmpty()) {
-        setSort(definition.sort);
+        (void)setSort(definition.sort);
     }
     d->initGridOrder();
     emit layoutChanged();

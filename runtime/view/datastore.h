@@ -66,7 +66,7 @@ class DataStore : public QObject {
 
     // --- definition -------------------------------------------------------------------------
     // Loads the definition `name` and drops every row; false when it cannot be loaded.
-    bool setDataObject(const QString& name);
+    [[nodiscard]] bool setDataObject(const QString& name);
     void setDefinition(const ViewDefinition& definition);
     const ViewDefinition& definition() const;
     QString dataObject() const;
@@ -83,12 +83,12 @@ class DataStore : public QObject {
 
     // Drops every row (all buffers), reads anew with the given arguments in definition order,
     // applies the filter and sort in force. Answers the row count in view, or -1.
-    int retrieve(const QVariantList& arguments = {});
+    [[nodiscard]] int retrieve(const QVariantList& arguments = {});
 
     // Writes the delete, primary and filter buffers by key in one savepoint: 1 or -1. After -1
     // nothing is written and every change stays pending; after 1 every status is reset, but a
     // row inserted and never given a value stays new, so what it gets later is inserted.
-    int update();
+    [[nodiscard]] int update();
     // Marks every row as not modified (new rows never given a value stay new) and empties the
     // delete buffer.
     int resetUpdate();
@@ -105,22 +105,22 @@ class DataStore : public QObject {
     int deletedCount() const;
     int modifiedCount() const;
     // Inserts an all-null row before `before` (0 = append); answers its number or -1.
-    int insertRow(int before);
+    [[nodiscard]] int insertRow(int before);
     // Moves a row to the delete buffer (a new row is dropped); 0 = the current row.
-    int deleteRow(int row);
+    [[nodiscard]] int deleteRow(int row);
     // Drops rows start..end of a buffer without saving them.
-    int rowsDiscard(int start, int end, Buffer buffer = Buffer::Primary);
+    [[nodiscard]] int rowsDiscard(int start, int end, Buffer buffer = Buffer::Primary);
     // Drops every row of every buffer.
     int reset();
 
     int getRow() const;
-    int setRow(int row);
+    [[nodiscard]] int setRow(int row);
 
     // --- items ------------------------------------------------------------------------------
     // Stores a value (converted to the column type; null allowed). 1, or -1 for a bad row,
     // column or a value that does not convert. No events: that is the control's protocol.
-    int setItem(int row, int column, const QVariant& value);
-    int setItem(int row, const QString& column, const QVariant& value);
+    [[nodiscard]] int setItem(int row, int column, const QVariant& value);
+    [[nodiscard]] int setItem(int row, const QString& column, const QVariant& value);
 
     // A cell's value; null for null, a bad row or a bad column. `original`: as last fetched.
     QVariant getItem(int row, int column, Buffer buffer = Buffer::Primary,
@@ -139,7 +139,7 @@ class DataStore : public QObject {
 
     // column 0 = the row's status.
     ItemStatus getItemStatus(int row, int column, Buffer buffer = Buffer::Primary) const;
-    int setItemStatus(int row, int column, Buffer buffer, ItemStatus status);
+    [[nodiscard]] int setItemStatus(int row, int column, Buffer buffer, ItemStatus status);
 
     // Typed cell text → a value of the column's type, after the column's edit style (case,
     // empty-is-null, edit limit). False: the text does not fit (the itemerror path).
@@ -147,12 +147,12 @@ class DataStore : public QObject {
 
     // --- filter, sort, find, groups ---------------------------------------------------------
     // -1 when the text does not parse (the previous one is kept); "" = none.
-    int setFilter(const QString& expression);
+    [[nodiscard]] int setFilter(const QString& expression);
     QString filterText() const;
     // Moves failing rows to the filter buffer and passing ones back; sorts again.
     int filter();
     // "col A col2 D" (a leading blank allowed); "" = keep the present order. -1 when invalid.
-    int setSort(const QString& sortText);
+    [[nodiscard]] int setSort(const QString& sortText);
     QString sortText() const;
     // Stable; texts in GBK byte order; null first.
     int sort();
@@ -184,7 +184,7 @@ class DataStore : public QObject {
     // "obj.attr=value obj2.attr='v'"; answers "" on success, else the error text.
     QString modify(const QString& assignments);
     // Rebuilds the layout from a saved presentation text: 1, or -1 (designed layout kept).
-    int create(const QString& syntax);
+    [[nodiscard]] int create(const QString& syntax);
 
     // A nested report or the lookup view of a drop-down column; nullptr when none. Owned by
     // this store; it lives as long as this store and keeps what is set on it.
@@ -196,11 +196,11 @@ class DataStore : public QObject {
 
     // --- files ------------------------------------------------------------------------------
     // Appends GBK tab-separated rows (CRLF or LF) in column order; the count or an ImportResult.
-    int importFile(const QString& path);
+    [[nodiscard]] int importFile(const QString& path);
     // The rows in view, every column in column order, replacing the file; 1 or -1. Text: GBK,
     // tab, CRLF, null as an empty field, numbers in their shortest exact form, headings (when
     // asked) the column names. Excel: an .xlsx of typed cells, headings the `<column>_t` texts.
-    int saveAs(const QString& path, SaveAsType type, bool headings);
+    [[nodiscard]] int saveAs(const QString& path, SaveAsType type, bool headings);
 
   signals:
     // Everything may have changed (retrieve, filter, sort, reset, import).

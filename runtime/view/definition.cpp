@@ -472,6 +472,27 @@ std::optional<ViewDefinition> ViewDefinition::fromJson(const QByteArray& json, Q
         }
         pr.objects.append(obj);
     }
+    {
+        // The view's own criteria must mean something: a filter that does not compile would
+        // otherwise show every row.
+        QStringList computed;
+        for (const ViewObject& o : pr.objects) {
+            if (o.kind == ObjectKind::Compute) {
+                computed << o.name;
+            }
+        }
+        const DefinitionNames names(def, computed);
+        if (!def.filter.isEmpty()) {
+            const Expression e = Expression::compile(def.filter, names);
+            if (!e.isValid()) {
+                r.fail(QStringLiteral("filter: ") + e.errorText());
+            }
+        }
+        QString sortError;
+        if (!parseSort(def.sort, names, &sortError)) {
+            r.fail(QStringLiteral("sort: ") + sortError);
+        }
+    }
     if (const QString looping = def.selfReferringCompute(); !looping.isEmpty()) {
         r.fail(QStringLiteral("object ") + looping + QStringLiteral(" refers to itself"));
     }

@@ -29,7 +29,7 @@ class DataWindowTest : public sample::Database {
         w->dw_2->setTransObject(tx);
         EXPECT_EQ(w->dw_1->retrieve({QStringLiteral("A00001")}), 1);
         EXPECT_EQ(w->dw_2->retrieve(), 3);
-        w->dw_2->insertRow(0);  // a blank row at the end, as the code grids keep them
+        (void)w->dw_2->insertRow(0);  // a blank row at the end, as the code grids keep them
         w->dw_2.itemChanged = [this](int row, const QString& col, const QString& data) {
             log << QStringLiteral("itemchanged(%1,%2,%3)").arg(row).arg(col, data);
             return answer ? answer(row, col, data) : 0;
@@ -94,10 +94,10 @@ TEST_F(DataWindowTest, ItemChangedAnswersDecideWhatIsStored) {
         w_sample* w = openSample();
         answer = [&, w](int row, const QString&, const QString&) {
             if (c.handlerWrites) {
-                w->dw_2->setItem(row, "qty", 99.0);
+                (void)w->dw_2->setItem(row, "qty", 99.0);
             }
             if (c.handlerRereads) {
-                w->dw_2->retrieve();
+                (void)w->dw_2->retrieve();
             }
             return c.answer;
         };
@@ -245,7 +245,7 @@ TEST_F(DataWindowTest, ClicksRowFocusAndHeadingsRaiseTheirEvents) {
               QStringList({"rowfocuschanged(2)", "rowfocuschanged(3)"}));
 
     // The heading hook sorts, as the bill lists do.
-    w->dw_2->setSort("qty D");
+    (void)w->dw_2->setSort("qty D");
     w->dw_2->sort();
     EXPECT_EQ(w->dw_2->getItemString(1, "id"), "A00002");
 }
@@ -319,7 +319,7 @@ TEST_F(DataWindowTest, FreeformHeaderEditsItsRowAndPicturesAreWritten) {
     QDir().mkpath(out);
     d.clickCell(w->dw_2, 2, "qty");
     EXPECT_TRUE(d.grab(*w, out + "/w_sample.png"));
-    w->dw_2->setItem(2, "ok", QStringLiteral("Y"));
+    (void)w->dw_2->setItem(2, "ok", QStringLiteral("Y"));
     w->dw_1->modify("t_title.text='货品资料(已修改)'");
     EXPECT_TRUE(d.grab(w->dw_1, out + "/dw_sample_head.png"));
 }

@@ -14,7 +14,7 @@ class Attributes : public Database {
         exec(QStringLiteral("INSERT INTO item VALUES ('A1', 'one', 1, 1, NULL)"));
         exec(QStringLiteral("INSERT INTO item VALUES ('A2', 'two', 2, 2, NULL)"));
         ds = store();
-        ds->retrieve();
+        (void)ds->retrieve();
     }
     // Left edges of the grid's detail columns that are shown, left to right.
     QStringList shownColumns(const DataStore& s) {
@@ -288,10 +288,10 @@ TEST_F(Attributes, AGarbledPresentationKeepsTheDesignedLayout) {
 }
 
 TEST_F(Attributes, ADeepCopyIsIndependentInEveryPart) {
-    ds->setItem(1, "name", "pending");
-    ds->deleteRow(2);
-    ds->setFilter("qty > 0");
-    ds->setSort("id D");
+    EXPECT_EQ(ds->setItem(1, "name", "pending"), 1);
+    EXPECT_EQ(ds->deleteRow(2), 1);
+    EXPECT_EQ(ds->setFilter("qty > 0"), 1);
+    EXPECT_EQ(ds->setSort("id D"), 1);
     ds->modify("name_t.text='copy me'");
     auto copy = ds->clone();
     // The copy carries everything...
@@ -302,9 +302,9 @@ TEST_F(Attributes, ADeepCopyIsIndependentInEveryPart) {
     EXPECT_EQ(copy->describe("DataWindow.Table.Filter DataWindow.Table.Sort name_t.text"),
               "qty > 0\nid D\ncopy me");
     // ...and changes on either side stay there.
-    copy->setItem(1, "name", "in copy");
+    EXPECT_EQ(copy->setItem(1, "name", "in copy"), 1);
     copy->modify("name_t.text='copy only'");
-    ds->setFilter("");
+    EXPECT_EQ(ds->setFilter(""), 1);
     EXPECT_EQ(ds->getItemString(1, "name"), "pending");
     EXPECT_EQ(ds->describe("name_t.text"), "copy me");
     EXPECT_EQ(copy->describe("DataWindow.Table.Filter"), "qty > 0");
@@ -333,7 +333,7 @@ TEST_F(Attributes, NestedReportsKeepTheirStateAndTravelWithCopies) {
     DataStore* body = com.getChild("dw_body");
     ASSERT_NE(body, nullptr);
     EXPECT_EQ(com.getChild("DW_BODY"), body);  // the same child every time
-    body->setFilter("qty > 1");
+    EXPECT_EQ(body->setFilter("qty > 1"), 1);
     body->modify("DataWindow.Trailer.1.Height='68'");
     EXPECT_EQ(body->retrieve(), 1);
     EXPECT_EQ(com.rowCount(), 1);  // a composite holds what its reports hold

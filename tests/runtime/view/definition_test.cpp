@@ -91,5 +91,33 @@ TEST(Definition, AnUnknownKeyIsRefusedByName) {
     EXPECT_TRUE(ViewDefinition::fromJson(kItemView).has_value());
 }
 
+// The view's own filter and sort are in force from the start: one that means nothing would show
+// every row, or none in order, without a word.
+TEST(Definition, ItsOwnFilterAndSortMustCompile) {
+    const struct {
+        const char* criteria;
+        const char* error;  // how the error begins; "" = accepted
+    } cases[] = {
+        {R"j("filter": "qty > 0 and cls_sum > 1", "sort": "cls A qty D")j", ""},
+        {R"j("filter": "qty >")j", "dw_test_item: filter: "},
+        {R"j("filter": "nosuch = 1")j", "dw_test_item: filter: "},
+        {R"j("sort": "nosuch A")j", "dw_test_item: sort: "},
+        {R"j("sort": "qty X")j", "dw_test_item: sort: "},
+    };
+    for (const auto& c : cases) {
+        QByteArray json(kItemView);
+        json.replace(R"j("update": "item")j", QByteArray(R"j("update": "item", )j") + c.criteria);
+        QString error;
+        const auto def = ViewDefinition::fromJson(json, &error);
+        EXPECT_EQ(def.has_value(), *c.error == '\0') << c.criteria;
+        if (*c.error == '\0') {
+            EXPECT_EQ(error, "");
+        } else {
+            EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.error))) << error.toStdString();
+            EXPECT_GT(error.size(), qstrlen(c.error)) << "the reason follows";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace dulo::view::testing

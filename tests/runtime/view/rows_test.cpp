@@ -31,7 +31,7 @@ TEST_F(Rows, RetrieveReadsTypedValuesAndNulls) {
     EXPECT_EQ(ds->getItemNumber(2, "qty"), std::nullopt);
     EXPECT_TRUE(ds->getItemString(4, "name").isNull());
     EXPECT_EQ(ds->getItemStatus(1, 0), ItemStatus::NotModified);
-    ds->setItem(1, "qty", 0.1);
+    EXPECT_EQ(ds->setItem(1, "qty", 0.1), 1);
     EXPECT_EQ(ds->getItemString(1, "qty"), "0.1");  // a number as its shortest exact text
     // Out of range rows and unknown columns read as null, never crash.
     for (auto [row, column] : {std::pair{0, "id"}, {5, "id"}, {-1, "id"}, {1, "nosuch"}}) {
@@ -43,9 +43,9 @@ TEST_F(Rows, RetrieveReadsTypedValuesAndNulls) {
 }
 
 TEST_F(Rows, RetrieveDropsEverythingHeldAndReadsAnew) {
-    ds->insertRow(0);
-    ds->setItem(1, "name", "changed");
-    ds->deleteRow(2);
+    (void)ds->insertRow(0);
+    EXPECT_EQ(ds->setItem(1, "name", "changed"), 1);
+    EXPECT_EQ(ds->deleteRow(2), 1);
     ASSERT_EQ(ds->setFilter("qty > 4"), 1);
     EXPECT_EQ(ds->retrieve(), 2);  // the filter in force applies to the new rows
     EXPECT_EQ(ids(*ds), QStringList({"A1", "A3"}));
@@ -139,7 +139,8 @@ TEST_F(Rows, FilteredOutRowsKeepReadingOrderWhateverTheOrderShown) {
         ds->filter();
         EXPECT_EQ(ids(*ds), c.shown) << c.sortFirst;
         EXPECT_EQ(filteredIds(), QStringList({"A2", "A4"})) << c.sortFirst;
-        ds->setItem(1, "qty", 7);  // a changed row keeps its change through the buffers
+        EXPECT_EQ(ds->setItem(1, "qty", 7),
+                  1);  // a changed row keeps its change through the buffers
         ASSERT_EQ(ds->setFilter(""), 1);
         ds->filter();
         EXPECT_EQ(ids(*ds), QStringList({"A1", "A2", "A3", "A4"})) << c.sortFirst;
@@ -160,7 +161,7 @@ TEST_F(Rows, FilterThatDoesNotParseKeepsThePreviousOne) {
 }
 
 TEST_F(Rows, AppendedRowsStayVisibleUntilTheNextFilter) {
-    ds->setFilter("qty > 4");
+    EXPECT_EQ(ds->setFilter("qty > 4"), 1);
     ds->filter();
     EXPECT_EQ(ds->insertRow(0), 3);
     EXPECT_EQ(ds->rowCount(), 3);
@@ -181,8 +182,8 @@ TEST_F(Rows, SortCases) {
         {"made A", {"A2", "A4", "A3", "A1"}},
     };
     for (const Case& c : cases) {
-        ds->setSort("");
-        ds->retrieve();  // in id order again
+        EXPECT_EQ(ds->setSort(""), 1);
+        (void)ds->retrieve();  // in id order again
         ASSERT_EQ(ds->setSort(c.sort), 1) << c.sort;
         ds->sort();
         EXPECT_EQ(ids(*ds), c.order) << c.sort;
@@ -209,7 +210,7 @@ TEST_F(Rows, FindSearchesARangeInEitherDirection) {
 }
 
 TEST_F(Rows, GroupsFollowTheSortedRows) {
-    ds->setSort("cls A id A");
+    EXPECT_EQ(ds->setSort("cls A id A"), 1);
     ds->sort();  // A4 | A1 A3 | A2
     const QList<QPair<int, int>> groups{{1, 1}, {2, 3}, {4, 4}};
     EXPECT_EQ(ds->groupRanges(1), groups);
@@ -219,18 +220,18 @@ TEST_F(Rows, GroupsFollowTheSortedRows) {
 
 TEST_F(Rows, InsertAndDeleteKeepStatusesAndCurrentRow) {
     EXPECT_EQ(ds->getRow(), 1);
-    ds->setRow(3);
+    EXPECT_EQ(ds->setRow(3), 1);
     EXPECT_EQ(ds->insertRow(1), 1);
     EXPECT_EQ(ds->getRow(), 4);  // still on A3
     EXPECT_EQ(ds->getItemStatus(1, 0), ItemStatus::New);
-    ds->setItem(1, "id", "N1");
+    EXPECT_EQ(ds->setItem(1, "id", "N1"), 1);
     EXPECT_EQ(ds->getItemStatus(1, 0), ItemStatus::NewModified);
     EXPECT_EQ(ds->deleteRow(0), 1);  // the current row, A3
     EXPECT_EQ(ids(*ds, Buffer::Delete), QStringList({"A3"}));
     EXPECT_EQ(ds->deleteRow(1), 1);  // a new row leaves no trace
     EXPECT_EQ(ds->deletedCount(), 1);
     EXPECT_EQ(ds->deleteRow(9), -1);
-    ds->setItem(1, "qty", 6);
+    EXPECT_EQ(ds->setItem(1, "qty", 6), 1);
     EXPECT_EQ(ds->getItemStatus(1, 0), ItemStatus::DataModified);
     EXPECT_EQ(ds->getItemStatus(1, 3), ItemStatus::DataModified);
     EXPECT_EQ(ds->getItemStatus(1, 2), ItemStatus::NotModified);
@@ -267,11 +268,11 @@ TEST_F(Rows, TypedTextConvertsOrTakesTheItemErrorPath) {
 
 TEST_F(Rows, ProtectAndDisplayFollowTheDefinition) {
     const int name = ds->columnNumber("name");
-    ds->insertRow(0);
+    (void)ds->insertRow(0);
     EXPECT_TRUE(ds->isProtected(5, name));  // no code yet
     EXPECT_FALSE(ds->isProtected(1, name));
     EXPECT_TRUE(ds->isProtected(1, ds->columnNumber("made")));  // tab order 0
-    ds->setItem(1, "qty", 1500);
+    EXPECT_EQ(ds->setItem(1, "qty", 1500), 1);
     EXPECT_EQ(ds->displayText(1, "qty"), "1,500.00");
     EXPECT_EQ(ds->displayText(2, "cls"), "乙");
     EXPECT_EQ(ds->displayText(1, "id_t"), "编码");

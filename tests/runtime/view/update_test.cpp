@@ -25,28 +25,28 @@ class Update : public Database {
 };
 
 TEST_F(Update, WritesInsertsChangesKeyChangesAndDeletes) {
-    ds->setItem(1, "id", "K9");  // a key change: found by the key as read
-    ds->setItem(1, "name", "新");
-    ds->deleteRow(2);
+    EXPECT_EQ(ds->setItem(1, "id", "K9"), 1);  // a key change: found by the key as read
+    EXPECT_EQ(ds->setItem(1, "name", "新"), 1);
+    EXPECT_EQ(ds->deleteRow(2), 1);
     const int row = ds->insertRow(0);
-    ds->setItem(row, "id", "K3");
-    ds->setItem(row, "qty", 3.25);
-    ds->insertRow(0);  // never given a value: not saved
+    EXPECT_EQ(ds->setItem(row, "id", "K3"), 1);
+    EXPECT_EQ(ds->setItem(row, "qty", 3.25), 1);
+    (void)ds->insertRow(0);  // never given a value: not saved
     EXPECT_EQ(ds->update(), 1);
     EXPECT_EQ(items(), QStringList({"K3::3.25", "K9:新:1"}));
     EXPECT_TRUE(errors.isEmpty());
     // Statuses reset: a second update writes nothing and the key change is now the key.
     EXPECT_EQ(ds->deletedCount(), 0);
     EXPECT_EQ(ds->modifiedCount(), 0);
-    ds->setItem(1, "qty", 7);
+    EXPECT_EQ(ds->setItem(1, "qty", 7), 1);
     EXPECT_EQ(ds->update(), 1);
     EXPECT_EQ(items(), QStringList({"K3::3.25", "K9:新:7"}));
 }
 
 TEST_F(Update, AFailureInTheMiddleWritesNothingAndKeepsTheChangesPending) {
-    ds->setItem(1, "name", "changed");
+    EXPECT_EQ(ds->setItem(1, "name", "changed"), 1);
     for (const char* id : {"N1", "K2", "N3"}) {  // the second insert repeats a key
-        ds->setItem(ds->insertRow(0), "id", id);
+        EXPECT_EQ(ds->setItem(ds->insertRow(0), "id", id), 1);
     }
     EXPECT_EQ(ds->update(), -1);
     ASSERT_EQ(errors.size(), 1);
@@ -56,7 +56,7 @@ TEST_F(Update, AFailureInTheMiddleWritesNothingAndKeepsTheChangesPending) {
     EXPECT_EQ(items(), QStringList({"K1:旧:1", "K2:two:2"}));
     EXPECT_EQ(ds->getItemStatus(1, 0), ItemStatus::DataModified);
     EXPECT_EQ(ds->getItemStatus(4, 0), ItemStatus::NewModified);
-    ds->setItem(4, "id", "N2");
+    EXPECT_EQ(ds->setItem(4, "id", "N2"), 1);
     EXPECT_EQ(ds->update(), 1);
     EXPECT_EQ(items(), QStringList({"K1:changed:1", "K2:two:2", "N1::", "N2::", "N3::"}));
 }
@@ -64,7 +64,7 @@ TEST_F(Update, AFailureInTheMiddleWritesNothingAndKeepsTheChangesPending) {
 TEST_F(Update, AFailureInsideAnOpenTransactionLeavesItsEarlierWorkAlone) {
     tx.setAutoCommit(false);
     exec(QStringLiteral("INSERT INTO item (id) VALUES ('T1')"));
-    ds->setItem(ds->insertRow(0), "id", "K1");
+    EXPECT_EQ(ds->setItem(ds->insertRow(0), "id", "K1"), 1);
     EXPECT_EQ(ds->update(), -1);
     EXPECT_EQ(tx.commit(), 0);
     tx.setAutoCommit(true);
@@ -72,20 +72,20 @@ TEST_F(Update, AFailureInsideAnOpenTransactionLeavesItsEarlierWorkAlone) {
 }
 
 TEST_F(Update, ATextOverItsByteWidthIsRefusedBeforeAnythingIsWritten) {
-    ds->setItem(2, "name", "ok");
-    ds->setItem(1, "name", "七个汉字的名字");  // 14 GBK bytes in char(12)
+    EXPECT_EQ(ds->setItem(2, "name", "ok"), 1);
+    EXPECT_EQ(ds->setItem(1, "name", "七个汉字的名字"), 1);  // 14 GBK bytes in char(12)
     EXPECT_EQ(ds->update(), -1);
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(errors[0].row, 1);
     EXPECT_EQ(items(), QStringList({"K1:旧:1", "K2:two:2"}));
-    ds->setItem(1, "name", "六个汉字名字");  // 12 bytes fit
+    EXPECT_EQ(ds->setItem(1, "name", "六个汉字名字"), 1);  // 12 bytes fit
     EXPECT_EQ(ds->update(), 1);
     EXPECT_EQ(items(), QStringList({"K1:六个汉字名字:1", "K2:ok:2"}));
 }
 
 TEST_F(Update, ARowChangedByAnotherClientIsAnError) {
     exec(QStringLiteral("DELETE FROM item WHERE id = 'K2'"));
-    ds->setItem(2, "qty", 9);
+    EXPECT_EQ(ds->setItem(2, "qty", 9), 1);
     EXPECT_EQ(ds->update(), -1);
     EXPECT_EQ(ds->getItemStatus(2, 0), ItemStatus::DataModified);
 }
@@ -94,7 +94,7 @@ TEST_F(Update, WithoutAHandlerTheEngineShowsTheDatabaseText) {
     QStringList shown;
     DataStore::setDbErrorReporter([&](const QString&, const QString& text) { shown << text; });
     ds->setDbErrorHandler(nullptr);
-    ds->setItem(ds->insertRow(0), "id", "K1");
+    EXPECT_EQ(ds->setItem(ds->insertRow(0), "id", "K1"), 1);
     EXPECT_EQ(ds->update(), -1);
     EXPECT_EQ(shown, QStringList({ds->lastError().sqlErrText}));
     ds->setDbErrorHandler([](const DbError&) { return 1; });
@@ -104,15 +104,17 @@ TEST_F(Update, WithoutAHandlerTheEngineShowsTheDatabaseText) {
 }
 
 TEST_F(Update, StatusesSetByCodeDecideWhatIsWritten) {
-    ds->setItem(1, "name", "dropped");
+    EXPECT_EQ(ds->setItem(1, "name", "dropped"), 1);
     EXPECT_EQ(ds->setItemStatus(1, 0, Buffer::Primary, ItemStatus::NotModified), 1);
-    ds->setItemStatus(2, 3, Buffer::Primary, ItemStatus::DataModified);  // qty as it stands
+    EXPECT_EQ(ds->setItemStatus(2, 3, Buffer::Primary, ItemStatus::DataModified),
+              1);  // qty as it stands
     exec(QStringLiteral("UPDATE item SET qty = 99 WHERE id = 'K2'"));
     const int blank = ds->insertRow(0);
-    ds->setItem(blank, "id", "K5");
-    ds->setItemStatus(blank, 0, Buffer::Primary, ItemStatus::NotModified);  // stays new: not saved
+    EXPECT_EQ(ds->setItem(blank, "id", "K5"), 1);
+    EXPECT_EQ(ds->setItemStatus(blank, 0, Buffer::Primary, ItemStatus::NotModified),
+              1);  // stays new: not saved
     EXPECT_EQ(ds->getItemStatus(blank, 0), ItemStatus::New);
-    ds->rowsDiscard(1, 1);  // gone from view without a DELETE
+    EXPECT_EQ(ds->rowsDiscard(1, 1), 1);  // gone from view without a DELETE
     EXPECT_EQ(ds->update(), 1);
     EXPECT_EQ(items(), QStringList({"K1:旧:1", "K2:two:2"}));
     EXPECT_EQ(ds->deletedCount(), 0);
@@ -123,7 +125,7 @@ TEST_F(Update, StatusesSetByCodeDecideWhatIsWritten) {
 TEST_F(Update, BlankRowsStayNewThroughEverySaveAndARefusedOneIsDropped) {
     const int first = ds->insertRow(0);
     for (int i = 0; i < 5; ++i) {
-        ds->insertRow(0);
+        (void)ds->insertRow(0);
     }
     struct Step {
         const char* what;
@@ -169,8 +171,8 @@ TEST_F(Update, AViewWithoutUpdateTableCannotBeSaved) {
     ro.setDefinition(def);
     ro.setTransObject(tx);
     ro.setDbErrorHandler([](const DbError&) { return 1; });
-    ro.retrieve();
-    ro.setItem(1, "name", "x");
+    (void)ro.retrieve();
+    EXPECT_EQ(ro.setItem(1, "name", "x"), 1);
     EXPECT_EQ(ro.update(), -1);
     EXPECT_EQ(items(), QStringList({"K1:旧:1", "K2:two:2"}));
 }
