@@ -469,7 +469,7 @@ int main(int argc, char** argv) {
         const double r = b > 0 ? a / b : 0.0;
         const bool ok = r > 0 && r <= g.limit;
         met = met && ok;
-        printf("%-36s %8.1fms %8.1fms %7.2fx %7.0fx %s\n", g.what, a * 1e3, b * 1e3, r, g.limit,
+        printf("%-36s %8.1fms %8.1fms %7.2fx %7.0fx %s\n", g.what, a, b, r, g.limit,
                ok ? "ok" : "MISSED");
     }
     benchmark::Shutdown();

@@ -364,9 +364,12 @@ std::optional<BaseLine> baseUnits(const PostingLine& line) {
 }
 
 bool storeRight(db::Transaction& sqlca, const QString& opName, const QVariant& scId) {
+    // An operator who is not found holds no right: the number 0 belongs to the administrator.
     qint64 opId = 0;
-    (void)sqlca.selectInto(QStringLiteral("SELECT op_id FROM operators WHERE op_name = ?"),
-                           {opName}, {&opId});
+    if (sqlca.selectInto(QStringLiteral("SELECT op_id FROM operators WHERE op_name = ?"), {opName},
+                         {&opId}) != 0) {
+        return false;
+    }
     qint64 rights = 0;
     const int rc = sqlca.selectInto(
         QStringLiteral("SELECT count(*) FROM oprt_power WHERE op_id = ? AND sc_id = ?"),

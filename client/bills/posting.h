@@ -83,8 +83,7 @@ inline const QString kNextHeader = QStringLiteral("在更新单据头时,产生�
 }  // namespace posting_text
 
 // The store-right check: whether the operator named `opName` holds a right on the store. An
-// unknown operator counts as number 0, a missing store matches no right, and a failed count
-// refuses.
+// operator who is not found (or not found once), a missing store and a failed count refuse.
 [[nodiscard]] bool storeRight(db::Transaction& sqlca, const QString& opName, const QVariant& scId);
 
 // The gates of posting, in order: the right on the store, the department (not for a

@@ -355,6 +355,27 @@ TEST_F(PostingCommand, GatesRefuseBeforeAnythingChanges) {
     }
 }
 
+TEST_F(PostingCommand, StoreRightsBelongToTheOperatorFoundByName) {
+    // The administrator (number 0) holds a right on S03; nobody else borrows it.
+    exec("INSERT INTO oprt_power (oprt_id, op_id, sc_id) VALUES (9, 0, 'S03')");
+    struct Case {
+        const char* op;
+        QVariant store;
+        bool right;
+    };
+    const Case cases[] = {
+        {"张三", QStringLiteral("S01"), true},
+        {"张三", QStringLiteral("S03"), false},
+        {"张三", QVariant(), false},
+        {"超级用户", QStringLiteral("S03"), true},
+        {"李四", QStringLiteral("S03"), false},  // not an operator
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(storeRight(tx, QString::fromUtf8(c.op), c.store), c.right)
+            << c.op << " " << qPrintable(c.store.toString());
+    }
+}
+
 TEST_F(PostingCommand, AStocktakeNeedsNoDepartmentAndNoAnswersNothing) {
     stock("A00001", "S01", 5);
     bill("0700000001", QStringLiteral("07"), QStringLiteral("S01"), QVariant(), QVariant(),
