@@ -315,18 +315,20 @@ void DataWindow::layoutLines() {
     const auto& pres = store_->definition().presentation;
     const int n = store_->rowCount();
     const int groups = static_cast<int>(pres.groups.size());
-    std::vector<QList<QPair<int, int>>> ranges(groups);
+    // Where each group begins and ends, marked per row once: a list of many short groups
+    // (one per goods) is laid out in one pass, not one search of the groups per row.
+    std::vector<std::vector<char>> starts(groups, std::vector<char>(std::size_t(n) + 2, 0));
+    std::vector<std::vector<char>> ends(groups, std::vector<char>(std::size_t(n) + 2, 0));
     for (int g = 0; g < groups; ++g) {
-        ranges[g] = store_->groupRanges(g + 1);
+        for (const auto& [first, last] : store_->groupRanges(g + 1)) {
+            if (first >= 1 && first <= n && last >= 1 && last <= n) {
+                starts[g][std::size_t(first)] = 1;
+                ends[g][std::size_t(last)] = 1;
+            }
+        }
     }
-    auto startsGroup = [&](int g, int row) {
-        return std::any_of(ranges[g].begin(), ranges[g].end(),
-                           [row](auto r) { return r.first == row; });
-    };
-    auto endsGroup = [&](int g, int row) {
-        return std::any_of(ranges[g].begin(), ranges[g].end(),
-                           [row](auto r) { return r.second == row; });
-    };
+    auto startsGroup = [&](int g, int row) { return starts[g][std::size_t(row)] != 0; };
+    auto endsGroup = [&](int g, int row) { return ends[g][std::size_t(row)] != 0; };
     int y = 0;
     auto add = [&](view::Band band, int row, int units) {
         const int h = unitsToPixelsY(units);
