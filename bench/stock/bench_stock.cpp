@@ -8,7 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +19,8 @@
 #include "client/schema/delivered.h"
 #include "runtime/db/transaction.h"
 #include "runtime/report/report.h"
+#include "runtime/ui/datawindow.h"
+#include "runtime/ui/window.h"
 #include "runtime/view/datastore.h"
 
 namespace {
@@ -286,6 +288,18 @@ void BM_ReportPagesEngine(benchmark::State& state) {
     state.counters["pages"] = pages;
 }
 
+// The grid on screen as it opens: the rows read into the window's list, laid out in lines.
+void BM_OpenGridEngine(benchmark::State& state) {
+    dulo::ui::Window window(
+        {.kind = dulo::ui::WindowKind::TopLevel, .width = 2903, .height = 1276});
+    dulo::ui::DataWindow dw(&window, {59, 160, 2761, 864}, QStringLiteral("dw_store_query"));
+    (void)dw->modify(QStringLiteral("DataWindow.Trailer.1.Height='72'"));
+    for (auto _ : state) {
+        openGrid(dw.store());
+        benchmark::DoNotOptimize(dw->retrieve());
+    }
+}
+
 BENCHMARK(BM_OpenRaw)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenEngine)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StoreRaw)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -295,6 +309,7 @@ BENCHMARK(BM_SortEngine)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SubtotalsRaw)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SubtotalsEngine)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReportPagesEngine)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenGridEngine)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Keeps each benchmark's time per iteration for the ratios.
 class Recorder : public benchmark::ConsoleReporter {
@@ -312,7 +327,7 @@ class Recorder : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     QTemporaryDir dir;
     folder = &dir;
     if (!makeDatabase()) {
@@ -352,6 +367,8 @@ int main(int argc, char** argv) {
         {"subtotals / read + sort + sums", "BM_SubtotalsEngine/iterations:3",
          "BM_SubtotalsRaw/iterations:3", 3},
         {"report pages / read + sort", "BM_ReportPagesEngine/iterations:3",
+         "BM_OpenRaw/iterations:3", 3},
+        {"grid with subtotals / read + sort", "BM_OpenGridEngine/iterations:3",
          "BM_OpenRaw/iterations:3", 3}};
     bool met = true;
 #ifndef NDEBUG
