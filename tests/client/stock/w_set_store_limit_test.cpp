@@ -86,6 +86,22 @@ TEST_F(StoreLimits, EachLimitIsWrittenAtOnceAsANumber) {
     EXPECT_TRUE(d.boxes().empty());
 }
 
+TEST_F(StoreLimits, TextThatIsNoNumberIsRefusedByTheGridBeforeAnyWrite) {
+    ui::testing::Driver d;
+    auto* w = d.open<w_set_store_limit>();
+    d.answerBoxes({1});
+    d.clickCell(w->dw_1, 3, "qntty_up");
+    d.typeKeys(*w->dw_1.editor(), "12a");
+    EXPECT_EQ(w->dw_1.acceptText(), -1);
+    EXPECT_EQ(boxTexts(d),
+              QStringList({"DataWindow Error/Item '12a' does not pass validation test."}));
+    EXPECT_EQ(limits().at(0), "A00001|001|100|5|real");
+    // The next limit typed goes through as usual.
+    d.pressKey(*w->dw_1.editor(), Qt::Key_Escape);
+    d.typeCell(w->dw_1, 2, "qntty_up", "4");
+    EXPECT_EQ(limits().at(1), "A00002|001|4|0|real");
+}
+
 TEST_F(StoreLimits, AWriteThatFindsNoRowIsReportedAndTheCellShowsTheStoredValue) {
     ui::testing::Driver d;
     auto* w = d.open<w_set_store_limit>();
