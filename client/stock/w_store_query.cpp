@@ -57,8 +57,8 @@ void w_store_query::open() {
     (void)dw_1->retrieve();
 }
 
-QString w_store_query::wf_store_condition() const {
-    return storeCondition(storeCodeOf(const_cast<ui::DataWindow&>(dw_2).store(), ddlb_1.text()));
+QString w_store_query::wf_store_condition() {
+    return storeCondition(storeCodeOf(dw_2.store(), ddlb_1.text()));
 }
 
 void w_store_query::ddlb_1_selectionchanged(int) {

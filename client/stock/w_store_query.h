@@ -45,7 +45,7 @@ class w_store_query : public ui::Window {
     void cb_2_clicked();
 
     // The store condition of the filters, for the store shown in the selector.
-    [[nodiscard]] QString wf_store_condition() const;
+    [[nodiscard]] QString wf_store_condition();
     // The stock printout: fills `dw_4` from the grid with the printout's settings and previews
     // it.
     void wf_print(const StockPrintout& printout);
