@@ -1,5 +1,6 @@
 #include "runtime/ui/controls.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QDate>
 #include <QFocusEvent>
@@ -7,7 +8,10 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QProxyStyle>
 #include <QRegularExpressionValidator>
+#include <QStyle>
+#include <QToolButton>
 
 #include "runtime/text/gbk.h"
 #include "runtime/ui/window.h"
@@ -92,7 +96,32 @@ SingleLineEdit::SingleLineEdit(Window* w, const Rect& r, int tabOrder)
     });
 }
 
+namespace {
+
+// Password fields show an asterisk for each character, as the store keepers know them: the
+// style's round dot is as wide as a Chinese character in our fonts, so a field sized for an
+// eight-character password would scroll its first dot out of sight.
+class PasswordStyle : public QProxyStyle {
+  public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* answer) const override {
+        if (hint == SH_LineEdit_PasswordCharacter) {
+            return u'*';
+        }
+        return QProxyStyle::styleHint(hint, option, widget, answer);
+    }
+};
+
+}  // namespace
+
 void SingleLineEdit::setPassword(bool on) {
+    if (on && passwordStyle_ == nullptr) {
+        // The proxy leaves the application's style alone; the field owns it.
+        passwordStyle_ = new PasswordStyle(QApplication::style()->name());
+        passwordStyle_->setParent(this);
+        setStyle(passwordStyle_);
+    }
     setEchoMode(on ? Password : Normal);
 }
 void SingleLineEdit::setTextCase(TextCase c) {
@@ -202,6 +231,48 @@ void EditMask::setSpin(bool on, double increment, double min, double max) {
     increment_ = increment;
     min_ = min;
     max_ = max;
+    if (on && up_ == nullptr) {
+        for (const int direction : {1, -1}) {
+            auto* b = new QToolButton(this);
+            b->setArrowType(direction > 0 ? Qt::UpArrow : Qt::DownArrow);
+            b->setFocusPolicy(Qt::NoFocus);  // the field keeps the focus and its modified
+            b->setAutoRepeat(true);
+            b->setCursor(Qt::ArrowCursor);
+            connect(b, &QToolButton::clicked, this, [this, direction] {
+                if (!isReadOnly() && isEnabled()) {
+                    step(direction);
+                }
+            });
+            (direction > 0 ? up_ : down_) = b;
+        }
+    }
+    placeSpinButtons();
+}
+
+QAbstractButton* EditMask::spinButton(int direction) const {
+    return spin_ ? (direction > 0 ? up_ : down_) : nullptr;
+}
+
+void EditMask::resizeEvent(QResizeEvent* e) {
+    SingleLineEdit::resizeEvent(e);
+    placeSpinButtons();
+}
+
+// The arrows stand one over the other inside the right edge; the text keeps clear of them.
+void EditMask::placeSpinButtons() {
+    if (up_ == nullptr) {
+        return;
+    }
+    up_->setVisible(spin_);
+    down_->setVisible(spin_);
+    const int frame =
+        hasFrame() ? style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this) : 0;
+    const int h = std::max(2, height() - 2 * frame);
+    const int w = spin_ ? std::clamp(h * 3 / 4, 8, 16) : 0;
+    setTextMargins(0, 0, w, 0);
+    const int x = width() - frame - w;
+    up_->setGeometry(x, frame, w, h / 2);
+    down_->setGeometry(x, frame + h / 2, w, h - h / 2);
 }
 
 QVariant EditMask::value() const {

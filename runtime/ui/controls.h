@@ -16,7 +16,9 @@
 #include "runtime/db/value.h"
 #include "runtime/ui/control.h"
 
+class QAbstractButton;
 class QButtonGroup;
+class QStyle;
 
 namespace dulo::ui {
 
@@ -67,11 +69,12 @@ class SingleLineEdit : public QLineEdit, public Control {
     void commit();
     QString baseline_;
     TextCase case_ = TextCase::Any;
+    QStyle* passwordStyle_ = nullptr;
 };
 
 // Edit mask: a date ("yyyy-mm-dd"), a number ("###", "#,##0.00") or a text ("xxxxxxxx", one
-// position per GBK byte) mask, optionally a spin control (up/down keys step the value).
-// `modified` as the single-line edit.
+// position per GBK byte) mask, optionally a spin control (arrow buttons at its right edge and
+// the up/down keys step the value). `modified` as the single-line edit.
 class EditMask : public SingleLineEdit {
     Q_OBJECT
   public:
@@ -84,17 +87,23 @@ class EditMask : public SingleLineEdit {
     // for a text mask; null when the field holds no valid value.
     [[nodiscard]] QVariant value() const;
     void setValue(const QVariant& v);
+    // The arrow button of a spin control (1 up, -1 down); null without a spin.
+    [[nodiscard]] QAbstractButton* spinButton(int direction) const;
 
   protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
   private:
     void step(int direction);
+    void placeSpinButtons();
     [[nodiscard]] db::ValueType valueType() const;
     MaskType type_;
     QString mask_;
     bool spin_ = false;
     double increment_ = 1, min_ = 0, max_ = 0;
+    QAbstractButton* up_ = nullptr;
+    QAbstractButton* down_ = nullptr;
 };
 
 // Drop-down list box. Indexes are 1-based. `selectionchanged(index)` is raised when the operator

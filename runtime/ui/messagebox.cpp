@@ -80,7 +80,8 @@ int messageBox(const QString& title, const QString& text, Icon icon, Buttons but
         return g_script->messageBox(box);
     }
     QMessageBox mb(QApplication::activeWindow());
-    mb.setWindowTitle(box.title);
+    // An empty title would show the program's name on X11: a blank one shows nothing.
+    mb.setWindowTitle(box.title.isEmpty() ? QStringLiteral(" ") : box.title);
     mb.setText(box.text);
     switch (icon) {
         case Icon::None:

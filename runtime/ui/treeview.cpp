@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStyle>
 #include <QStyledItemDelegate>
 
@@ -69,6 +70,50 @@ TreeView::TreeView(Window* w, const Rect& r, int tabOrder)
                     emit selectionchanged(b, n);
                 }
             });
+}
+
+// Dotted lines tie every item to its parent and to its next sibling, and a box with + or −
+// marks every item that has (or says it has) children, the top items included: the tree the
+// store keepers know, whatever the style would draw.
+void TreeView::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const {
+    const int indent = indentation();
+    if (indent <= 0) {
+        return;
+    }
+    painter->save();
+    painter->setPen(QPen(palette().color(QPalette::Mid), 1, Qt::DotLine));
+    const int midY = rect.top() + rect.height() / 2;
+    // The item's own column is the last `indent` pixels; each ancestor's lies one further left.
+    int right = rect.right() + 1;
+    QModelIndex at = index;
+    for (bool own = true; at.isValid() && right - indent >= rect.left(); own = false) {
+        const int x = right - indent / 2;
+        const bool hasNext = at.sibling(at.row() + 1, 0).isValid();
+        if (own) {
+            const bool firstTop = !at.parent().isValid() && at.row() == 0;
+            painter->drawLine(x, firstTop ? midY : rect.top(), x, hasNext ? rect.bottom() : midY);
+            painter->drawLine(x, midY, right - 1, midY);
+        } else if (hasNext) {
+            painter->drawLine(x, rect.top(), x, rect.bottom());
+        }
+        right -= indent;
+        at = at.parent();
+    }
+    const QTreeWidgetItem* item = itemFromIndex(index);
+    if (item && (item->childCount() > 0 ||
+                 item->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator)) {
+        const int x = rect.right() + 1 - indent / 2;
+        const QRect box(x - 4, midY - 4, 8, 8);
+        painter->setPen(QPen(palette().color(QPalette::Dark), 1));
+        painter->setBrush(palette().color(QPalette::Base));
+        painter->drawRect(box);
+        painter->setPen(QPen(palette().color(QPalette::Text), 1));
+        painter->drawLine(x - 2, midY, x + 2, midY);
+        if (!isExpanded(index)) {
+            painter->drawLine(x, midY - 2, x, midY + 2);
+        }
+    }
+    painter->restore();
 }
 
 int TreeView::addPicture(const QString& name) {

@@ -5,7 +5,9 @@
 
 #include "tests/runtime/ui/qstring_print.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -245,6 +247,72 @@ TEST(Controls, EditMasksHoldTypedValuesOfTheirKind) {
     d.type(em_num, "123");  // the same value again: no modification
     d.type(em_num, "7");
     EXPECT_EQ(modified, 1);
+}
+
+// A spin shows its arrows inside the field's right edge; they step as the keys do, within the
+// range, and a field without a spin has none.
+TEST(Controls, SpinArrowsStepTheValueAsTheKeysDo) {
+    Driver d;
+    auto* w = d.open<w_form>();
+    EditMask em_copy(w, {0, 600, 300, 76}, EditMask::MaskType::Number, "###", 80);
+    EditMask plain(w, {0, 700, 300, 76}, EditMask::MaskType::Number, "###", 90);
+    em_copy.setSpin(true, 1, 1, 999);
+    em_copy.show();
+    plain.show();
+    d.idle();
+    EXPECT_EQ(plain.spinButton(1), nullptr);
+    QAbstractButton* up = em_copy.spinButton(1);
+    QAbstractButton* down = em_copy.spinButton(-1);
+    ASSERT_TRUE(up && down);
+    EXPECT_TRUE(up->isVisible());
+    EXPECT_TRUE(em_copy.rect().contains(up->geometry()));
+    EXPECT_TRUE(em_copy.rect().contains(down->geometry()));
+    EXPECT_LT(up->geometry().bottom(), down->geometry().top());
+    EXPECT_GE(em_copy.textMargins().right(), up->width()) << "text keeps clear of the arrows";
+
+    em_copy.setValue(1);
+    int modified = 0;
+    QObject::connect(&em_copy, &EditMask::modified, [&] { ++modified; });
+    d.focus(em_copy);
+    d.click(*down);  // 1 is the least
+    EXPECT_EQ(em_copy.value().toDouble(), 1.0);
+    d.click(*up);
+    d.click(*up);
+    EXPECT_EQ(em_copy.value().toDouble(), 3.0);
+    EXPECT_TRUE(em_copy.hasFocus());
+    d.leave(em_copy);
+    EXPECT_EQ(modified, 1);  // the operator's change, once, as a typed one
+    em_copy.setSpin(false);
+    EXPECT_FALSE(up->isVisible());
+    EXPECT_EQ(em_copy.textMargins().right(), 0);
+}
+
+class w_login_like : public Window {
+  public:
+    w_login_like()
+        : Window({.kind = WindowKind::Popup,
+                  .width = 1400,
+                  .height = 600,
+                  .font = {QStringLiteral("宋体"), 10}}) {}
+    SingleLineEdit sle_2{this, {471, 244, 402, 96}, 2};  // the login's password field
+};
+
+// Every character of an eight-character password shows in a field of the login's size.
+TEST(Controls, AnEightCharacterPasswordShowsWhole) {
+    Driver d;
+    auto* w = d.open<w_login_like>();
+    w->sle_2.setPassword(true);
+    d.type(w->sle_2, "ABCDEFGH");
+    EXPECT_EQ(w->sle_2.text(), "ABCDEFGH");
+    EXPECT_EQ(w->sle_2.displayText(), "********");
+    const int frame =
+        w->sle_2.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &w->sle_2);
+    const int margins = 2 * 2;  // the line edit's own margin on either side
+    EXPECT_LE(
+        w->sle_2.fontMetrics().horizontalAdvance(w->sle_2.displayText()) + margins + 2 * frame,
+        w->sle_2.width());
+    // The proxy style is the field's own: the application's style is left as it was.
+    EXPECT_NE(QApplication::style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter), '*');
 }
 
 TEST(Controls, PictureScalesItsFileAndToleratesAMissingOne) {

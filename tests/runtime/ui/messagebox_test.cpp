@@ -5,6 +5,12 @@
 
 #include "tests/runtime/ui/qstring_print.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWindow>
+
 #include "runtime/ui/messagebox.h"
 #include "runtime/ui/testing/driver.h"
 
@@ -59,6 +65,37 @@ TEST(MessageBox, LineBreaksOfEveryKindShowAsNewLines) {
     d.answerBoxes({1});
     messageBox("提示", "第一行\r\n第二行");
     EXPECT_EQ(d.boxes().at(0).text, "第一行\n第二行");
+}
+
+// The box as the operator sees it, without a script: its title bar, and the answer of the
+// button pressed.
+TEST(MessageBox, AShownBoxWithoutTitleShowsABlankTitle) {
+    DialogScript* former = setDialogScript(nullptr);
+    const struct {
+        QString title;
+        QString shown;
+    } cases[] = {{QString(), QStringLiteral(" ")},
+                 {QStringLiteral("提示"), QStringLiteral("提示")}};
+    for (const auto& c : cases) {
+        QString shown;
+        QString windowTitle;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            shown = box->windowTitle();
+            windowTitle = box->windowHandle() ? box->windowHandle()->title() : QString();
+            QList<QAbstractButton*> buttons = box->buttons();
+            for (QAbstractButton* b : buttons) {
+                if (b->text() == QStringLiteral("否")) {
+                    b->click();
+                }
+            }
+        });
+        EXPECT_EQ(messageBox(c.title, "x", Icon::Question, Buttons::YesNo), 2);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(windowTitle, c.shown);
+    }
+    setDialogScript(former);
 }
 
 TEST(MessageBox, ButtonSetsAnswerByPositionInTheirOrder) {

@@ -5,7 +5,9 @@
 
 #include "tests/runtime/ui/qstring_print.h"
 
+#include <QImage>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QTest>
 
 #include "runtime/ui/controls.h"
@@ -63,6 +65,70 @@ Fixture build(TreeView& tv) {
     tv.expandItem(f.root);
     tv.expandItem(f.a);
     return f;
+}
+
+// The branch column of an item as painted: how many pixels differ from the tree's base colour
+// in the square left of the item, and whether its centre column is drawn above the item (the
+// line from its parent or earlier sibling).
+struct Branch {
+    int marks = 0;
+    int edge = 0;
+    bool lineAbove = false;
+};
+
+Branch branchOf(TreeView& tv, long handle) {
+    const QImage shot = tv.viewport()->grab().toImage();
+    const QRect item = tv.visualItemRect(tv.itemOf(handle));
+    const int indent = tv.indentation();
+    const int x0 = item.left() - indent;
+    const QRgb base = tv.palette().color(QPalette::Base).rgb();
+    Branch b;
+    for (int y = item.top() + 2; y < item.bottom() - 1; ++y) {
+        for (int x = x0 + indent / 2 - 4; x <= x0 + indent / 2 + 4; ++x) {
+            b.marks += shot.pixel(x, y) != base ? 1 : 0;
+        }
+    }
+    // The outline's left side: a box stands upright at four pixels left of the centre.
+    const int mid = item.top() + item.height() / 2;
+    for (int y = mid - 3; y <= mid + 3; ++y) {
+        b.edge += shot.pixel(x0 + indent / 2 - 4, y) != base ? 1 : 0;
+    }
+    for (int y = item.top(); y < item.top() + item.height() / 2 - 5; ++y) {
+        b.lineAbove = b.lineAbove || shot.pixel(x0 + indent / 2, y) != base;
+    }
+    return b;
+}
+
+// Every item with children has a box to open it, the top item too, and dotted lines join the
+// items; an item without children has no box.
+TEST(TreeView, ItemsWithChildrenShowABoxAndLinesJoinTheItems) {
+    Driver d;
+    auto* w = d.open<w_tree>();
+    const Fixture f = build(w->tv_1);
+    w->tv_1.selectItem(f.a1);  // the top item not highlighted, so its box shows on the base
+    d.idle();
+    const struct {
+        const char* name;
+        long handle;
+        bool box;
+        bool lineAbove;
+    } cases[] = {
+        {"the top item", f.root, true, false},
+        {"a class with a class below", f.a, true, true},
+        {"the last class, without children", f.b, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Branch b = branchOf(w->tv_1, c.handle);
+        if (c.box) {
+            EXPECT_GE(b.marks, 30);  // a box's outline and its sign
+            EXPECT_EQ(b.edge, 7);
+        } else {
+            EXPECT_LT(b.marks, 12);  // a dotted line's ends
+            EXPECT_EQ(b.edge, 0);
+        }
+        EXPECT_EQ(b.lineAbove, c.lineAbove);
+    }
 }
 
 TEST(TreeView, NavigationByHandles) {
