@@ -4,6 +4,7 @@
 
 #include <QAtomicInteger>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -15,6 +16,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace dulo::db {
@@ -201,6 +203,30 @@ bool Row::isNull(int column) const {
 
 // --- Transaction ---
 
+struct Transaction::LockWait {
+    std::function<void()> handler;
+    int timeoutMs = 0;
+    QElapsedTimer waited;
+
+    // The engine's busy handler: tells the handler when a wait begins, then retries in short
+    // steps until the busy time is over, as the engine's own timeout does.
+    static int retry(void* self, int attempt) {
+        auto* wait = static_cast<LockWait*>(self);
+        if (attempt == 0) {
+            wait->waited.start();
+            if (wait->handler) {
+                wait->handler();
+            }
+        }
+        const qint64 left = wait->timeoutMs - wait->waited.elapsed();
+        if (left <= 0) {
+            return 0;
+        }
+        sqlite3_sleep(int(std::min<qint64>(left, attempt < 10 ? attempt + 1 : 10)));
+        return 1;
+    }
+};
+
 Transaction::Transaction() = default;
 
 Transaction::~Transaction() {
@@ -222,10 +248,30 @@ void Transaction::setOk(int code) {
 
 void Transaction::setBusyTimeout(int milliseconds) {
     busyTimeout_ = milliseconds;
-    if (isConnected()) {
-        if (sqlite3* handle = engine::handleOf(QSqlDatabase::database(connectionName_, false))) {
-            sqlite3_busy_timeout(handle, milliseconds);
-        }
+    applyBusyTimeout();
+}
+
+void Transaction::setLockWaitHandler(std::function<void()> handler) {
+    if (!lockWait_) {
+        lockWait_ = std::make_unique<LockWait>();
+    }
+    lockWait_->handler = std::move(handler);
+    applyBusyTimeout();
+}
+
+void Transaction::applyBusyTimeout() {
+    if (!isConnected()) {
+        return;
+    }
+    sqlite3* handle = engine::handleOf(QSqlDatabase::database(connectionName_, false));
+    if (handle == nullptr) {
+        return;
+    }
+    if (lockWait_ && lockWait_->handler) {
+        lockWait_->timeoutMs = busyTimeout_;
+        sqlite3_busy_handler(handle, &LockWait::retry, lockWait_.get());
+    } else {
+        sqlite3_busy_timeout(handle, busyTimeout_);
     }
 }
 
@@ -303,6 +349,7 @@ int Transaction::connect() {
     }
     connectionName_ = name;
     databaseFile_ = path;
+    applyBusyTimeout();
     sqlNRows_ = 0;
     setOk();
     return 0;

@@ -94,6 +94,9 @@ class Transaction {
     // A change applies at once to an open connection too.
     [[nodiscard]] int busyTimeout() const { return busyTimeout_; }
     void setBusyTimeout(int milliseconds);
+    // Called on the statement's thread when a statement begins to wait for another client's
+    // lock (once per wait), e.g. to show that the program is busy. None by default.
+    void setLockWaitHandler(std::function<void()> handler);
 
     // --- auto-commit ---
     // Off: the next statement begins a transaction that commit() or rollback() ends; the
@@ -180,7 +183,9 @@ class Transaction {
                                                 const QStringList& requiredTables = {});
 
   private:
-    struct Private;
+    struct LockWait;
+    // Gives the open connection the busy time and the lock-wait handler.
+    void applyBusyTimeout();
     // Prepares, binds and executes on the open connection (beginning a transaction when one
     // is due); false with the error set.
     bool run(QSqlQuery& query, const QString& sql, const Values& values);
@@ -198,6 +203,7 @@ class Transaction {
     QString workingFolder_;
     QStringList requiredTables_;
     int busyTimeout_ = 10000;
+    std::unique_ptr<LockWait> lockWait_;
     bool autoCommit_ = true;
     bool inTransaction_ = false;
 

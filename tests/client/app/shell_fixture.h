@@ -15,10 +15,11 @@
 #include "client/schema/delivered.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/testing/driver.h"
+#include "tests/support/delivered.h"
 
 namespace dulo::client::testing {
 
-inline constexpr const char* kAdminPassword = "ADMIN1";
+using dulo::testing::kAdminPassword;
 
 // A driver that notes with each box whether a window of class W stands while it is shown.
 template <class W>
@@ -31,16 +32,13 @@ class BoxWatch : public ui::testing::Driver {
     std::vector<bool> up;
 };
 
-class ShellFixture : public ::testing::Test {
+class ShellFixture : public dulo::testing::DeliveredFolder {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(folder_.isValid());
-        QString error;
-        ASSERT_TRUE(schema::createDeliveredDatabase(folder_.path(),
-                                                    QString::fromLatin1(kAdminPassword), &error))
-            << error.toStdString();
-        former_ = QDir::currentPath();
-        QDir::setCurrent(folder_.path());
+        DeliveredFolder::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         application_ = makeApplication();
         application_->loadSettings();
         ASSERT_EQ(n_connectservice(*application_).of_connectdb(), 0)
@@ -52,7 +50,7 @@ class ShellFixture : public ::testing::Test {
             application_->sqlca.disconnect();
         }
         application_.reset();
-        QDir::setCurrent(former_);
+        DeliveredFolder::TearDown();
     }
 
     virtual std::unique_ptr<Application> makeApplication() {
@@ -61,7 +59,6 @@ class ShellFixture : public ::testing::Test {
 
     Application& a() { return *application_; }
     db::Transaction& sqlca() { return application_->sqlca; }
-    QString path(const QString& name) const { return folder_.filePath(name); }
 
     // A statement that must work.
     void exec(const QString& sql, const db::Values& values = {}) {
@@ -94,8 +91,6 @@ class ShellFixture : public ::testing::Test {
     }
 
   private:
-    QTemporaryDir folder_;
-    QString former_;
     std::unique_ptr<Application> application_;
 };
 

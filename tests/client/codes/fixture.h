@@ -16,25 +16,17 @@
 #include "runtime/db/transaction.h"
 #include "runtime/text/gbk.h"
 #include "runtime/ui/treeview.h"
-
-#include <ostream>
-
-// Texts in test failures as text, not as code units.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
+#include "tests/support/delivered.h"
 
 namespace dulo::client::testing {
 
-class CodesDatabase : public ::testing::Test {
+class CodesDatabase : public dulo::testing::DeliveredFolder {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        QString error;
-        ASSERT_TRUE(schema::createDeliveredDatabase(dir.path(), QStringLiteral("ADMIN1"), &error))
-            << qPrintable(error);
-        former_ = QDir::currentPath();
-        QDir::setCurrent(dir.path());
+        DeliveredFolder::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         tx.setDbms(QStringLiteral("ODBC"));
         tx.setUserId(QStringLiteral("dba"));
         tx.setDbParm(QStringLiteral("ConnectString='DSN=dulo;UID=dba;PWD=sql'"));
@@ -46,7 +38,7 @@ class CodesDatabase : public ::testing::Test {
         if (tx.isConnected()) {
             (void)tx.disconnect();
         }
-        QDir::setCurrent(former_);
+        DeliveredFolder::TearDown();
     }
 
     void exec(const QString& sql, const db::Values& values = {}) {
@@ -126,8 +118,6 @@ class CodesDatabase : public ::testing::Test {
         return search(tv.findItem(ui::TreeNavigation::Root));
     }
 
-    QString path(const QString& name) const { return dir.filePath(name); }
-
     void writeGbk(const QString& name, const QByteArray& utf8) {
         QFile f(path(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -139,12 +129,8 @@ class CodesDatabase : public ::testing::Test {
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
 
-    QTemporaryDir dir;
     std::unique_ptr<Application> application = std::make_unique<Application>();
     db::Transaction& tx = application->sqlca;
-
-  private:
-    QString former_;
 };
 
 }  // namespace dulo::client::testing

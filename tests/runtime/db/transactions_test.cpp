@@ -1,7 +1,5 @@
 #include "fixture.h"
 
-#include <QElapsedTimer>
-
 #include <atomic>
 #include <functional>
 #include <future>
@@ -69,29 +67,39 @@ TEST_F(Transactions, AWriterWaitsForTheOtherClientsLock) {
     EXPECT_LT(impatient->execute(kInsertClass, {2, QStringLiteral("电料")}), 0);
     impatient.reset();
 
-    // With the usual timeout it waits until the lock is given up, then succeeds.
-    std::promise<void> started;
+    // With the usual timeout it waits until the lock is given up, then succeeds. The writer
+    // says when its wait has begun; only then is the lock given up.
+    std::promise<void> waiting;
     std::atomic<bool> committed = false;
     int result = 1;
+    int waits = 0;
     bool finishedAfterCommit = false;
     std::thread writer([&] {
-        auto t = transactionFor(dir.path(), 10000);
+        auto t = transactionFor(dir.path(), 60000);
+        t->setLockWaitHandler([&] {
+            if (++waits == 1) {
+                waiting.set_value();
+            }
+        });
         if (t->connect() != 0) {
-            started.set_value();
+            waiting.set_value();
             return;
         }
-        started.set_value();
         result = t->execute(kInsertClass, {2, QStringLiteral("电料")});
         finishedAfterCommit = committed.load();
+        // The next statement finds no lock and does not wait.
+        if (result == 0) {
+            result = t->execute(kInsertClass, {3, QStringLiteral("化工")});
+        }
     });
-    started.get_future().wait();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the writer is inside its wait
+    waiting.get_future().wait();
     committed = true;
     ASSERT_EQ(sqlca->commit(), 0);
     writer.join();
     EXPECT_EQ(result, 0);
+    EXPECT_EQ(waits, 1);
     EXPECT_TRUE(finishedAfterCommit);
-    EXPECT_EQ(count(kClassCount), 2);
+    EXPECT_EQ(count(kClassCount), 3);
 }
 
 TEST_F(Transactions, SavepointsUndoPartOfTheWork) {

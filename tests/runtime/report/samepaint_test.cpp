@@ -22,7 +22,6 @@
 #include "runtime/ui/viewpainter.h"
 #include "runtime/view/datastore.h"
 #include "runtime/view/definition.h"
-#include "tests/runtime/ui/qstring_print.h"
 
 namespace dulo::report {
 namespace {

@@ -4,7 +4,6 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
-#include "tests/runtime/ui/qstring_print.h"
 
 #include <QApplication>
 #include <QMdiArea>
