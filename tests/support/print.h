@@ -13,7 +13,6 @@
 
 #include "runtime/db/value.h"
 #include "runtime/view/datastore.h"
-#include "runtime/view/definition.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
@@ -86,18 +85,6 @@ inline void PrintTo(Buffer b, std::ostream* os) {
         DULO_PRINT_CASE(Buffer, Delete);
     }
     *os << "Buffer(" << static_cast<int>(b) << ')';
-}
-
-inline void PrintTo(ColumnType t, std::ostream* os) {
-    switch (t) {
-        DULO_PRINT_CASE(ColumnType, Char);
-        DULO_PRINT_CASE(ColumnType, LongText);
-        DULO_PRINT_CASE(ColumnType, Long);
-        DULO_PRINT_CASE(ColumnType, Number);
-        DULO_PRINT_CASE(ColumnType, Date);
-        DULO_PRINT_CASE(ColumnType, DateTime);
-    }
-    *os << "ColumnType(" << static_cast<int>(t) << ')';
 }
 
 }  // namespace dulo::view

@@ -10,6 +10,7 @@
 #include "client/app/w_help.h"
 #include "client/app/w_show_message.h"
 #include "tests/client/menu/menu_fixture.h"
+#include "tests/support/screenshots.h"
 
 namespace dulo::client::testing {
 namespace {
@@ -25,9 +26,7 @@ class ScreensTest : public MenuFixture {
                             QLatin1String(file),
                         path(QLatin1String(file)));
         }
-        out_ = qEnvironmentVariable("DULO_SCREENSHOTS",
-                                    QDir::tempPath() + QStringLiteral("/dulo-screens"));
-        ASSERT_TRUE(QDir().mkpath(out_));
+        out_ = dulo::testing::screenshotFolder();
     }
     void grab(Driver& d, QWidget& w, const char* name) {
         d.idle();

@@ -10,6 +10,7 @@
 #include "recording_sink.h"
 #include "runtime/ui/testing/driver.h"
 #include "tests/runtime/report/sample.h"
+#include "tests/support/screenshots.h"
 
 namespace dulo::client {
 namespace {
@@ -56,7 +57,8 @@ TEST_F(PopupPreview, ControlsKeepToTheRightEdgeAtEveryResize) {
         EXPECT_EQ(w->cb_first.unitY(), 20) << "nothing moves down";
         EXPECT_EQ(w->cb_exit.unitY(), 1476);
     }
-    EXPECT_TRUE(d.grab(*w, QDir::temp().filePath(QStringLiteral("w_dw_print_preview_popup.png"))));
+    EXPECT_TRUE(
+        d.grab(*w, dulo::testing::screenshotPath(QStringLiteral("w_dw_print_preview_popup"))));
     // A work space too small for the column leaves the copy at no size, never below.
     w->setWindowSize(300, 20);
     d.idle();
@@ -163,7 +165,7 @@ TEST(AlignmentChooser, AtMostOnePressedAndTheCodeOfTheLastPressed) {
         EXPECT_EQ(shown, c.pressed);
         EXPECT_EQ(a.alignv, c.alignv);
     }
-    EXPECT_TRUE(d.grab(*w, QDir::temp().filePath(QStringLiteral("cc_align.png"))));
+    EXPECT_TRUE(d.grab(*w, dulo::testing::screenshotPath(QStringLiteral("cc_align"))));
 }
 
 }  // namespace

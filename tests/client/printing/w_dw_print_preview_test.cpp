@@ -10,6 +10,7 @@
 #include "runtime/ui/message.h"
 #include "runtime/ui/testing/driver.h"
 #include "tests/runtime/report/sample.h"
+#include "tests/support/screenshots.h"
 
 namespace dulo::client {
 namespace {
@@ -350,7 +351,7 @@ TEST_F(PrintPreview, Screenshot) {
     caller = sampleStore(rows, 45);
     preview([&](w_dw_print_preview& w) {
         d.choose(w.ddlb_pre, "50%");
-        const QString png = QDir::temp().filePath(QStringLiteral("w_dw_print_preview.png"));
+        const QString png = dulo::testing::screenshotPath(QStringLiteral("w_dw_print_preview"));
         EXPECT_TRUE(d.grab(w, png));
     });
 }

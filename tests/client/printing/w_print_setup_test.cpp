@@ -7,6 +7,7 @@
 
 #include "runtime/ui/message.h"
 #include "runtime/ui/testing/driver.h"
+#include "tests/support/screenshots.h"
 
 namespace dulo::client {
 namespace {
@@ -224,7 +225,7 @@ TEST(PrintSetup, EveryOpeningStartsAtAllPagesAndOneCopy) {
     EXPECT_FALSE(second->sle_page_range.isEnabled());
     EXPECT_EQ(second->em_copy.text(), "1");
     EXPECT_EQ(second->title(), "打印机设置");
-    EXPECT_TRUE(d.grab(*second, QDir::temp().filePath(QStringLiteral("w_print_setup.png"))));
+    EXPECT_TRUE(d.grab(*second, dulo::testing::screenshotPath(QStringLiteral("w_print_setup"))));
 }
 
 }  // namespace
