@@ -16,10 +16,6 @@
 #include "client/schema/delivered.h"
 #include "runtime/db/transaction.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace dulo::client {
 inline void PrintTo(const PostingBox& b, std::ostream* os) {
     *os << '{' << b.title.toStdString() << " / " << b.text.toStdString() << '}';
