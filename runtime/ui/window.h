@@ -229,7 +229,7 @@ void setLastWindowClosedHook(std::function<void()> hook);
 void discardAllWindows();
 
 // Binds a handler that answers a value to a member function: `tv_1.endLabelEdit =
-// ui::handler(this, &w_mtrl_mng::tv_1_endlabeledit);`
+// ui::handler(this, &w_tree::tv_1_endlabeledit);`
 template <class Obj, class R, class... A>
 std::function<R(A...)> handler(Obj* obj, R (Obj::*fn)(A...)) {
     return [obj, fn](A... args) { return (obj->*fn)(args...); };

@@ -28,7 +28,7 @@ struct Argument {
 
 struct Column {
     QString name;    // the view's name for the column (`bd_qntty`)
-    QString dbName;  // the name in the update table (`curr_bill_detail.bd_qntty` → `bd_qntty`)
+    QString dbName;  // the name in the update table (`line.qty` → `qty`)
     ColumnType type = ColumnType::Char;
     int width = 0;           // char(n): n GBK bytes; 0 = no limit (long text, numbers, dates)
     bool key = false;        // part of the update key
@@ -172,7 +172,7 @@ class ViewDefinition {
     QList<Column> columns;
     UpdateRules update;
     Presentation presentation;
-    QString sort;    // the view's own sort criteria ("mtrl_id A")
+    QString sort;    // the view's own sort criteria ("id A")
     QString filter;  // the view's own filter
     bool readOnly = false;
 

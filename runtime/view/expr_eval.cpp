@@ -1,6 +1,6 @@
 // Pass 3: the value of a resolved tree for one row. No name lookups (arguments apart, which
 // only headings use), no exceptions: a type mismatch, a division by zero or a bad conversion
-// gives null, and null propagates through operators and functions.
+// gives null, and null propagates through every operator and function.
 
 #include "runtime/view/expr_tree.h"
 #include "runtime/view/expression.h"

@@ -4,7 +4,7 @@
 //
 //   ui::testing::Driver d;
 //   d.answerBoxes({1});                         // "Yes" to the next box
-//   d.answerResponse<w_mtrl_choose>("A00001");  // the picker answers a goods code
+//   d.answerResponse<w_picker>("A00001");       // the picker answers a code
 //   auto* w = d.open<w_user_login>();
 //   d.type(w->sle_2, "secret");
 //   d.click(w->cb_ok);

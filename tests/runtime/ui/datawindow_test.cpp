@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
@@ -13,6 +12,7 @@
 
 #include "runtime/ui/testing/driver.h"
 #include "tests/runtime/ui/sample_window.h"
+#include "tests/support/screenshots.h"
 
 using namespace dulo::ui;
 using dulo::ui::testing::Driver;
@@ -314,8 +314,8 @@ TEST_F(DataWindowTest, FreeformHeaderEditsItsRowAndPicturesAreWritten) {
     EXPECT_EQ(w->dw_1->update(), 1);
     EXPECT_EQ(dbValue("A00001", "name"), "厚钢板");
 
-    const QString out = QDir(QStringLiteral(DULO_BINARY_DIR)).filePath("ui-screens");
-    QDir().mkpath(out);
+    // A build folder may belong to someone else than the one who runs the tests.
+    const QString out = dulo::testing::screenshotFolder();
     d.clickCell(w->dw_2, 2, "qty");
     EXPECT_TRUE(d.grab(*w, out + "/w_sample.png"));
     (void)w->dw_2->setItem(2, "ok", QStringLiteral("Y"));
