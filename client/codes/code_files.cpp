@@ -44,8 +44,6 @@ const FileKind& goodsKind() {
     return k;
 }
 
-constexpr int kGoodsClassColumn = 8;
-
 bool isText(view::ColumnType t) {
     return t == view::ColumnType::Char || t == view::ColumnType::LongText;
 }

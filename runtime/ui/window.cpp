@@ -79,7 +79,7 @@ Window::Window(const WindowSettings& settings) : settings_(settings) {
         setCentralWidget(mdi_);
         workspace_ = mdi_;
         frame_ = this;
-        connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+        connect(mdi_, &QMdiArea::subWindowActivated, this, [](QMdiSubWindow* sub) {
             auto* w = sub ? qobject_cast<Window*>(sub->widget()) : nullptr;
             if (!w || w->state_ != State::Open) {
                 return;
