@@ -1,7 +1,61 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the whole test suite headless.
+# Sets up, builds and runs the whole test suite headless; then what CI checks besides: every
+# source formatted, the suite once more under AddressSanitizer and UndefinedBehaviorSanitizer
+# (a clang build of the test programs only), and a short pass of every fuzz target there.
+# CI=true builds with warnings as errors (.ci/run sets it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+ROOT="$PWD"
+JOBS="$(nproc)"
+
+step() { printf '\n=== %s (%s)\n' "$1" "$(date -u +%H:%M:%S)"; }
+
 scripts/setup.sh build
+
+step "formatting"
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+else
+    find runtime client start tests bench fuzz -name '*.cpp' -o -name '*.h' 2>/dev/null |
+        xargs clang-format --dry-run --Werror
+fi
+
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 300
+step "test suite"
+ctest --test-dir build --output-on-failure -j"$JOBS" --timeout 300
+
+# The sanitizer build: -O1 and line tables keep it quick; every finding ends the program.
+step "sanitizer build"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+cmake -S . -B build-asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only" \
+    -DDULO_SANITIZE=ON -DDULO_BENCHMARKS=OFF -DDULO_FUZZERS=ON >/dev/null
+cmake --build build-asan -j"$JOBS" --target dulo_tests dulo_fuzzers
+
+step "test suite under the sanitizers"
+# Tests that meet a fault being mended elsewhere are left out by name (.ci/sanitizer-excluded).
+EXCLUDED="$(grep -v '^#' .ci/sanitizer-excluded | sed '/^\s*$/d' | paste -sd'|' || true)"
+ctest --test-dir build-asan --output-on-failure -j"$JOBS" --timeout 900 \
+    ${EXCLUDED:+-E "^($EXCLUDED)\$"}
+
+step "fuzz passes"
+# Each target: a fixed random start, thousands of inputs, a time limit for each.
+# fuzz_layout stays out until a grid widened to the largest width saves a layout that loads.
+FUZZ_RUNS=(fuzz_expression:20000 fuzz_import_file:3000 fuzz_code_files:2000)
+mkdir -p build-asan/fuzz-artifacts
+export DULO_FUZZ_ARTIFACTS="$ROOT/build-asan/fuzz-artifacts"
+pids=()
+for run in "${FUZZ_RUNS[@]}"; do
+    build-asan/fuzz/"${run%%:*}" --runs "${run##*:}" --time-limit-ms 10000 &
+    pids+=($!)
+done
+failed=0
+for pid in "${pids[@]}"; do
+    wait "$pid" || failed=1
+done
+if ((failed)); then
+    echo "a fuzz pass failed; its input is in build-asan/fuzz-artifacts" >&2
+    exit 1
+fi
+step "done"

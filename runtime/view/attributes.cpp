@@ -659,7 +659,10 @@ QString DataStore::modify(const QString& assignments) {
         const QString& rawKey = assignment.first;
         const QString& value = assignment.second;
         const QString key = rawKey.toLower();
-        auto refuse = [&] { return QStringLiteral("Unknown attribute or bad value: ") + rawKey; };
+        // A named reference: clang does not capture structured bindings.
+        auto refuse = [&name = rawKey] {
+            return QStringLiteral("Unknown attribute or bad value: ") + name;
+        };
         if (const ViewAttribute* a = viewAttribute(key)) {
             if (!a->write || !a->write(*this, def, value)) {
                 return refuse();
