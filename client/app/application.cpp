@@ -7,8 +7,8 @@
 #include "client/app/w_flash.h"
 #include "client/app/w_main_window.h"
 #include "client/app/window_catalog.h"
-#include "runtime/sys/files.h"
 #include "client/schema/settings.h"
+#include "runtime/sys/files.h"
 #include "runtime/sys/sound.h"
 #include "runtime/ui/messagebox.h"
 
