@@ -27,17 +27,15 @@ ctest --test-dir build --output-on-failure -j"$JOBS" --timeout 300
 # The sanitizer build: -O1 and line tables keep it quick; every finding ends the program.
 step "sanitizer build"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# Findings being mended elsewhere are named, one by one, in .ci/ubsan.supp.
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$ROOT/.ci/ubsan.supp"
 cmake -S . -B build-asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only" \
     -DDULO_SANITIZE=ON -DDULO_BENCHMARKS=OFF -DDULO_FUZZERS=ON >/dev/null
 cmake --build build-asan -j"$JOBS" --target dulo_tests dulo_fuzzers
 
 step "test suite under the sanitizers"
-# Tests that meet a fault being mended elsewhere are left out by name (.ci/sanitizer-excluded).
-EXCLUDED="$(grep -v '^#' .ci/sanitizer-excluded | sed '/^\s*$/d' | paste -sd'|' || true)"
-ctest --test-dir build-asan --output-on-failure -j"$JOBS" --timeout 900 \
-    ${EXCLUDED:+-E "^($EXCLUDED)\$"}
+ctest --test-dir build-asan --output-on-failure -j"$JOBS" --timeout 900
 
 step "fuzz passes"
 # Each target: a fixed random start, thousands of inputs, a time limit for each.
