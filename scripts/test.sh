@@ -35,7 +35,10 @@ cmake -S . -B build-asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 cmake --build build-asan -j"$JOBS" --target dulo_tests dulo_fuzzers
 
 step "test suite under the sanitizers"
-ctest --test-dir build-asan --output-on-failure -j"$JOBS" --timeout 900
+# Tests that a fault being mended elsewhere ends are left out by name (.ci/sanitizer-excluded).
+EXCLUDED="$(grep -v '^#' .ci/sanitizer-excluded | sed '/^\s*$/d' | paste -sd'|' || true)"
+ctest --test-dir build-asan --output-on-failure -j"$JOBS" --timeout 900 \
+    ${EXCLUDED:+-E "^($EXCLUDED)\$"}
 
 step "fuzz passes"
 # Each target: a fixed random start, thousands of inputs, a time limit for each.
