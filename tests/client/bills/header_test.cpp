@@ -1,0 +1,119 @@
+// Header editing: each choice saved at once, the transfer's issuing store, leaving the form.
+
+#include "tests/client/bills/bill_fixture.h"
+
+namespace dulo::client::testing {
+namespace {
+
+const char* const kHeaderSaveFailed = "提示/在更新单据头信息时,产生错误";
+
+class BillHeader : public BillDatabase {
+  protected:
+    QStringList header(const QString& bino) {
+        QStringList out;
+        tx.select(QStringLiteral("SELECT bi_dept, sc_deptid, bi_handle, bi_master, sc_id, "
+                                 "sc_handle, sc_master, bi_rmk FROM curr_bill WHERE bi_no = ?"),
+                  {bino}, [&](const db::Row& r) {
+                      for (int c = 0; c < r.columnCount(); ++c) {
+                          out << r.columnName(c) + QLatin1Char('=') +
+                                     (r.isNull(c) ? QStringLiteral("<null>") : r.raw(c).toString());
+                      }
+                      return true;
+                  });
+        return out;
+    }
+};
+
+TEST_F(BillHeader, EachChoiceIsSavedAtOnce) {
+    ui::testing::Driver d;
+    auto* w = d.open<w_public_bill>("02");
+    const QString bino = w->curr_bino;
+    d.chooseCell(w->dw_1, 1, "bi_dept", "供应部");
+    EXPECT_EQ(header(bino).mid(0, 2), QStringList({"bi_dept=供应部", "sc_deptid="}));
+    d.chooseCell(w->dw_1, 1, "bi_handle", "李芳");
+    d.chooseCell(w->dw_1, 1, "bi_master", "王主管");
+    d.chooseCell(w->dw_1, 1, "sc_id", "备件库");
+    d.chooseCell(w->dw_1, 1, "sc_handle", "王主管");
+    d.chooseCell(w->dw_1, 1, "sc_master", "王主管");
+    d.typeCell(w->dw_1, 1, "bi_rmk", "月底盘存");
+    EXPECT_EQ(header(bino), QStringList({"bi_dept=供应部", "sc_deptid=", "bi_handle=李芳",
+                                         "bi_master=王主管", "sc_id=002", "sc_handle=王主管",
+                                         "sc_master=王主管", "bi_rmk=月底盘存"}));
+    EXPECT_EQ(w->dw_1->displayText(1, "sc_id"), "备件库");
+    // A second choice of the same field replaces the first.
+    d.chooseCell(w->dw_1, 1, "sc_id", "总库");
+    d.chooseCell(w->dw_1, 1, "bi_dept", "生产部");
+    EXPECT_EQ(header(bino)[4], "sc_id=001");
+    EXPECT_EQ(header(bino)[0], "bi_dept=生产部");
+    EXPECT_TRUE(d.boxes().empty());
+}
+
+TEST_F(BillHeader, TheTransferKeepsTheIssuingStoresNameAndCode) {
+    ui::testing::Driver d;
+    auto* w = d.open<w_public_bill>("08");
+    const QString bino = w->curr_bino;
+    d.chooseCell(w->dw_1, 1, "bi_dept", "备件库");
+    EXPECT_EQ(header(bino).mid(0, 2), QStringList({"bi_dept=备件库", "sc_deptid=002"}));
+    EXPECT_EQ(w->dw_1->displayText(1, "bi_dept"), "备件库");
+    d.chooseCell(w->dw_1, 1, "sc_id", "总库");
+    d.chooseCell(w->dw_1, 1, "bi_dept", "总库");
+    EXPECT_EQ(header(bino).mid(0, 2), QStringList({"bi_dept=总库", "sc_deptid=001"}));
+    EXPECT_EQ(header(bino)[4], "sc_id=001");
+    // A store deleted meanwhile leaves no name, only its code.
+    exec("DELETE FROM store_coding WHERE sc_id = '002'");
+    d.chooseCell(w->dw_1, 1, "bi_dept", "备件库");
+    EXPECT_EQ(header(bino).mid(0, 2), QStringList({"bi_dept=", "sc_deptid=002"}));
+    EXPECT_TRUE(d.boxes().empty());
+}
+
+TEST_F(BillHeader, AStoreLookupErrorRefusesTheChoice) {
+    ui::testing::Driver d;
+    auto* w = d.open<w_public_bill>("08");
+    const QString bino = w->curr_bino;
+    d.chooseCell(w->dw_1, 1, "bi_dept", "总库");
+    exec("ALTER TABLE store_coding RENAME TO store_coding_away");
+    d.answerBoxes({1});
+    d.chooseCell(w->dw_1, 1, "bi_dept", "备件库");
+    EXPECT_EQ(boxTexts(d), QStringList({"提示/可能由于仓库名称重名引发错误,输入无效"}));
+    EXPECT_EQ(header(bino).mid(0, 2), QStringList({"bi_dept=总库", "sc_deptid=001"}));
+    EXPECT_EQ(w->dw_1->getItemString(1, "sc_deptid"), "001");
+    exec("ALTER TABLE store_coding_away RENAME TO store_coding");
+}
+
+TEST_F(BillHeader, LeavingTheFormSavesARemarkBeingTyped) {
+    ui::testing::Driver d;
+    auto* w = d.open<w_public_bill>("01");
+    const QString bino = w->curr_bino;
+    d.clickCell(w->dw_1, 1, "bi_rmk");
+    ASSERT_NE(w->dw_1.editor(), nullptr);
+    d.typeKeys(*w->dw_1.editor(), QStringLiteral("急件"));
+    EXPECT_EQ(header(bino).last(), "bi_rmk=<null>");
+    d.clickCell(w->dw_2, 1, "mtrl_id");
+    EXPECT_EQ(header(bino).last(), "bi_rmk=急件");
+    EXPECT_TRUE(d.boxes().empty());
+}
+
+TEST_F(BillHeader, AFailedSaveIsReportedAtEachAttempt) {
+    ui::testing::Driver d;
+    auto* w = d.open<w_public_bill>("02");
+    const QString bino = w->curr_bino;
+    exec(
+        "CREATE TRIGGER refuse BEFORE UPDATE ON curr_bill "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    d.answerBoxes({1, 1});
+    d.chooseCell(w->dw_1, 1, "bi_handle", "李芳");
+    d.chooseCell(w->dw_1, 1, "bi_master", "王主管");
+    EXPECT_EQ(boxTexts(d), QStringList({kHeaderSaveFailed, kHeaderSaveFailed}));
+    EXPECT_EQ(w->dw_1->getItemString(1, "bi_handle"), "李芳");
+    d.answerBoxes({1});
+    d.clickCell(w->dw_2, 1, "mtrl_id");  // leaving the form tries again
+    EXPECT_EQ(d.boxes().size(), 3u);
+    exec("DROP TRIGGER refuse");
+    d.chooseCell(w->dw_1, 1, "sc_id", "总库");
+    EXPECT_EQ(header(bino).mid(2, 3),
+              QStringList({"bi_handle=李芳", "bi_master=王主管", "sc_id=001"}));
+    EXPECT_EQ(d.boxes().size(), 3u);
+}
+
+}  // namespace
+}  // namespace dulo::client::testing

@@ -1,0 +1,233 @@
+// Line entry: goods codes typed and picked, quantities and prices, the unit toggle, cleared
+// lines and failed saves, line after line as an operator enters a bill.
+
+#include "client/codes/w_mtrl_choose.h"
+#include "tests/client/bills/bill_fixture.h"
+
+namespace dulo::client::testing {
+namespace {
+
+const char* const kUnknownGoods = "提示/此相关商品没有设置计量单位或找不到此商品,输入无效";
+const char* const kNoExtraUnit = "提示/此商品没有附加单位或合适的单位当量,无法转换单位";
+
+class BillLines : public BillDatabase {};
+
+TEST_F(BillLines, CodesTypedLineAfterLineAreSavedWithUnitQuantityAndDefaultPrice) {
+    ui::testing::Driver d;
+    auto* w = d.open<w_public_bill>("01");
+    const QString bino = w->curr_bino;
+    d.typeCell(w->dw_2, 1, "mtrl_id", "A00001");
+    d.typeCell(w->dw_2, 2, "mtrl_id", "A00002");
+    d.typeCell(w->dw_2, 3, "mtrl_id", "A00003");
+    // The last goods-received price; none when its cost row has none; 0 without a cost row.
+    EXPECT_EQ(lines(bino),
+              QStringList({"1|A00001|根|1|2.5", "2|A00002|个|1|<null>", "3|A00003|桶|1|0"}));
+    ASSERT_EQ(w->dw_2->rowCount(), 23);
+    EXPECT_EQ(gridLines(*w).mid(2, 2), QStringList({"3|A00003", "4|"}));
+    EXPECT_EQ(w->dw_2->getItemString(2, "mtrl_name"), "螺丝");
+    EXPECT_EQ(w->dw_2->getItemString(3, "mtrl_fj1"), "5L");
+
+    // Quantities and the typed price of a goods-received bill, then the amount.
+    d.typeCell(w->dw_2, 2, "bd_qntty", "1500");
+    EXPECT_EQ(w->dw_2.getColumnName(), "bd_uprice");
+    EXPECT_EQ(w->dw_2.getRow(), 2);
+    d.typeCell(w->dw_2, 2, "bd_uprice", "0.12");
+    d.typeCell(w->dw_2, 3, "bd_qntty", "2.5");
+    d.typeCell(w->dw_2, 3, "bd_uprice", "12");
+    EXPECT_EQ(lines(bino),
+              QStringList({"1|A00001|根|1|2.5", "2|A00002|个|1500|0.12", "3|A00003|桶|2.5|12"}));
+    EXPECT_EQ(w->dw_2->displayText(2, "bd_qntty"), "1,500");
+    EXPECT_EQ(w->dw_2->displayText(3, "bd_qntty"), "2.50");
+    EXPECT_EQ(w->dw_2->displayText(3, "bd_uprice"), "12.00");
+    EXPECT_EQ(w->dw_2->displayText(2, "cmp_money"), "180.00");
+    EXPECT_EQ(w->dw_2->displayText(4, "bd_qntty").trimmed(), "");
+    EXPECT_EQ(w->dw_2->displayText(4, "bd_uprice").trimmed(), "");
+    d.typeCell(w->dw_2, 1, "bd_fj1", "批0001");
+    d.typeCell(w->dw_2, 1, "bd_fj2", "上海");
+    EXPECT_EQ(rows("SELECT bd_fj1, bd_fj2 FROM curr_bill_detail WHERE bd_item = 1"),
+              QStringList({"批0001|上海"}));
+    EXPECT_TRUE(d.boxes().empty());
+}
+
+TEST_F(BillLines, UnknownGoodsAndGoodsWithoutUnitAreRefused) {
+    ui::testing::Driver d;
+    auto* w = d.open<w_public_bill>("02");
+    const QString bino = w->curr_bino;
+    d.typeCell(w->dw_2, 1, "mtrl_id", "A00001");
+    for (const char* code : {"ZZZZZZ", "A00004", "a00001"}) {
+        SCOPED_TRACE(code);
+        d.clearBoxes();
+        d.answerBoxes({1, 1});
+        d.typeCell(w->dw_2, 2, "mtrl_id", code);  // a blank line
+        d.typeCell(w->dw_2, 1, "mtrl_id", code);  // over a line's goods
+        EXPECT_EQ(boxTexts(d), QStringList({kUnknownGoods, kUnknownGoods}));
+        EXPECT_TRUE(w->dw_2->getItem(2, "mtrl_id").isNull());
+        EXPECT_EQ(w->dw_2->getItemString(1, "mtrl_id"), "A00001");
+        EXPECT_EQ(lines(bino), QStringList({"1|A00001|根|1|2.5"}));
+    }
+}
+
+TEST_F(BillLines, ACodeOverAnotherGoodsTakesTheNewGoodsAndKeepsItemAndExtras) {
+    ui::testing::Driver d;
+    auto* w = d.open<w_public_bill>("01");
+    d.typeCell(w->dw_2, 1, "mtrl_id", "A00002");
+    d.typeCell(w->dw_2, 1, "bd_qntty", "7");
+    d.typeCell(w->dw_2, 1, "bd_fj1", "批9");
+    d.typeCell(w->dw_2, 1, "mtrl_id", "A00001");
+    EXPECT_EQ(lines(w->curr_bino), QStringList({"1|A00001|根|1|2.5"}));
+    EXPECT_EQ(w->dw_2->getItemString(1, "bd_fj1"), "批9");
+    EXPECT_EQ(w->dw_2->getItemString(1, "mtrl_name"), "圆钢");
+}
+
+TEST_F(BillLines, ALineTypedBelowBlankLinesTakesTheNextNumber) {
+    pendingBill("0100000002", {"A00001", "A00002", "A00003"});
+    ui::testing::Driver d;
+    auto* w = d.open<w_public_bill>("010100000002");
+    d.typeCell(w->dw_2, 6, "mtrl_id", "A00001");
+    EXPECT_EQ(lines("0100000002"), QStringList({"1|A00001|根|1|0", "2|A00002|个|1|0",
+                                                "3|A00003|桶|1|0", "4|A00001|根|1|2.5"}));
+    ASSERT_EQ(w->dw_2->rowCount(), 24);
+    EXPECT_EQ(gridLines(*w).mid(3, 2), QStringList({"4|A00001", "5|"}));
+    EXPECT_EQ(gridLines(*w).last(), "24|");
+    EXPECT_EQ(w->dw_2.getRow(), 6);
+    // The same goods twice are two lines.
+    d.typeCell(w->dw_2, 9, "mtrl_id", "A00001");
+    EXPECT_EQ(lines("0100000002").size(), 5);
+    EXPECT_EQ(lines("0100000002").last(), "5|A00001|根|1|2.5");
+}
+
+TEST_F(BillLines, AClearedCodeDeletesItsLineAndTheRestCloseUp) {
+    pendingBill("0100000002", {"A00001", "A00002", "A00003", "A00005"});
+    ui::testing::Driver d;
+    auto* w = d.open<w_public_bill>("010100000002");
+    d.typeCell(w->dw_2, 2, "mtrl_id", "");
+    EXPECT_EQ(lines("0100000002"),
+              QStringList({"1|A00001|根|1|0", "2|A00003|桶|1|0", "3|A00005|米|1|0"}));
+    EXPECT_EQ(gridLines(*w).mid(0, 4), QStringList({"1|A00001", "2|A00003", "3|A00005", "4|"}));
+    EXPECT_EQ(w->dw_2->rowCount(), 23);
+    // Twice more, the first line and then the last.
+    d.typeCell(w->dw_2, 1, "mtrl_id", "");
+    d.typeCell(w->dw_2, 2, "mtrl_id", "");
+    EXPECT_EQ(lines("0100000002"), QStringList({"1|A00003|桶|1|0"}));
+    EXPECT_EQ(w->dw_2->rowCount(), 21);
+    // Clearing a blank line's code saves nothing new.
+    d.typeCell(w->dw_2, 5, "mtrl_id", "");
+    EXPECT_EQ(lines("0100000002"), QStringList({"1|A00003|桶|1|0"}));
+    EXPECT_TRUE(d.boxes().empty());
+}
+
+TEST_F(BillLines, ThePickersAnswerEntersTheGoods) {
+    ui::testing::Driver d;
+    auto* w = d.open<w_public_bill>("01");
+    const QString bino = w->curr_bino;
+    d.answerResponse<w_mtrl_choose>(QStringLiteral("A00002"));
+    d.doubleClickCell(w->dw_2, 1, "mtrl_id");
+    d.answerResponse<w_mtrl_choose>(QStringLiteral("A00001"));
+    d.doubleClickCell(w->dw_2, 2, "mtrl_id");
+    // Closed without a choice, or a blank answer: nothing changes.
+    d.answerResponse<w_mtrl_choose>(ui::Parm());
+    d.doubleClickCell(w->dw_2, 3, "mtrl_id");
+    d.answerResponse<w_mtrl_choose>(QStringLiteral("   "));
+    d.doubleClickCell(w->dw_2, 1, "mtrl_id");
+    EXPECT_EQ(lines(bino), QStringList({"1|A00002|个|1|<null>", "2|A00001|根|1|2.5"}));
+    // The goods a line already has: back to the base unit, quantity 1 and the default price.
+    d.typeCell(w->dw_2, 2, "bd_qntty", "9");
+    d.doubleClickCell(w->dw_2, 2, "bd_units");
+    d.answerResponse<w_mtrl_choose>(QStringLiteral("A00001"));
+    d.doubleClickCell(w->dw_2, 2, "mtrl_id");
+    EXPECT_EQ(lines(bino), QStringList({"1|A00002|个|1|<null>", "2|A00001|根|1|2.5"}));
+    EXPECT_EQ(d.responsesSeen().size(), 5u);
+    EXPECT_TRUE(d.boxes().empty());
+}
+
+TEST_F(BillLines, TheUnitToggleGoesBothWaysWithThreeDecimals) {
+    ui::testing::Driver d;
+    auto* w = d.open<w_public_bill>("01");
+    const QString bino = w->curr_bino;
+    d.typeCell(w->dw_2, 1, "mtrl_id", "A00001");
+    d.typeCell(w->dw_2, 1, "bd_qntty", "10");
+    d.doubleClickCell(w->dw_2, 1, "bd_units");
+    EXPECT_EQ(lines(bino), QStringList({"1|A00001|捆|0.833|30"}));
+    EXPECT_DOUBLE_EQ(w->dw_2->objectValue(1, "cmp_qntty").toDouble(), 0.833 * 12);
+    d.doubleClickCell(w->dw_2, 1, "bd_units");
+    EXPECT_EQ(lines(bino), QStringList({"1|A00001|根|9.996|2.5"}));
+    // A second line of 2 boxes at 30 a box.
+    d.typeCell(w->dw_2, 2, "mtrl_id", "A00001");
+    d.typeCell(w->dw_2, 2, "bd_qntty", "24");
+    d.doubleClickCell(w->dw_2, 2, "bd_units");
+    EXPECT_EQ(lines(bino).last(), "2|A00001|捆|2|30");
+    EXPECT_DOUBLE_EQ(w->dw_2->objectValue(2, "cmp_qntty").toDouble(), 24);
+    EXPECT_DOUBLE_EQ(w->dw_2->objectValue(2, "cmp_uprice").toDouble(), 2.5);
+    EXPECT_EQ(w->dw_2->displayText(2, "cmp_money"), "60.00");
+    // Half a thousandth rounds away from zero: 1 / 8 base units at 0.0625.
+    d.typeCell(w->dw_2, 3, "mtrl_id", "A00002");
+    d.typeCell(w->dw_2, 3, "bd_qntty", "0.5");
+    d.typeCell(w->dw_2, 3, "bd_uprice", "0.0005");
+    d.doubleClickCell(w->dw_2, 3, "bd_units");
+    EXPECT_EQ(lines(bino).last(), "3|A00002|盒|0.005|0.05");
+    EXPECT_TRUE(d.boxes().empty());
+}
+
+TEST_F(BillLines, NoToggleWithoutAnExtraUnitOrOnABlankLine) {
+    ui::testing::Driver d;
+    auto* w = d.open<w_public_bill>("01");
+    const QString bino = w->curr_bino;
+    d.typeCell(w->dw_2, 1, "mtrl_id", "A00003");  // no extra unit
+    d.typeCell(w->dw_2, 2, "mtrl_id", "A00005");  // factor 0
+    d.answerBoxes({1, 1});
+    d.doubleClickCell(w->dw_2, 1, "bd_units");
+    d.doubleClickCell(w->dw_2, 2, "bd_units");
+    EXPECT_EQ(boxTexts(d), QStringList({kNoExtraUnit, kNoExtraUnit}));
+    d.doubleClickCell(w->dw_2, 3, "bd_units");   // blank: nothing
+    d.doubleClickCell(w->dw_2, 1, "mtrl_name");  // no picker, no toggle
+    EXPECT_EQ(d.boxes().size(), 2u);
+    EXPECT_EQ(lines(bino), QStringList({"1|A00003|桶|1|0", "2|A00005|米|1|0"}));
+    EXPECT_TRUE(d.responsesSeen().empty());
+}
+
+TEST_F(BillLines, AFailedSaveKeepsTheLinesForTheNextChange) {
+    ui::testing::Driver d;
+    auto* w = d.open<w_public_bill>("01");
+    const QString bino = w->curr_bino;
+    d.typeCell(w->dw_2, 1, "mtrl_id", "A00001");
+    exec(
+        "CREATE TRIGGER refuse BEFORE INSERT ON curr_bill_detail "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    d.answerBoxes({1});
+    d.typeCell(w->dw_2, 2, "mtrl_id", "A00002");
+    EXPECT_EQ(boxTexts(d), QStringList({"提示/无法保存修改的数据"}));
+    EXPECT_EQ(gridLines(*w), QStringList({"1|A00001", "2|A00002"}));  // no blank lines now
+    EXPECT_EQ(lines(bino), QStringList({"1|A00001|根|1|2.5"}));
+    exec("DROP TRIGGER refuse");
+    d.typeCell(w->dw_2, 1, "bd_qntty", "3");
+    EXPECT_EQ(lines(bino), QStringList({"1|A00001|根|3|2.5", "2|A00002|个|1|<null>"}));
+    EXPECT_EQ(w->dw_2->rowCount(), 22);
+    EXPECT_EQ(d.boxes().size(), 1u);
+}
+
+TEST_F(BillLines, APriceOnABlankLineIsLostWithIt) {
+    ui::testing::Driver d;
+    auto* w = d.open<w_public_bill>("01");
+    d.typeCell(w->dw_2, 1, "bd_uprice", "5");
+    EXPECT_EQ(lines(w->curr_bino), QStringList());
+    EXPECT_EQ(w->dw_2->rowCount(), 20);
+    EXPECT_EQ(w->dw_2->getItemNumber(1, "bd_uprice").value_or(-1), 0);
+}
+
+TEST_F(BillLines, NotANumberIsRefusedSilently) {
+    ui::testing::Driver d;
+    auto* w = d.open<w_public_bill>("01");
+    d.typeCell(w->dw_2, 1, "mtrl_id", "A00001");
+    d.typeCell(w->dw_2, 1, "bd_qntty", "abc");
+    EXPECT_EQ(lines(w->curr_bino), QStringList({"1|A00001|根|1|2.5"}));
+    EXPECT_EQ(w->dw_2.getColumnName(), "bd_qntty");
+    // Negative and zero quantities are saved as typed.
+    d.typeCell(w->dw_2, 1, "bd_qntty", "-4");
+    EXPECT_EQ(lines(w->curr_bino), QStringList({"1|A00001|根|-4|2.5"}));
+    d.typeCell(w->dw_2, 1, "bd_qntty", "0");
+    EXPECT_EQ(lines(w->curr_bino), QStringList({"1|A00001|根|0|2.5"}));
+    EXPECT_TRUE(d.boxes().empty());
+}
+
+}  // namespace
+}  // namespace dulo::client::testing
