@@ -9,18 +9,13 @@ const char* const kHeaderSaveFailed = "提示/在更新单据头信息时,产生
 
 class BillHeader : public BillDatabase {
   protected:
+    // The header's editable columns, one "column=value" each.
     QStringList header(const QString& bino) {
-        QStringList out;
-        tx.select(QStringLiteral("SELECT bi_dept, sc_deptid, bi_handle, bi_master, sc_id, "
-                                 "sc_handle, sc_master, bi_rmk FROM curr_bill WHERE bi_no = ?"),
-                  {bino}, [&](const db::Row& r) {
-                      for (int c = 0; c < r.columnCount(); ++c) {
-                          out << r.columnName(c) + QLatin1Char('=') +
-                                     (r.isNull(c) ? QStringLiteral("<null>") : r.raw(c).toString());
-                      }
-                      return true;
-                  });
-        return out;
+        const QStringList row =
+            select(QStringLiteral("SELECT bi_dept, sc_deptid, bi_handle, bi_master, sc_id, "
+                                  "sc_handle, sc_master, bi_rmk FROM curr_bill WHERE bi_no = ?"),
+                   {bino}, true);
+        return row.isEmpty() ? QStringList() : row.first().split(QLatin1Char('|'));
     }
 };
 
