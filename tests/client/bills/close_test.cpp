@@ -1,0 +1,243 @@
+// Closing, voiding and leaving a bill: the number given back, the bill left pending, the viewed
+// copy dropped, and never a bill that another window or client holds.
+
+#include "client/app/w_help.h"
+#include "tests/client/bills/bill_fixture.h"
+
+namespace dulo::client::testing {
+namespace {
+
+class BillClose : public BillDatabase {};
+
+TEST_F(BillClose, AnEmptyNewBillGivesItsNumberBackWhileItIsTheLastTaken) {
+    setNextBino("01", "0100000010");
+    {
+        ui::testing::Driver d;
+        auto* w = d.open<w_public_bill>("01");
+        EXPECT_EQ(nextBino("01"), "0100000011");
+        d.click(w->cb_exit);
+        EXPECT_FALSE(ui::isValid(w));
+    }
+    EXPECT_EQ(headers(), QStringList());
+    EXPECT_EQ(nextBino("01"), "0100000010");
+    // The next new bill takes the number again, and so does the one after it.
+    for (int i = 0; i < 2; ++i) {
+        ui::testing::Driver d;
+        auto* w = d.open<w_public_bill>("01");
+        EXPECT_EQ(w->curr_bino, "0100000010");
+    }
+    EXPECT_EQ(nextBino("01"), "0100000010");
+}
+
+TEST_F(BillClose, AnEmptyNewBillStaysPendingOnceALaterNumberIsTaken) {
+    setNextBino("01", "0100000010");
+    ui::testing::Driver d;
+    auto* w = d.open<w_public_bill>("01");
+    setNextBino("01", "0100000012");  // another client took 11
+    d.click(w->cb_exit);
+    EXPECT_EQ(headers(), QStringList({"0100000010|0"}));
+    EXPECT_EQ(nextBino("01"), "0100000012");
+}
+
+TEST_F(BillClose, ABillWithLinesOrOpenedFromThePendingListStaysPending) {
+    {
+        ui::testing::Driver d;
+        auto* w = d.open<w_public_bill>("01");
+        d.typeCell(w->dw_2, 1, "mtrl_id", "A00001");
+        d.click(w->cb_exit);
+    }
+    EXPECT_EQ(headers(), QStringList({"0100000001|0"}));
+    EXPECT_EQ(nextBino("01"), "0100000002");
+    // Reopened as the pending list opens it, emptied and closed: still pending, twice.
+    for (int i = 0; i < 2; ++i) {
+        ui::testing::Driver d;
+        auto* w = d.open<w_public_bill>("010100000001");
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(headers(), QStringList({"0100000001|1"}));
+        if (i == 0) {
+            d.typeCell(w->dw_2, 1, "mtrl_id", "");
+        }
+        d.click(w->cb_exit);
+        EXPECT_EQ(headers(), QStringList({"0100000001|0"}));
+        EXPECT_EQ(lines("0100000001").size(), 0);
+    }
+    EXPECT_EQ(nextBino("01"), "0100000002");
+}
+
+TEST_F(BillClose, VoidingDeletesTheBillAndGivesBackOnlyTheLastNumber) {
+    struct Case {
+        const char* name;
+        bool laterTaken;
+        const char* next;
+    };
+    const Case cases[] = {{"still the last", false, "0200000005"},
+                          {"a later one taken", true, "0200000007"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setNextBino("02", "0200000005");
+        ui::testing::Driver d;
+        auto* w = d.open<w_public_bill>("02");
+        d.typeCell(w->dw_2, 1, "mtrl_id", "A00001");
+        d.typeCell(w->dw_2, 2, "mtrl_id", "A00002");
+        if (c.laterTaken) {
+            setNextBino("02", "0200000007");
+        }
+        d.click(w->cb_del);
+        EXPECT_FALSE(ui::isValid(w));
+        EXPECT_EQ(headers(), QStringList());
+        EXPECT_EQ(count("curr_bill_detail"), 0);
+        EXPECT_EQ(nextBino("02"), QString::fromLatin1(c.next));
+        EXPECT_TRUE(d.boxes().empty());
+    }
+}
+
+TEST_F(BillClose, VoidingAPendingBillLeavesItsNumberUsed) {
+    pendingBill("0300000004", {"A00001"});
+    pendingBill("0300000005", {"A00002"});
+    setNextBino("03", "0300000006");
+    ui::testing::Driver d;
+    auto* w = d.open<w_public_bill>("030300000005");
+    d.click(w->cb_del);
+    EXPECT_EQ(headers(), QStringList({"0300000004|0"}));
+    EXPECT_EQ(lines("0300000005"), QStringList());
+    EXPECT_EQ(lines("0300000004").size(), 1);
+    EXPECT_EQ(nextBino("03"), "0300000006");
+    EXPECT_TRUE(d.boxes().empty());
+}
+
+TEST_F(BillClose, AFailedVoidIsToldAndTheBillStaysOpen) {
+    ui::testing::Driver d;
+    auto* w = d.open<w_public_bill>("01");
+    d.typeCell(w->dw_2, 1, "mtrl_id", "A00001");
+    exec(
+        "CREATE TRIGGER refuse BEFORE DELETE ON curr_bill "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    d.answerBoxes({1});
+    d.click(w->cb_del);
+    ASSERT_EQ(d.boxes().size(), 1u);
+    EXPECT_EQ(d.boxes()[0].title, "提示");
+    EXPECT_TRUE(ui::isValid(w));
+    EXPECT_EQ(headers(), QStringList({"0100000001|1"}));
+    exec("DROP TRIGGER refuse");
+    d.click(w->cb_del);
+    EXPECT_EQ(headers(), QStringList());
+    EXPECT_EQ(nextBino("01"), "0100000001");
+}
+
+TEST_F(BillClose, ALineCountThatFailsKeepsTheBill) {
+    setNextBino("01", "0100000010");
+    ui::testing::Driver d;
+    auto* w = d.open<w_public_bill>("01");
+    exec("ALTER TABLE curr_bill_detail RENAME TO curr_bill_detail_away");
+    d.click(w->cb_exit);
+    exec("ALTER TABLE curr_bill_detail_away RENAME TO curr_bill_detail");
+    EXPECT_EQ(headers(), QStringList({"0100000010|0"}));
+    EXPECT_EQ(nextBino("01"), "0100000011");
+}
+
+TEST_F(BillClose, FailedReleaseAndLayoutStoreAreToldAndTheWindowCloses) {
+    ui::testing::Driver d;
+    auto* w = d.open<w_public_bill>("01");
+    d.typeCell(w->dw_2, 1, "mtrl_id", "A00001");
+    exec(
+        "CREATE TRIGGER refuse_layout BEFORE UPDATE ON system_status "
+        "BEGIN SELECT RAISE(ABORT, 'layout refused'); END");
+    exec(
+        "CREATE TRIGGER refuse_release BEFORE UPDATE ON curr_bill "
+        "BEGIN SELECT RAISE(ABORT, 'release refused'); END");
+    d.answerBoxes({1, 1});
+    d.click(w->cb_exit);
+    EXPECT_FALSE(ui::isValid(w));
+    ASSERT_EQ(d.boxes().size(), 2u);
+    EXPECT_EQ(d.boxes()[0].title, "");
+    EXPECT_TRUE(d.boxes()[0].text.contains("layout refused"));
+    EXPECT_EQ(boxTexts(d)[1], "提示/在更新单据活动标志时,产生错误");
+    EXPECT_EQ(headers(), QStringList({"0100000001|1"}));
+}
+
+TEST_F(BillClose, ABillHeldElsewhereIsNeitherOpenedNorReleased) {
+    pendingBill("0100000003", {"A00001"}, 1);  // open in another client's window
+    {
+        ui::testing::Driver d;
+        d.answerBoxes({1});
+        EXPECT_EQ(d.open<w_public_bill>("010100000003"), nullptr);
+        ASSERT_EQ(d.boxes().size(), 1u);
+        EXPECT_EQ(d.boxes()[0].title, "提示");
+        EXPECT_EQ(ui::findWindow<w_public_bill>(), nullptr);
+    }
+    EXPECT_EQ(headers(), QStringList({"0100000003|1"}));
+    EXPECT_EQ(lines("0100000003").size(), 1);
+    // Released by its client, it opens here; then a second client cannot take it.
+    exec("UPDATE curr_bill SET bi_status = 0");
+    ui::testing::Driver d;
+    auto* w = d.open<w_public_bill>("010100000003");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(headers(), QStringList({"0100000003|1"}));
+    db::Transaction other;
+    other.setDbParm(QStringLiteral("ConnectString='DSN=dulo;UID=dba;PWD=sql'"));
+    other.setWorkingFolder(dir.path());
+    ASSERT_EQ(other.connect(), 0);
+    EXPECT_EQ(other.execute("UPDATE curr_bill SET bi_status = 1 WHERE bi_no = '0100000003' "
+                            "AND bi_status = 0"),
+              0);
+    EXPECT_EQ(other.sqlNRows(), 0);
+    d.click(w->cb_exit);
+    EXPECT_EQ(headers(), QStringList({"0100000003|0"}));
+}
+
+TEST_F(BillClose, ANewBillWhoseNumberIsHeldElsewhereClosesAndLeavesThatBill) {
+    pendingBill("0100000001", {"A00001"});  // left under the number by an old numbering
+    ui::testing::Driver d;
+    d.answerBoxes({1});
+    EXPECT_EQ(d.open<w_public_bill>("01"), nullptr);
+    EXPECT_EQ(boxTexts(d), QStringList({"提示/在更新单据头时,产生错误"}));
+    EXPECT_EQ(headers(), QStringList({"0100000001|0"}));
+    EXPECT_EQ(lines("0100000001").size(), 1);
+    EXPECT_EQ(nextBino("01"), "0100000002");
+    // The next new bill takes the following number.
+    auto* w = d.open<w_public_bill>("01");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->curr_bino, "0100000002");
+}
+
+TEST_F(BillClose, ANumberingOverflowOpensNoBill) {
+    setNextBino("02", "0299999999");
+    ui::testing::Driver d;
+    d.answerBoxes({1, 1, 1});
+    EXPECT_EQ(d.open<w_public_bill>("02"), nullptr);
+    EXPECT_EQ(boxTexts(d).last(), "提示/在更新单据头时,产生错误");
+    EXPECT_EQ(d.boxes().size(), 3u);
+    EXPECT_EQ(headers(), QStringList());
+    EXPECT_EQ(nextBino("02"), "0299999999");
+}
+
+TEST_F(BillClose, AnotherWindowClosesTheBillWindowThroughItsCloseButton) {
+    ui::testing::Driver d;
+    auto* w = d.open<w_public_bill>("01");
+    d.typeCell(w->dw_2, 1, "mtrl_id", "A00001");
+    // As the pending list does before it opens another bill.
+    if (auto* open = ui::findWindow<w_public_bill>()) {
+        emit open->cb_exit.clicked();
+    }
+    EXPECT_EQ(ui::findWindow<w_public_bill>(), nullptr);
+    EXPECT_EQ(headers(), QStringList({"0100000001|0"}));
+    auto* next = d.open<w_public_bill>("010100000001");
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(headers(), QStringList({"0100000001|1"}));
+}
+
+TEST_F(BillClose, HelpOpensTheBillTopic) {
+    ui::testing::Driver d;
+    auto* w = d.open<w_public_bill>("01");
+    QString topic;
+    d.onResponse<w_help>([&](w_help& h) {
+        topic = ui::message().stringParm;
+        ui::close(&h);
+    });
+    d.click(w->cb_help);
+    EXPECT_EQ(topic, "标题08");
+    EXPECT_TRUE(ui::isValid(w));
+}
+
+}  // namespace
+}  // namespace dulo::client::testing
