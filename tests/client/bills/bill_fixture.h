@@ -83,6 +83,14 @@ class BillDatabase : public CodesDatabase {
                 {bino, ++item, g});
         }
     }
+    // A second client's connection to the same database.
+    std::unique_ptr<db::Transaction> secondClient() {
+        auto other = std::make_unique<db::Transaction>();
+        other->setDbParm(QStringLiteral("ConnectString='DSN=dulo;UID=dba;PWD=sql'"));
+        other->setWorkingFolder(dir.path());
+        EXPECT_EQ(other->connect(), 0) << qPrintable(other->sqlErrText());
+        return other;
+    }
     static QStringList boxTexts(const ui::testing::Driver& d) {
         QStringList texts;
         for (const auto& b : d.boxes()) {

@@ -173,10 +173,9 @@ TEST_F(BillClose, ABillHeldElsewhereIsNeitherOpenedNorReleased) {
     auto* w = d.open<w_public_bill>("010100000003");
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(headers(), QStringList({"0100000003|1"}));
-    db::Transaction other;
-    other.setDbParm(QStringLiteral("ConnectString='DSN=dulo;UID=dba;PWD=sql'"));
-    other.setWorkingFolder(dir.path());
-    ASSERT_EQ(other.connect(), 0);
+    const std::unique_ptr<db::Transaction> client = secondClient();
+    db::Transaction& other = *client;
+    ASSERT_TRUE(other.isConnected());
     EXPECT_EQ(other.execute("UPDATE curr_bill SET bi_status = 1 WHERE bi_no = '0100000003' "
                             "AND bi_status = 0"),
               0);

@@ -89,10 +89,9 @@ TEST_F(Numbering, ACallersRollbackKeepsTheOldNumber) {
 }
 
 TEST_F(Numbering, NumbersTakenOneAfterAnotherByTwoClients) {
-    db::Transaction other;
-    other.setDbParm(QStringLiteral("ConnectString='DSN=dulo;UID=dba;PWD=sql'"));
-    other.setWorkingFolder(dir.path());
-    ASSERT_EQ(other.connect(), 0) << qPrintable(other.sqlErrText());
+    const std::unique_ptr<db::Transaction> client = secondClient();
+    db::Transaction& other = *client;
+    ASSERT_TRUE(other.isConnected());
     const TakenNumber first = takeNextBino(tx, QStringLiteral("01"), QDate());
     const TakenNumber second = takeNextBino(other, QStringLiteral("01"), QDate());
     const TakenNumber third = takeNextBino(tx, QStringLiteral("01"), QDate());
