@@ -184,10 +184,15 @@ EditMask::EditMask(Window* w, const Rect& r, MaskType type, const QString& mask,
     : SingleLineEdit(w, r, tabOrder), type_(type), mask_(mask) {
     switch (type_) {
         case MaskType::Date: {
-            // Every letter of the mask is a digit place; the rest stands as typed.
+            // Every Latin letter of the mask (y, m, d) is a digit place; the rest, 年月日
+            // included, stands as written (escaped: a letter would be a place of the input mask).
             QString input;
             for (const QChar c : mask_) {
-                input += c.isLetter() ? QChar(u'0') : c;
+                if (c.unicode() < 128 && c.isLetter()) {
+                    input += QChar(u'0');
+                } else {
+                    input += QLatin1Char('\\') + c;
+                }
             }
             setInputMask(input + QStringLiteral(";_"));
             break;
@@ -432,8 +437,16 @@ ListBox::ListBox(Window* w, const Rect& r, int tabOrder, bool sorted)
 }
 
 void ListBox::reset() {
+    // clear() resets the model, whose reset calls the view's reset() again: this one. That
+    // inner call is the view's own reset.
+    if (clearing_) {
+        QListWidget::reset();
+        return;
+    }
     const QSignalBlocker block(this);
+    clearing_ = true;
     clear();
+    clearing_ = false;
 }
 
 int ListBox::addItem(const QString& item) {

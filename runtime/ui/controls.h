@@ -162,6 +162,7 @@ class ListBox : public QListWidget, public Control {
 
   private:
     bool sorted_;
+    bool clearing_ = false;
 };
 
 class Button : public QPushButton, public Control {

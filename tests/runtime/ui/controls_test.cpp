@@ -169,6 +169,25 @@ TEST(Controls, ListBoxFindsExactTextAndReportsDoubleClicks) {
     EXPECT_EQ(lb.selectedItem(), "仓库二");
 }
 
+TEST(Controls, ListBoxResetEmptiesItAgainAndAgain) {
+    Driver d;
+    auto* w = d.open<w_form>();
+    ListBox& lb = w->lb_1;
+    for (const QStringList& items :
+         {QStringList{"总库", "备件库"}, QStringList{}, QStringList{"成品库"}}) {
+        lb.reset();
+        EXPECT_EQ(lb.totalItems(), 0);
+        for (const QString& item : items) {
+            lb.addItem(item);
+        }
+        EXPECT_EQ(lb.totalItems(), items.size());
+        if (!items.isEmpty()) {
+            d.doubleClick(lb, 1);
+            EXPECT_EQ(lb.selectedItem(), items.first());
+        }
+    }
+}
+
 TEST(Controls, TabOrderFollowsTheWindowTiesByCreationZeroLeftOut) {
     Driver d;
     auto* w = d.open<w_form>();
@@ -218,6 +237,15 @@ TEST(Controls, EditMasksHoldTypedValuesOfTheirKind) {
     em_date.setSpin(true);
     d.pressKey(em_date, Qt::Key_Up);  // the spin steps a date by a day
     EXPECT_EQ(em_date.value().toDate(), QDate(2026, 3, 1));
+
+    // A mask with Chinese date marks: they stand between the digits, typed or set.
+    EditMask em_cn(w, {0, 700, 600, 80}, EditMask::MaskType::Date, "yyyy年mm月dd日", 90);
+    em_cn.setValue(QDate(2026, 12, 10));
+    EXPECT_EQ(em_cn.text(), "2026年12月10日");
+    EXPECT_EQ(em_cn.value().toDate(), QDate(2026, 12, 10));
+    d.type(em_cn, "20270105");
+    EXPECT_EQ(em_cn.text(), "2027年01月05日");
+    EXPECT_EQ(em_cn.value().toDate(), QDate(2027, 1, 5));
 
     d.type(em_num, "12345");  // "###" holds three digits
     EXPECT_EQ(em_num.value().toDouble(), 123.0);
