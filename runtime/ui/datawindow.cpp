@@ -715,7 +715,9 @@ void DataWindow::openEditor() {
         ed = listEditor_;
     } else {
         listEditor_->hide();
-        lineEditor_->setText(editTextOf(row, column_));
+        // A password cell starts empty: what it holds is never put back on the screen.
+        lineEditor_->setEchoMode(o->edit.password ? QLineEdit::Password : QLineEdit::Normal);
+        lineEditor_->setText(o->edit.password ? QString(u""_qs) : editTextOf(row, column_));
         lineEditor_->setAlignment(alignmentOf(o->alignment));
         original_ = lineEditor_->text();
         ed = lineEditor_;

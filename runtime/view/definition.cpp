@@ -155,9 +155,11 @@ struct Reader {
             return e;
         }
         const QJsonObject o = v.toObject();
-        onlyKeys(o,
-                 "style limit case displayonly nilisnull values view display data on off text mask",
-                 where + QStringLiteral(" edit"));
+        onlyKeys(
+            o,
+            "style limit case displayonly nilisnull password values view display data on off text "
+            "mask",
+            where + QStringLiteral(" edit"));
         e.kind = pick<EditKind>(o.value(QLatin1String("style")),
                                 {{"edit", EditKind::Edit},
                                  {"ddlb", EditKind::DropDownList},
@@ -172,6 +174,7 @@ struct Reader {
             LetterCase::Any, where);
         e.displayOnly = o.value(QLatin1String("displayonly")).toBool(false);
         e.emptyIsNull = o.value(QLatin1String("nilisnull")).toBool(false);
+        e.password = o.value(QLatin1String("password")).toBool(false);
         for (const QJsonValue& pair : o.value(QLatin1String("values")).toArray()) {
             const QJsonArray a = pair.toArray();
             if (a.size() != 2) {

@@ -81,6 +81,7 @@ struct EditStyle {
     LetterCase letterCase = LetterCase::Any;
     bool displayOnly = false;
     bool emptyIsNull = false;  // an emptied cell stores null, not ""
+    bool password = false;     // typed characters show as asterisks; the stored value never shows
     // DropDownList: display text → data value, in list order.
     QList<QPair<QString, QVariant>> values;
     // DropDownView: the lookup view and which of its columns show and store.
