@@ -2,6 +2,7 @@
 // working folder.
 #include <QApplication>
 
+#include "client/admin/admin_windows.h"
 #include "client/app/application.h"
 #include "client/app/window_catalog.h"
 #include "client/bills/bills_windows.h"
@@ -25,5 +26,6 @@ int main(int argc, char** argv) {
     dulo::client::registerCodesWindows(dulo.windows());
     dulo::client::registerStockWindows(dulo.windows());
     dulo::client::registerBillWindows(dulo.windows());
+    dulo::client::registerAdminWindows(dulo.windows());
     return dulo.run();
 }

@@ -1,0 +1,233 @@
+#include "client/admin/w_edit_pwsd.h"
+
+#include "client/admin/admin_support.h"
+#include "client/admin/w_check_old_pwsd.h"
+#include "client/admin/w_set_right.h"
+#include "client/app/application.h"
+#include "client/app/w_help.h"
+#include "client/codes/grid_support.h"
+#include "client/schema/password.h"
+#include "runtime/ui/messagebox.h"
+#include "runtime/view/expression.h"
+
+namespace dulo::client {
+
+namespace {
+constexpr int kBlankRows = 20;
+const QString kNotice = QStringLiteral("提示");
+const QString kName = QStringLiteral("op_name");
+const QString kPassword = QStringLiteral("op_pswd");
+const QString kNumber = QStringLiteral("op_id");
+}  // namespace
+
+w_edit_pwsd::w_edit_pwsd()
+    : Window({.kind = ui::WindowKind::Popup,
+              .title = QStringLiteral("操作用户设置"),
+              .width = 1431,
+              .height = 1208,
+              .centered = true,
+              .minBox = true,
+              .font = {QStringLiteral("宋体"), 10}}) {
+    dw_1.itemChanged = ui::handler(this, &w_edit_pwsd::dw_1_itemchanged);
+    quietGridErrors(dw_1);
+    sle_1.setPassword(true);
+    sle_1.setTextCase(ui::TextCase::Upper);
+    sle_1.setEnabled(false);
+    connect(&cb_2, &ui::Button::clicked, this, &w_edit_pwsd::cb_2_clicked);
+    connect(&cb_3, &ui::Button::clicked, this, &w_edit_pwsd::cb_3_clicked);
+    connect(&cb_help, &ui::Button::clicked, this, &w_edit_pwsd::cb_help_clicked);
+    connect(&cb_right, &ui::Button::clicked, this, &w_edit_pwsd::cb_right_clicked);
+    connect(&cb_1, &ui::Button::clicked, this, &w_edit_pwsd::cb_1_clicked);
+}
+
+void w_edit_pwsd::open() {
+    dw_1->setTransObject(app().sqlca);
+    (void)dw_1->setSort(QStringLiteral("op_id A"));
+    (void)dw_1->retrieve();
+    wf_blank_rows();
+    if (!isAdministrator()) {
+        // His own row and the blank rows; the blank rows protect their password cells.
+        (void)dw_1->setFilter(QStringLiteral("op_name = ") +
+                              view::quoteLiteral(app().gc_current_user) +
+                              QStringLiteral(" or isnull(op_name)"));
+        (void)dw_1->filter();
+        (void)dw_1->modify(QStringLiteral("op_name.edit.displayonly=yes"));
+        cb_2.hide();
+        sle_1.hide();
+        cb_3.hide();
+        cb_right.setEnabled(false);
+    } else {
+        (void)dw_1->modify(QStringLiteral("op_pswd.edit.displayonly=yes"));
+    }
+}
+
+void w_edit_pwsd::wf_blank_rows() {
+    view::DataStore& dw = dw_1.store();
+    qint64 top = 0;
+    (void)app().sqlca.selectInto(
+        QStringLiteral("SELECT coalesce(max(m), 0) FROM (SELECT max(op_id) AS m FROM operators "
+                       "UNION ALL SELECT max(op_id) FROM oprt_power "
+                       "UNION ALL SELECT max(op_id) FROM curr_online_op)"),
+        {}, {&top});
+    for (int row = 1; row <= dw.rowCount(); ++row) {
+        if (!dw.getItem(row, kName).isNull()) {
+            top = std::max(top, dw.getItem(row, kNumber).toLongLong());
+        }
+    }
+    for (int i = 1; i <= kBlankRows; ++i) {
+        const int row = dw.insertRow(0);
+        (void)dw.setItem(row, kNumber, top + i);
+    }
+}
+
+int w_edit_pwsd::dw_1_itemchanged(int row, const QString& column, const QString& data) {
+    if (column == kPassword) {
+        return passwordChanged(row, data);
+    }
+    if (column == kName) {
+        return nameChanged(row, data);
+    }
+    return 0;
+}
+
+int w_edit_pwsd::passwordChanged(int row, const QString& data) {
+    // An emptied cell would store a password nobody can type: it is refused.
+    if (data.isEmpty()) {
+        return 2;
+    }
+    ui::open<w_check_old_pwsd>();
+    if (ui::message().stringParm != QLatin1String("ok")) {
+        ui::messageBox(kNotice, QStringLiteral("密码修改无效"));
+        return 2;
+    }
+    // The cell takes upper case, as the login and the check do.
+    const QString stored = gf_password_hash(data.toUpper());
+    if (app().sqlca.execute(QStringLiteral("UPDATE operators SET op_pswd = ? WHERE op_name = ?"),
+                            {stored, app().gc_current_user}) < 0) {
+        return 2;
+    }
+    // The cell holds the stored form, as read; it is written already.
+    (void)dw_1->setItem(row, kPassword, stored);
+    (void)dw_1->setItemStatus(row, 0, view::Buffer::Primary, view::ItemStatus::NotModified);
+    ui::messageBox(kNotice, QStringLiteral("新密码更改成功"));
+    return 2;
+}
+
+int w_edit_pwsd::nameChanged(int row, const QString& data) {
+    const bool hadName = !dw_1->getItem(row, kName).isNull();
+    const bool hasName = !data.isEmpty();
+    if (hadName && hasName) {
+        ui::messageBox(kNotice, QStringLiteral("不能更改已存在操作人员的名称"));
+        return 2;
+    }
+    if (!hadName && !hasName) {
+        return 2;
+    }
+    if (!isAdministrator()) {
+        return 2;
+    }
+    return hasName ? addOperator(row, data) : deleteOperator(row);
+}
+
+int w_edit_pwsd::addOperator(int row, const QString& name) {
+    qint64 taken = 0;
+    if (app().sqlca.selectInto(QStringLiteral("SELECT count(*) FROM operators WHERE op_name = ?"),
+                               {name}, {&taken}) < 0 ||
+        taken > 0) {
+        ui::messageBox(kNotice, QStringLiteral("对不起,此用户名已存在,新增失败"));
+        return 2;
+    }
+    view::DataStore& dw = dw_1.store();
+    (void)dw.setItem(row, kName, name);
+    (void)dw.setItem(row, kPassword, gf_password_hash(initialPassword()));
+    dw_1.setRedraw(false);
+    for (int r = dw.rowCount(); r >= 1; --r) {
+        if (dw.getItem(r, kName).isNull()) {
+            (void)dw.rowsDiscard(r, r);
+        }
+    }
+    if (dw.update() != 1) {
+        ui::messageBox(kNotice, QStringLiteral("在更新数据表时产生错误,更新失败"));
+    }
+    wf_blank_rows();
+    dw_1.setRedraw(true);
+    return 2;
+}
+
+int w_edit_pwsd::deleteOperator(int row) {
+    const qint64 opId = dw_1->getItem(row, kNumber).toLongLong();
+    const QString name = dw_1->getItemString(row, kName);
+    db::Transaction& sqlca = app().sqlca;
+    qint64 online = 0;
+    const int rc = sqlca.selectInto(
+        QStringLiteral("SELECT count(*) FROM curr_online_op WHERE op_id = ? AND logout_dt IS NULL"),
+        {opId}, {&online});
+    if (rc < 0) {
+        // Whether he is online is unknown: he stays.
+        ui::messageBox(kNotice, QStringLiteral("在进行删除操作时产生错误"));
+        return 2;
+    }
+    if (online > 0) {
+        ui::messageBox(kNotice, QStringLiteral("此用户当前在线,不能删除"));
+        return 2;
+    }
+    dw_1.setRedraw(false);
+    // His row, his store rights and his current bills go together or not at all; his posted
+    // bills and his online records stay.
+    const int failed = runAllOrNothing(
+        sqlca, {{QStringLiteral("DELETE FROM operators WHERE op_id = ?"), {opId}},
+                {QStringLiteral("DELETE FROM oprt_power WHERE op_id = ?"), {opId}},
+                {QStringLiteral("DELETE FROM curr_bill WHERE bi_operator = ?"), {name}}});
+    if (failed == 2) {
+        ui::messageBox(kNotice, QStringLiteral("在删除当前业务中的单据时产生错误"));
+    } else if (failed >= 0) {
+        ui::messageBox(kNotice, QStringLiteral("在进行删除操作时产生错误"));
+    }
+    (void)dw_1->retrieve();
+    wf_blank_rows();
+    dw_1.setRedraw(true);
+    return 2;
+}
+
+void w_edit_pwsd::cb_2_clicked() {
+    const QString text = sle_1.text().trimmed();
+    if (cb_2.text() == QStringLiteral("更改超级用户密码")) {
+        sle_1.setEnabled(true);
+        cb_2.setText(QStringLiteral("保存超级用户密码"));
+        return;
+    }
+    cb_2.setText(QStringLiteral("更改超级用户密码"));
+    sle_1.setEnabled(false);
+    if (!isAdministrator()) {
+        return;
+    }
+    if (app().sqlca.execute(QStringLiteral("UPDATE operators SET op_pswd = ? WHERE op_name = ?"),
+                            {gf_password_hash(text), kAdministrator}) == 0) {
+        ui::messageBox(kNotice, QStringLiteral("超级用户密码更改成功"));
+    }
+}
+
+void w_edit_pwsd::cb_3_clicked() {
+    if (!isAdministrator()) {
+        return;
+    }
+    db::Transaction& sqlca = app().sqlca;
+    if (sqlca.execute(QStringLiteral("UPDATE system_status SET mtrl_mng_style = NULL, "
+                                     "bill_mng_style = NULL WHERE id = 1")) < 0) {
+        ui::messageBox(QString(u""_qs), sqlca.sqlErrText());
+    }
+}
+
+void w_edit_pwsd::cb_help_clicked() {
+    ui::openWithParm<w_help>(QStringLiteral("标题11"));
+}
+
+void w_edit_pwsd::cb_right_clicked() {
+    ui::open<w_set_right>();
+}
+
+void w_edit_pwsd::cb_1_clicked() {
+    ui::close(this);
+}
+
+}  // namespace dulo::client
