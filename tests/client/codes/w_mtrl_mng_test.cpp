@@ -1,6 +1,7 @@
 // The goods codes window: the class tree with its pop-up menu, the goods grid with its saved
 // layout, and the code buttons.
 
+#include <QDir>
 #include <QLineEdit>
 
 #include "client/codes/code_files.h"
@@ -407,6 +408,40 @@ TEST_F(GoodsWindow, TheSortBoxOrdersByNameAndAPrintLeavesTheOrderOfTheCodes) {
     d.click(w->cbx_1);
     EXPECT_TRUE(w->cbx_2.checked());
     EXPECT_EQ(gridCodes(*w), goodsThen50Blanks({"A00001", "A00002", "B00001", "C00001"}));
+}
+
+TEST_F(GoodsWindow, ThePrintShowsTheClassNamesAsTheGridDoes) {
+    addClasses();
+    addGoods();
+    ui::testing::Driver d;
+    auto* w = d.open<w_mtrl_mng>();
+    // A class chosen in the tree and the grid sorted by name before the print: 扁钢 (a1) first.
+    select(*w, "A");
+    d.click(w->cbx_2);
+    d.click(w->cbx_1);
+    d.click(w->cbx_1);
+    const auto classes = [](const view::DataStore& s) {
+        QStringList names;
+        for (int r = 1; r <= 3; ++r) {
+            names << s.displayText(r, QStringLiteral("mtrl_mcid"));
+        }
+        return names;
+    };
+    ASSERT_EQ(classes(w->dw_2.store()), QStringList({"a1", "A", ""}));
+    d.onResponse<w_dw_print_preview>([&](w_dw_print_preview& preview) {
+        d.idle();
+        // The printed copy looks its drop-down values up as the grid does, not by number.
+        EXPECT_EQ(classes(*preview.copy()), QStringList({"a1", "A", ""}));
+        EXPECT_TRUE(d.grab(preview, QDir::temp().filePath(QStringLiteral("w_mtrl_mng_print.png"))));
+        ui::close(&preview);
+    });
+    d.click(w->cb_2);
+    // A second print is the same.
+    d.onResponse<w_dw_print_preview>([&](w_dw_print_preview& preview) {
+        EXPECT_EQ(classes(*preview.copy()), QStringList({"a1", "A", ""}));
+        ui::close(&preview);
+    });
+    d.click(w->cb_2);
 }
 
 // --- the code buttons ------------------------------------------------------------------------
