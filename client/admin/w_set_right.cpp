@@ -2,7 +2,6 @@
 
 #include "client/admin/admin_support.h"
 #include "client/app/application.h"
-#include "client/stock/stock_support.h"
 #include "runtime/ui/messagebox.h"
 
 namespace dulo::client {

@@ -91,4 +91,12 @@ void Application::close() {
     lnv_connectserv.of_disconnectdb();
 }
 
+bool administratorOnly(const QString& refusal) {
+    if (app().gc_current_user == QStringLiteral("超级用户")) {
+        return true;
+    }
+    ui::messageBox(QStringLiteral("提示"), refusal);
+    return false;
+}
+
 }  // namespace dulo::client

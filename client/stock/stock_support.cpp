@@ -34,12 +34,4 @@ QString storeCondition(const QString& code) {
     return QStringLiteral("sc_id=") + view::quoteLiteral(code);
 }
 
-bool administratorOnly(const QString& refusal) {
-    if (app().gc_current_user == QStringLiteral("超级用户")) {
-        return true;
-    }
-    ui::messageBox(QStringLiteral("提示"), refusal);
-    return false;
-}
-
 }  // namespace dulo::client

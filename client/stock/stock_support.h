@@ -1,6 +1,6 @@
 #pragma once
 // What the stock windows share: the store list behind their store selectors, the look-up of a
-// chosen store name, and the gate of the administrator's windows.
+// chosen store name.
 
 #include <QString>
 
@@ -24,8 +24,5 @@ int fillStoreSelector(view::DataStore& stores, ui::DropDownListBox& selector,
 
 // The filter condition sc_id="CODE", the code quoted so that it reads back as it is.
 [[nodiscard]] QString storeCondition(const QString& code);
-
-// Whether the operator is the administrator; when not, `refusal` is shown in a "提示" box.
-[[nodiscard]] bool administratorOnly(const QString& refusal);
 
 }  // namespace dulo::client
