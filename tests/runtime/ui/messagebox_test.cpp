@@ -3,7 +3,6 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>

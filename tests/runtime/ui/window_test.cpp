@@ -4,7 +4,6 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
-
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
