@@ -1,5 +1,5 @@
 // The stock query's view against hand-written code on the stock of 100,000 goods in 10 stores
-// (1,000,000 stock rows): opening (read, then by name and specification), a store chosen
+// (1,000,000 stock rows): opening (read, then by name and model), a store chosen
 // (read, then filtered), a heading sort (read, then by one column and the goods code), the
 // subtotals switched on (read, then the per-goods sums) and the report's pages laid out. Each
 // engine side is held against the same SQL read straight through sqlite3 plus a hand-written
@@ -147,7 +147,7 @@ std::vector<RawRow> rawRead() {
     return rows;
 }
 
-// The rows in the order the query opens with: goods name, then specification.
+// The rows in the order the query opens with: goods name, then model.
 std::vector<const RawRow*> byName(const std::vector<RawRow>& rows) {
     std::vector<const RawRow*> order;
     order.reserve(rows.size());
@@ -163,7 +163,7 @@ std::vector<const RawRow*> byName(const std::vector<RawRow>& rows) {
     return order;
 }
 
-// The grid as the window opens it: no filter, by name and specification.
+// The grid as the window opens it: no filter, by name and model.
 void openGrid(DataStore& ds) {
     ds.setTransObject(*tx);
     (void)ds.setFilter(QString());

@@ -14,7 +14,7 @@ const QString kStock = QStringLiteral("((ms_qntty+tg_qntty)>0)");
 const QString kSubtotalsOn = QStringLiteral("DataWindow.Trailer.1.Height='72'");
 const QString kSubtotalsOff = QStringLiteral("DataWindow.Trailer.1.Height='0'");
 
-// The name condition: the typed text equals the goods name or the specification.
+// The name condition: the typed text equals the goods name or the model.
 QString nameCondition(const QString& text) {
     const QString quoted = view::quoteLiteral(text);
     return QStringLiteral("(mtrl_name=%1 or mtrl_fj1=%1)").arg(quoted);

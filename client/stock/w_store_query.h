@@ -1,6 +1,6 @@
 #pragma once
 // The stock query: every stock row of goods that have a cost, one store or all, narrowed to a
-// goods name or specification and to goods with something on hand or lent out, with subtotals
+// goods name or model and to goods with something on hand or lent out, with subtotals
 // per goods, a total line and a sort by any heading. Its two printouts (the stock report and
 // the count sheet) are built in the hidden composite `dw_4` from what the grid shows.
 

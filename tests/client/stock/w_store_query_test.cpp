@@ -28,7 +28,7 @@ class StoreQuery : public StockDatabase {
     }
 };
 
-TEST_F(StoreQuery, OpensOnEveryStockRowOfGoodsWithACostByNameAndSpecification) {
+TEST_F(StoreQuery, OpensOnEveryStockRowOfGoodsWithACostByNameAndModel) {
     ui::testing::Driver d;
     auto* w = d.open<w_store_query>();
     ASSERT_NE(w, nullptr);
@@ -84,7 +84,7 @@ TEST_F(StoreQuery, EachActionSetsItsFilterText) {
          "((ms_qntty+tg_qntty)>0)",
          {"P00001|总库", "A00001|总库", "A00001|备件库"},
          "2|17|2018.54"},
-        {"a specification",
+        {"a model",
          [&] { d.type(w->em_1, "M6"); },
          "((ms_qntty+tg_qntty)>0) and  (mtrl_name=\"M6\" or mtrl_fj1=\"M6\")",
          {},
@@ -94,7 +94,7 @@ TEST_F(StoreQuery, EachActionSetsItsFilterText) {
          "?",
          {"P00001|总库", "A00002|总库", "A00002|备件库", "A00001|总库", "A00001|备件库"},
          "3|14|2017.04"},
-        {"a specification without the box",
+        {"a model without the box",
          [&] { d.type(w->em_1, "M6"); },
          " (mtrl_name=\"M6\" or mtrl_fj1=\"M6\")",
          {"A00002|总库", "A00002|备件库"},
