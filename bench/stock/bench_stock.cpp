@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/recorder.h"
 #include "client/schema/delivered.h"
 #include "runtime/db/transaction.h"
 #include "runtime/report/report.h"
@@ -311,18 +312,6 @@ BENCHMARK(BM_SubtotalsEngine)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReportPagesEngine)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenGridEngine)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Keeps each benchmark's time per iteration for the ratios.
-class Recorder : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            seconds[r.benchmark_name()] = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -346,7 +335,7 @@ int main(int argc, char** argv) {
                     .describe(QStringLiteral("DataWindow.Table.Select"))
                     .toStdString();
     benchmark::Initialize(&argc, argv);
-    Recorder recorder;
+    dulo::bench::Recorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     auto ratio = [&](const char* engine, const char* raw) {
         const double a = recorder.seconds[engine];

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/recorder.h"
 #include "runtime/db/transaction.h"
 #include "runtime/view/datastore.h"
 #include "runtime/view/expression.h"
@@ -362,18 +363,6 @@ BENCHMARK(BM_SortRaw)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTi
 BENCHMARK(BM_SortEngine)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(BM_Update10k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Keeps each benchmark's time per iteration for the ratios.
-class Recorder : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            seconds[r.benchmark_name()] = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -391,7 +380,7 @@ int main(int argc, char** argv) {
     }
     tx = &transaction;
     benchmark::Initialize(&argc, argv);
-    Recorder recorder;
+    dulo::bench::Recorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     auto ratio = [&](const char* engine, const char* raw) {
         const double a = recorder.seconds[engine];
