@@ -2,6 +2,8 @@
 // against the same statements prepared once through the sqlite3 C API, on a database of
 // 100,000 goods in 10 stores with a posted ledger of 1,000,000 lines. Both sides book the same
 // kind of bill on the same rows; only the booking itself is timed, the bill's set-up is not.
+// On the same ledger: opening the posted-bill query and the bill statistics (a month and the
+// whole ledger) through their views, against the views' own SQL read straight through sqlite3.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -21,6 +23,8 @@
 #include "client/schema/delivered.h"
 #include "runtime/db/engine.h"
 #include "runtime/db/transaction.h"
+#include "runtime/view/datastore.h"
+#include "runtime/view/definition.h"
 
 namespace {
 
@@ -31,6 +35,7 @@ constexpr int kStores = 10;
 constexpr int kLedgerBills = 10000;
 constexpr int kLedgerLines = 100;  // per posted bill: 1,000,000 lines in all
 constexpr int kLines = 1000;
+constexpr int kLedgerMonths = 10;  // the ledger's bills fall in January to October
 
 QTemporaryDir* folder = nullptr;
 dulo::db::Transaction* tx = nullptr;
@@ -87,8 +92,8 @@ void makeDatabase() {
     sqlite3_stmt* price = nullptr;
     sqlite3_stmt* stock = nullptr;
     sqlite3_prepare_v2(h,
-                       "INSERT INTO mtrl_coding (mtrl_id, mtrl_name, mtrl_units, mtrl_unitsf, "
-                       "mtrl_convdig) VALUES (?, '货品', '个', '箱', 12)",
+                       "INSERT INTO mtrl_coding (mtrl_id, mtrl_name, mtrl_fj1, mtrl_units, "
+                       "mtrl_unitsf, mtrl_convdig) VALUES (?, ?, ?, '个', '箱', 12)",
                        -1, &goods, nullptr);
     sqlite3_prepare_v2(h, "INSERT INTO mtrl_price (mtrl_id, bprice, sprice1) VALUES (?, 2.5, 2.5)",
                        -1, &price, nullptr);
@@ -96,8 +101,13 @@ void makeDatabase() {
                        "INSERT INTO mtrl_store (mtrl_id, sc_id, ms_qntty, tg_qntty) VALUES (?, ?, "
                        "1000, 0)",
                        -1, &stock, nullptr);
+    const char* const names[] = {"圆钢", "螺丝", "垫圈", "轴承", "齿轮", "弹簧", "阀门", "管件"};
     for (int g = 0; g < kGoods; ++g) {
         const std::string id = goodsId(g);
+        const std::string name = names[g % 8] + std::to_string(g % 97);
+        const std::string model = "M" + std::to_string(g % 31);
+        sqlite3_bind_text(goods, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(goods, 3, model.c_str(), -1, SQLITE_TRANSIENT);
         for (sqlite3_stmt* st : {goods, price}) {
             sqlite3_bind_text(st, 1, id.c_str(), -1, SQLITE_TRANSIENT);
             check(sqlite3_step(st), h, "goods");
@@ -118,17 +128,21 @@ void makeDatabase() {
     sqlite3_stmt* line = nullptr;
     sqlite3_prepare_v2(h,
                        "INSERT INTO bill (bi_no, bt_id, bi_date, sc_id, bi_dept, bi_operator, "
-                       "bi_status) VALUES (?, '02', '2026-01-01', 'S01', '生产部', 'bench', 1)",
+                       "bi_status) VALUES (?, '02', ?, ?, '生产部', 'bench', 1)",
                        -1, &head, nullptr);
     sqlite3_prepare_v2(h,
                        "INSERT INTO bill_detail (bi_no, bd_item, mtrl_id, bd_units, bd_qntty, "
-                       "bd_uprice) VALUES (?, ?, ?, '个', 1, 2.5)",
+                       "bd_uprice) VALUES (?, ?, ?, ?, 1, 2.5)",
                        -1, &line, nullptr);
     unsigned lcg = 4711;
     for (int b = 1; b <= kLedgerBills; ++b) {
         char no[16];
         snprintf(no, sizeof no, "02%08d", b);
+        char date[16];
+        snprintf(date, sizeof date, "2026-%02d-%02d", 1 + b % kLedgerMonths, 1 + b % 28);
         sqlite3_bind_text(head, 1, no, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(head, 2, date, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(head, 3, storeId(1 + b % kStores).c_str(), -1, SQLITE_TRANSIENT);
         check(sqlite3_step(head), h, "ledger");
         sqlite3_reset(head);
         for (int i = 1; i <= kLedgerLines; ++i) {
@@ -137,6 +151,7 @@ void makeDatabase() {
             sqlite3_bind_text(line, 1, no, -1, SQLITE_TRANSIENT);
             sqlite3_bind_int(line, 2, i);
             sqlite3_bind_text(line, 3, id.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(line, 4, i % 3 == 0 ? "箱" : "个", -1, SQLITE_TRANSIENT);
             check(sqlite3_step(line), h, "ledger line");
             sqlite3_reset(line);
         }
@@ -391,10 +406,125 @@ void BM_ReverseBare(benchmark::State& state) {
     }
 }
 
+// --- opening the lists over the ledger ------------------------------------------------------
+
+// One row as the bare side reads it: each column's text or number, as plain values.
+struct BareRow {
+    std::vector<std::string> texts;
+    std::vector<double> numbers;
+};
+
+// The view's own SQL stepped through sqlite3 into plain rows, its arguments bound by name.
+std::vector<BareRow> readBare(const QString& view, const std::map<std::string, std::string>& args) {
+    const auto def = dulo::view::ViewDefinition::byName(view);
+    if (!def) {
+        fprintf(stderr, "no view %s\n", view.toUtf8().constData());
+        std::exit(1);
+    }
+    const QByteArray sql = def->sql.toUtf8();
+    sqlite3_stmt* s = nullptr;
+    check(sqlite3_prepare_v2(raw, sql.constData(), -1, &s, nullptr), raw, sql.constData());
+    for (const auto& [name, value] : args) {
+        const int at = sqlite3_bind_parameter_index(s, (":" + name).c_str());
+        sqlite3_bind_text(s, at, value.c_str(), -1, SQLITE_TRANSIENT);
+    }
+    std::vector<BareRow> rows;
+    const int n = sqlite3_column_count(s);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        BareRow r;
+        for (int c = 0; c < n; ++c) {
+            if (sqlite3_column_type(s, c) == SQLITE_TEXT) {
+                r.texts.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, c)));
+            } else {
+                r.numbers.push_back(sqlite3_column_double(s, c));
+            }
+        }
+        rows.push_back(std::move(r));
+    }
+    sqlite3_finalize(s);
+    return rows;
+}
+
+// The bill statistics of kind 02 from `from` to `to`: the view as the window reads it (its own
+// sort after the retrieve), or its SQL read straight through.
+void collectSystem(benchmark::State& state, const char* from, const char* to) {
+    for (auto _ : state) {
+        dulo::view::DataStore ds(QStringLiteral("dw_bill_collect"));
+        ds.setTransObject(*tx);
+        int rows = 0;
+        state.SetIterationTime(secondsOf([&] {
+            rows = ds.retrieve({QDate::fromString(QString::fromLatin1(from), Qt::ISODate),
+                                QDate::fromString(QString::fromLatin1(to), Qt::ISODate),
+                                QStringLiteral("02")});
+        }));
+        state.counters["rows"] = rows;
+        if (rows <= 0) {
+            state.SkipWithError("no statistics");
+        }
+    }
+}
+
+void collectBare(benchmark::State& state, const char* from, const char* to) {
+    for (auto _ : state) {
+        std::vector<BareRow> rows;
+        state.SetIterationTime(secondsOf([&] {
+            rows = readBare(QStringLiteral("dw_bill_collect"),
+                            {{"dt1", from}, {"dt2", to}, {"bttype", "02"}});
+        }));
+        state.counters["rows"] = double(rows.size());
+    }
+}
+
+void BM_CollectMonthSystem(benchmark::State& state) {
+    collectSystem(state, "2026-03-01", "2026-03-31");
+}
+void BM_CollectMonthBare(benchmark::State& state) {
+    collectBare(state, "2026-03-01", "2026-03-31");
+}
+void BM_CollectLedgerSystem(benchmark::State& state) {
+    collectSystem(state, "2026-01-01", "2026-12-31");
+}
+void BM_CollectLedgerBare(benchmark::State& state) {
+    collectBare(state, "2026-01-01", "2026-12-31");
+}
+
+// The posted-bill query as it opens: every posted bill, latest first.
+void BM_QuerySystem(benchmark::State& state) {
+    for (auto _ : state) {
+        dulo::view::DataStore ds(QStringLiteral("dw_qury_bill"));
+        ds.setTransObject(*tx);
+        int rows = 0;
+        state.SetIterationTime(secondsOf([&] {
+            rows = ds.retrieve();
+            (void)ds.setSort(QStringLiteral("bi_date D"));
+            (void)ds.sort();
+        }));
+        state.counters["rows"] = rows;
+        if (rows <= 0) {
+            state.SkipWithError("no posted bills");
+        }
+    }
+}
+
+void BM_QueryBare(benchmark::State& state) {
+    for (auto _ : state) {
+        std::vector<BareRow> rows;
+        state.SetIterationTime(
+            secondsOf([&] { rows = readBare(QStringLiteral("dw_qury_bill"), {}); }));
+        state.counters["rows"] = double(rows.size());
+    }
+}
+
 BENCHMARK(BM_PostBare)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(BM_PostSystem)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(BM_ReverseBare)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(BM_ReverseSystem)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_QueryBare)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_QuerySystem)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_CollectMonthBare)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_CollectMonthSystem)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_CollectLedgerBare)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_CollectLedgerSystem)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 // Keeps the time per iteration of every run of each benchmark; with repetitions the ratio is
 // taken between the medians.
@@ -456,20 +586,23 @@ int main(int argc, char** argv) {
     const Goal goals[] = {
         {"posting / bare statements", "BM_PostSystem", "BM_PostBare", 3},
         {"reverse posting / bare statements", "BM_ReverseSystem", "BM_ReverseBare", 3},
+        {"posted-bill query / straight read", "BM_QuerySystem", "BM_QueryBare", 3},
+        {"statistics, a month / straight read", "BM_CollectMonthSystem", "BM_CollectMonthBare", 3},
+        {"statistics, all / straight read", "BM_CollectLedgerSystem", "BM_CollectLedgerBare", 3},
     };
     bool met = true;
 #ifndef NDEBUG
     printf(
         "\nnote: not a Release build (NDEBUG unset); configure with -DCMAKE_BUILD_TYPE=Release\n");
 #endif
-    printf("\n%-36s %10s %10s %8s %8s\n", "ratio (1,000 lines)", "system", "bare", "value", "goal");
+    printf("\n%-38s %10s %10s %8s %8s\n", "ratio", "system", "bare", "value", "goal");
     for (const Goal& g : goals) {
         const double a = recorder.median(g.system);
         const double b = recorder.median(g.bare);
         const double r = b > 0 ? a / b : 0.0;
         const bool ok = r > 0 && r <= g.limit;
         met = met && ok;
-        printf("%-36s %8.1fms %8.1fms %7.2fx %7.0fx %s\n", g.what, a, b, r, g.limit,
+        printf("%-38s %8.1fms %8.1fms %7.2fx %7.0fx %s\n", g.what, a, b, r, g.limit,
                ok ? "ok" : "MISSED");
     }
     benchmark::Shutdown();
