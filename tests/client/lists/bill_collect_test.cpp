@@ -94,6 +94,7 @@ TEST_F(BillCollect, RefreshReadsTheFieldsPeriodAndKindAndDropsTheKeyword) {
         {"2026-01-06", "2026-02-10", {0, 1, 3}},  // both ends belong to the period
         {"2026-01-05", "2026-01-05", {2, 4}},
         {"2026-02-11", "2026-01-01", {}},  // a start after the end
+        {"", "2026-01-05", {2, 4}},  // a start that is no date reads as 1900-01-01
         {"2026-01-01", "2026-12-31", {0, 1, 2, 3, 4}},
     };
     for (const Case& c : cases) {
