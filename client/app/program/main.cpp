@@ -7,6 +7,7 @@
 #include "client/app/window_catalog.h"
 #include "client/bills/bills_windows.h"
 #include "client/codes/codes_windows.h"
+#include "client/lists/lists_windows.h"
 #include "client/lists/w_bill_collect.h"
 #include "client/menu/m_main_menu.h"
 #include "client/stock/stock_windows.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     dulo::client::registerCodesWindows(dulo.windows());
     dulo::client::registerStockWindows(dulo.windows());
     dulo::client::registerBillWindows(dulo.windows());
+    dulo::client::registerListWindows(dulo.windows());
     dulo::client::registerAdminWindows(dulo.windows());
     dulo::client::registerBillCollect(dulo.windows());
     return dulo.run();

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 
 #include "runtime/ui/controls.h"
@@ -286,6 +287,19 @@ void Driver::chooseCell(DataWindow& dw, int row, const QString& column, const QS
 
 void Driver::doubleClickHeading(DataWindow& dw, const QString& column) {
     activate(dw);
+    if (dw->definition().presentation.style != view::Style::Grid) {
+        // Tabular and freeform: the heading is the text object `<column>_t` of the header band,
+        // standing where the view places it.
+        const view::ViewObject* o = dw->definition().object(column + QStringLiteral("_t"));
+        if (!o || o->band.kind != view::BandKind::Header) {
+            ADD_FAILURE() << "no heading for " << column.toStdString();
+            return;
+        }
+        const QRect r = toPixels({o->x, o->y, o->width, o->height})
+                            .translated(-dw.horizontalScrollBar()->value(), 0);
+        QTest::mouseDClick(dw.viewport(), Qt::LeftButton, {}, r.center());
+        return;
+    }
     const QRect r = dw.cellRect(0, column);
     if (r.isEmpty()) {
         ADD_FAILURE() << "no heading for " << column.toStdString();

@@ -106,6 +106,7 @@ class Driver : public DialogScript {
     void typeCell(DataWindow& dw, int row, const QString& column, const QString& text);
     // Chooses the entry showing `display` in the drop-down of a cell, then presses Tab.
     void chooseCell(DataWindow& dw, int row, const QString& column, const QString& display);
+    // The heading of a grid column, or the header band's text `<column>_t` of another view.
     void doubleClickHeading(DataWindow& dw, const QString& column);
 
     // --- boxes and response windows ------------------------------------------------------

@@ -1,0 +1,193 @@
+#include "client/lists/w_qury_bill.h"
+
+#include "client/app/application.h"
+#include "client/lists/lists_support.h"
+#include "runtime/ui/messagebox.h"
+#include "runtime/view/expression.h"
+
+namespace dulo::client {
+
+namespace {
+const QString kAll = QStringLiteral("全部单据");
+
+// Fills a list with "全部单据" and then the column's texts, row by row, and shows the first item.
+void fillChoices(ui::DropDownListBox& list, view::DataStore& source, const char* column) {
+    list.reset();
+    list.addItem(kAll);
+    for (int row = 1; row <= source.rowCount(); ++row) {
+        const QString text = source.getItemString(row, column);
+        if (!text.isNull()) {
+            list.addItem(text);
+        }
+    }
+    (void)list.selectItem(1);
+}
+}  // namespace
+
+w_qury_bill::w_qury_bill()
+    : Window({.kind = ui::WindowKind::Response,
+              .title = QStringLiteral("过帐单据查询  双击标题栏可对此栏进行排序"),
+              .width = 2935,
+              .height = 1332,
+              .centered = true,
+              .font = {QStringLiteral("宋体"), 10}}) {
+    dw_2.setVisible(false);
+    dw_3.setVisible(false);
+    for (ui::DropDownListBox* list : {&ddlb_1, &ddlb_2, &ddlb_3}) {
+        list->setTextColor(QColor(255, 255, 0));
+        list->setBackgroundColor(QColor(0, 128, 0));
+    }
+    connect(&ddlb_1, &ui::DropDownListBox::selectionchanged, this,
+            &w_qury_bill::ddlb_1_selectionchanged);
+    connect(&ddlb_2, &ui::DropDownListBox::selectionchanged, this,
+            &w_qury_bill::ddlb_23_selectionchanged);
+    connect(&ddlb_3, &ui::DropDownListBox::selectionchanged, this,
+            &w_qury_bill::ddlb_23_selectionchanged);
+    connect(&cb_1, &ui::Button::clicked, this, &w_qury_bill::cb_1_clicked);
+    connect(&dw_1, &ui::DataWindow::rowfocuschanged, this, &w_qury_bill::dw_1_rowfocuschanged);
+    connect(&dw_1, &ui::DataWindow::doubleclicked, this, &w_qury_bill::dw_1_doubleclicked);
+}
+
+void w_qury_bill::open() {
+    db::Transaction& sqlca = app().sqlca;
+    ds_btname.setTransObject(sqlca);
+    (void)ds_btname.retrieve();
+    fillChoices(ddlb_1, ds_btname, "bt_name");
+    dw_2->setTransObject(sqlca);
+    (void)dw_2->retrieve();
+    fillChoices(ddlb_2, dw_2.store(), "yymm");
+    dw_3->setTransObject(sqlca);
+    (void)dw_3->retrieve();
+    fillChoices(ddlb_3, dw_3.store(), "dept");
+
+    dw_1->setTransObject(sqlca);
+    (void)dw_1->retrieve();
+    (void)dw_1->setSort(QStringLiteral("bi_date D"));
+    (void)dw_1->sort();
+    fillBlankRows(dw_1.store());
+}
+
+void w_qury_bill::wf_apply_selection() {
+    // What the operator chose goes in as quoted literals only: a quote in a department
+    // filters literally and never changes the condition.
+    QStringList conditions;
+    if (ddlb_1.text() != kAll) {
+        conditions << QStringLiteral("bt_name=") + view::quoteLiteral(ddlb_1.text());
+    }
+    if (ddlb_2.text() != kAll) {
+        conditions << QStringLiteral("left(string(bi_date,'yyyy-mm-dd'),7)=") +
+                          view::quoteLiteral(ddlb_2.text());
+    }
+    if (ddlb_3.text() != kAll) {
+        conditions << QStringLiteral("bi_dept=") + view::quoteLiteral(ddlb_3.text());
+    }
+    // Blank rows pass every selection, so that they stay at the foot of the list.
+    const QString filter = conditions.isEmpty()
+                               ? QString()
+                               : QLatin1Char('(') + conditions.join(QStringLiteral(" and ")) +
+                                     QStringLiteral(") or isnull(bt_name)");
+    (void)dw_1->setFilter(filter);
+    (void)dw_1->filter();
+}
+
+void w_qury_bill::ddlb_1_selectionchanged(int) {
+    dw_1.setRedraw(false);
+    (void)dw_1->retrieve();
+    (void)ddlb_2.selectItem(1);
+    (void)ddlb_3.selectItem(1);
+    wf_apply_selection();
+    fillBlankRows(dw_1.store());
+    dw_1.setRedraw(true);
+}
+
+void w_qury_bill::ddlb_23_selectionchanged(int index) {
+    dw_1.setRedraw(false);
+    if (index <= 1) {
+        // Back to every month or department: read anew, then the other lists' choices.
+        (void)dw_1->retrieve();
+    }
+    wf_apply_selection();
+    fillBlankRows(dw_1.store());
+    dw_1.setRedraw(true);
+}
+
+void w_qury_bill::cb_1_clicked() {
+    ui::close(this);
+}
+
+void w_qury_bill::dw_1_rowfocuschanged(int row) {
+    if (isBillRow(dw_1.store(), row)) {
+        il_bill_row = row;
+        return;
+    }
+    // A blank row does not become current: the last bill row stays.
+    if (row >= 1 && isBillRow(dw_1.store(), il_bill_row)) {
+        (void)dw_1.setRow(il_bill_row);
+    }
+}
+
+void w_qury_bill::dw_1_doubleclicked(int row, const QString& objectName,
+                                     const QString& objectType) {
+    if (objectType == QLatin1String("text")) {
+        // A heading: read anew (the selection in force stays) and sort on its key, highest
+        // first. The kind heading sorts by the kind code, the store heading by the store code.
+        const QString column = objectName.left(objectName.size() - 2);
+        const QString key = column == QLatin1String("bt_name") ? QStringLiteral("bt_id") : column;
+        rereadSorted(dw_1, {}, key);
+        return;
+    }
+    if (!isBillRow(dw_1.store(), row)) {
+        return;  // a blank row, or no row at all
+    }
+    const QString curr_btid = dw_1->getItemString(row, "bt_id");
+    const QString curr_bino = dw_1->getItemString(row, "bi_no");
+    if (!wf_copy_back(curr_bino)) {
+        ui::messageBox(QStringLiteral("提示"), QStringLiteral("在提取单据数据时产生错误"));
+        return;
+    }
+    openInBillWindow(curr_btid + curr_bino + QLatin1Char('q'), this);
+}
+
+bool w_qury_bill::wf_copy_back(const QString& curr_bino) {
+    // The copy, its lines and the mark stand or fall together: a bill marked 3 always has its
+    // copy, and a failure leaves the posted bill listed as it was. Only a bill still posted
+    // (status 1) is taken, so two clients never view one bill at once.
+    db::Transaction& sqlca = app().sqlca;
+    long merror = 0;
+    sqlca.setAutoCommit(false);
+    if (sqlca.execute(
+            QStringLiteral("INSERT INTO curr_bill (bi_date, bi_dept, bi_handle, bi_master, bi_no, "
+                           "bi_operator, bi_rmk, bi_status, bt_id, sc_deptid, sc_handle, sc_id, "
+                           "sc_master) SELECT bi_date, bi_dept, bi_handle, bi_master, bi_no, "
+                           "bi_operator, bi_rmk, bi_status, bt_id, sc_deptid, sc_handle, sc_id, "
+                           "sc_master FROM bill WHERE bi_no = ? AND bi_status = 1"),
+            {curr_bino}) < 0 ||
+        sqlca.sqlNRows() != 1) {
+        merror = -1;
+    }
+    if (merror == 0 &&
+        sqlca.execute(QStringLiteral("INSERT INTO curr_bill_detail (bd_fj1, bd_fj2, bd_item, "
+                                     "bd_qntty, bd_rmk, bd_units, bd_uprice, bi_no, mtrl_id) "
+                                     "SELECT bd_fj1, bd_fj2, bd_item, bd_qntty, bd_rmk, bd_units, "
+                                     "bd_uprice, bi_no, mtrl_id FROM bill_detail WHERE bi_no = ?"),
+                      {curr_bino}) < 0) {
+        merror = -1;
+    }
+    if (merror == 0 &&
+        (sqlca.execute(
+             QStringLiteral("UPDATE bill SET bi_status = 3 WHERE bi_no = ? AND bi_status = 1"),
+             {curr_bino}) < 0 ||
+         sqlca.sqlNRows() != 1)) {
+        merror = -1;
+    }
+    if (merror == 0 && sqlca.commit() < 0) {
+        merror = -1;
+    }
+    if (merror < 0) {
+        (void)sqlca.rollback();
+    }
+    sqlca.setAutoCommit(true);
+    return merror == 0;
+}
+
+}  // namespace dulo::client
