@@ -49,6 +49,24 @@ class PostedQuery : public ListsDatabase {
                       {bino});
         return out;
     }
+    // A trigger that refuses every new current line, in the engine's own trigger language.
+    static void refuseLines(db::Transaction& t) {
+        if (t.execute("CREATE TRIGGER no_lines BEFORE INSERT ON curr_bill_detail "
+                      "BEGIN SELECT RAISE(ABORT, 'no lines'); END") == 0) {
+            return;
+        }
+        ASSERT_EQ(t.execute("CREATE OR REPLACE FUNCTION no_lines() RETURNS trigger AS "
+                            "$$ BEGIN RAISE EXCEPTION 'no lines'; END $$ LANGUAGE plpgsql"),
+                  0);
+        ASSERT_EQ(t.execute("CREATE TRIGGER no_lines BEFORE INSERT ON curr_bill_detail "
+                            "FOR EACH ROW EXECUTE FUNCTION no_lines()"),
+                  0);
+    }
+    static void allowLines(db::Transaction& t) {
+        if (t.execute("DROP TRIGGER IF EXISTS no_lines") != 0) {
+            (void)t.execute("DROP TRIGGER IF EXISTS no_lines ON curr_bill_detail");
+        }
+    }
     int rowOf(w_qury_bill& w, const char* bino) {
         return numbers(w.dw_1).indexOf(QString::fromLatin1(bino)) + 1;
     }
@@ -324,18 +342,13 @@ TEST_F(PostedQuery, ACopyThatCannotBeMadeChangesNothingAndSaysSo) {
                        0);
          }},
         // The header goes in, the lines cannot: the copy's header must not stay.
-        {"a line cannot be copied",
-         [](db::Transaction& other) {
-             ASSERT_EQ(other.execute("CREATE TRIGGER no_lines BEFORE INSERT ON curr_bill_detail "
-                                     "BEGIN SELECT RAISE(ABORT, 'no lines'); END"),
-                       0);
-         }},
+        {"a line cannot be copied", [](db::Transaction& other) { refuseLines(other); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         exec("DELETE FROM curr_bill");
         exec("DELETE FROM bill");
-        exec("DROP TRIGGER IF EXISTS no_lines");
+        allowLines(tx);
         addBills();
         setNextBino("01", "0100000010");
         ui::testing::Driver d;
@@ -360,7 +373,7 @@ TEST_F(PostedQuery, ACopyThatCannotBeMadeChangesNothingAndSaysSo) {
         EXPECT_TRUE(tx.autoCommit());
 
         // The next bill is taken as usual.
-        exec("DROP TRIGGER IF EXISTS no_lines");
+        allowLines(tx);
         d.clearBoxes();
         d.doubleClickCell(w->dw_1, rowOf(*w, "0100000002"), "bi_no");
         EXPECT_TRUE(d.boxes().empty());
