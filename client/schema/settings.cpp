@@ -13,6 +13,11 @@ const QString kDbPassword = QStringLiteral("dulo/dbpassword");
 const QString kRuntimeUrl = QStringLiteral("dulo/runtime_url");
 const QString kRuntimeFolder1 = QStringLiteral("dulo/runtime_folder1");
 const QString kRuntimeFolder2 = QStringLiteral("dulo/runtime_folder2");
+const QString kEngine = QStringLiteral("dulo/engine");
+const QString kServerHost = QStringLiteral("dulo/server_host");
+const QString kServerPort = QStringLiteral("dulo/server_port");
+const QString kServerDatabase = QStringLiteral("dulo/server_database");
+const QString kServerUser = QStringLiteral("dulo/server_user");
 
 QString defaultAppClass() {
     return QStringLiteral("单机版");
@@ -42,6 +47,40 @@ QString Settings::databasePassword() const {
 
 QString Settings::runtimeDownloadUrl() const {
     return ini_.value(kRuntimeUrl, QStringLiteral(""));
+}
+
+Settings::Engine Settings::engine() const {
+    const QString v = ini_.value(kEngine, QString()).trimmed();
+    return v.compare(QLatin1String("server"), Qt::CaseInsensitive) == 0 ? Engine::Server
+                                                                        : Engine::Embedded;
+}
+
+ServerSettings Settings::server() const {
+    ServerSettings server;
+    server.host = ini_.value(kServerHost, QString()).trimmed();
+    const QString port = ini_.value(kServerPort, QString()).trimmed();
+    if (!port.isEmpty()) {
+        bool ok = false;
+        const int n = port.toInt(&ok);
+        server.port = ok && n > 0 && n < 65536 ? n : 0;
+    }
+    const QString database = ini_.value(kServerDatabase, QString()).trimmed();
+    if (!database.isEmpty()) {
+        server.database = database;
+    }
+    server.user = ini_.value(kServerUser, QString()).trimmed();
+    server.password = databasePassword();
+    return server;
+}
+
+bool Settings::writeServer(const QString& folder, const ServerSettings& server) {
+    return sys::Settings(iniPath(folder))
+        .write({{kEngine, QStringLiteral("server")},
+                {kServerHost, server.host},
+                {kServerPort, QString::number(server.port)},
+                {kServerDatabase, server.database},
+                {kServerUser, server.user},
+                {kDbPassword, server.password}});
 }
 
 QStringList Settings::runtimeFolders() const {

@@ -10,8 +10,21 @@
 
 namespace dulo::schema {
 
+// Where the network edition's database server is. The password is the database password
+// above (`dbpassword`); it is never written to a log or shown.
+struct ServerSettings {
+    QString host;
+    int port = 5432;  // 0 when the setting is no port number
+    QString database = QStringLiteral("dulo");
+    QString user;
+    QString password;
+};
+
 class Settings {
   public:
+    // The embedded database file (the default) or the network edition's server.
+    enum class Engine { Embedded, Server };
+
     // Reads `dulo.ini` of `folder` (the current folder when empty).
     explicit Settings(const QString& folder = QString());
 
@@ -19,6 +32,10 @@ class Settings {
     [[nodiscard]] QString appClass() const;            // gc_appclass; "单机版" when none is set
     [[nodiscard]] QString databasePassword() const;    // PWD of the connect string; "" by default
     [[nodiscard]] QString runtimeDownloadUrl() const;  // shown when a runtime folder is missing
+    // `engine` = "server" selects the server; absent, empty or "embedded" the file dulo.db.
+    [[nodiscard]] Engine engine() const;
+    // server_host, server_port (5432), server_database ("dulo"), server_user, and dbpassword.
+    [[nodiscard]] ServerSettings server() const;
     // The two folders the start-up tests. By default the folders of the Qt plugins that the
     // program cannot run without: the SQL drivers (the database engine's runtime) and the
     // window-system platforms (the window runtime).
@@ -29,6 +46,9 @@ class Settings {
     // Writes a settings file with every key at its default; false when it cannot be written.
     [[nodiscard]] static bool writeDefaults(const QString& folder);
     [[nodiscard]] static QStringList defaultRuntimeFolders();
+    // Selects the server edition in the settings of `folder` and writes where its server is;
+    // every other key is kept. False when the file cannot be written.
+    [[nodiscard]] static bool writeServer(const QString& folder, const ServerSettings& server);
 
     static constexpr const char* kFileName = "dulo.ini";
 
