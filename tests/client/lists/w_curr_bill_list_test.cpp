@@ -154,5 +154,20 @@ TEST_F(PendingList, AnOpenBillWindowHandsItsBillBackFirst) {
     EXPECT_TRUE(d.boxes().empty());
 }
 
+// Two clients choose one pending bill: the one that comes second is told, and the bill stays
+// with the first.
+TEST_F(PendingList, ABillTakenByAnotherClientMeanwhileIsNotTakenTwice) {
+    addBills();
+    ui::testing::Driver d;
+    auto* w = d.open<w_curr_bill_list>();
+    auto other = secondClient();
+    ASSERT_EQ(other->execute("UPDATE curr_bill SET bi_status = 1 WHERE bi_no = '0200000001'"), 0);
+    d.answerBoxes({1});
+    d.doubleClickCell(w->dw_1, numbers(w->dw_1).indexOf("0200000001") + 1, "bi_no");
+    EXPECT_EQ(boxTexts(d), QStringList({"提示/此单据已被打开或已不存在,无法编辑"}));
+    EXPECT_EQ(ui::findWindow<w_public_bill>(), nullptr);
+    EXPECT_EQ(billStatus("curr_bill", "0200000001"), QStringList({"1"}));
+}
+
 }  // namespace
 }  // namespace dulo::client::testing
