@@ -488,19 +488,6 @@ void BM_CollectLedgerBare(benchmark::State& state) {
     collectBare(state, "2026-01-01", "2026-12-31");
 }
 
-// The posted-bill query's list, for a build whose client has no such view yet.
-const char* const kQueryView = R"json({
-  "name": "dw_qury_bill",
-  "sql": "SELECT b.bi_no, b.bi_date, t.bt_name, b.sc_id, b.bt_id, b.bi_rmk, b.bi_status, b.bi_dept FROM bill b JOIN bill_type t ON t.bt_id = b.bt_id WHERE b.bi_status = 1",
-  "readonly": true,
-  "columns": [
-    {"name": "bi_no", "type": "char(10)"}, {"name": "bi_date", "type": "date"},
-    {"name": "bt_name", "type": "char(10)"}, {"name": "sc_id", "type": "char(3)"},
-    {"name": "bt_id", "type": "char(2)"}, {"name": "bi_rmk", "type": "char(30)"},
-    {"name": "bill_bi_status", "type": "long"}, {"name": "bi_dept", "type": "char(30)"}
-  ]
-})json";
-
 // The posted-bill query as it opens: every posted bill, latest first.
 void BM_QuerySystem(benchmark::State& state) {
     for (auto _ : state) {
@@ -587,14 +574,6 @@ int main(int argc, char** argv) {
     exec(raw, "PRAGMA foreign_keys = ON");
     bare.prepare();
 
-    if (!dulo::view::ViewDefinition::byName(QStringLiteral("dw_qury_bill"))) {
-        const auto query = dulo::view::ViewDefinition::fromJson(kQueryView);
-        if (!query) {
-            fprintf(stderr, "the query's view does not read\n");
-            return 1;
-        }
-        dulo::view::ViewDefinition::registerView(*query);
-    }
     benchmark::Initialize(&argc, argv);
     Recorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
