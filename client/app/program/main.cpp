@@ -10,6 +10,7 @@
 #include "client/lists/lists_windows.h"
 #include "client/lists/w_bill_collect.h"
 #include "client/menu/m_main_menu.h"
+#include "client/products/products_windows.h"
 #include "client/stock/stock_windows.h"
 
 namespace {
@@ -31,5 +32,6 @@ int main(int argc, char** argv) {
     dulo::client::registerListWindows(dulo.windows());
     dulo::client::registerAdminWindows(dulo.windows());
     dulo::client::registerBillCollect(dulo.windows());
+    dulo::client::registerProductWindows(dulo.windows());
     return dulo.run();
 }

@@ -47,21 +47,6 @@ class BillDatabase : public CodesDatabase {
     }
     // The headers of curr_bill as "bi_no|bi_status".
     QStringList headers() { return rows("SELECT bi_no, bi_status FROM curr_bill ORDER BY bi_no"); }
-    // Every row of a query with host values as one line of "|"-joined values; with `named`,
-    // each value as "column=value".
-    QStringList select(const QString& sql, const db::Values& values, bool named = false) {
-        QStringList out;
-        tx.select(sql, values, [&](const db::Row& r) {
-            QStringList f;
-            for (int c = 0; c < r.columnCount(); ++c) {
-                const QString v = r.isNull(c) ? QStringLiteral("<null>") : r.raw(c).toString();
-                f << (named ? r.columnName(c) + QLatin1Char('=') + v : v);
-            }
-            out << f.join(QLatin1Char('|'));
-            return true;
-        });
-        return out;
-    }
     // The saved lines of a bill as "item|goods|units|quantity|price".
     QStringList lines(const QString& bino) {
         return select(QStringLiteral("SELECT bd_item, mtrl_id, bd_units, bd_qntty, bd_uprice FROM "

@@ -63,23 +63,28 @@ class CodesDatabase : public dulo::testing::DeliveredFolder {
         return tx.selectInto(sql, values, {&v}) == 0 ? v : QVariant();
     }
 
-    qint64 count(const QString& table) {
-        return value(QStringLiteral("SELECT count(*) FROM ") + table).toLongLong();
-    }
-
-    // Every row of a query as one line of tab-joined values, for whole-table comparisons.
-    QStringList rows(const QString& sql) {
+    // Every row of a query with host values as one line of "|"-joined values; with `named`,
+    // each value as "column=value".
+    QStringList select(const QString& sql, const db::Values& values, bool named = false) {
         QStringList out;
-        tx.select(sql, {}, [&](const db::Row& r) {
-            QStringList fields;
+        tx.select(sql, values, [&](const db::Row& r) {
+            QStringList f;
             for (int c = 0; c < r.columnCount(); ++c) {
-                fields << (r.isNull(c) ? QStringLiteral("<null>") : r.raw(c).toString());
+                const QString v = r.isNull(c) ? QStringLiteral("<null>") : r.raw(c).toString();
+                f << (named ? r.columnName(c) + QLatin1Char('=') + v : v);
             }
-            out << fields.join(QLatin1Char('|'));
+            out << f.join(QLatin1Char('|'));
             return true;
         });
         return out;
     }
+
+    qint64 count(const QString& table) {
+        return value(QStringLiteral("SELECT count(*) FROM ") + table).toLongLong();
+    }
+
+    // Every row of a query as one line of "|"-joined values, for whole-table comparisons.
+    QStringList rows(const QString& sql) { return select(sql, {}); }
 
     // The tree as indented lines "label [data] picture" with " +" for the has-children mark.
     static QStringList treeOf(const ui::TreeView& tv) {

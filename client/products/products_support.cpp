@@ -1,0 +1,37 @@
+#include "client/products/products_support.h"
+
+#include "client/app/application.h"
+#include "runtime/ui/messagebox.h"
+#include "runtime/view/datastore.h"
+
+namespace dulo::client {
+
+bool goodsWithUnit(const QString& code, const QString& notFound, const QString& noUnit) {
+    db::Transaction& sqlca = app().sqlca;
+    qint64 goods = 0;
+    (void)sqlca.selectInto(
+        QStringLiteral("SELECT count(mtrl_id) FROM mtrl_coding WHERE mtrl_id = ?"), {code},
+        {&goods});
+    if (goods == 0) {
+        ui::messageBox(QStringLiteral("提示"), notFound);
+        return false;
+    }
+    QString units;
+    (void)sqlca.selectInto(QStringLiteral("SELECT mtrl_units FROM mtrl_coding WHERE mtrl_id = ?"),
+                           {code}, {&units});
+    if (units.isEmpty()) {
+        ui::messageBox(QStringLiteral("提示"), noUnit);
+        return false;
+    }
+    return true;
+}
+
+void discardBlankRows(view::DataStore& dw, const QString& keyColumn) {
+    for (int r = dw.rowCount(); r >= 1; --r) {
+        if (dw.getItem(r, keyColumn).isNull()) {
+            (void)dw.rowsDiscard(r, r);
+        }
+    }
+}
+
+}  // namespace dulo::client
