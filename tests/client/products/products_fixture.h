@@ -91,6 +91,30 @@ class ProductsDatabase : public StockDatabase {
         }
         return 0;
     }
+    // A row trigger in the engine's own language: for each row of `event` ("BEFORE INSERT",
+    // "BEFORE UPDATE OF x") on `table` that meets `condition` (over NEW), runs `statement`, or
+    // refuses the row when there is none. Stands for another client's or the database's doing.
+    void addTrigger(const QString& name, const QString& event, const QString& table,
+                    const QString& condition, const QString& statement = {}) {
+        const QString head = QStringLiteral("CREATE TRIGGER %1 %2 ON %3 ").arg(name, event, table);
+        const QString refuse = QStringLiteral("SELECT RAISE(ABORT, 'refused')");
+        if (tx.execute(head + QStringLiteral("WHEN %1 BEGIN %2; END")
+                                  .arg(condition, statement.isEmpty() ? refuse : statement)) == 0) {
+            return;
+        }
+        exec(QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger AS $$ BEGIN %2; "
+                            "RETURN NEW; END $$ LANGUAGE plpgsql")
+                 .arg(name, statement.isEmpty() ? QStringLiteral("RAISE EXCEPTION 'refused'")
+                                                : statement));
+        exec(head +
+             QStringLiteral("FOR EACH ROW WHEN (%1) EXECUTE FUNCTION %2()").arg(condition, name));
+    }
+    void dropTrigger(const QString& name, const QString& table) {
+        if (tx.execute(QStringLiteral("DROP TRIGGER ") + name) != 0) {
+            exec(QStringLiteral("DROP TRIGGER %1 ON %2").arg(name, table));
+        }
+    }
+
     // OK to each of the next `n` boxes.
     static void answerOk(ui::testing::Driver& d, qsizetype n) {
         for (qsizetype i = 0; i < n; ++i) {

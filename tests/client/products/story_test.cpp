@@ -1,9 +1,10 @@
 // A planner's afternoon: a new product, its composition typed in, the materials of a batch of
-// 250 turned into a pending goods-received bill, which the pending bills list and the bill
-// window opens ready to post, and posts into stock.
+// 250 turned into a pending goods-received bill, which the pending bill list opens in the bill
+// window ready to post, and which posts into stock.
 
 #include "client/bills/posting.h"
 #include "client/bills/w_public_bill.h"
+#include "client/lists/w_curr_bill_list.h"
 #include "client/products/w_prd_detail.h"
 #include "client/products/w_prd_list.h"
 #include "client/products/w_prd_mtrl_cmpt.h"
@@ -62,9 +63,20 @@ TEST_F(PlannersStory, ACompositionBecomesAPendingBillThatPosts) {
     ui::close(quota);
     ASSERT_EQ(pendingOf(QStringLiteral("张三")), QStringList({"0100000031"}));
 
-    // Opened from the pending list: kind and number.
-    auto* bill = d.openSheet<w_public_bill>(QStringLiteral("010100000031"), nullptr);
+    // The operator's pending list shows it; a double-click opens it in the bill window.
+    auto* pending = d.open<w_curr_bill_list>();
+    ASSERT_NE(pending, nullptr);
+    int row = 0;
+    for (int r = 1; r <= pending->dw_1->rowCount(); ++r) {
+        if (pending->dw_1->getItemString(r, QStringLiteral("bi_no")) == "0100000031") {
+            row = r;
+        }
+    }
+    ASSERT_GT(row, 0);
+    d.doubleClickCell(pending->dw_1, row, QStringLiteral("bi_no"));
+    auto* bill = ui::findWindow<w_public_bill>();
     ASSERT_NE(bill, nullptr);
+    EXPECT_TRUE(bill->wf_edit_mode());
     EXPECT_EQ(bill->curr_bino, QStringLiteral("0100000031"));
     EXPECT_EQ(value("SELECT bi_status FROM curr_bill WHERE bi_no = '0100000031'").toInt(), 1);
     EXPECT_EQ(

@@ -194,16 +194,15 @@ TEST_F(Composition, AFailedSaveReadsTheSavedLinesAgain) {
     ui::testing::Driver d;
     auto* w = d.open<w_prd_detail>(QStringLiteral("P00001"));
     // Another client saves the same material between the check and the save.
-    for (const char* op : {"INSERT", "UPDATE"}) {
-        exec(QStringLiteral("CREATE TRIGGER other_client_%1 BEFORE %1 ON product_detail WHEN "
-                            "NEW.mtrl_id = 'A00002' BEGIN SELECT RAISE(ABORT, 'taken'); END")
-                 .arg(QString::fromLatin1(op)));
+    for (const char* event : {"INSERT", "UPDATE"}) {
+        addTrigger(QStringLiteral("other_client_") + event, QStringLiteral("BEFORE ") + event,
+                   "product_detail", "NEW.mtrl_id = 'A00002'");
     }
     d.answerBoxes({1, 1});
     d.typeCell(w->dw_1, firstBlank(*w), kMaterial, QStringLiteral("A00002"));
     d.typeCell(w->dw_1, rowOf(*w, "A00001"), kMaterial, QStringLiteral("A00002"));
-    exec("DROP TRIGGER other_client_INSERT");
-    exec("DROP TRIGGER other_client_UPDATE");
+    dropTrigger("other_client_INSERT", "product_detail");
+    dropTrigger("other_client_UPDATE", "product_detail");
     EXPECT_EQ(boxTexts(d), QStringList({kFailed, kFailed}));
     EXPECT_EQ(shown(*w), QStringList({"A00001|圆钢|φ20|根|2"}));
     EXPECT_EQ(w->dw_1->rowCount(), 21);

@@ -129,12 +129,10 @@ TEST_F(ProductList, AFailedSaveLeavesTheListAsSavedWithTwentyBlankRows) {
     ui::testing::Driver d;
     auto* w = d.open<w_prd_list>();
     // Another client saves the same product between the checks and the save.
-    exec(
-        "CREATE TRIGGER other_client BEFORE INSERT ON product WHEN NEW.prd_id = 'P00002' "
-        "BEGIN SELECT RAISE(ABORT, 'taken'); END");
+    addTrigger("other_client", "BEFORE INSERT", "product", "NEW.prd_id = 'P00002'");
     d.answerBoxes({1});
     d.typeCell(w->dw_1, firstBlank(*w), kCode, QStringLiteral("P00002"));
-    exec("DROP TRIGGER other_client");
+    dropTrigger("other_client", "product");
     EXPECT_EQ(boxTexts(d), QStringList({kExists}));
     EXPECT_EQ(shown(*w), QStringList({"P00001|机床|C6140|台"}));
     EXPECT_EQ(w->dw_1->rowCount(), 21);

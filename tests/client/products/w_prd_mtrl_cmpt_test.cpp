@@ -269,37 +269,42 @@ TEST_F(MaterialQuota, AFailedStepLeavesNothingWrittenAndTheNumberWhereItWas) {
         "DEFERRABLE INITIALLY DEFERRED)");
     const QString warn =
         QStringLiteral("警告/在计算新单据编号时,产生流水号溢出错误,请与开发商联系");
+    struct Trigger {
+        const char* event;
+        const char* table;
+        const char* condition;
+        const char* statement;  // none: the row is refused
+    };
     struct Case {
         const char* label;
-        QVariant next;        // the kind's next number
-        const char* failing;  // a trigger that makes one statement fail, or none
+        QVariant next;                   // the kind's next number
+        std::optional<Trigger> failing;  // what makes one statement fail
         QStringList boxes;
     };
     const std::vector<Case> cases{
-        {"number already a current bill", "0200000005", nullptr, {kFailed}},
+        {"number already a current bill", "0200000005", std::nullopt, {kFailed}},
         // The serial that runs over also makes a number of eleven characters.
         {"serial overflow",
          "0299999999",
-         nullptr,
+         std::nullopt,
          {warn, QStringLiteral("提示/在计算下一个单据编号时产生了非法单号 02100000000"), kFailed}},
         {"no number",
          QVariant(),
-         nullptr,
+         std::nullopt,
          {QStringLiteral("提示/在计算下一个单据编号时产生了非法单号 00000001"), kFailed}},
         {"third line refused",
          "0200000011",
-         "CREATE TRIGGER failing BEFORE INSERT ON curr_bill_detail WHEN NEW.bd_item = 3 "
-         "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+         Trigger{"BEFORE INSERT", "curr_bill_detail", "NEW.bd_item = 3", nullptr},
          {kFailed}},
         {"number not moved on",
          "0200000011",
-         "CREATE TRIGGER failing BEFORE UPDATE OF bt_next_bino ON bill_type "
-         "WHEN NEW.bt_next_bino <> OLD.bt_next_bino BEGIN SELECT RAISE(ABORT, 'refused'); END",
+         Trigger{"BEFORE UPDATE OF bt_next_bino", "bill_type",
+                 "NEW.bt_next_bino <> OLD.bt_next_bino", nullptr},
          {kFailed}},
         {"commit refused",
          "0200000011",
-         "CREATE TRIGGER failing AFTER INSERT ON curr_bill "
-         "BEGIN INSERT INTO commit_check VALUES ('XX'); END",
+         Trigger{"AFTER INSERT", "curr_bill", "NEW.bt_id = '02'",
+                 "INSERT INTO commit_check VALUES ('XX')"},
          {kFailed}},
     };
     ui::testing::Driver d;
@@ -310,13 +315,15 @@ TEST_F(MaterialQuota, AFailedStepLeavesNothingWrittenAndTheNumberWhereItWas) {
         SCOPED_TRACE(c.label);
         setNextBino("02", c.next);
         if (c.failing) {
-            exec(QString::fromLatin1(c.failing));
+            addTrigger(
+                "failing", c.failing->event, c.failing->table, c.failing->condition,
+                c.failing->statement ? QString::fromLatin1(c.failing->statement) : QString());
         }
         d.clearBoxes();
         answerOk(d, c.boxes.size());
         d.click(w->cb_out_bill);
         if (c.failing) {
-            exec("DROP TRIGGER failing");
+            dropTrigger("failing", c.failing->table);
         }
         EXPECT_EQ(boxTexts(d), c.boxes);
         EXPECT_EQ(headers(), before);
