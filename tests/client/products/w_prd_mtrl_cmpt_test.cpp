@@ -3,6 +3,7 @@
 // numbering, writing and committing leaving nothing behind.
 
 #include "client/products/w_prd_mtrl_cmpt.h"
+#include "client/bills/numbering.h"
 #include "tests/client/products/products_fixture.h"
 
 namespace dulo::client::testing {
@@ -357,6 +358,39 @@ TEST_F(MaterialQuota, TheNumberIsReadWhenTheBillIsWrittenNotWhenTheWindowOpened)
     EXPECT_EQ(boxTexts(d), QStringList({kIssued}));
     EXPECT_EQ(headers(), QStringList({"0200000003|02|0|张三"}));
     EXPECT_EQ(nextBino("02"), QStringLiteral("0200000004"));
+}
+
+TEST_F(MaterialQuota, TwoClientsNeverWriteTheSameNumber) {
+    db::Transaction other;
+    other.setDbParm(QStringLiteral("ConnectString='DSN=dulo;UID=dba;PWD=sql'"));
+    other.setWorkingFolder(dir.path());
+    ASSERT_EQ(other.connect(), 0) << qPrintable(other.sqlErrText());
+    ui::testing::Driver d;
+    auto* w = d.open<w_prd_mtrl_cmpt>();
+    // The other client has taken the next issue number and not yet committed its bill: this
+    // one cannot take a number meanwhile, and says so.
+    other.setAutoCommit(false);
+    const TakenNumber theirs = takeNextBino(other, QStringLiteral("02"), QDate(2026, 12, 10));
+    ASSERT_EQ(theirs.bino, QStringLiteral("0200000001"));
+    tx.setBusyTimeout(50);
+    d.answerBoxes({1});
+    d.click(w->cb_out_bill);
+    EXPECT_EQ(boxTexts(d), QStringList({kFailed}));
+    ASSERT_EQ(other.execute("INSERT INTO curr_bill (bi_no, bt_id, bi_status, bi_operator) "
+                            "VALUES ('0200000001', '02', 0, '李四')"),
+              0);
+    ASSERT_EQ(other.commit(), 0);
+    other.setAutoCommit(true);
+    EXPECT_EQ(headers(), QStringList({"0200000001|02|0|李四"}));
+
+    // Once it has committed, this client takes the number after it.
+    d.clearBoxes();
+    d.answerBoxes({1});
+    d.click(w->cb_out_bill);
+    EXPECT_EQ(boxTexts(d), QStringList({kIssued}));
+    EXPECT_EQ(headers(), QStringList({"0200000001|02|0|李四", "0200000002|02|0|张三"}));
+    EXPECT_EQ(nextBino("02"), QStringLiteral("0200000003"));
+    (void)other.disconnect();
 }
 
 }  // namespace
