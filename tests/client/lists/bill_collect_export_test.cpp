@@ -132,6 +132,26 @@ TEST_F(BillCollectExport, SavesTheFilteredRowsAndReplacesTheFileEachTime) {
     EXPECT_EQ(rowsOf(sheet), 1) << "the heading row alone";
 }
 
+TEST_F(BillCollectExport, TypedCellsReachTheKeywordAndTheFileButNeverTheDatabase) {
+    addLedger();
+    ui::testing::Driver d;
+    auto* w = d.open<w_bill_collect>();
+    d.typeCell(w->dw_1, 1, QStringLiteral("bi_dept"), QStringLiteral("质检部"));
+    d.typeCell(w->dw_1, 3, QStringLiteral("bi_dept"), QStringLiteral("质检部"));
+    // The date and the quantity take no input.
+    EXPECT_EQ(w->dw_1->describe("bi_date.tabsequence cmp_qntty.tabsequence"), "0\n0");
+    search(d, *w, QStringLiteral("质检部"));
+    EXPECT_EQ(listed(*w), QStringList({"2026-01-20|A00003|垫圈|个|5|备件库|质检部",
+                                       "2026-01-05|A00002|螺丝|个|7|总库|质检部"}));
+    const Sheet sheet = exported(d, *w);
+    EXPECT_EQ(rowsOf(sheet), 3);
+    EXPECT_EQ(rowOf(sheet, 3, {Dept, Base}), QStringList({"t:质检部", "n:7"}));
+    EXPECT_EQ(rows("SELECT DISTINCT bi_dept FROM bill WHERE bt_id = '01' ORDER BY bi_dept"),
+              QStringList({"生产部", "车间\"一\""}));
+    d.click(w->cb_flash);
+    EXPECT_EQ(listed(*w), kKind01) << "a refresh reads the database's values again";
+}
+
 TEST_F(BillCollectExport, AFileThatCannotBeReplacedShowsTheErrorBox) {
     addLedger();
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("djtj.exl")));

@@ -7,6 +7,15 @@
 
 namespace dulo::client::testing {
 
+// The list of kind 01 over the whole ledger, as listed() reads it.
+inline const QStringList kKind01 = {
+    "2026-01-20|A00003|垫圈|个|5|备件库|车间\"一\"",
+    "2026-02-10|A00002|螺丝|个|150|备件库|生产部",
+    "2026-01-05|A00002|螺丝|个|7|总库|生产部",
+    "2026-01-20|A00001|圆钢|根|3|备件库|车间\"一\"",
+    "2026-01-05|A00001|圆钢|根|20|总库|生产部",
+};
+
 class BillCollectDatabase : public StockDatabase {
   protected:
     void SetUp() override {

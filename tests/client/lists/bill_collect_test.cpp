@@ -8,14 +8,6 @@ namespace {
 
 class BillCollect : public BillCollectDatabase {};
 
-const QStringList kKind01 = {
-    "2026-01-20|A00003|垫圈|个|5|备件库|车间\"一\"",
-    "2026-02-10|A00002|螺丝|个|150|备件库|生产部",
-    "2026-01-05|A00002|螺丝|个|7|总库|生产部",
-    "2026-01-20|A00001|圆钢|根|3|备件库|车间\"一\"",
-    "2026-01-05|A00001|圆钢|根|20|总库|生产部",
-};
-
 TEST_F(BillCollect, OpensOnKind01OverTheSpanOfEveryPostedBill) {
     addLedger();
     ui::testing::Driver d;
@@ -94,7 +86,7 @@ TEST_F(BillCollect, RefreshReadsTheFieldsPeriodAndKindAndDropsTheKeyword) {
         {"2026-01-06", "2026-02-10", {0, 1, 3}},  // both ends belong to the period
         {"2026-01-05", "2026-01-05", {2, 4}},
         {"2026-02-11", "2026-01-01", {}},  // a start after the end
-        {"", "2026-01-05", {2, 4}},  // a start that is no date reads as 1900-01-01
+        {"", "2026-01-05", {2, 4}},        // a start that is no date reads as 1900-01-01
         {"2026-01-01", "2026-12-31", {0, 1, 2, 3, 4}},
     };
     for (const Case& c : cases) {
