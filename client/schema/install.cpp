@@ -3,6 +3,7 @@
 #include "client/schema/delivered.h"
 #include "client/schema/settings.h"
 #include "runtime/sys/files.h"
+#include "runtime/sys/settings.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -11,6 +12,29 @@
 #include <openssl/rand.h>
 
 namespace dulo::schema {
+
+namespace {
+
+bool makeFolder(const QString& path, QString* error) {
+    if (!QDir().mkpath(path)) {
+        *error = QStringLiteral("Cannot make the folder %1").arg(path);
+        return false;
+    }
+    return true;
+}
+
+// An installation never touches a folder that has a database: its records would be lost or
+// left behind.
+bool holdsDatabase(const QDir& dir, QString* error) {
+    if (!QFileInfo::exists(dir.filePath(QStringLiteral("dulo.db")))) {
+        return false;
+    }
+    *error =
+        QStringLiteral("%1 already holds a database; nothing was changed").arg(dir.absolutePath());
+    return true;
+}
+
+}  // namespace
 
 QString generatePassword(int length) {
     static const char kSymbols[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -45,20 +69,25 @@ QString passwordProblem(const QString& password) {
 bool installWorkingFolder(const QString& folder, const QString& adminPassword,
                           const QString& filesFolder, QString* error) {
     const QDir dir(folder);
-    if (QFileInfo::exists(dir.filePath(QStringLiteral("dulo.db")))) {
-        *error = QStringLiteral("%1 already holds a database; nothing was changed")
-                     .arg(dir.absolutePath());
+    if (holdsDatabase(dir, error)) {
         return false;
     }
     if (const QString problem = passwordProblem(adminPassword); !problem.isEmpty()) {
         *error = problem;
         return false;
     }
-    if (!QDir().mkpath(dir.absolutePath())) {
-        *error = QStringLiteral("Cannot make the folder %1").arg(dir.absolutePath());
+    if (!makeFolder(dir.absolutePath(), error)) {
         return false;
     }
     if (!createDeliveredDatabase(folder, adminPassword, error)) {
+        return false;
+    }
+    return installClientFiles(folder, filesFolder, error);
+}
+
+bool installClientFiles(const QString& folder, const QString& filesFolder, QString* error) {
+    const QDir dir(folder);
+    if (!makeFolder(dir.absolutePath(), error)) {
         return false;
     }
     if (!QFileInfo::exists(dir.filePath(QString::fromLatin1(Settings::kFileName))) &&
@@ -80,8 +109,27 @@ bool installWorkingFolder(const QString& folder, const QString& adminPassword,
             }
         }
     }
-    if (!dir.mkpath(QStringLiteral("backup"))) {
-        *error = QStringLiteral("Cannot make the folder %1/backup").arg(dir.absolutePath());
+    return makeFolder(dir.filePath(QStringLiteral("backup")), error);
+}
+
+bool installNetworkFolder(const QString& folder, const ServerConnection& server,
+                          const QString& filesFolder, QString* error) {
+    const QDir dir(folder);
+    if (holdsDatabase(dir, error)) {
+        return false;
+    }
+    if (!installClientFiles(folder, filesFolder, error)) {
+        return false;
+    }
+    const sys::Settings ini(dir.filePath(QString::fromLatin1(Settings::kFileName)));
+    if (!ini.write({{QStringLiteral("dulo/engine"), QStringLiteral("server")},
+                    {QStringLiteral("dulo/server_host"), server.host},
+                    {QStringLiteral("dulo/server_port"), QString::number(server.port)},
+                    {QStringLiteral("dulo/server_database"), server.database},
+                    {QStringLiteral("dulo/server_user"), server.user},
+                    {QStringLiteral("dulo/dbpassword"), server.password},
+                    {QStringLiteral("dulo/appclass"), QStringLiteral("网络版")}})) {
+        *error = QStringLiteral("Cannot write the settings file in %1").arg(dir.absolutePath());
         return false;
     }
     return true;

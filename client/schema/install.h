@@ -12,10 +12,31 @@ namespace dulo::schema {
 [[nodiscard]] QString passwordProblem(const QString& password);
 
 // Makes the working folder `folder` (and the folder itself when missing): the delivered
-// database, dulo.ini with the default settings (an existing one is kept), every file below
-// `filesFolder` when that folder exists, and the empty folder backup/. Refuses a folder that
-// already has a database. False with `error` set.
+// database and the installation files (installClientFiles). Refuses a folder that already has a
+// database. False with `error` set.
 [[nodiscard]] bool installWorkingFolder(const QString& folder, const QString& adminPassword,
+                                        const QString& filesFolder, QString* error);
+
+// What every working folder holds besides the database: dulo.ini with the default settings (an
+// existing one is kept), every file below `filesFolder` when that folder exists, and the empty
+// folder backup/. Makes `folder` when it is missing. False with `error` set.
+[[nodiscard]] bool installClientFiles(const QString& folder, const QString& filesFolder,
+                                      QString* error);
+
+// The database server a network client works on, and its login.
+struct ServerConnection {
+    QString host;
+    int port = 5432;
+    QString database = QStringLiteral("dulo");
+    QString user;
+    QString password;
+};
+
+// Makes the working folder of a network client: the installation files (installClientFiles)
+// and the settings that send the client to `server` (the password kept in dulo.ini, which only
+// its owner can read). A folder installed so before gets the new server. Refuses a folder with
+// a database. False with `error` set.
+[[nodiscard]] bool installNetworkFolder(const QString& folder, const ServerConnection& server,
                                         const QString& filesFolder, QString* error);
 
 }  // namespace dulo::schema

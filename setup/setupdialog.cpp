@@ -1,0 +1,152 @@
+#include "setup/setupdialog.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "client/schema/install.h"
+#include "runtime/ui/messagebox.h"
+#include "runtime/ui/units.h"
+
+namespace dulo::setup {
+
+bool editionFromArguments(const QStringList& arguments, Edition* edition) {
+    if (arguments.isEmpty()) {
+        *edition = Edition::Standalone;
+        return true;
+    }
+    if (arguments == QStringList{QStringLiteral("c")}) {
+        *edition = Edition::Network;
+        return true;
+    }
+    return false;
+}
+
+QString defaultFilesFolder() {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("install-files"));
+}
+
+SetupDialog::SetupDialog(Edition edition, const QString& filesFolder)
+    : edition_(edition), filesFolder_(filesFolder) {
+    const bool network = edition == Edition::Network;
+    setWindowTitle(network ? QStringLiteral("安装网络版客户端")
+                           : QStringLiteral("安装单机版客户端"));
+    setFont(ui::makeFont({QStringLiteral("宋体"), 10}));
+    st_intro.setText(network ? QStringLiteral("请填写要建立的工作文件夹和数据库服务器。")
+                             : QStringLiteral("请填写要建立的工作文件夹。"));
+
+    sle_folder.setText(QDir::home().filePath(QStringLiteral("dulo")));
+    sle_folder.setMinimumWidth(280);
+    cb_browse.setText(QStringLiteral("浏览..."));
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(&sle_folder);
+    folderRow->addWidget(&cb_browse);
+
+    gb_server.setTitle(QStringLiteral("数据库服务器"));
+    em_port.setRange(1, 65535);
+    em_port.setValue(schema::ServerConnection{}.port);
+    sle_password.setEchoMode(QLineEdit::Password);
+    auto* serverForm = new QFormLayout(&gb_server);
+    serverForm->addRow(QStringLiteral("服务器地址:"), &sle_host);
+    serverForm->addRow(QStringLiteral("端口:"), &em_port);
+    serverForm->addRow(QStringLiteral("用户名:"), &sle_user);
+    serverForm->addRow(QStringLiteral("密码:"), &sle_password);
+    gb_server.setVisible(network);
+
+    cb_install.setText(QStringLiteral("安装"));
+    cb_cancel.setText(QStringLiteral("取消"));
+    cb_install.setDefault(true);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(&cb_install);
+    buttons->addWidget(&cb_cancel);
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("工作文件夹:"), folderRow);
+    auto* page = new QVBoxLayout(this);
+    page->addWidget(&st_intro);
+    page->addLayout(form);
+    if (network) {
+        page->addWidget(&gb_server);
+    }
+    page->addLayout(buttons);
+    setFixedSize(sizeHint());
+
+    connect(&cb_browse, &QPushButton::clicked, this, &SetupDialog::cb_browse_clicked);
+    connect(&cb_install, &QPushButton::clicked, this, &SetupDialog::cb_install_clicked);
+    connect(&cb_cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void SetupDialog::cb_browse_clicked() {
+    // The folder chosen is the one the working folder is made in.
+    const QString parent =
+        QFileDialog::getExistingDirectory(this, QStringLiteral("选择文件夹"), QDir::homePath());
+    if (!parent.isEmpty()) {
+        sle_folder.setText(QDir(parent).filePath(QStringLiteral("dulo")));
+    }
+}
+
+void SetupDialog::refuse(const QString& text, QWidget& field) {
+    ui::messageBox(QStringLiteral("提示"), text, ui::Icon::Exclamation);
+    field.setFocus();
+}
+
+void SetupDialog::cb_install_clicked() {
+    const bool network = edition_ == Edition::Network;
+    const QString folder = sle_folder.text().trimmed();
+    if (folder.isEmpty()) {
+        refuse(QStringLiteral("请填写要建立的工作文件夹。"), sle_folder);
+        return;
+    }
+    if (network && sle_host.text().trimmed().isEmpty()) {
+        refuse(QStringLiteral("请填写数据库服务器的地址。"), sle_host);
+        return;
+    }
+    if (network && sle_user.text().trimmed().isEmpty()) {
+        refuse(QStringLiteral("请填写数据库服务器的用户名。"), sle_user);
+        return;
+    }
+    if (!QFileInfo(filesFolder_).isDir()) {
+        ui::messageBox(QStringLiteral("警告"),
+                       QStringLiteral("找不到安装文件 %1，无法安装。").arg(filesFolder_),
+                       ui::Icon::Exclamation);
+        return;
+    }
+    const QString path = QDir(folder).absolutePath();
+    QString error;
+    QString done = QStringLiteral("工作文件夹 %1 已建立。").arg(path);
+    if (network) {
+        const schema::ServerConnection server{.host = sle_host.text().trimmed(),
+                                              .port = em_port.value(),
+                                              .user = sle_user.text().trimmed(),
+                                              .password = sle_password.text()};
+        if (!schema::installNetworkFolder(path, server, filesFolder_, &error)) {
+            ui::messageBox(QStringLiteral("警告"), QStringLiteral("安装没有完成：%1").arg(error),
+                           ui::Icon::Exclamation);
+            return;
+        }
+    } else {
+        // The administrator's first password: the one the environment gives, else a new one
+        // shown here once.
+        QString password = qEnvironmentVariable("DULO_ADMIN_PASSWORD");
+        const bool generated = password.isEmpty();
+        if (generated) {
+            password = schema::generatePassword();
+        }
+        if (!schema::installWorkingFolder(path, password, filesFolder_, &error)) {
+            ui::messageBox(QStringLiteral("警告"), QStringLiteral("安装没有完成：%1").arg(error),
+                           ui::Icon::Exclamation);
+            return;
+        }
+        if (generated) {
+            done +=
+                QStringLiteral("\n超级用户的初始密码（只显示这一次，请记下）：%1").arg(password);
+        }
+    }
+    ui::messageBox(QStringLiteral("提示"), done);
+    accept();
+}
+
+}  // namespace dulo::setup

@@ -1,0 +1,322 @@
+// The installation program: the standalone run makes a working folder that the client opens and
+// logs in to; the network run writes the server's settings privately and never shows or prints
+// its password.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+
+#include <unistd.h>
+#include <cstdio>
+
+#include "client/app/application.h"
+#include "client/app/n_connectservice.h"
+#include "client/app/w_user_login.h"
+#include "runtime/ui/message.h"
+#include "runtime/ui/testing/driver.h"
+#include "setup/setupdialog.h"
+#include "tests/support/files.h"
+#include "tests/support/screenshots.h"
+
+namespace dulo::setup {
+namespace {
+
+using ui::testing::Driver;
+
+const QString kFiles = QStringLiteral(DULO_SOURCE_DIR "/client/schema/install-files");
+const QStringList kInstalledFiles = {QStringLiteral("help.doc"), QStringLiteral("back.bmp"),
+                                     QStringLiteral("flash.bmp"), QStringLiteral("start.wav")};
+
+class SetupTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(root_.isValid());
+        former_ = QDir::currentPath();
+        adminPassword_ = qgetenv("DULO_ADMIN_PASSWORD");
+        qunsetenv("DULO_ADMIN_PASSWORD");
+    }
+    void TearDown() override {
+        QDir::setCurrent(former_);
+        if (!adminPassword_.isNull()) {
+            qputenv("DULO_ADMIN_PASSWORD", adminPassword_);
+        }
+    }
+
+    QString folder(const QString& name) const { return root_.filePath(name); }
+
+    // Fills the dialog as the store keeper does and clicks 安装; answers whether it closed
+    // accepted.
+    static bool install(Driver& d, SetupDialog& dialog, const QString& folder,
+                        const QStringList& server = {}) {
+        dialog.show();
+        d.type(dialog.sle_folder, folder);
+        if (!server.isEmpty()) {
+            d.type(dialog.sle_host, server.value(0));
+            dialog.em_port.setValue(server.value(1).toInt());
+            d.type(dialog.sle_user, server.value(2));
+            d.type(dialog.sle_password, server.value(3));
+        }
+        d.click(dialog.cb_install);
+        return dialog.result() == QDialog::Accepted && !dialog.isVisible();
+    }
+
+    static QString setting(const QString& folder, const QString& key) {
+        return QSettings(folder + QStringLiteral("/dulo.ini"), QSettings::IniFormat)
+            .value(QStringLiteral("dulo/") + key)
+            .toString();
+    }
+
+    QTemporaryDir root_;
+
+  private:
+    QString former_;
+    QByteArray adminPassword_;
+};
+
+TEST_F(SetupTest, ArgumentsChooseTheEdition) {
+    struct Case {
+        QStringList arguments;
+        bool known;
+        Edition edition;
+    };
+    for (const Case& c : {Case{{}, true, Edition::Standalone}, Case{{"c"}, true, Edition::Network},
+                          Case{{"C"}, false, {}}, Case{{"c", "c"}, false, {}},
+                          Case{{""}, false, {}}, Case{{"x"}, false, {}}}) {
+        Edition edition = Edition::Standalone;
+        EXPECT_EQ(editionFromArguments(c.arguments, &edition), c.known)
+            << c.arguments.join(QLatin1Char(',')).toStdString();
+        if (c.known) {
+            EXPECT_EQ(edition, c.edition) << c.arguments.join(QLatin1Char(',')).toStdString();
+        }
+    }
+}
+
+TEST_F(SetupTest, StandaloneMakesWorkingFoldersTheClientOpensAndLogsInTo) {
+    // Two installations one after the other, each with its own first password.
+    for (const QString& name : {QStringLiteral("shop/dulo"), QStringLiteral("second")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = folder(name);
+        Driver d;
+        d.answerBoxes({1});
+        SetupDialog dialog(Edition::Standalone, kFiles);
+        ASSERT_TRUE(install(d, dialog, path));
+        ASSERT_EQ(d.boxes().size(), 1u);
+        EXPECT_EQ(d.boxes()[0].title, QStringLiteral("提示"));
+        const QRegularExpressionMatch shown =
+            QRegularExpression(
+                QStringLiteral("^工作文件夹 (.+) 已建立。\n"
+                               "超级用户的初始密码（只显示这一次，请记下）：([A-Z0-9]{8})$"))
+                .match(d.boxes()[0].text);
+        ASSERT_TRUE(shown.hasMatch()) << d.boxes()[0].text.toStdString();
+        EXPECT_EQ(shown.captured(1), path);
+        for (const QString& file : kInstalledFiles) {
+            EXPECT_TRUE(QFileInfo(path + QLatin1Char('/') + file).isFile()) << file.toStdString();
+        }
+        EXPECT_TRUE(QFileInfo(path + QStringLiteral("/backup")).isDir());
+        EXPECT_EQ(testing::fileMode(path + QStringLiteral("/dulo.db")), 0600);
+        EXPECT_EQ(testing::fileMode(path + QStringLiteral("/dulo.ini")), 0600);
+
+        // The client as it starts in its working folder: settings, connection, login.
+        QDir::setCurrent(path);
+        client::Application application;
+        application.loadSettings();
+        EXPECT_EQ(application.gc_appclass, QStringLiteral("单机版"));
+        ASSERT_EQ(client::n_connectservice(application).of_connectdb(), 0)
+            << application.sqlca.sqlErrText().toStdString();
+        ui::message().clear();
+        auto* login = d.open<client::w_user_login>();
+        d.choose(login->ddlb_1, QStringLiteral("超级用户"));
+        d.type(login->sle_2, shown.captured(2));
+        d.click(login->cb_ok);
+        EXPECT_EQ(ui::message().stringParm, QStringLiteral("ok"));
+        EXPECT_EQ(d.boxes().size(), 1u) << "no refusal";
+        application.sqlca.disconnect();
+    }
+}
+
+TEST_F(SetupTest, StandaloneTakesThePasswordFromTheEnvironmentAndShowsNone) {
+    qputenv("DULO_ADMIN_PASSWORD", "SHOP42");
+    Driver d;
+    d.answerBoxes({1});
+    SetupDialog dialog(Edition::Standalone, kFiles);
+    ASSERT_TRUE(install(d, dialog, folder(QStringLiteral("dulo"))));
+    ASSERT_EQ(d.boxes().size(), 1u);
+    EXPECT_EQ(d.boxes()[0].text,
+              QStringLiteral("工作文件夹 %1 已建立。").arg(folder(QStringLiteral("dulo"))));
+}
+
+// The output of the program, fd 1 and 2, while `run` runs.
+QByteArray outputOf(const std::function<void()>& run) {
+    QTemporaryFile capture;
+    EXPECT_TRUE(capture.open());
+    std::fflush(nullptr);
+    const int out = ::dup(1);
+    const int err = ::dup(2);
+    ::dup2(capture.handle(), 1);
+    ::dup2(capture.handle(), 2);
+    run();
+    std::fflush(nullptr);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    ::close(out);
+    ::close(err);
+    capture.seek(0);
+    return capture.readAll();
+}
+
+TEST_F(SetupTest, NetworkWritesTheServerSettingsPrivatelyAndNeverShowsThePassword) {
+    const QString path = folder(QStringLiteral("client"));
+    // A password with the characters an INI file and a connect string treat specially.
+    const QString password = QStringLiteral("Pw;=x \"q\" 密");
+    struct Run {
+        QString host;
+        QString port;
+        QString user;
+    };
+    // The second run gives the folder another server.
+    for (const Run& run :
+         {Run{QStringLiteral("db.shop.lan"), QStringLiteral("5432"), QStringLiteral("dulo_user")},
+          Run{QStringLiteral("10.0.0.7"), QStringLiteral("6543"), QStringLiteral("keeper")}}) {
+        SCOPED_TRACE(run.host.toStdString());
+        Driver d;
+        d.answerBoxes({1});
+        bool accepted = false;
+        const QByteArray printed = outputOf([&] {
+            SetupDialog dialog(Edition::Network, kFiles);
+            EXPECT_EQ(dialog.sle_password.echoMode(), QLineEdit::Password);
+            accepted = install(d, dialog, path, {run.host, run.port, run.user, password});
+        });
+        ASSERT_TRUE(accepted);
+        EXPECT_FALSE(printed.contains(password.toUtf8())) << printed.toStdString();
+        EXPECT_FALSE(printed.contains("Pw;")) << printed.toStdString();
+        ASSERT_EQ(d.boxes().size(), 1u);
+        EXPECT_EQ(d.boxes()[0].text, QStringLiteral("工作文件夹 %1 已建立。").arg(path));
+
+        EXPECT_EQ(testing::fileMode(path + QStringLiteral("/dulo.ini")), 0600);
+        const std::pair<const char*, QString> expected[] = {
+            {"engine", QStringLiteral("server")},
+            {"server_host", run.host},
+            {"server_port", run.port},
+            {"server_database", QStringLiteral("dulo")},
+            {"server_user", run.user},
+            {"dbpassword", password},
+            {"appclass", QStringLiteral("网络版")},
+        };
+        for (const auto& [key, value] : expected) {
+            EXPECT_EQ(setting(path, QString::fromLatin1(key)), value) << key;
+        }
+        EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("/dulo.db")));
+        for (const QString& file : kInstalledFiles) {
+            EXPECT_TRUE(QFileInfo(path + QLatin1Char('/') + file).isFile()) << file.toStdString();
+        }
+        // The client reads the edition and the password as written.
+        QDir::setCurrent(path);
+        client::Application application;
+        application.loadSettings();
+        EXPECT_EQ(application.gc_appclass, QStringLiteral("网络版"));
+        EXPECT_EQ(application.databasePassword, password);
+    }
+}
+
+TEST_F(SetupTest, MissingAnswersAndUnusableFoldersAreRefusedAndNothingIsWritten) {
+    const QString standalone = folder(QStringLiteral("standalone"));
+    {
+        Driver d;
+        d.answerBoxes({1});
+        SetupDialog dialog(Edition::Standalone, kFiles);
+        ASSERT_TRUE(install(d, dialog, standalone));
+    }
+    const QByteArray iniBefore = [&] {
+        QFile f(standalone + QStringLiteral("/dulo.ini"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    const QString fresh = folder(QStringLiteral("fresh"));
+    const QStringList server = {QStringLiteral("db"), QStringLiteral("5432"), QStringLiteral("u"),
+                                QStringLiteral("p")};
+    struct Case {
+        const char* what;
+        Edition edition;
+        QString files;
+        QString folder;
+        QStringList server;
+        QString title;
+        QString text;
+    };
+    const Case cases[] = {
+        {"no folder",
+         Edition::Standalone,
+         kFiles,
+         QStringLiteral("  "),
+         {},
+         QStringLiteral("提示"),
+         QStringLiteral("请填写要建立的工作文件夹。")},
+        {"no server address",
+         Edition::Network,
+         kFiles,
+         fresh,
+         {QString(), server[1], server[2], server[3]},
+         QStringLiteral("提示"),
+         QStringLiteral("请填写数据库服务器的地址。")},
+        {"no user",
+         Edition::Network,
+         kFiles,
+         fresh,
+         {server[0], server[1], QStringLiteral(" "), server[3]},
+         QStringLiteral("提示"),
+         QStringLiteral("请填写数据库服务器的用户名。")},
+        {"no installation files",
+         Edition::Standalone,
+         folder(QStringLiteral("none")),
+         fresh,
+         {},
+         QStringLiteral("警告"),
+         QStringLiteral("找不到安装文件 %1，无法安装。").arg(folder(QStringLiteral("none")))},
+        {"a folder installed before",
+         Edition::Standalone,
+         kFiles,
+         standalone,
+         {},
+         QStringLiteral("警告"),
+         QStringLiteral("安装没有完成：%1 already holds a database; nothing was changed")
+             .arg(standalone)},
+        {"a standalone folder for the network client", Edition::Network, kFiles, standalone, server,
+         QStringLiteral("警告"),
+         QStringLiteral("安装没有完成：%1 already holds a database; nothing was changed")
+             .arg(standalone)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Driver d;
+        d.answerBoxes({1});
+        SetupDialog dialog(c.edition, c.files);
+        EXPECT_FALSE(install(d, dialog, c.folder, c.server));
+        EXPECT_TRUE(dialog.isVisible()) << "the store keeper can put it right";
+        ASSERT_EQ(d.boxes().size(), 1u);
+        EXPECT_EQ(d.boxes()[0].title, c.title);
+        EXPECT_EQ(d.boxes()[0].text, c.text);
+        EXPECT_FALSE(QFileInfo::exists(fresh));
+        QFile ini(standalone + QStringLiteral("/dulo.ini"));
+        EXPECT_TRUE(ini.open(QIODevice::ReadOnly));
+        EXPECT_EQ(ini.readAll(), iniBefore);
+    }
+}
+
+TEST_F(SetupTest, Pictures) {
+    Driver d;
+    for (const auto& [name, edition] :
+         {std::pair{"setup", Edition::Standalone}, std::pair{"setup_c", Edition::Network}}) {
+        SetupDialog dialog(edition, kFiles);
+        dialog.show();
+        EXPECT_EQ(dialog.gb_server.isVisible(), edition == Edition::Network);
+        EXPECT_TRUE(d.grab(dialog, testing::screenshotPath(QString::fromLatin1(name))));
+    }
+}
+
+}  // namespace
+}  // namespace dulo::setup
