@@ -46,7 +46,7 @@ SetupDialog::SetupDialog(Edition edition, const QString& filesFolder)
 
     gb_server.setTitle(QStringLiteral("数据库服务器"));
     em_port.setRange(1, 65535);
-    em_port.setValue(schema::ServerConnection{}.port);
+    em_port.setValue(schema::ServerSettings{}.port);
     sle_password.setEchoMode(QLineEdit::Password);
     auto* serverForm = new QFormLayout(&gb_server);
     serverForm->addRow(QStringLiteral("服务器地址:"), &sle_host);
@@ -118,10 +118,10 @@ void SetupDialog::cb_install_clicked() {
     QString error;
     QString done = QStringLiteral("工作文件夹 %1 已建立。").arg(path);
     if (network) {
-        const schema::ServerConnection server{.host = sle_host.text().trimmed(),
-                                              .port = em_port.value(),
-                                              .user = sle_user.text().trimmed(),
-                                              .password = sle_password.text()};
+        const schema::ServerSettings server{.host = sle_host.text().trimmed(),
+                                            .port = em_port.value(),
+                                            .user = sle_user.text().trimmed(),
+                                            .password = sle_password.text()};
         if (!schema::installNetworkFolder(path, server, filesFolder_, &error)) {
             ui::messageBox(QStringLiteral("警告"), QStringLiteral("安装没有完成：%1").arg(error),
                            ui::Icon::Exclamation);

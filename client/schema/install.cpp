@@ -112,7 +112,7 @@ bool installClientFiles(const QString& folder, const QString& filesFolder, QStri
     return makeFolder(dir.filePath(QStringLiteral("backup")), error);
 }
 
-bool installNetworkFolder(const QString& folder, const ServerConnection& server,
+bool installNetworkFolder(const QString& folder, const ServerSettings& server,
                           const QString& filesFolder, QString* error) {
     const QDir dir(folder);
     if (holdsDatabase(dir, error)) {
@@ -121,14 +121,10 @@ bool installNetworkFolder(const QString& folder, const ServerConnection& server,
     if (!installClientFiles(folder, filesFolder, error)) {
         return false;
     }
-    const sys::Settings ini(dir.filePath(QString::fromLatin1(Settings::kFileName)));
-    if (!ini.write({{QStringLiteral("dulo/engine"), QStringLiteral("server")},
-                    {QStringLiteral("dulo/server_host"), server.host},
-                    {QStringLiteral("dulo/server_port"), QString::number(server.port)},
-                    {QStringLiteral("dulo/server_database"), server.database},
-                    {QStringLiteral("dulo/server_user"), server.user},
-                    {QStringLiteral("dulo/dbpassword"), server.password},
-                    {QStringLiteral("dulo/appclass"), QStringLiteral("网络版")}})) {
+    // The edition label of the frame title and the About box goes with the server.
+    if (!Settings::writeServer(folder, server) ||
+        !sys::Settings(dir.filePath(QString::fromLatin1(Settings::kFileName)))
+             .write({{QStringLiteral("dulo/appclass"), QStringLiteral("网络版")}})) {
         *error = QStringLiteral("Cannot write the settings file in %1").arg(dir.absolutePath());
         return false;
     }

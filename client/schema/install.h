@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "client/schema/settings.h"
+
 namespace dulo::schema {
 
 // A first password for the administrator: `length` capitals and digits from a secure random
@@ -23,20 +25,11 @@ namespace dulo::schema {
 [[nodiscard]] bool installClientFiles(const QString& folder, const QString& filesFolder,
                                       QString* error);
 
-// The database server a network client works on, and its login.
-struct ServerConnection {
-    QString host;
-    int port = 5432;
-    QString database = QStringLiteral("dulo");
-    QString user;
-    QString password;
-};
-
 // Makes the working folder of a network client: the installation files (installClientFiles)
 // and the settings that send the client to `server` (the password kept in dulo.ini, which only
 // its owner can read). A folder installed so before gets the new server. Refuses a folder with
 // a database. False with `error` set.
-[[nodiscard]] bool installNetworkFolder(const QString& folder, const ServerConnection& server,
+[[nodiscard]] bool installNetworkFolder(const QString& folder, const ServerSettings& server,
                                         const QString& filesFolder, QString* error);
 
 }  // namespace dulo::schema

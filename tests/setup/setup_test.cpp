@@ -18,6 +18,7 @@
 #include "client/app/application.h"
 #include "client/app/n_connectservice.h"
 #include "client/app/w_user_login.h"
+#include "client/schema/settings.h"
 #include "runtime/ui/message.h"
 #include "runtime/ui/testing/driver.h"
 #include "setup/setupdialog.h"
@@ -215,7 +216,13 @@ TEST_F(SetupTest, NetworkWritesTheServerSettingsPrivatelyAndNeverShowsThePasswor
         for (const QString& file : kInstalledFiles) {
             EXPECT_TRUE(QFileInfo(path + QLatin1Char('/') + file).isFile()) << file.toStdString();
         }
-        // The client reads the edition and the password as written.
+        // The client reads the server, the edition and the password as written.
+        const schema::Settings read(path);
+        EXPECT_EQ(read.engine(), schema::Settings::Engine::Server);
+        const schema::ServerSettings server = read.server();
+        EXPECT_EQ(QStringList({server.host, QString::number(server.port), server.database,
+                               server.user, server.password}),
+                  QStringList({run.host, run.port, QStringLiteral("dulo"), run.user, password}));
         QDir::setCurrent(path);
         client::Application application;
         application.loadSettings();
