@@ -247,5 +247,37 @@ TEST_F(BillCollectPrint, PrintsTheFieldsPeriodAndKindWithTheKeyword) {
     EXPECT_TRUE(none.pages[0].contains(QStringLiteral("收发部门")));
 }
 
+TEST_F(BillCollectPrint, PrintsTheQuantitiesTheListShows) {
+    // Base unit, extra unit, a unit that is neither (counted as the extra one), and goods
+    // without a factor in another unit (no quantity at all).
+    bill("0300000001", "2026-04-01", "001", QStringLiteral("生产部"));
+    line("0300000001", 1, "A00001", QStringLiteral("根"), 2);
+    line("0300000001", 2, "A00001", QStringLiteral("捆"), 1.5);
+    line("0300000001", 3, "A00001", QStringLiteral("吨"), 3);
+    line("0300000001", 4, "A00003", QStringLiteral("盒"), 4);
+    line("0300000001", 5, "A00003", QStringLiteral("个"), 0.25);
+    ui::testing::Driver d;
+    auto* w = d.open<w_bill_collect>();
+    d.choose(w->ddlb_3, 3);
+    QStringList shown;
+    for (int row = 1; row <= w->dw_1->rowCount(); ++row) {
+        shown << w->dw_1->getItemString(row, QStringLiteral("mtrl_id")) + QLatin1Char('/') +
+                     w->dw_1->displayText(row, QStringLiteral("cmp_qntty"));
+    }
+    shown.sort();
+    EXPECT_EQ(shown, QStringList({"A00001/15", "A00001/2", "A00001/30", "A00003/", "A00003/0.25"}));
+    QStringList printed;
+    d.onResponse<w_dw_print_preview>([&](w_dw_print_preview& p) {
+        for (int row = 1; row <= p.copy()->rowCount(); ++row) {
+            printed << p.copy()->getItemString(row, QStringLiteral("mtrl_id")) + QLatin1Char('/') +
+                           p.copy()->displayText(row, QStringLiteral("cmp_qntty"));
+        }
+        ui::close(&p);
+    });
+    d.click(w->cb_print);
+    printed.sort();
+    EXPECT_EQ(printed, shown);
+}
+
 }  // namespace
 }  // namespace dulo::client::testing
