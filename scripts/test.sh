@@ -42,8 +42,7 @@ ctest --test-dir build-asan --output-on-failure -j"$JOBS" --timeout 900 \
 
 step "fuzz passes"
 # Each target: a fixed random start, thousands of inputs, a time limit for each.
-# fuzz_layout stays out until a grid widened to the largest width saves a layout that loads.
-FUZZ_RUNS=(fuzz_expression:20000 fuzz_import_file:3000 fuzz_code_files:2000)
+FUZZ_RUNS=(fuzz_expression:20000 fuzz_import_file:3000 fuzz_code_files:2000 fuzz_layout:3000)
 mkdir -p build-asan/fuzz-artifacts
 export DULO_FUZZ_ARTIFACTS="$ROOT/build-asan/fuzz-artifacts"
 pids=()

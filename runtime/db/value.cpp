@@ -124,13 +124,15 @@ QVariant fromEngine(const QVariant& raw, ValueType type) {
             }
             return raw.toString();
         case ValueType::Long: {
+            // All 64 bits: a stored whole number never wraps around.
             if (id == QMetaType::Double) {
-                return int(std::llround(raw.toDouble()));
+                const double d = raw.toDouble();
+                return std::fabs(d) < 9.2e18 ? QVariant(qlonglong(std::llround(d))) : QVariant();
             }
             bool ok = false;
             const qlonglong v =
                 isText ? raw.toString().trimmed().toLongLong(&ok) : raw.toLongLong(&ok);
-            return ok ? QVariant(int(v)) : QVariant();
+            return ok ? QVariant(v) : QVariant();
         }
         case ValueType::Number: {
             if (id == QMetaType::Double) {

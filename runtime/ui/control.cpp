@@ -7,10 +7,16 @@ namespace dulo::ui {
 Control::Control(QWidget* self, Window* window, const Rect& r, int tabOrder)
     : self_(self), window_(window), rect_(r), tabOrder_(tabOrder) {
     if (window_) {
-        self_->setParent(window_->workspace());
         window_->addControl(this);
     }
-    self_->setGeometry(toPixels(rect_));
+}
+
+QWidget* Control::workspaceOf(Window* window) {
+    return window ? window->workspace() : nullptr;
+}
+
+void Control::place() {
+    applyGeometry();
     self_->show();
 }
 

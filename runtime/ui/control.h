@@ -13,8 +13,10 @@ class Window;
 
 class Control {
   public:
-    // Places `self` in the workspace of `window` at `r` (layout units). Tab order 0 keeps the
-    // control out of the tab chain.
+    // Joins `window` with the widget `self` at `r` (layout units). Tab order 0 keeps the control
+    // out of the tab chain. The widget is made with workspaceOf(window) as its parent, and the
+    // control's own constructor ends with place(): nothing may send the widget an event before
+    // the whole control is built, since its handlers would meet members that do not exist yet.
     Control(QWidget* self, Window* window, const Rect& r, int tabOrder);
     virtual ~Control();
     Control(const Control&) = delete;
@@ -50,6 +52,10 @@ class Control {
     void detachFromWindow() { window_ = nullptr; }
 
   protected:
+    // The parent of a control's widget in `window`.
+    [[nodiscard]] static QWidget* workspaceOf(Window* window);
+    // Puts the built control at its rectangle and shows it: the last step of its constructor.
+    void place();
     // Puts the widget at the pixels of its unit rectangle; a control whose widget takes another
     // height (a drop-down list's closed box) overrides it.
     virtual void applyGeometry();

@@ -46,10 +46,10 @@ int sortedPosition(const QComboBox* box, const QString& item) {
 // --- StaticText ---------------------------------------------------------------------------
 
 StaticText::StaticText(Window* w, const Rect& r, const QString& text, int tabOrder)
-    : QLabel(text), Control(this, w, r, tabOrder) {
+    : QLabel(text, workspaceOf(w)), Control(this, w, r, tabOrder) {
     setFocusPolicy(tabOrder > 0 ? Qt::StrongFocus : Qt::NoFocus);
     setAlignment(Alignment::Left);
-    applyGeometry();
+    place();
 }
 
 void StaticText::applyGeometry() {
@@ -82,7 +82,7 @@ void StaticText::mouseReleaseEvent(QMouseEvent* e) {
 // --- SingleLineEdit -----------------------------------------------------------------------
 
 SingleLineEdit::SingleLineEdit(Window* w, const Rect& r, int tabOrder)
-    : QLineEdit(), Control(this, w, r, tabOrder) {
+    : QLineEdit(workspaceOf(w)), Control(this, w, r, tabOrder) {
     connect(this, &QLineEdit::textEdited, this, [this](const QString& t) {
         if (case_ == TextCase::Any) {
             return;
@@ -94,6 +94,7 @@ SingleLineEdit::SingleLineEdit(Window* w, const Rect& r, int tabOrder)
             setCursorPosition(pos);
         }
     });
+    place();
 }
 
 namespace {
@@ -323,16 +324,16 @@ void EditMask::keyPressEvent(QKeyEvent* e) {
 
 DropDownListBox::DropDownListBox(Window* w, const Rect& r, int tabOrder, bool allowEdit,
                                  bool sorted)
-    : QComboBox(), Control(this, w, r, tabOrder), sorted_(sorted) {
+    : QComboBox(workspaceOf(w)), Control(this, w, r, tabOrder), sorted_(sorted) {
     setEditable(allowEdit);
     setInsertPolicy(QComboBox::NoInsert);
     setMaxVisibleItems(std::max(1, unitsToPixelsY(r.height) / std::max(1, fontMetrics().height())));
-    applyGeometry();
     connect(this, qOverload<int>(&QComboBox::activated), this,
             [this](int i) { emit selectionchanged(i + 1); });
     if (allowEdit) {
         connect(lineEdit(), &QLineEdit::textEdited, this, [this] { emit modified(); });
     }
+    place();
 }
 
 void DropDownListBox::applyGeometry() {
@@ -429,11 +430,12 @@ void DropDownListBox::focusOutEvent(QFocusEvent* e) {
 // --- ListBox ------------------------------------------------------------------------------
 
 ListBox::ListBox(Window* w, const Rect& r, int tabOrder, bool sorted)
-    : QListWidget(), Control(this, w, r, tabOrder), sorted_(sorted) {
+    : QListWidget(workspaceOf(w)), Control(this, w, r, tabOrder), sorted_(sorted) {
     connect(this, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* it) { emit selectionchanged(row(it) + 1); });
     connect(this, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* it) { emit doubleclicked(row(it) + 1); });
+    place();
 }
 
 void ListBox::reset() {
@@ -508,8 +510,9 @@ QString ListBox::text(int index) const {
 // --- Button -------------------------------------------------------------------------------
 
 Button::Button(Window* w, const Rect& r, const QString& caption, int tabOrder)
-    : QPushButton(caption), Control(this, w, r, tabOrder) {
+    : QPushButton(caption, workspaceOf(w)), Control(this, w, r, tabOrder) {
     setAutoDefault(false);  // Enter presses a button only where the window says so
+    place();
 }
 
 void Button::setDefaultButton(bool on) {
@@ -524,34 +527,40 @@ void Button::setCancelButton(bool on) {
 // --- CheckBox, GroupBox, RadioButton --------------------------------------------------------
 
 CheckBox::CheckBox(Window* w, const Rect& r, const QString& caption, int tabOrder)
-    : QCheckBox(caption), Control(this, w, r, tabOrder) {}
+    : QCheckBox(caption, workspaceOf(w)), Control(this, w, r, tabOrder) {
+    place();
+}
 
 GroupBox::GroupBox(Window* w, const Rect& r, const QString& caption)
-    : QGroupBox(caption), Control(this, w, r, 0), group_(new QButtonGroup(this)) {
+    : QGroupBox(caption, workspaceOf(w)), Control(this, w, r, 0), group_(new QButtonGroup(this)) {
     group_->setExclusive(true);
     setFocusPolicy(Qt::NoFocus);
     lower();  // the frame lies behind the buttons it holds
+    place();
 }
 
 GroupBox::~GroupBox() = default;
 
 RadioButton::RadioButton(Window* w, const Rect& r, const QString& caption, GroupBox* group,
                          int tabOrder)
-    : QRadioButton(caption), Control(this, w, r, tabOrder) {
+    : QRadioButton(caption, workspaceOf(w)), Control(this, w, r, tabOrder) {
     if (group) {
         setAutoExclusive(false);
         group->buttons()->addButton(this);
     }
+    place();
 }
 
 // --- Picture ------------------------------------------------------------------------------
 
-Picture::Picture(Window* w, const Rect& r, const QString& file) : QLabel(), Control(this, w, r, 0) {
+Picture::Picture(Window* w, const Rect& r, const QString& file)
+    : QLabel(workspaceOf(w)), Control(this, w, r, 0) {
     setScaledContents(true);
     setFocusPolicy(Qt::NoFocus);
     if (!file.isEmpty()) {
         setPictureName(file);
     }
+    place();
 }
 
 int Picture::setPictureName(const QString& file) {

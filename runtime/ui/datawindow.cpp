@@ -33,24 +33,6 @@ struct DataWindow::Line {
 
 namespace {
 
-db::ValueType valueTypeOf(view::ColumnType t) {
-    switch (t) {
-        case view::ColumnType::Char:
-            return db::ValueType::Char;
-        case view::ColumnType::LongText:
-            return db::ValueType::LongText;
-        case view::ColumnType::Long:
-            return db::ValueType::Long;
-        case view::ColumnType::Number:
-            return db::ValueType::Number;
-        case view::ColumnType::Date:
-            return db::ValueType::Date;
-        case view::ColumnType::DateTime:
-            return db::ValueType::DateTime;
-    }
-    return db::ValueType::Char;
-}
-
 QString columnOf(const ViewObject& o) {
     return o.column.isEmpty() ? o.name : o.column;
 }
@@ -106,7 +88,7 @@ class Heading : public QHeaderView {
 }  // namespace
 
 DataWindow::DataWindow(Window* w, const Rect& r, const QString& dataObject, int tabOrder)
-    : QAbstractScrollArea(),
+    : QAbstractScrollArea(workspaceOf(w)),
       Control(this, w, r, tabOrder),
       store_(std::make_unique<view::DataStore>()) {
     setFocusPolicy(tabOrder > 0 ? Qt::StrongFocus : Qt::ClickFocus);
@@ -188,6 +170,7 @@ DataWindow::DataWindow(Window* w, const Rect& r, const QString& dataObject, int 
     if (!dataObject.isEmpty()) {
         setDataObject(dataObject);
     }
+    place();
 }
 
 DataWindow::~DataWindow() = default;
@@ -644,9 +627,9 @@ QString DataWindow::editTextOf(int row, int column) const {
     const view::Column& c = store_->definition().columns.at(column - 1);
     const ViewObject* o = columnObject(column);
     if (o && o->edit.kind == EditKind::EditMask && !o->edit.mask.isEmpty()) {
-        return view::maskText(v, o->edit.mask, valueTypeOf(c.type));
+        return view::maskText(v, o->edit.mask, c.type);
     }
-    return view::formatValue(v, QString(), valueTypeOf(c.type));
+    return view::formatValue(v, QString(), c.type);
 }
 
 QWidget* DataWindow::editor() const {
@@ -787,8 +770,8 @@ int DataWindow::acceptText() {
     QVariant value;
     bool ok = false;
     if (o && o->edit.kind == EditKind::EditMask && !o->edit.mask.isEmpty()) {
-        value = view::parseMasked(data, o->edit.mask,
-                                  valueTypeOf(store_->definition().columns.at(col - 1).type), &ok);
+        value = view::parseMasked(data, o->edit.mask, store_->definition().columns.at(col - 1).type,
+                                  &ok);
     } else {
         ok = store_->textToValue(col, data, &value);
     }

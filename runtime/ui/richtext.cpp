@@ -39,10 +39,11 @@ int charsWithinBytes(const QString& line, int pos) {
 }  // namespace
 
 RichText::RichText(Window* w, const Rect& r, int tabOrder)
-    : QPlainTextEdit(), Control(this, w, r, tabOrder) {
+    : QPlainTextEdit(workspaceOf(w)), Control(this, w, r, tabOrder) {
     // One line of the document is one line on the screen, so line numbers and scrolling
     // by lines mean the same thing.
     setLineWrapMode(QPlainTextEdit::NoWrap);
+    place();
 }
 
 int RichText::insertDocument(const QString& file, bool clear) {

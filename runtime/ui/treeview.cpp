@@ -43,7 +43,7 @@ class LabelDelegate : public QStyledItemDelegate {
 };
 
 TreeView::TreeView(Window* w, const Rect& r, int tabOrder)
-    : QTreeWidget(), Control(this, w, r, tabOrder) {
+    : QTreeWidget(workspaceOf(w)), Control(this, w, r, tabOrder) {
     setHeaderHidden(true);
     setColumnCount(1);
     setRootIsDecorated(true);
@@ -70,6 +70,7 @@ TreeView::TreeView(Window* w, const Rect& r, int tabOrder)
                     emit selectionchanged(b, n);
                 }
             });
+    place();
 }
 
 // Dotted lines tie every item to its parent and to its next sibling, and a box with + or −

@@ -19,7 +19,7 @@ namespace dulo::view {
 namespace {
 
 // The largest position or size a saved layout may give a column, in layout units.
-constexpr double kLargestSize = 100000;
+constexpr int kLargestSize = 100000;
 
 bool isGridColumn(const ViewObject& o) {
     return o.band.kind == BandKind::Detail &&
@@ -383,20 +383,24 @@ QString number(int n) {
 
 // A position may be negative (an object partly left of or above its band, such as a text
 // centred on a narrow window); a size may not.
+// Both stay within the largest size, so that a grid packed from them adds up without overflow
+// and saves as a layout that loads again.
 bool setPosition(int& slot, const Assigned& v) {
     const auto n = toInt(v.plain);
-    if (n) {
+    const bool ok = n && std::abs(*n) <= kLargestSize;
+    if (ok) {
         slot = *n;
     }
-    return n.has_value();
+    return ok;
 }
 
 bool setSize(int& slot, const Assigned& v) {
     const auto n = toInt(v.plain);
-    if (n && *n >= 0) {
+    const bool ok = n && *n >= 0 && *n <= kLargestSize;
+    if (ok) {
         slot = *n;
     }
-    return n && *n >= 0;
+    return ok;
 }
 
 bool setBool(bool& slot, const Assigned& v) {
@@ -773,7 +777,11 @@ int DataStore::create(const QString& syntax) {
     };
     QList<Saved> saved;
     QStringList order;
-    for (const QJsonValue& v : root.value(QLatin1String("columns")).toArray()) {
+    const QJsonArray savedColumns = root.value(QLatin1String("columns")).toArray();
+    // Packed columns follow each other, so the last one of a grid of wide columns lies as far
+    // right as all the others are wide together.
+    const double largestX = kLargestSize * (double(savedColumns.size()) + 1);
+    for (const QJsonValue& v : savedColumns) {
         const QJsonObject c = v.toObject();
         const QString name = c.value(QLatin1String("name")).toString();
         const QJsonValue width = c.value(QLatin1String("width"));
@@ -782,7 +790,7 @@ int DataStore::create(const QString& syntax) {
         const ViewObject* o = d->designed.object(name);
         if (!o || !isGridColumn(*o) || order.contains(name, Qt::CaseInsensitive) ||
             !wholeIn(width, 1, kLargestSize) || !visible.isBool() ||
-            (!x.isUndefined() && !wholeIn(x, -kLargestSize, kLargestSize))) {
+            (!x.isUndefined() && !wholeIn(x, -kLargestSize, largestX))) {
             return -1;
         }
         saved.append({o->name, width.toInt(), visible.toBool(),

@@ -113,6 +113,21 @@ bool coerce(const QVariant& value, ColumnType type, QVariant* out) {
             }
             return true;
         case ColumnType::Long: {
+            // Whole numbers stay exact: a double holds only 53 bits, so only a value with a
+            // fraction goes through one.
+            if (detail::isWholeNumber(value) && value.typeId() != QMetaType::ULongLong &&
+                value.typeId() != QMetaType::ULong) {
+                *out = value.toLongLong();
+                return true;
+            }
+            if (value.typeId() == QMetaType::QString) {
+                bool ok = false;
+                const qint64 whole = value.toString().trimmed().toLongLong(&ok);
+                if (ok) {
+                    *out = whole;
+                    return true;
+                }
+            }
             const auto n = toNumber(value);
             if (!n || std::fabs(*n) > 9.0e18) {
                 return false;
@@ -153,6 +168,9 @@ bool sameValue(const QVariant& a, const QVariant& b) {
     const bool bn = !b.isValid() || b.isNull();
     if (an || bn) {
         return an && bn;
+    }
+    if (detail::isWholeNumber(a) && detail::isWholeNumber(b)) {
+        return a.toLongLong() == b.toLongLong();
     }
     if (detail::isNumber(a) && detail::isNumber(b)) {
         return a.toDouble() == b.toDouble();

@@ -19,6 +19,10 @@ struct WidthCase {
     int width;
 };
 
+void PrintTo(const WidthCase& c, std::ostream* os) {
+    *os << c.name << " (" << c.width << " bytes)";
+}
+
 class Width : public ::testing::TestWithParam<WidthCase> {};
 
 TEST_P(Width, CountsGbkBytes) {

@@ -132,9 +132,17 @@ TEST_F(Attributes, PositionsMayBeNegativeAndSizesMayNot) {
         const char* after;  // what the attribute reads afterwards ("" = refused, unchanged)
     };
     const Case cases[] = {
-        {"name_t.x=-40", "name_t.x", "-40"},         {"cls_sum.y=-8", "cls_sum.y", "-8"},
-        {"cls_sum.x=0", "cls_sum.x", "0"},           {"name_t.width=-5", "name_t.width", ""},
-        {"cls_sum.height=-1", "cls_sum.height", ""}, {"name_t.x=-", "name_t.x", ""},
+        {"name_t.x=-40", "name_t.x", "-40"},
+        {"cls_sum.y=-8", "cls_sum.y", "-8"},
+        {"cls_sum.x=0", "cls_sum.x", "0"},
+        {"name_t.width=-5", "name_t.width", ""},
+        {"cls_sum.height=-1", "cls_sum.height", ""},
+        {"name_t.x=-", "name_t.x", ""},
+        // Beyond the largest size: a grid packed from it would overflow and never load again.
+        {"name_t.width=100000", "name_t.width", "100000"},
+        {"name_t.width=100001", "name_t.width", ""},
+        {"cls_sum.x=-100001", "cls_sum.x", ""},
+        {"cls_sum.y=2147483647", "cls_sum.y", ""},
     };
     for (const Case& c : cases) {
         const QString before = ds->describe(c.attribute);
@@ -179,6 +187,18 @@ TEST_F(Attributes, AGridColumnShownAgainJoinsRightOfTheShownColumns) {
     ds->modify("id.width=100");
     EXPECT_EQ(ds->describe("qty.x"), "110");
     EXPECT_EQ(ds->describe("qty_t.x"), "110");
+}
+
+// Every column as wide as it may be puts the last ones far past the largest width; what is saved
+// then still loads back as itself.
+TEST_F(Attributes, TheWidestGridSavesALayoutThatLoadsBack) {
+    ASSERT_EQ(ds->modify("id.width=100000 name.width=100000 qty.width=100000"), "");
+    EXPECT_EQ(ds->describe("cls.x"), "300010");  // the grid begins at 10
+    const QString saved = ds->describe("DataWindow.Syntax");
+    auto fresh = store();
+    ASSERT_EQ(fresh->create(saved), 1);
+    EXPECT_EQ(fresh->describe("DataWindow.Syntax"), saved);
+    EXPECT_EQ(fresh->describe("cls.x"), "300010");
 }
 
 TEST_F(Attributes, SavedPresentationRoundTrip) {

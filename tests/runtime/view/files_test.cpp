@@ -55,6 +55,33 @@ TEST_F(Files, TextRoundTripKeepsChineseNullsAndNumbers) {
     EXPECT_TRUE(in->getItemString(2, "name").isNull());
 }
 
+// A long column holds every 64-bit whole number exactly, whether typed, imported, saved or read
+// back: past 2^53 a double would land on a neighbour.
+TEST_F(Files, LongsBeyondADoublesPrecisionStayExact) {
+    const qint64 big = 9007199254740993;  // 2^53 + 1
+    auto ds = store();
+    write(path("big.txt"), "B1\t\t\t9007199254740993\t\r\nB2\t\t\t-9223372036854775807\t\r\n");
+    ASSERT_EQ(ds->importFile(path("big.txt")), 2);
+    EXPECT_EQ(ds->getItemLong(1, "cls"), big);
+    EXPECT_EQ(ds->getItemLong(2, "cls"), -9223372036854775807);
+
+    const int typed = ds->insertRow(0);
+    ASSERT_EQ(ds->setItem(typed, "id", QStringLiteral("B3")), 1);
+    ASSERT_EQ(ds->setItem(typed, "cls", QVariant(big + 2)), 1);
+    EXPECT_EQ(ds->getItemLong(typed, "cls"), big + 2);
+    // One more than a stored value is a change, not the same number.
+    ASSERT_EQ(ds->update(), 1);
+    ASSERT_EQ(ds->setItem(1, "cls", QVariant(big + 1)), 1);
+    EXPECT_EQ(ds->getItemStatus(1, 4), ItemStatus::DataModified);
+    ASSERT_EQ(ds->update(), 1);
+
+    auto back = store();
+    ASSERT_EQ(back->retrieve(), 3);
+    EXPECT_EQ(back->getItemLong(1, "cls"), big + 1);
+    EXPECT_EQ(back->getItemLong(2, "cls"), -9223372036854775807);
+    EXPECT_EQ(back->getItemLong(3, "cls"), big + 2);
+}
+
 TEST_F(Files, ImportAcceptsLfAndAnswersMinusFiveForAMissingFile) {
     auto ds = store();
     write(path("lf.txt"), text::toGbk(QStringLiteral("L1\t名\t2\t\t\nL2\t\t\t\t\n")));
