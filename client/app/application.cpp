@@ -51,6 +51,10 @@ void Application::loadSettings() {
     gc_username = settings.userName();
     gc_appclass = settings.appClass();
     databasePassword = settings.databasePassword();
+    databaseServer.reset();
+    if (settings.engine() == schema::Settings::Engine::Server) {
+        databaseServer = settings.server();
+    }
 }
 
 void Application::open() {

@@ -5,6 +5,9 @@
 #include <QDate>
 #include <QString>
 
+#include <optional>
+
+#include "client/schema/settings.h"
 #include "runtime/db/transaction.h"
 #include "runtime/ui/application.h"
 
@@ -47,6 +50,8 @@ class Application : public ui::Application {
 
     // The password of the database user, a setting that the connection service reads.
     QString databasePassword;
+    // The network edition's server, a setting too; none means the embedded database file.
+    std::optional<schema::ServerSettings> databaseServer;
 
     // Captions of the floating toolbars of the frame and the sheets.
     QString toolbarFrameTitle;

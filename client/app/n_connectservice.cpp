@@ -39,9 +39,15 @@ int n_connectservice::of_getconnectioninfo(QString& as_dbms, QString& as_databas
             QStringLiteral("");
         // The password goes in braces: whatever the setting holds stays a password and can
         // name no other data source.
-        as_dbparm = QStringLiteral("ConnectString='DSN=") + app_.gc_exename +
-                    QStringLiteral(";UID=dba;PWD=") + db::quoteConnectValue(app_.databasePassword) +
-                    QStringLiteral("'");
+        if (const auto& server = app_.databaseServer) {
+            // The network edition: the server of the settings, with the database password.
+            as_dbparm = db::serverConnectString(server->host, server->port, server->database,
+                                                server->user, app_.databasePassword);
+        } else {
+            as_dbparm = QStringLiteral("ConnectString='DSN=") + app_.gc_exename +
+                        QStringLiteral(";UID=dba;PWD=") +
+                        db::quoteConnectValue(app_.databasePassword) + QStringLiteral("'");
+        }
         as_autocommit = QStringLiteral("true");
         return 1;
     }

@@ -1,6 +1,7 @@
 #include "client/bills/posting.h"
 
 #include <cmath>
+#include <set>
 
 #include "runtime/db/transaction.h"
 #include "runtime/ui/messagebox.h"
@@ -312,6 +313,23 @@ class Steps {
         return lines;
     }
 
+    // Locks the goods of the lines, so that a client posting the same goods on the server waits
+    // here until this one has committed: the stock and cost read below are then the ones this
+    // posting changes. A fixed order (by code) keeps two postings from waiting for each other.
+    void lockGoods(const std::vector<BaseLine>& lines) {
+        std::set<QString> goods;
+        for (const BaseLine& l : lines) {
+            goods.insert(l.mtrl_id);
+        }
+        for (const QString& id : goods) {
+            if (broken || !ran(sqlca_.execute(QStringLiteral("SELECT mtrl_id FROM mtrl_coding "
+                                                             "WHERE mtrl_id = ? FOR UPDATE"),
+                                              {id}))) {
+                return;
+            }
+        }
+    }
+
     // The header read again at the start of the transaction: the bill goes on only when it is
     // still there with the status it must have.
     void expectHeader(int rc, const QVariant& status, qint64 wanted) {
@@ -420,9 +438,10 @@ PostingResult postBill(db::Transaction& sqlca, const PostingBill& bill) {
     // client has posted meanwhile is gone, and is never booked twice.
     QVariant status;
     steps.expectHeader(sqlca.selectInto(QStringLiteral("SELECT bi_status FROM curr_bill WHERE "
-                                                       "bi_no = ?"),
+                                                       "bi_no = ? FOR UPDATE"),
                                         {bill.bi_no}, {&status}),
                        status, 1);
+    steps.lockGoods(lines);
     for (const BaseLine& line : lines) {
         if (steps.broken) {
             break;
@@ -459,9 +478,10 @@ PostingResult reverseBill(db::Transaction& sqlca, const PostingBill& bill) {
     steps.expectHeader(
         sqlca.selectInto(
             QStringLiteral("SELECT bi_status, (SELECT count(*) FROM bill_detail WHERE bi_no = ?) "
-                           "FROM bill WHERE bi_no = ?"),
+                           "FROM bill WHERE bi_no = ? FOR UPDATE"),
             {bill.bi_no, bill.bi_no}, {&status, &posted}),
         status, 3);
+    steps.lockGoods(lines);
     if (posted != qint64(lines.size())) {
         steps.merror = true;
     }

@@ -2,8 +2,14 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
+
+#include <cstdio>
 
 #include <memory>
 
@@ -46,6 +52,98 @@ int copyDatabaseToBackup(const QString& ydbname, const QString& bdbname) {
 int copyBackupToDatabase(const QString& bdbname, const QString& ydbname) {
     QString error;
     return db::Transaction::restoreFile(bdbname, ydbname, &error, schema::requiredTables());
+}
+
+namespace {
+
+// Runs one of the server's tools to its end: its exit code, or -1 when it cannot be started.
+// Its output is kept in `output` when asked for. The password goes into the child's
+// environment only, never onto a command line that other users of the machine can read.
+int runServerTool(const QString& program, const schema::ServerSettings& server,
+                  const QString& password, const QStringList& arguments,
+                  QByteArray* output = nullptr) {
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PGPASSWORD"), password);
+    environment.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("10"));
+    tool.setProcessEnvironment(environment);
+    tool.setProcessChannelMode(output ? QProcess::SeparateChannels
+                                      : QProcess::ForwardedErrorChannel);
+    tool.setStandardInputFile(QProcess::nullDevice());
+    tool.start(program, QStringList{QStringLiteral("--host"), server.host, QStringLiteral("--port"),
+                                    QString::number(server.port), QStringLiteral("--username"),
+                                    server.user, QStringLiteral("--no-password")} +
+                            arguments);
+    if (!tool.waitForStarted(30000) || !tool.waitForFinished(-1)) {
+        return -1;
+    }
+    if (output != nullptr) {
+        *output = tool.readAllStandardOutput();
+    }
+    return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+}
+
+}  // namespace
+
+int dumpServerToBackup(const schema::ServerSettings& server, const QString& password,
+                       const QString& archive) {
+    // Written beside the archive and put in its place when complete, so that a failed backup
+    // leaves the last good one.
+    const QString part = archive + QStringLiteral(".part");
+    {
+        QFile file(part);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) {
+            return -2;
+        }
+    }
+    const int rc = runServerTool(QStringLiteral("pg_dump"), server, password,
+                                 {QStringLiteral("--format=custom"), QStringLiteral("--file"), part,
+                                  QStringLiteral("--dbname"), server.database});
+    if (rc != 0) {
+        QFile::remove(part);
+        return -1;
+    }
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(archive).constData()) !=
+        0) {
+        QFile::remove(part);
+        return -2;
+    }
+    return 1;
+}
+
+int restoreServerFromBackup(const schema::ServerSettings& server, const QString& password,
+                            const QString& archive) {
+    if (!QFileInfo(archive).isFile()) {
+        return -1;
+    }
+    // Only an archive that holds every table of this system replaces the server's data.
+    QByteArray contents;
+    if (runServerTool(QStringLiteral("pg_restore"), server, password,
+                      {QStringLiteral("--list"), archive}, &contents) != 0) {
+        return -1;
+    }
+    QSet<QString> tables;
+    for (const QByteArray& line : contents.split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        const qsizetype at = words.indexOf("TABLE");
+        if (!line.startsWith(';') && at > 0 && at + 2 < words.size()) {
+            tables.insert(QString::fromUtf8(words[at + 2]));
+        }
+    }
+    for (const QString& table : schema::requiredTables()) {
+        if (!tables.contains(table)) {
+            return -1;
+        }
+    }
+    // One transaction: a restore that fails half-way leaves the data as they were.
+    const int rc =
+        runServerTool(QStringLiteral("pg_restore"), server, password,
+                      {QStringLiteral("--clean"), QStringLiteral("--if-exists"),
+                       QStringLiteral("--single-transaction"), QStringLiteral("--exit-on-error"),
+                       QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"),
+                       QStringLiteral("--dbname"), server.database, archive});
+    return rc == 0 ? 1 : -2;
 }
 
 namespace {
@@ -110,19 +208,34 @@ void run(Application& a, const Command& c) {
     n_connectservice lnv_connectserv(a);
     lnv_connectserv.of_disconnectdb();
 
-    const QString ydbname = QStringLiteral("./") + a.gc_exename + QStringLiteral(".db");
-    const QString bdbname = QStringLiteral("./backup/") + a.gc_exename + QStringLiteral(".db");
-    const quint32 h = 32;
-    Application::setfileattributes(ydbname, h);
-    if (c.backup && sys::fileExists(bdbname)) {
-        Application::setfileattributes(bdbname, h);
+    int i = -1;
+    if (const auto& server = a.databaseServer) {
+        // The network edition: the server's database goes into one archive of the server's
+        // own tools in the same folder, and comes back from it.
+        const QString archive =
+            QStringLiteral("./backup/") + a.gc_exename + QStringLiteral(".dump");
+        if (c.backup && sys::fileExists(archive)) {
+            Application::setfileattributes(archive, 32);
+        }
+        i = copyWhileWaiting(box, [&c, server = *server, password = a.databasePassword, archive] {
+            return c.backup ? dumpServerToBackup(server, password, archive)
+                            : restoreServerFromBackup(server, password, archive);
+        });
+    } else {
+        const QString ydbname = QStringLiteral("./") + a.gc_exename + QStringLiteral(".db");
+        const QString bdbname = QStringLiteral("./backup/") + a.gc_exename + QStringLiteral(".db");
+        const quint32 h = 32;
+        Application::setfileattributes(ydbname, h);
+        if (c.backup && sys::fileExists(bdbname)) {
+            Application::setfileattributes(bdbname, h);
+        }
+        // The copy reaches the files through connections of its own, so it may run beside the
+        // event loop that paints the box.
+        i = copyWhileWaiting(box, [&c, ydbname, bdbname] {
+            return c.backup ? copyDatabaseToBackup(ydbname, bdbname)
+                            : copyBackupToDatabase(bdbname, ydbname);
+        });
     }
-    // The copy reaches the files through connections of its own, so it may run beside the
-    // event loop that paints the box.
-    const int i = copyWhileWaiting(box, [&c, ydbname, bdbname] {
-        return c.backup ? copyDatabaseToBackup(ydbname, bdbname)
-                        : copyBackupToDatabase(bdbname, ydbname);
-    });
 
     if (i == 1) {
         ui::messageBox(QStringLiteral("提示"), c.succeeded);

@@ -4,6 +4,8 @@
 // is part of every copy. Copies go through the engine, so a copy is never torn, even while
 // another client works, and a restore takes only a sound database of this system.
 
+#include "client/schema/settings.h"
+
 #include <QString>
 
 #include <functional>
@@ -21,6 +23,16 @@ class Application;
 // target as it was.
 int copyDatabaseToBackup(const QString& ydbname, const QString& bdbname);
 int copyBackupToDatabase(const QString& bdbname, const QString& ydbname);
+
+// The network edition's copies, with the server's own tools (pg_dump, pg_restore) into and
+// from one archive file; the password reaches them in their environment only. Answers as the
+// file copies: 1, -1 (the server or the archive cannot be read, or the archive is no database
+// of this system), -2 (the archive or the server cannot be written). A backup replaces its
+// archive only when complete; a restore is all or nothing.
+int dumpServerToBackup(const schema::ServerSettings& server, const QString& password,
+                       const QString& archive);
+int restoreServerFromBackup(const schema::ServerSettings& server, const QString& password,
+                            const QString& archive);
 
 // Runs `copy` on a worker thread while the please-wait box `box` (opened, or null) stands, then
 // closes the box and answers what the copy answers. The box is modal meanwhile, so the operator

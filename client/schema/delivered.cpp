@@ -11,6 +11,43 @@ namespace dulo::schema {
 
 namespace {
 
+// The statements of a script: split at each ";" outside quotes and comments; comments dropped.
+QStringList statementsOf(const QString& script) {
+    QStringList out;
+    QString current;
+    for (qsizetype i = 0; i < script.size(); ++i) {
+        const QChar c = script[i];
+        if (c == u'-' && i + 1 < script.size() && script[i + 1] == u'-') {
+            const qsizetype end = script.indexOf(u'\n', i);
+            i = end < 0 ? script.size() : end;
+            current += u'\n';
+            continue;
+        }
+        if (c == u'\'' || c == u'"') {
+            qsizetype end = i + 1;
+            while (end < script.size() &&
+                   (script[end] != c || (end + 1 < script.size() && script[end + 1] == c))) {
+                end += script[end] == c ? 2 : 1;
+            }
+            current += QStringView(script).mid(i, end + 1 - i);
+            i = end;
+            continue;
+        }
+        if (c == u';') {
+            if (!current.trimmed().isEmpty()) {
+                out << current.trimmed();
+            }
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    if (!current.trimmed().isEmpty()) {
+        out << current.trimmed();
+    }
+    return out;
+}
+
 QString resourceText(const QString& name) {
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -42,18 +79,151 @@ QString deliveredScript() {
     return resourceText(QStringLiteral(":/delivered.sql"));
 }
 
+namespace {
+
+db::Transaction::Statement administratorRow(const QString& adminPassword) {
+    return {QStringLiteral("INSERT INTO operators (op_id, op_name, op_pswd) VALUES (?, ?, ?)"),
+            {kAdminId, QString::fromUtf8(kAdminName), gf_password_hash(adminPassword)}};
+}
+
+}  // namespace
+
 bool createDeliveredDatabase(const QString& folder, const QString& adminPassword, QString* error) {
     if (adminPassword.isEmpty()) {
         *error = QStringLiteral("The administrator needs a password");
         return false;
     }
-    const QList<db::Transaction::Statement> rows = {
-        {QStringLiteral("INSERT INTO operators (op_id, op_name, op_pswd) VALUES (?, ?, ?)"),
-         {kAdminId, QString::fromUtf8(kAdminName), gf_password_hash(adminPassword)}},
-    };
+    const QList<db::Transaction::Statement> rows = {administratorRow(adminPassword)};
     return db::Transaction::createDatabaseFile(QDir(folder).filePath(QStringLiteral("dulo.db")),
                                                schemaScript() + deliveredScript(), rows,
                                                error) == 0;
+}
+
+QStringList serverScript() {
+    QStringList statements;
+    for (const QString& sql : statementsOf(db::dialect::serverSchema(schemaScript()))) {
+        statements << sql;
+    }
+    for (const QString& sql : statementsOf(deliveredScript())) {
+        statements << db::dialect::translate(db::EngineKind::Server, sql);
+    }
+    return statements;
+}
+
+namespace {
+
+QString connectString(const ServerSettings& server, const QString& database) {
+    return db::serverConnectString(server.host, server.port, database, server.user,
+                                   server.password);
+}
+
+QString quotedName(const QString& name) {
+    QString quoted = name;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+// Makes the database when the server has none of that name. The maintenance database
+// "postgres" is asked; a user who may not reach it must be given the database beforehand.
+bool ensureDatabase(const ServerSettings& server, QString* error) {
+    db::Transaction maintenance;
+    maintenance.setDbParm(connectString(server, QStringLiteral("postgres")));
+    if (maintenance.connect() != 0) {
+        return true;  // the connection to the database itself tells what is wrong
+    }
+    qint64 found = 0;
+    if (maintenance.selectInto(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = ?"),
+                               {server.database}, {&found}) != 0) {
+        *error = maintenance.sqlErrText();
+        return false;
+    }
+    if (found > 0) {
+        return true;
+    }
+    // The name cannot be a host value here; it goes in as a quoted name.
+    if (maintenance.execute(QStringLiteral("CREATE DATABASE ") + quotedName(server.database) +
+                            QStringLiteral(" TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' "
+                                           "LC_CTYPE 'C'")) != 0) {
+        *error = QStringLiteral("Cannot create the database %1: %2")
+                     .arg(server.database, maintenance.sqlErrText());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool createServerDatabase(const ServerSettings& server, const QString& adminPassword,
+                          QString* error) {
+    if (adminPassword.isEmpty()) {
+        *error = QStringLiteral("The administrator needs a password");
+        return false;
+    }
+    if (!ensureDatabase(server, error)) {
+        return false;
+    }
+    db::Transaction t;
+    t.setDbParm(connectString(server, server.database));
+    if (t.connect() != 0) {
+        *error = t.sqlErrText();
+        return false;
+    }
+    QString collation;
+    QString encoding;
+    if (t.selectInto(QStringLiteral("SELECT datcollate, pg_encoding_to_char(encoding) FROM "
+                                    "pg_database WHERE datname = current_database()"),
+                     {}, {&collation, &encoding}) != 0) {
+        *error = t.sqlErrText();
+        return false;
+    }
+    // Texts sort as on the embedded engine only in byte order, and GBK order needs UTF-8.
+    if ((collation != QLatin1String("C") && collation != QLatin1String("POSIX")) ||
+        encoding != QLatin1String("UTF8")) {
+        *error = QStringLiteral(
+                     "The database %1 must be UTF8 with LC_COLLATE 'C' (it is %2 with "
+                     "%3)")
+                     .arg(server.database, encoding, collation);
+        return false;
+    }
+    qint64 present = 0;
+    QStringList lowered;
+    for (const QString& table : requiredTables()) {
+        lowered << table.toLower();
+    }
+    if (t.selectInto(QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE "
+                                    "table_schema = current_schema() AND table_name IN (") +
+                         QStringList(lowered.size(), QStringLiteral("?")).join(u',') + u')',
+                     QVariantList(lowered.cbegin(), lowered.cend()), {&present}) != 0) {
+        *error = t.sqlErrText();
+        return false;
+    }
+    if (present > 0) {
+        *error = QStringLiteral(
+                     "The database %1 already holds tables of the program; nothing was "
+                     "changed")
+                     .arg(server.database);
+        return false;
+    }
+    t.setAutoCommit(false);
+    bool ok = true;
+    for (const QString& sql : serverScript()) {
+        ok = ok && t.execute(sql) == 0;
+    }
+    const db::Transaction::Statement admin = administratorRow(adminPassword);
+    ok = ok && t.execute(admin.sql, admin.values) == 0;
+    if (!ok) {
+        *error = t.sqlErrText();
+        (void)t.rollback();
+        t.setAutoCommit(true);
+        return false;
+    }
+    if (t.commit() != 0) {
+        *error = t.sqlErrText();
+        t.setAutoCommit(true);
+        return false;
+    }
+    t.setAutoCommit(true);
+    return true;
 }
 
 }  // namespace dulo::schema

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/schema/settings.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -22,5 +24,18 @@ inline constexpr int kAdminId = 0;
 // hashed form. Refuses an empty password and an existing database; false with `error` set.
 [[nodiscard]] bool createDeliveredDatabase(const QString& folder, const QString& adminPassword,
                                            QString* error);
+
+// The statements of the network edition's tables and delivered rows, in the server's words,
+// made from the two scripts above: one statement per entry.
+[[nodiscard]] QStringList serverScript();
+
+// Makes the network edition's database on the PostgreSQL server of `server`: the database
+// itself when it is missing (in UTF-8 with byte order, which the user's right to create
+// databases allows), then in one transaction the tables, the delivered rows and the
+// administrator with his password in its hashed form. Refuses an empty password, a database
+// that already has any of the tables and one whose texts do not sort in byte order. False with
+// `error` set; the server's password never appears in it.
+[[nodiscard]] bool createServerDatabase(const ServerSettings& server, const QString& adminPassword,
+                                        QString* error);
 
 }  // namespace dulo::schema

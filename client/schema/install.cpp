@@ -131,4 +131,13 @@ bool installNetworkFolder(const QString& folder, const ServerSettings& server,
     return true;
 }
 
+bool installServerDatabase(const ServerSettings& server, const QString& adminPassword,
+                           QString* error) {
+    if (const QString problem = passwordProblem(adminPassword); !problem.isEmpty()) {
+        *error = problem;
+        return false;
+    }
+    return createServerDatabase(server, adminPassword, error);
+}
+
 }  // namespace dulo::schema

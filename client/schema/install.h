@@ -32,4 +32,10 @@ namespace dulo::schema {
 [[nodiscard]] bool installNetworkFolder(const QString& folder, const ServerSettings& server,
                                         const QString& filesFolder, QString* error);
 
+// The network edition's database on its server (see createServerDatabase), after the same
+// password checks as the working folder's. The working folder of each client then needs only
+// its settings (Settings::writeServer) and the installation files.
+[[nodiscard]] bool installServerDatabase(const ServerSettings& server, const QString& adminPassword,
+                                         QString* error);
+
 }  // namespace dulo::schema

@@ -1,6 +1,7 @@
 #include "runtime/db/transaction.h"
 
 #include "runtime/db/engine.h"
+#include "runtime/db/server.h"
 
 #include <QAtomicInteger>
 #include <QDir>
@@ -8,10 +9,12 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <QThread>
 #include <QUrl>
 
 #include <sqlite3.h>
@@ -86,6 +89,28 @@ void assign(const Target& target, const QVariant& raw, const QVariant& declared)
         target);
 }
 
+// A value the server's driver hands over, in the forms the embedded engine gives: whole
+// numbers as qint64, dates and datetimes as their stored texts.
+QVariant serverValue(const QVariant& v) {
+    switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::ULongLong:
+            return v.isNull() ? QVariant() : QVariant(v.toLongLong());
+        case QMetaType::Bool:
+            return v.isNull() ? QVariant() : QVariant(qint64(v.toBool() ? 1 : 0));
+        case QMetaType::Float:
+            return v.isNull() ? QVariant() : QVariant(v.toDouble());
+        case QMetaType::QDate:
+        case QMetaType::QDateTime:
+            return toEngine(v);
+        default:
+            return v.isNull() ? QVariant() : v;
+    }
+}
+
 QString quotedName(const QString& name) {
     QString quoted = name;
     quoted.replace(u'"', QStringLiteral("\"\""));
@@ -98,6 +123,16 @@ QString quoteConnectValue(const QString& value) {
     QString quoted = value;
     quoted.replace(u'}', QStringLiteral("}}"));
     return u'{' + quoted + u'}';
+}
+
+QString serverConnectString(const QString& host, int port, const QString& database,
+                            const QString& user, const QString& password) {
+    // The driver's name as the Debian package registers it with the driver manager.
+    return QStringLiteral("ConnectString='DRIVER={PostgreSQL Unicode};SERVER=") +
+           quoteConnectValue(host) + QStringLiteral(";PORT=") +
+           quoteConnectValue(QString::number(port)) + QStringLiteral(";DATABASE=") +
+           quoteConnectValue(database) + QStringLiteral(";UID=") + quoteConnectValue(user) +
+           QStringLiteral(";PWD=") + quoteConnectValue(password) + u'\'';
 }
 
 QHash<QString, QString> connectStringValues(const QString& dbParm) {
@@ -190,11 +225,15 @@ QString Row::columnName(int column) const {
 
 QVariant Row::raw(int column) const {
     const QVariant v = query_->value(column);
+    if (server_) {
+        return serverValue(v);
+    }
     return v.isNull() ? QVariant() : v;
 }
 
 QVariant Row::value(int column, ValueType type) const {
-    return fromEngine(query_->value(column), type);
+    const QVariant v = query_->value(column);
+    return fromEngine(server_ ? serverValue(v) : v, type);
 }
 
 bool Row::isNull(int column) const {
@@ -263,6 +302,13 @@ void Transaction::applyBusyTimeout() {
     if (!isConnected()) {
         return;
     }
+    if (engine_ == EngineKind::Server) {
+        // A row lock waited for longer than the busy time fails the statement, as the embedded
+        // engine's busy timeout does.
+        QSqlQuery(QSqlDatabase::database(connectionName_, false))
+            .exec(QStringLiteral("SET lock_timeout = %1").arg(std::max(busyTimeout_, 1)));
+        return;
+    }
     sqlite3* handle = engine::handleOf(QSqlDatabase::database(connectionName_, false));
     if (handle == nullptr) {
         return;
@@ -289,6 +335,9 @@ int Transaction::connect() {
         return sqlCode_;
     }
     const auto pairs = connectStringValues(dbParm_);
+    if (pairs.contains(QStringLiteral("DRIVER"))) {
+        return connectServer(pairs);
+    }
     const QString dsn = pairs.value(QStringLiteral("DSN"));
     if (dsn.isEmpty() || dsn.contains(u'/') || dsn.contains(u'\\') || dsn.startsWith(u'.')) {
         setError(-1, QStringLiteral("Data source name not found and no default driver specified"));
@@ -349,6 +398,7 @@ int Transaction::connect() {
     }
     connectionName_ = name;
     databaseFile_ = path;
+    engine_ = EngineKind::Embedded;
     applyBusyTimeout();
     sqlNRows_ = 0;
     setOk();
@@ -363,8 +413,8 @@ int Transaction::disconnect() {
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
         // Work left open is never half-kept: an open transaction goes back.
-        if (sqlite3* handle = engine::handleOf(db); handle && !sqlite3_get_autocommit(handle)) {
-            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        if (engineInTransaction()) {
+            abandonTransaction();
         }
         db.close();
     }
@@ -385,27 +435,58 @@ bool Transaction::run(QSqlQuery& query, const QString& sql, const Values& values
     if (!beginIfNeeded()) {
         return false;
     }
-    query = QSqlQuery(QSqlDatabase::database(connectionName_, false));
-    query.setForwardOnly(true);
-    if (!query.prepare(sql)) {
-        setError(codeOf(query.lastError()), textOf(query.lastError()));
+    const QString text = dialect::translate(engine_, sql);
+    QElapsedTimer waited;
+    waited.start();
+    for (int attempt = 1;; ++attempt) {
+        query = QSqlQuery(QSqlDatabase::database(connectionName_, false));
+        query.setForwardOnly(true);
+        if (!query.prepare(text)) {
+            setQueryError(query);
+            return false;
+        }
+        for (const QVariant& v : values) {
+            query.addBindValue(toEngine(v));
+        }
+        if (query.exec()) {
+            return true;
+        }
+        // The server broke a wait (deadlock, serialization) by making this statement give way;
+        // alone in its transaction it runs again, as the embedded engine would have waited.
+        if (engine_ == EngineKind::Server && !inTransaction_ &&
+            dialect::isWaitBroken(server::sqlStateOf(query)) && waited.elapsed() < busyTimeout_) {
+            QThread::msleep(std::min(attempt, 20));
+            continue;
+        }
+        setQueryError(query);
         return false;
     }
-    for (const QVariant& v : values) {
-        query.addBindValue(toEngine(v));
-    }
-    if (!query.exec()) {
-        setError(codeOf(query.lastError()), textOf(query.lastError()));
-        return false;
-    }
-    return true;
 }
 
-bool Transaction::beginIfNeeded() {
+void Transaction::setQueryError(const QSqlQuery& query) {
+    if (engine_ == EngineKind::Server) {
+        setError(dialect::codeOfServerState(server::sqlStateOf(query)), textOf(query.lastError()));
+    } else {
+        setError(codeOf(query.lastError()), textOf(query.lastError()));
+    }
+}
+
+bool Transaction::engineInTransaction() const {
+    if (engine_ == EngineKind::Server) {
+        return inTransaction_;
+    }
+    sqlite3* handle = engine::handleOf(QSqlDatabase::database(connectionName_, false));
+    return handle && !sqlite3_get_autocommit(handle);
+}
+
+bool Transaction::beginTransaction() {
     QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
-    sqlite3* handle = engine::handleOf(db);
-    inTransaction_ = handle && !sqlite3_get_autocommit(handle);
-    if (autoCommit_ || inTransaction_) {
+    if (engine_ == EngineKind::Server) {
+        if (!db.transaction()) {
+            setError(dialect::codeOfServerState(server::sqlStateOf(db)), textOf(db.lastError()));
+            return false;
+        }
+        inTransaction_ = true;
         return true;
     }
     // IMMEDIATE takes the write lock at once (waiting for it), so a transaction never fails
@@ -417,6 +498,24 @@ bool Transaction::beginIfNeeded() {
     }
     inTransaction_ = true;
     return true;
+}
+
+void Transaction::abandonTransaction() {
+    QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+    if (engine_ == EngineKind::Server) {
+        db.rollback();
+    } else {
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+    }
+    inTransaction_ = false;
+}
+
+bool Transaction::beginIfNeeded() {
+    inTransaction_ = engineInTransaction();
+    if (autoCommit_ || inTransaction_) {
+        return true;
+    }
+    return beginTransaction();
 }
 
 int Transaction::execute(const QString& sql, const Values& values) {
@@ -437,7 +536,7 @@ int Transaction::selectInto(const QString& sql, const Values& values,
     }
     if (!query.next()) {
         if (query.lastError().isValid()) {
-            setError(codeOf(query.lastError()), textOf(query.lastError()));
+            setQueryError(query);
             return sqlCode_;
         }
         sqlNRows_ = 0;
@@ -454,7 +553,7 @@ int Transaction::selectInto(const QString& sql, const Values& values,
     QVariantList raw;
     QVariantList declared;
     for (int i = 0; i < int(targets.size()); ++i) {
-        raw.append(query.value(i));
+        raw.append(engine_ == EngineKind::Server ? serverValue(query.value(i)) : query.value(i));
         declared.append(declaredValue(stmt, i, raw.back()));
     }
     if (query.next()) {
@@ -476,7 +575,8 @@ qint64 Transaction::select(const QString& sql, const Values& values, const RowHa
     if (!run(query, sql, values)) {
         return -1;
     }
-    const Row row(query);
+    Row row(query);
+    row.server_ = engine_ == EngineKind::Server;
     qint64 count = 0;
     while (query.next()) {
         ++count;
@@ -485,7 +585,7 @@ qint64 Transaction::select(const QString& sql, const Values& values, const RowHa
         }
     }
     if (query.lastError().isValid()) {
-        setError(codeOf(query.lastError()), textOf(query.lastError()));
+        setQueryError(query);
         return -1;
     }
     sqlNRows_ = count;
@@ -529,8 +629,16 @@ int Transaction::endTransaction(const QString& verb) {
         return sqlCode_;
     }
     QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
-    sqlite3* handle = engine::handleOf(db);
-    if (handle && !sqlite3_get_autocommit(handle)) {
+    if (engine_ == EngineKind::Server) {
+        if (inTransaction_) {
+            const bool ok = verb == QLatin1String("COMMIT") ? db.commit() : db.rollback();
+            if (!ok) {
+                setError(dialect::codeOfServerState(server::sqlStateOf(db)),
+                         textOf(db.lastError()));
+                return sqlCode_;
+            }
+        }
+    } else if (sqlite3* handle = engine::handleOf(db); handle && !sqlite3_get_autocommit(handle)) {
         QSqlQuery query(db);
         if (!query.exec(verb)) {
             setError(codeOf(query.lastError()), textOf(query.lastError()));
@@ -550,21 +658,17 @@ int Transaction::savepoint(const QString& name) {
         setError(-1, kNotConnected);
         return sqlCode_;
     }
-    QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
-    sqlite3* handle = engine::handleOf(db);
-    if (autoCommit_ && handle && sqlite3_get_autocommit(handle)) {
-        // Under auto-commit the savepoint is the whole transaction: it takes the write lock at
-        // once and its release commits.
-        QSqlQuery begin(db);
-        if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-            setError(codeOf(begin.lastError()), textOf(begin.lastError()));
+    if (autoCommit_ && !engineInTransaction()) {
+        // Under auto-commit the savepoint is the whole transaction: on the embedded engine it
+        // takes the write lock at once; its release commits.
+        if (!beginTransaction()) {
             return sqlCode_;
         }
         savepointBegan_ = name;
     }
     const int rc = execute(QStringLiteral("SAVEPOINT ") + quotedName(name));
     if (rc != 0 && savepointBegan_ == name) {
-        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        abandonTransaction();
         savepointBegan_.clear();
     }
     return rc;
@@ -596,12 +700,60 @@ int Transaction::backupTo(const QString& path) {
         setError(-1, kNotConnected);
         return sqlCode_;
     }
+    if (engine_ == EngineKind::Server) {
+        setError(-1, QStringLiteral("The server's database is copied with the server's tools"));
+        return sqlCode_;
+    }
     QString error;
     if (engine::backupInto(engine::handleOf(QSqlDatabase::database(connectionName_, false)), path,
                            &error) != 1) {
         setError(-1, error);
         return sqlCode_;
     }
+    setOk();
+    return 0;
+}
+
+int Transaction::connectServer(const QHash<QString, QString>& pairs) {
+    QString failure;
+    const QString odbc = server::odbcConnectString(pairs, &failure);
+    if (odbc.isEmpty()) {
+        setError(-1, failure);
+        return sqlCode_;
+    }
+    const QString name = QStringLiteral("dulo-transaction-%1").arg(++connectionSerial);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
+        db.setDatabaseName(odbc);
+        if (!db.isValid()) {
+            failure = QStringLiteral("The ODBC driver of the database is not installed");
+        } else if (!db.open()) {
+            failure = textOf(db.lastError());
+        } else if (db.driver()->dbmsType() != QSqlDriver::PostgreSQL) {
+            // The dialect is PostgreSQL's; another server would take statements it cannot run.
+            failure = QStringLiteral("The data source is no PostgreSQL server");
+        } else {
+            const QStringList missing = server::missingTables(db, requiredTables_, &failure);
+            if (failure.isEmpty() && !missing.isEmpty()) {
+                failure = QStringLiteral("Not a database of this program: no table %1")
+                              .arg(missing.join(QStringLiteral(", ")));
+            }
+        }
+        if (!failure.isEmpty()) {
+            db.close();
+        }
+    }
+    if (!failure.isEmpty()) {
+        QSqlDatabase::removeDatabase(name);
+        setError(-1, failure);
+        return sqlCode_;
+    }
+    connectionName_ = name;
+    databaseFile_.clear();
+    engine_ = EngineKind::Server;
+    inTransaction_ = false;
+    applyBusyTimeout();
+    sqlNRows_ = 0;
     setOk();
     return 0;
 }

@@ -5,8 +5,12 @@
 // (sqlCode 0 / 100 / negative, sqlErrText, sqlNRows). The client owns one instance, `sqlca`.
 //
 // The data source `dulo` is the file dulo.db of the working folder. A connection never creates
-// that file; it is made once by the installer.
+// that file; it is made once by the installer. A connect string that names a DRIVER instead
+// reaches the network edition's server (PostgreSQL through ODBC):
+// "ConnectString='DRIVER={PostgreSQL Unicode};SERVER=…;PORT=…;DATABASE=…;UID=…;PWD=…'".
+// Statements are written once; runtime/db/dialect.h says what changes on the server.
 
+#include "runtime/db/dialect.h"
 #include "runtime/db/value.h"
 
 #include <QDate>
@@ -54,6 +58,7 @@ class Row {
     // description each time it is asked.
     const QStringList& names() const;
     const QSqlQuery* query_;
+    bool server_ = false;  // values come from the server's driver
     mutable QStringList names_;
     mutable bool named_ = false;
 };
@@ -61,6 +66,11 @@ class Row {
 // A value as it goes into a connect string ("PWD=" + quoteConnectValue(password)): in braces,
 // each "}" doubled, so that whatever it holds stays one value and adds or changes no key.
 [[nodiscard]] QString quoteConnectValue(const QString& value);
+
+// The DBParm that reaches the network edition's database `database` on the PostgreSQL server
+// at `host`:`port` as `user`, every value braced.
+[[nodiscard]] QString serverConnectString(const QString& host, int port, const QString& database,
+                                          const QString& user, const QString& password);
 
 // The pairs of "ConnectString='DSN=…;UID=…;PWD=…'" in a DBParm, keys in capitals, values in
 // braces read back as quoteConnectValue wrote them; the first value of a key counts. Empty when
@@ -91,11 +101,14 @@ class Transaction {
     [[nodiscard]] QString workingFolder() const { return workingFolder_; }
     void setWorkingFolder(const QString& folder) { workingFolder_ = folder; }
     // Milliseconds a statement waits for another client's lock before it fails (default 10 s).
-    // A change applies at once to an open connection too.
+    // A change applies at once to an open connection too. On the server a statement outside a
+    // transaction that the server made give way (deadlock, serialization) runs again within the
+    // same time; inside a transaction it fails, since the other client waits for this one.
     [[nodiscard]] int busyTimeout() const { return busyTimeout_; }
     void setBusyTimeout(int milliseconds);
     // Called on the statement's thread when a statement begins to wait for another client's
-    // lock (once per wait), e.g. to show that the program is busy. None by default.
+    // lock (once per wait), e.g. to show that the program is busy. None by default. The server
+    // does not tell when a wait begins, so there it is not called.
     void setLockWaitHandler(std::function<void()> handler);
 
     // --- auto-commit ---
@@ -113,8 +126,11 @@ class Transaction {
 
     // Opens the data source of dbParm; 0 or a negative code (sqlCode, sqlErrText set). Fails
     // without creating or changing any file when the file is missing, is not a database or
-    // lacks one of the required tables.
+    // lacks one of the required tables (on the server: is no PostgreSQL server, refuses the
+    // login, or its database lacks one of them).
     int connect();
+    // The engine of the open connection (of the last one when none is open).
+    [[nodiscard]] EngineKind engine() const { return engine_; }
     int disconnect();
     [[nodiscard]] bool isConnected() const;
     // The database file of the open connection (empty when not connected).
@@ -159,7 +175,8 @@ class Transaction {
     // read (or, for a restore, is no sound database with the required tables), -2 the target cannot
     // be written; `error` (optional) gets the engine's text.
     //
-    // Copies the open database into `path`, replacing it. 0 or negative (sqlErrText).
+    // Copies the open database into `path`, replacing it. 0 or negative (sqlErrText). The
+    // embedded engine only: a server is copied with the server's own tools.
     int backupTo(const QString& path);
     // The same from a database file; no Transaction needs to hold it open.
     static int backupFile(const QString& source, const QString& target, QString* error);
@@ -190,6 +207,15 @@ class Transaction {
     // is due); false with the error set.
     bool run(QSqlQuery& query, const QString& sql, const Values& values);
     int endTransaction(const QString& verb);
+    int connectServer(const QHash<QString, QString>& pairs);
+    // Whether the engine has a transaction open on the connection.
+    bool engineInTransaction() const;
+    // Begins a transaction on the open connection; false with the error set.
+    bool beginTransaction();
+    // Ends the engine's open transaction without looking at the result.
+    void abandonTransaction();
+    // Sets the error of a failed statement, from the engine's own code or SQLSTATE.
+    void setQueryError(const QSqlQuery& query);
     int commitOrRollBack();
     bool beginIfNeeded();
     void setError(int code, const QString& text);
@@ -206,6 +232,7 @@ class Transaction {
     std::unique_ptr<LockWait> lockWait_;
     bool autoCommit_ = true;
     bool inTransaction_ = false;
+    EngineKind engine_ = EngineKind::Embedded;
 
     int sqlCode_ = 0;
     QString sqlErrText_;

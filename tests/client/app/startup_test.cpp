@@ -17,6 +17,7 @@
 #include "client/schema/delivered.h"
 #include "runtime/ui/testing/driver.h"
 #include "tests/client/app/shell_fixture.h"
+#include "tests/runtime/db/server_fixture.h"
 
 namespace dulo::client::testing {
 namespace {
@@ -151,6 +152,66 @@ TEST_F(RunTest, CancelledLoginEndsTheProgramAndDisconnectsWithoutABox) {
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("dulo.dat"))));
     ASSERT_EQ(n_connectservice(a()).of_connectdb(), 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM curr_online_op")).toLongLong(), 0);
+}
+
+// The network edition: the settings name the server, the connection service reaches it, and a
+// server that cannot be reached ends the program as a missing database does, without the
+// password in any box.
+TEST_F(StartUpTest, TheNetworkEditionConnectsToTheServerOfTheSettings) {
+    const QString runtime = path(QStringLiteral("rt"));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    writeSettings(runtime, runtime);
+    const QString password = QStringLiteral("pw;S3cret}");
+    ASSERT_TRUE(schema::Settings::writeServer(
+        folder_.path(), {QStringLiteral("127.0.0.1"), 1, QStringLiteral("dulo"),
+                         QStringLiteral("clerk"), password}));
+    {
+        Application application;
+        SplashWatch d;
+        d.answerBoxes({1, 1});
+        application.open();
+        QStringList titles;
+        for (const auto& box : d.boxes()) {
+            titles << box.title;
+            EXPECT_FALSE(box.text.contains(QStringLiteral("S3cret"))) << qPrintable(box.text);
+        }
+        EXPECT_EQ(titles, (QStringList{QStringLiteral("Cannot Connect to Database"),
+                                       QStringLiteral("警告")}));
+        EXPECT_TRUE(application.halted());
+        EXPECT_FALSE(application.sqlca.isConnected());
+        EXPECT_FALSE(QFile::exists(path(QStringLiteral("dulo.db"))));
+        const auto values = db::connectStringValues(application.sqlca.dbParm());
+        EXPECT_EQ(values.value(QStringLiteral("SERVER")), QStringLiteral("127.0.0.1"));
+        EXPECT_EQ(values.value(QStringLiteral("PORT")), QStringLiteral("1"));
+        EXPECT_EQ(values.value(QStringLiteral("UID")), QStringLiteral("clerk"));
+        EXPECT_EQ(values.value(QStringLiteral("PWD")), password);
+        EXPECT_FALSE(values.contains(QStringLiteral("DSN")));
+    }
+
+    const auto server = db::testing::testServer();
+    if (!server) {
+        GTEST_SKIP() << "no test server (DULO_TEST_PGHOST) for the connection itself";
+    }
+    const db::testing::ScratchDatabase scratch(*server, "dulo_start_");
+    const schema::ServerSettings settings{server->host, server->port, scratch.name(), server->user,
+                                          server->password};
+    QString error;
+    ASSERT_TRUE(schema::createServerDatabase(settings, QStringLiteral("K9PW"), &error))
+        << qPrintable(error);
+    ASSERT_TRUE(schema::Settings::writeServer(folder_.path(), settings));
+    {
+        Application application;
+        application.loadSettings();
+        n_connectservice service(application);
+        EXPECT_EQ(service.of_connectdb(), 0) << qPrintable(application.sqlca.sqlErrText());
+        EXPECT_EQ(application.sqlca.engine(), db::EngineKind::Server);
+        qint64 kinds = 0;
+        EXPECT_EQ(application.sqlca.selectInto(QStringLiteral("SELECT count(*) FROM bill_type"), {},
+                                               {&kinds}),
+                  0);
+        EXPECT_EQ(kinds, 8);
+        EXPECT_EQ(service.of_disconnectdb(), 0);
+    }
 }
 
 TEST_F(RunTest, ConnectionServiceWritesTheValuesAgain) {

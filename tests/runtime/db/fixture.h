@@ -39,6 +39,10 @@ INSERT INTO person VALUES (0, '管理员');
 INSERT INTO clock (id) VALUES (1);
 )");
 
+// The statements the transaction tests share.
+inline const QString kInsertClass = QStringLiteral("INSERT INTO cls (id, name) VALUES (?, ?)");
+inline const QString kClassCount = QStringLiteral("SELECT count(*) FROM cls");
+
 // The tables a connection requires, as the program names its own.
 inline QStringList requiredTables() {
     return {"cls", "kind", "store", "person", "power", "head", "line", "stock", "online", "clock"};

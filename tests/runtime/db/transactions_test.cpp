@@ -12,9 +12,6 @@ namespace {
 
 using Transactions = SmallDatabase;
 
-const QString kInsertClass = QStringLiteral("INSERT INTO cls (id, name) VALUES (?, ?)");
-const QString kClassCount = QStringLiteral("SELECT count(*) FROM cls");
-
 TEST_F(Transactions, ManualModeRollsBackOrCommitsAsAWhole) {
     sqlca->setAutoCommit(false);
     exec(kInsertClass, {1, QStringLiteral("五金")});

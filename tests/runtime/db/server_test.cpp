@@ -1,0 +1,342 @@
+// The network edition's engine: the same statements on a PostgreSQL server answer as on the
+// embedded engine; its locks, deadlocks and lock waits come back as the embedded engine's
+// outcomes; reads locked for update keep read-modify-write work exact between clients.
+
+#include "server_fixture.h"
+
+#include <QRegularExpression>
+#include <QThread>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+using namespace dulo::db;
+using namespace dulo::db::testing;
+
+namespace {
+
+using Server = ServerDatabase;
+
+// Every row of a query as text, each value with the kind it came back as.
+QStringList rowsOf(Transaction& t, const QString& sql, const Values& values = {}) {
+    QStringList rows;
+    const qint64 n = t.select(sql, values, [&](const Row& row) {
+        QStringList cells;
+        for (int i = 0; i < row.columnCount(); ++i) {
+            const QVariant v = row.raw(i);
+            cells << (v.isNull() ? QStringLiteral("null")
+                                 : QString::fromLatin1(v.typeName()) + u':' + v.toString());
+        }
+        rows << cells.join(QStringLiteral(" | "));
+        return true;
+    });
+    if (n < 0) {
+        rows << QStringLiteral("error: ") + t.sqlErrText();
+    }
+    return rows;
+}
+
+// The same work on both engines gives the same rows: texts as written (trailing blanks, empty
+// apart from null, Chinese), whole numbers, fractions, dates and datetimes as their texts, and
+// texts in GBK byte order where a statement asks for it.
+TEST_F(Server, StatementsAnswerAsOnTheEmbeddedEngine) {
+    QTemporaryDir folder;
+    QString error;
+    ASSERT_TRUE(makeDatabase(folder.path(), &error)) << qPrintable(error);
+    auto embedded = transactionFor(folder.path());
+    ASSERT_EQ(embedded->connect(), 0);
+
+    const struct {
+        const char* sql;
+        Values values;
+    } work[] = {
+        {"INSERT INTO person (id, name) VALUES (?, ?)", {1, QStringLiteral("张三 ")}},
+        {"INSERT INTO person (id, name) VALUES (?, ?)", {2, QStringLiteral("")}},
+        {"INSERT INTO person (id, name) VALUES (?, ?)", {3, QVariant()}},
+        {"INSERT INTO person (id, name) VALUES (?, ?)", {4, QStringLiteral("啊")}},
+        {"INSERT INTO person (id, name) VALUES (?, ?)", {5, QStringLiteral("阿")}},
+        {"INSERT INTO person (id, name) VALUES (?, ?)", {6, QStringLiteral("B")}},
+        {"INSERT INTO person (id, name) VALUES (?, ?)", {7, QStringLiteral("a'b")}},
+        {"INSERT INTO person (id, name) VALUES (?, ?)", {8, QStringLiteral("中")}},
+        {"INSERT INTO head (no, day, note, status) VALUES (?, ?, ?, ?)",
+         {QStringLiteral("0100000001"), QDate(2024, 2, 29), QStringLiteral("x"), 1}},
+        {"INSERT INTO head (no, day, status) VALUES (?, ?, ?)",
+         {QStringLiteral("0100000002"), QDate(2024, 3, 1), 0}},
+        {"INSERT INTO online (id, person, login) VALUES (?, ?, ?)",
+         {1, 1, QDateTime(QDate(2024, 12, 31), QTime(23, 59, 58, 125))}},
+        {"INSERT INTO stock (goods, store, qty) VALUES (?, ?, ?)",
+         {QStringLiteral("M1"), QStringLiteral("001"), 2.5}},
+        {"UPDATE stock SET qty = coalesce(qty, 0) + ? WHERE goods = ?",
+         {-0.25, QStringLiteral("M1")}},
+        {"INSERT INTO kind (id, name) SELECT '0' || '5', name || '副' FROM kind "
+         "WHERE substr(id, 2, 1) = '1' AND ? IS NULL",
+         {QVariant()}},
+    };
+    for (const auto& w : work) {
+        const QString sql = QString::fromUtf8(w.sql);
+        ASSERT_EQ(embedded->execute(sql, w.values), 0) << w.sql;
+        ASSERT_EQ(sqlca->execute(sql, w.values), 0) << w.sql << qPrintable(sqlca->sqlErrText());
+        EXPECT_EQ(sqlca->sqlNRows(), embedded->sqlNRows()) << w.sql;
+    }
+    const char* queries[] = {
+        "SELECT id, name FROM person ORDER BY id",
+        "SELECT name FROM person WHERE name IS NOT NULL ORDER BY name COLLATE gbk",
+        "SELECT name FROM person WHERE name = ? OR name = '' ORDER BY id",
+        "SELECT no, day, note, status FROM head WHERE day >= ? ORDER BY no",
+        "SELECT substr(day, 1, 7), count(*), sum(status) FROM head GROUP BY substr(day, 1, 7) "
+        "ORDER BY 1",
+        "SELECT login, substr(login, 12, 8) FROM online",
+        "SELECT qty, qty * 2 FROM stock",
+        "SELECT id || name FROM kind ORDER BY id",
+        "SELECT max(no), min(day), count(note) FROM head",
+    };
+    const Values arguments[] = {
+        {}, {}, {QStringLiteral("张三 ")}, {QStringLiteral("2024-02-29")}, {}, {}, {}, {}, {}};
+    for (size_t i = 0; i < std::size(queries); ++i) {
+        const QString sql = QString::fromUtf8(queries[i]);
+        EXPECT_EQ(rowsOf(*sqlca, sql, arguments[i]), rowsOf(*embedded, sql, arguments[i]))
+            << queries[i];
+    }
+
+    // Typed host variables read the same on both.
+    QDate day;
+    QDateTime login;
+    double qty = 0;
+    QString name;
+    ASSERT_EQ(sqlca->selectInto(QStringLiteral("SELECT h.day, o.login, s.qty, p.name FROM head h, "
+                                               "online o, stock s, person p WHERE h.no = ? AND "
+                                               "p.id = 1"),
+                                {QStringLiteral("0100000001")}, {&day, &login, &qty, &name}),
+              0)
+        << qPrintable(sqlca->sqlErrText());
+    EXPECT_EQ(day, QDate(2024, 2, 29));
+    EXPECT_EQ(login, QDateTime(QDate(2024, 12, 31), QTime(23, 59, 58, 125)));
+    EXPECT_EQ(qty, 2.25);
+    EXPECT_EQ(name, QStringLiteral("张三 "));
+}
+
+TEST_F(Server, NowIsTheServersClockAsAStoredDatetime) {
+    exec(QStringLiteral("UPDATE clock SET work = now() WHERE id = 1"));
+    QString stored;
+    ASSERT_EQ(
+        sqlca->selectInto(QStringLiteral("SELECT work FROM clock WHERE id = 1"), {}, {&stored}), 0);
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}$"))
+            .match(stored)
+            .hasMatch())
+        << qPrintable(stored);
+    const QDateTime server = sqlca->serverNow();
+    ASSERT_TRUE(server.isValid()) << qPrintable(sqlca->sqlErrText());
+    // The test server runs on this machine and in its zone.
+    EXPECT_LT(std::abs(server.secsTo(QDateTime::currentDateTime())), 60);
+    EXPECT_GE(server, QDateTime::fromString(stored, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+}
+
+TEST_F(Server, TransactionsAndSavepointsBehaveAsOnTheEmbeddedEngine) {
+    auto other = connectNew();
+    sqlca->setAutoCommit(false);
+    exec(kInsertClass, {1, QStringLiteral("五金")});
+    EXPECT_TRUE(sqlca->inTransaction());
+    EXPECT_EQ(count(kClassCount, {}, other.get()), 0);
+    // A failed statement undoes itself alone; the transaction goes on.
+    EXPECT_EQ(sqlca->execute(kInsertClass, {1, QStringLiteral("again")}), dialect::kConstraint);
+    exec(kInsertClass, {2, QStringLiteral("电料")});
+    ASSERT_EQ(sqlca->commit(), 0);
+    EXPECT_EQ(count(kClassCount, {}, other.get()), 2);
+    exec(kInsertClass, {3, QStringLiteral("化工")});  // begins the next transaction
+    ASSERT_EQ(sqlca->rollback(), 0);
+    sqlca->setAutoCommit(true);
+    EXPECT_FALSE(sqlca->inTransaction());
+    EXPECT_EQ(count(kClassCount, {}, other.get()), 2);
+
+    for (const bool autoCommit : {true, false}) {
+        exec(QStringLiteral("DELETE FROM cls"));
+        (void)sqlca->commit();
+        sqlca->setAutoCommit(autoCommit);
+        ASSERT_EQ(sqlca->savepoint(QStringLiteral("update")), 0) << autoCommit;
+        exec(kInsertClass, {10, QStringLiteral("undone")});
+        ASSERT_EQ(sqlca->rollbackTo(QStringLiteral("update")), 0);
+        exec(kInsertClass, {11, QStringLiteral("kept")});
+        ASSERT_EQ(sqlca->release(QStringLiteral("update")), 0);
+        EXPECT_EQ(sqlca->inTransaction(), !autoCommit);
+        ASSERT_EQ(sqlca->commit(), 0);
+        sqlca->setAutoCommit(true);
+        EXPECT_EQ(count(QStringLiteral("SELECT sum(id) FROM cls"), {}, other.get()), 11)
+            << autoCommit;
+    }
+
+    // Work left open when the client disconnects goes back.
+    sqlca->setAutoCommit(false);
+    exec(kInsertClass, {12, QStringLiteral("lost")});
+    ASSERT_EQ(sqlca->disconnect(), 0);
+    sqlca->setAutoCommit(true);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cls WHERE id = 12"), {}, other.get()), 0);
+}
+
+// A lock held longer than the busy time fails the waiting statement as busy, with nothing
+// written; within the busy time the statement waits and succeeds.
+TEST_F(Server, ALockWaitIsBusyAfterTheBusyTime) {
+    exec(QStringLiteral("INSERT INTO stock (goods, store, qty) VALUES ('M1', '001', 1)"));
+    sqlca->setAutoCommit(false);
+    exec(QStringLiteral("UPDATE stock SET qty = qty + 1 WHERE goods = 'M1'"));
+
+    auto impatient = connectNew(100);
+    EXPECT_EQ(impatient->execute(QStringLiteral("UPDATE stock SET qty = qty + 10 WHERE "
+                                                "goods = 'M1'")),
+              dialect::kBusy);
+    EXPECT_FALSE(impatient->sqlErrText().isEmpty());
+    // The same in a transaction of its own; the transaction can still be rolled back and the
+    // connection goes on.
+    impatient->setAutoCommit(false);
+    EXPECT_EQ(impatient->execute(QStringLiteral("UPDATE stock SET qty = qty + 10 WHERE "
+                                                "goods = 'M1'")),
+              dialect::kBusy);
+    EXPECT_EQ(impatient->rollback(), 0);
+    impatient->setAutoCommit(true);
+
+    std::promise<int> done;
+    std::thread patient([&] {
+        auto t = serverTransaction(server, database, 60000, requiredTables());
+        if (t->connect() != 0) {
+            done.set_value(t->sqlCode());
+            return;
+        }
+        done.set_value(
+            t->execute(QStringLiteral("UPDATE stock SET qty = qty + 100 WHERE "
+                                      "goods = 'M1'")));
+    });
+    auto result = done.get_future();
+    // It is still waiting while the lock is held.
+    EXPECT_EQ(result.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    ASSERT_EQ(sqlca->commit(), 0);
+    sqlca->setAutoCommit(true);
+    patient.join();
+    EXPECT_EQ(result.get(), 0);
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT qty FROM stock WHERE goods = 'M1'"), {}, impatient.get()),
+        102);
+}
+
+// Two transactions that wait for each other: the server makes one give way. That one fails as
+// busy (never as success) and its work goes back when rolled back; the other one commits.
+TEST_F(Server, ADeadlockFailsOneSideAsBusy) {
+    exec(
+        QStringLiteral("INSERT INTO stock (goods, store, qty) VALUES ('A', '001', 0), "
+                       "('B', '001', 0)"));
+    std::promise<void> firstLocked;
+    std::promise<void> secondLocked;
+    auto side = [&](const char* mine, const char* theirs, std::promise<void>& locked,
+                    std::promise<void>& wait) {
+        auto t = serverTransaction(server, database, 30000, requiredTables());
+        if (t->connect() != 0) {
+            locked.set_value();
+            return t->sqlCode();
+        }
+        t->setAutoCommit(false);
+        const QString update = QStringLiteral("UPDATE stock SET qty = qty + 1 WHERE goods = ?");
+        int rc = t->execute(update, {QString::fromLatin1(mine)});
+        locked.set_value();
+        wait.get_future().wait();
+        if (rc == 0) {
+            rc = t->execute(update, {QString::fromLatin1(theirs)});
+        }
+        if (rc == 0) {
+            rc = t->commit();
+        } else {
+            (void)t->rollback();
+        }
+        t->setAutoCommit(true);
+        return rc;
+    };
+    auto first =
+        std::async(std::launch::async, [&] { return side("A", "B", firstLocked, secondLocked); });
+    auto second =
+        std::async(std::launch::async, [&] { return side("B", "A", secondLocked, firstLocked); });
+    const int a = first.get();
+    const int b = second.get();
+    EXPECT_TRUE((a == 0 && b == dialect::kBusy) || (a == dialect::kBusy && b == 0))
+        << a << " " << b;
+    // The winner's two changes alone.
+    EXPECT_EQ(count(QStringLiteral("SELECT sum(qty) FROM stock")), 2);
+}
+
+// Read, compute, write back: with the read locked for update no client's change is lost.
+TEST_F(Server, ReadsLockedForUpdateKeepReadModifyWriteExact) {
+    exec(QStringLiteral("INSERT INTO stock (goods, store, qty) VALUES ('M1', '001', 0)"));
+    constexpr int kClients = 4;
+    constexpr int kRounds = 25;
+    std::atomic<int> failures = 0;
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.emplace_back([&] {
+            auto t = serverTransaction(server, database, 30000, requiredTables());
+            if (t->connect() != 0) {
+                failures += kRounds;
+                return;
+            }
+            for (int i = 0; i < kRounds; ++i) {
+                t->setAutoCommit(false);
+                double qty = 0;
+                bool ok = t->selectInto(QStringLiteral("SELECT qty FROM stock WHERE goods = "
+                                                       "'M1' FOR UPDATE"),
+                                        {}, {&qty}) == 0;
+                QThread::yieldCurrentThread();
+                ok = ok && t->execute(QStringLiteral("UPDATE stock SET qty = ? WHERE goods = "
+                                                     "'M1'"),
+                                      {qty + 1}) == 0;
+                ok = ok && t->commit() == 0;
+                if (!ok) {
+                    (void)t->rollback();
+                    ++failures;
+                }
+                t->setAutoCommit(true);
+            }
+        });
+    }
+    for (auto& c : clients) {
+        c.join();
+    }
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT qty FROM stock WHERE goods = 'M1'")),
+              kClients * kRounds);
+}
+
+TEST_F(Server, ConnectionsThatFailSayWhyAndKeepThePasswordOut) {
+    const struct {
+        const char* what;
+        QString dbParm;
+        QStringList required;
+    } cases[] = {
+        {"a wrong password",
+         serverConnectString(server.host, server.port, database, server.user,
+                             QStringLiteral("Wrong;Pass}word")),
+         {}},
+        {"no such database",
+         serverConnectString(server.host, server.port, database + QStringLiteral("_none"),
+                             server.user, server.password),
+         {}},
+        {"a database without the program's tables", server.connectString(database),
+         requiredTables() << QStringLiteral("bill_type")},
+        {"no server named",
+         QStringLiteral("ConnectString='DRIVER={PostgreSQL Unicode};PWD=x'"),
+         {}},
+    };
+    for (const auto& c : cases) {
+        Transaction t;
+        t.setDbParm(c.dbParm);
+        t.setRequiredTables(c.required);
+        EXPECT_LT(t.connect(), 0) << c.what;
+        EXPECT_FALSE(t.isConnected()) << c.what;
+        EXPECT_FALSE(t.sqlErrText().isEmpty()) << c.what;
+        EXPECT_FALSE(t.sqlErrText().contains(QStringLiteral("Pass}word"))) << c.what;
+        EXPECT_LT(t.execute(QStringLiteral("SELECT 1")), 0) << c.what;
+    }
+    // The client that did connect is on the server's engine and copies no file.
+    EXPECT_EQ(sqlca->engine(), EngineKind::Server);
+    EXPECT_TRUE(sqlca->databaseFile().isEmpty());
+    QTemporaryDir folder;
+    EXPECT_LT(sqlca->backupTo(folder.filePath(QStringLiteral("copy.db"))), 0);
+}
+
+}  // namespace
