@@ -11,8 +11,10 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStandardItemModel>
+#include <QValidator>
 #include <algorithm>
 
+#include "runtime/text/gbk.h"
 #include "runtime/ui/messagebox.h"
 #include "runtime/ui/viewpainter.h"
 #include "runtime/view/format.h"
@@ -29,6 +31,20 @@ struct DataWindow::Line {
     int row = 0;
     int y = 0;  // pixels from the top of the scrolled body
     int height = 0;
+};
+
+// A cell's edit limit counts GBK bytes, as the stored text does: a keystroke or a paste that
+// would pass it is not taken.
+class GbkLimit : public QValidator {
+  public:
+    explicit GbkLimit(QObject* parent) : QValidator(parent) {}
+    void setLimit(int bytes) { limit_ = bytes; }
+    State validate(QString& input, int&) const override {
+        return limit_ > 0 && text::gbkWidth(input) > limit_ ? Invalid : Acceptable;
+    }
+
+  private:
+    int limit_ = 0;
 };
 
 namespace {
@@ -101,6 +117,8 @@ DataWindow::DataWindow(Window* w, const Rect& r, const QString& dataObject, int 
     lineEditor_ = new QLineEdit(viewport());
     lineEditor_->setFrame(false);
     lineEditor_->hide();
+    limit_ = new GbkLimit(lineEditor_);
+    lineEditor_->setValidator(limit_);
     listEditor_ = new QComboBox(viewport());
     listEditor_->hide();
 
@@ -700,6 +718,7 @@ void DataWindow::openEditor() {
         listEditor_->hide();
         // A password cell starts empty: what it holds is never put back on the screen.
         lineEditor_->setEchoMode(o->edit.password ? QLineEdit::Password : QLineEdit::Normal);
+        limit_->setLimit(o->edit.limit);
         lineEditor_->setText(o->edit.password ? QString(u""_qs) : editTextOf(row, column_));
         lineEditor_->setAlignment(alignmentOf(o->alignment));
         original_ = lineEditor_->text();

@@ -31,6 +31,8 @@ class QStandardItemModel;
 
 namespace dulo::ui {
 
+class GbkLimit;
+
 class DataWindow : public QAbstractScrollArea, public Control {
     Q_OBJECT
   public:
@@ -140,6 +142,7 @@ class DataWindow : public QAbstractScrollArea, public Control {
     QHeaderView* header_ = nullptr;
     QStandardItemModel* headerModel_ = nullptr;
     QLineEdit* lineEditor_ = nullptr;
+    GbkLimit* limit_ = nullptr;  // the line editor's edit limit
     QComboBox* listEditor_ = nullptr;
     QList<QVariant> listData_;  // data values of the drop-down editor's entries
     std::vector<Line> lines_;

@@ -134,11 +134,16 @@ int saveXlsx(const QString& path, const ViewDefinition& def, const RowList& rows
     format_set_num_format(dateTimeFormat, "yyyy-mm-dd hh:mm:ss");
     lxw_format* bold = workbook_add_format(book);
     format_set_bold(bold);
+    // Every cell is checked: a text the format cannot hold (longer than 32767 characters) or
+    // a row past its last one fails the save rather than leaving the cell out.
+    bool cellsOk = true;
+    auto wrote = [&cellsOk](lxw_error e) { cellsOk = cellsOk && e == LXW_NO_ERROR; };
     lxw_row_t at = 0;
     if (headings) {
         for (int c = 0; c < def.columns.size(); ++c) {
-            worksheet_write_string(sheet, at, static_cast<lxw_col_t>(c),
-                                   headingOf(def, def.columns[c]).toUtf8().constData(), bold);
+            wrote(worksheet_write_string(sheet, at, static_cast<lxw_col_t>(c),
+                                         headingOf(def, def.columns[c]).toUtf8().constData(),
+                                         bold));
         }
         ++at;
     }
@@ -153,7 +158,7 @@ int saveXlsx(const QString& path, const ViewDefinition& def, const RowList& rows
                 case QMetaType::Double:
                 case QMetaType::LongLong:
                 case QMetaType::Int:
-                    worksheet_write_number(sheet, at, col, v.toDouble(), nullptr);
+                    wrote(worksheet_write_number(sheet, at, col, v.toDouble(), nullptr));
                     break;
                 case QMetaType::QDate:
                 case QMetaType::QDateTime: {
@@ -163,19 +168,23 @@ int saveXlsx(const QString& path, const ViewDefinition& def, const RowList& rows
                         dt.date().year(),   dt.date().month(),
                         dt.date().day(),    dt.time().hour(),
                         dt.time().minute(), dt.time().second() + dt.time().msec() / 1000.0};
-                    worksheet_write_datetime(
+                    wrote(worksheet_write_datetime(
                         sheet, at, col, &x,
-                        v.typeId() == QMetaType::QDate ? dateFormat : dateTimeFormat);
+                        v.typeId() == QMetaType::QDate ? dateFormat : dateTimeFormat));
                     break;
                 }
                 default:
-                    worksheet_write_string(sheet, at, col, v.toString().toUtf8().constData(),
-                                           nullptr);
+                    wrote(worksheet_write_string(sheet, at, col, v.toString().toUtf8().constData(),
+                                                 nullptr));
             }
         }
         ++at;
     }
-    return workbook_close(book) == LXW_NO_ERROR ? 1 : -1;
+    const bool closed = workbook_close(book) == LXW_NO_ERROR;
+    if (!cellsOk) {
+        QFile::remove(path);
+    }
+    return closed && cellsOk ? 1 : -1;
 }
 
 }  // namespace

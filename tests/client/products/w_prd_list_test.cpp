@@ -64,8 +64,8 @@ TEST_F(ProductList, CodesTypedOneAfterAnotherAreSavedOrRefusedWithTheirBox) {
         {"A00005", {kNoUnit}, {"A00001", "P00001", "P00002"}},  // unit empty
         {"P00001", {kExists}, {"A00001", "P00001", "P00002"}},  // the key refuses the second
         {"P00003", {}, {"A00001", "P00001", "P00002", "P00003"}},
-        // The cell takes no seventh character: refused silently, nothing written.
-        {"P000049", {}, {"A00001", "P00001", "P00002", "P00003"}},
+        // The cell takes no seventh character: what reaches the list is "P00004", no goods.
+        {"P000049", {kNotFound}, {"A00001", "P00001", "P00002", "P00003"}},
     };
     ui::testing::Driver d;
     auto* w = d.open<w_prd_list>();

@@ -130,11 +130,21 @@ TEST_F(DataWindowTest, TypeFailuresGoToItemErrorBeforeItemChanged) {
     QTest::keyClick(w->dw_2.editor(), Qt::Key_Escape);
     EXPECT_EQ(w->dw_2.getText(), "10");
 
-    // A code wider than its six bytes fails the same way; without a handler the engine says so
-    // and the cursor stays.
+    // A code takes no key past its six bytes, also when a Chinese character would pass them.
     w->dw_2.itemError = nullptr;
-    d.answerBoxes({1});
     d.typeCell(w->dw_2, 1, "id", "A000001");
+    EXPECT_TRUE(d.boxes().empty());
+    EXPECT_EQ(w->dw_2->getItem(1, "id").toString(), "A00000");
+    d.typeCell(w->dw_2, 1, "id", "AB螺丝钉");
+    EXPECT_EQ(w->dw_2->getItem(1, "id").toString(), "AB螺丝");
+    d.typeCell(w->dw_2, 1, "id", "A00001");
+    EXPECT_EQ(w->dw_2->getItem(1, "id").toString(), "A00001");
+    // A text set from code past the limit fails as a wrong type does; without a handler the
+    // engine says so and the cursor stays.
+    d.clickCell(w->dw_2, 1, "id");
+    d.answerBoxes({1});
+    ASSERT_EQ(w->dw_2.setText("A000001"), 1);
+    EXPECT_EQ(w->dw_2.acceptText(), -1);
     ASSERT_EQ(d.boxes().size(), 1u);
     EXPECT_EQ(d.boxes()[0].text, "Item 'A000001' does not pass validation test.");
     EXPECT_EQ(w->dw_2.getColumnName(), "id");

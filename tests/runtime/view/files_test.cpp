@@ -127,6 +127,11 @@ TEST_F(Files, SpreadsheetHasHeadingsAndReplacesTheFile) {
     EXPECT_TRUE(read(file).startsWith("PK\x03\x04"));  // an .xlsx package, whatever its name
     EXPECT_EQ(ds->saveAs(dir.filePath("no/such/folder/x.xlsx"), SaveAsType::Excel, true), -1);
     EXPECT_EQ(ds->saveAs(dir.filePath("no/such/folder/x.txt"), SaveAsType::Text, false), -1);
+
+    // A cell the format cannot hold fails the save; no file pretends to hold the rows.
+    ASSERT_EQ(ds->setItem(1, "name", QString(40000, u'x')), 1);
+    EXPECT_EQ(ds->saveAs(file, SaveAsType::Excel, true), -1);
+    EXPECT_FALSE(QFile::exists(file));
 }
 
 }  // namespace
