@@ -47,10 +47,12 @@ SetupDialog::SetupDialog(Edition edition, const QString& filesFolder)
     gb_server.setTitle(QStringLiteral("数据库服务器"));
     em_port.setRange(1, 65535);
     em_port.setValue(schema::ServerSettings{}.port);
+    sle_database.setText(schema::ServerSettings{}.database);
     sle_password.setEchoMode(QLineEdit::Password);
     auto* serverForm = new QFormLayout(&gb_server);
     serverForm->addRow(QStringLiteral("服务器地址:"), &sle_host);
     serverForm->addRow(QStringLiteral("端口:"), &em_port);
+    serverForm->addRow(QStringLiteral("数据库:"), &sle_database);
     serverForm->addRow(QStringLiteral("用户名:"), &sle_user);
     serverForm->addRow(QStringLiteral("密码:"), &sle_password);
     gb_server.setVisible(network);
@@ -104,6 +106,10 @@ void SetupDialog::cb_install_clicked() {
         refuse(QStringLiteral("请填写数据库服务器的地址。"), sle_host);
         return;
     }
+    if (network && sle_database.text().trimmed().isEmpty()) {
+        refuse(QStringLiteral("请填写数据库服务器上的数据库名。"), sle_database);
+        return;
+    }
     if (network && sle_user.text().trimmed().isEmpty()) {
         refuse(QStringLiteral("请填写数据库服务器的用户名。"), sle_user);
         return;
@@ -115,35 +121,37 @@ void SetupDialog::cb_install_clicked() {
         return;
     }
     const QString path = QDir(folder).absolutePath();
+    // The administrator's first password, for a database made here: the one the environment
+    // gives, else a new one shown once when the installation is done.
+    QString password = qEnvironmentVariable("DULO_ADMIN_PASSWORD");
+    const bool generated = password.isEmpty();
+    if (generated) {
+        password = schema::generatePassword();
+    }
     QString error;
-    QString done = QStringLiteral("工作文件夹 %1 已建立。").arg(path);
+    bool made = true;
+    bool ok = false;
     if (network) {
         const schema::ServerSettings server{.host = sle_host.text().trimmed(),
                                             .port = em_port.value(),
+                                            .database = sle_database.text().trimmed(),
                                             .user = sle_user.text().trimmed(),
                                             .password = sle_password.text()};
-        if (!schema::installNetworkFolder(path, server, filesFolder_, &error)) {
-            ui::messageBox(QStringLiteral("警告"), QStringLiteral("安装没有完成：%1").arg(error),
-                           ui::Icon::Exclamation);
-            return;
-        }
+        ok = schema::installNetworkFolder(path, server, password, filesFolder_, &made, &error);
     } else {
-        // The administrator's first password: the one the environment gives, else a new one
-        // shown here once.
-        QString password = qEnvironmentVariable("DULO_ADMIN_PASSWORD");
-        const bool generated = password.isEmpty();
-        if (generated) {
-            password = schema::generatePassword();
-        }
-        if (!schema::installWorkingFolder(path, password, filesFolder_, &error)) {
-            ui::messageBox(QStringLiteral("警告"), QStringLiteral("安装没有完成：%1").arg(error),
-                           ui::Icon::Exclamation);
-            return;
-        }
-        if (generated) {
-            done +=
-                QStringLiteral("\n超级用户的初始密码（只显示这一次，请记下）：%1").arg(password);
-        }
+        ok = schema::installWorkingFolder(path, password, filesFolder_, &error);
+    }
+    if (!ok) {
+        ui::messageBox(QStringLiteral("警告"), QStringLiteral("安装没有完成：%1").arg(error),
+                       ui::Icon::Exclamation);
+        return;
+    }
+    QString done = QStringLiteral("工作文件夹 %1 已建立。").arg(path);
+    if (network && !made) {
+        done += QStringLiteral("\n数据库服务器上已有本系统的数据库，客户端直接使用它。");
+    }
+    if (made && generated) {
+        done += QStringLiteral("\n超级用户的初始密码（只显示这一次，请记下）：%1").arg(password);
     }
     ui::messageBox(QStringLiteral("提示"), done);
     accept();

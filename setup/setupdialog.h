@@ -34,6 +34,7 @@ class SetupDialog : public QDialog {
     QGroupBox gb_server{this};  // the network client's server; hidden for the standalone one
     QLineEdit sle_host{&gb_server};
     QSpinBox em_port{&gb_server};
+    QLineEdit sle_database{&gb_server};
     QLineEdit sle_user{&gb_server};
     QLineEdit sle_password{&gb_server};
     QPushButton cb_install{this};

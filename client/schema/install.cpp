@@ -2,6 +2,7 @@
 
 #include "client/schema/delivered.h"
 #include "client/schema/settings.h"
+#include "runtime/db/transaction.h"
 #include "runtime/sys/files.h"
 #include "runtime/sys/settings.h"
 
@@ -113,9 +114,15 @@ bool installClientFiles(const QString& folder, const QString& filesFolder, QStri
 }
 
 bool installNetworkFolder(const QString& folder, const ServerSettings& server,
-                          const QString& filesFolder, QString* error) {
+                          const QString& adminPassword, const QString& filesFolder, bool* made,
+                          QString* error) {
     const QDir dir(folder);
+    *made = false;
     if (holdsDatabase(dir, error)) {
+        return false;
+    }
+    // The server first: a folder is only made for a server the client can work on.
+    if (!readyServerDatabase(server, adminPassword, made, error)) {
         return false;
     }
     if (!installClientFiles(folder, filesFolder, error)) {
@@ -138,6 +145,35 @@ bool installServerDatabase(const ServerSettings& server, const QString& adminPas
         return false;
     }
     return createServerDatabase(server, adminPassword, error);
+}
+
+namespace {
+
+// Connects to the network edition's database as the client does, tables checked.
+int connectServer(const ServerSettings& server, QString* error) {
+    db::Transaction t;
+    t.setDbParm(db::serverConnectString(server.host, server.port, server.database, server.user,
+                                        server.password));
+    t.setRequiredTables(requiredTables());
+    const int code = t.connect();
+    *error = t.sqlErrText();
+    return code;
+}
+
+}  // namespace
+
+bool readyServerDatabase(const ServerSettings& server, const QString& adminPassword, bool* made,
+                         QString* error) {
+    *made = false;
+    QString ignored;
+    if (connectServer(server, &ignored) == 0) {
+        return true;
+    }
+    if (!installServerDatabase(server, adminPassword, error)) {
+        return false;
+    }
+    *made = true;
+    return connectServer(server, error) == 0;
 }
 
 }  // namespace dulo::schema

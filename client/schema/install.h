@@ -25,17 +25,27 @@ namespace dulo::schema {
 [[nodiscard]] bool installClientFiles(const QString& folder, const QString& filesFolder,
                                       QString* error);
 
-// Makes the working folder of a network client: the installation files (installClientFiles)
-// and the settings that send the client to `server` (the password kept in dulo.ini, which only
-// its owner can read). A folder installed so before gets the new server. Refuses a folder with
-// a database. False with `error` set.
+// Makes the working folder of a network client once its server is ready
+// (readyServerDatabase): the installation files (installClientFiles) and the settings that send
+// the client to `server` (the password kept in dulo.ini, which only its owner can read). A
+// folder installed so before gets the new server. Refuses a folder with a database, before the
+// server is asked. `made` tells whether the server's database was made here (with
+// `adminPassword` for the administrator). False with `error` set.
 [[nodiscard]] bool installNetworkFolder(const QString& folder, const ServerSettings& server,
-                                        const QString& filesFolder, QString* error);
+                                        const QString& adminPassword, const QString& filesFolder,
+                                        bool* made, QString* error);
 
 // The network edition's database on its server (see createServerDatabase), after the same
 // password checks as the working folder's. The working folder of each client then needs only
 // its settings (Settings::writeServer) and the installation files.
 [[nodiscard]] bool installServerDatabase(const ServerSettings& server, const QString& adminPassword,
                                          QString* error);
+
+// Readies the network edition's database for a new client: a database that already holds the
+// program's tables (another client was installed before) is used as it is; otherwise it is made
+// with installServerDatabase. Afterwards the database must connect with the program's tables.
+// `made` tells whether it was made here. False with `error` set.
+[[nodiscard]] bool readyServerDatabase(const ServerSettings& server, const QString& adminPassword,
+                                       bool* made, QString* error);
 
 }  // namespace dulo::schema

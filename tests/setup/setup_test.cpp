@@ -17,11 +17,13 @@
 
 #include "client/app/application.h"
 #include "client/app/n_connectservice.h"
+#include "client/app/operators_online.h"
 #include "client/app/w_user_login.h"
 #include "client/schema/settings.h"
 #include "runtime/ui/message.h"
 #include "runtime/ui/testing/driver.h"
 #include "setup/setupdialog.h"
+#include "tests/runtime/db/server_fixture.h"
 #include "tests/support/files.h"
 #include "tests/support/screenshots.h"
 
@@ -60,11 +62,37 @@ class SetupTest : public ::testing::Test {
         if (!server.isEmpty()) {
             d.type(dialog.sle_host, server.value(0));
             dialog.em_port.setValue(server.value(1).toInt());
-            d.type(dialog.sle_user, server.value(2));
-            d.type(dialog.sle_password, server.value(3));
+            dialog.sle_database.clear();  // "dulo" stands there to begin with
+            d.type(dialog.sle_database, server.value(2));
+            d.type(dialog.sle_user, server.value(3));
+            d.type(dialog.sle_password, server.value(4));
         }
         d.click(dialog.cb_install);
         return dialog.result() == QDialog::Accepted && !dialog.isVisible();
+    }
+
+    // The client as it starts in its working folder: settings, connection, and the
+    // administrator's login with his first password.
+    static void opensAndLogsIn(Driver& d, const QString& folder, const QString& appClass,
+                               const QString& adminPassword) {
+        QDir::setCurrent(folder);
+        client::Application application;
+        application.loadSettings();
+        EXPECT_EQ(application.gc_appclass, appClass);
+        ASSERT_EQ(client::n_connectservice(application).of_connectdb(), 0)
+            << application.sqlca.sqlErrText().toStdString();
+        const size_t boxes = d.boxes().size();
+        ui::message().clear();
+        auto* login = d.open<client::w_user_login>();
+        d.choose(login->ddlb_1, QStringLiteral("超级用户"));
+        d.type(login->sle_2, adminPassword);
+        d.click(login->cb_ok);
+        EXPECT_EQ(ui::message().stringParm, QStringLiteral("ok"));
+        EXPECT_EQ(d.boxes().size(), boxes) << "no refusal";
+        // Closed as the frame closes, so that the administrator may log in at the next client.
+        EXPECT_EQ(client::logout(application.sqlca, application.gc_opid, application.curr_onlineid),
+                  0);
+        application.sqlca.disconnect();
     }
 
     static QString setting(const QString& folder, const QString& key) {
@@ -123,21 +151,7 @@ TEST_F(SetupTest, StandaloneMakesWorkingFoldersTheClientOpensAndLogsInTo) {
         EXPECT_EQ(testing::fileMode(path + QStringLiteral("/dulo.db")), 0600);
         EXPECT_EQ(testing::fileMode(path + QStringLiteral("/dulo.ini")), 0600);
 
-        // The client as it starts in its working folder: settings, connection, login.
-        QDir::setCurrent(path);
-        client::Application application;
-        application.loadSettings();
-        EXPECT_EQ(application.gc_appclass, QStringLiteral("单机版"));
-        ASSERT_EQ(client::n_connectservice(application).of_connectdb(), 0)
-            << application.sqlca.sqlErrText().toStdString();
-        ui::message().clear();
-        auto* login = d.open<client::w_user_login>();
-        d.choose(login->ddlb_1, QStringLiteral("超级用户"));
-        d.type(login->sle_2, shown.captured(2));
-        d.click(login->cb_ok);
-        EXPECT_EQ(ui::message().stringParm, QStringLiteral("ok"));
-        EXPECT_EQ(d.boxes().size(), 1u) << "no refusal";
-        application.sqlca.disconnect();
+        opensAndLogsIn(d, path, QStringLiteral("单机版"), shown.captured(2));
     }
 }
 
@@ -171,42 +185,90 @@ QByteArray outputOf(const std::function<void()>& run) {
     return capture.readAll();
 }
 
-TEST_F(SetupTest, NetworkWritesTheServerSettingsPrivatelyAndNeverShowsThePassword) {
+TEST_F(SetupTest, AServerThatCannotBeReachedMakesNoFolderAndShowsNoPassword) {
     const QString path = folder(QStringLiteral("client"));
-    // A password with the characters an INI file and a connect string treat specially.
     const QString password = QStringLiteral("Pw;=x \"q\" 密");
-    struct Run {
-        QString host;
-        QString port;
-        QString user;
-    };
-    // The second run gives the folder another server.
-    for (const Run& run :
-         {Run{QStringLiteral("db.shop.lan"), QStringLiteral("5432"), QStringLiteral("dulo_user")},
-          Run{QStringLiteral("10.0.0.7"), QStringLiteral("6543"), QStringLiteral("keeper")}}) {
-        SCOPED_TRACE(run.host.toStdString());
+    Driver d;
+    d.answerBoxes({1});
+    bool accepted = true;
+    const QByteArray printed = outputOf([&] {
+        SetupDialog dialog(Edition::Network, kFiles);
+        EXPECT_EQ(dialog.sle_password.echoMode(), QLineEdit::Password);
+        // Nothing listens on port 1 of this machine.
+        accepted = install(d, dialog, path,
+                           {QStringLiteral("127.0.0.1"), QStringLiteral("1"),
+                            QStringLiteral("dulo"), QStringLiteral("keeper"), password});
+    });
+    EXPECT_FALSE(accepted);
+    EXPECT_FALSE(printed.contains(password.toUtf8())) << printed.toStdString();
+    ASSERT_EQ(d.boxes().size(), 1u);
+    EXPECT_EQ(d.boxes()[0].title, QStringLiteral("警告"));
+    EXPECT_TRUE(d.boxes()[0].text.startsWith(QStringLiteral("安装没有完成：")))
+        << d.boxes()[0].text.toStdString();
+    EXPECT_FALSE(d.boxes()[0].text.contains(password)) << d.boxes()[0].text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+// The test server (DULO_TEST_PGHOST …) with a database name of this test's own.
+class NetworkSetupTest : public SetupTest {
+  protected:
+    void SetUp() override {
+        SetupTest::SetUp();
+        const auto found = db::testing::testServer();
+        if (!found) {
+            GTEST_SKIP() << "no test server (DULO_TEST_PGHOST)";
+        }
+        server = *found;
+        scratch = std::make_unique<db::testing::ScratchDatabase>(server, "dulo_setup_");
+    }
+
+    db::testing::TestServer server;
+    std::unique_ptr<db::testing::ScratchDatabase> scratch;
+};
+
+TEST_F(NetworkSetupTest, TheFirstClientMakesTheDatabaseTheNextUsesItAndBothConnect) {
+    QString adminPassword;
+    for (const QString& name : {QStringLiteral("first"), QStringLiteral("second")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = folder(name);
         Driver d;
         d.answerBoxes({1});
         bool accepted = false;
         const QByteArray printed = outputOf([&] {
             SetupDialog dialog(Edition::Network, kFiles);
-            EXPECT_EQ(dialog.sle_password.echoMode(), QLineEdit::Password);
-            accepted = install(d, dialog, path, {run.host, run.port, run.user, password});
+            accepted = install(d, dialog, path,
+                               {server.host, QString::number(server.port), scratch->name(),
+                                server.user, server.password});
         });
-        ASSERT_TRUE(accepted);
-        EXPECT_FALSE(printed.contains(password.toUtf8())) << printed.toStdString();
-        EXPECT_FALSE(printed.contains("Pw;")) << printed.toStdString();
+        ASSERT_TRUE(accepted) << (d.boxes().empty() ? std::string()
+                                                    : d.boxes()[0].text.toStdString());
+        EXPECT_FALSE(printed.contains(server.password.toUtf8())) << printed.toStdString();
         ASSERT_EQ(d.boxes().size(), 1u);
-        EXPECT_EQ(d.boxes()[0].text, QStringLiteral("工作文件夹 %1 已建立。").arg(path));
+        const QString text = d.boxes()[0].text;
+        EXPECT_FALSE(text.contains(server.password));
+        if (adminPassword.isEmpty()) {
+            const QRegularExpressionMatch shown =
+                QRegularExpression(QStringLiteral("^工作文件夹 (.+) 已建立。\n"
+                                                  "超级用户的初始密码（只显示这一次，请记下）："
+                                                  "([A-Z0-9]{8})$"))
+                    .match(text);
+            ASSERT_TRUE(shown.hasMatch()) << text.toStdString();
+            EXPECT_EQ(shown.captured(1), path);
+            adminPassword = shown.captured(2);
+        } else {
+            EXPECT_EQ(text, QStringLiteral("工作文件夹 %1 已建立。\n"
+                                           "数据库服务器上已有本系统的数据库，客户端直接使用它。")
+                                .arg(path));
+        }
 
         EXPECT_EQ(testing::fileMode(path + QStringLiteral("/dulo.ini")), 0600);
         const std::pair<const char*, QString> expected[] = {
             {"engine", QStringLiteral("server")},
-            {"server_host", run.host},
-            {"server_port", run.port},
-            {"server_database", QStringLiteral("dulo")},
-            {"server_user", run.user},
-            {"dbpassword", password},
+            {"server_host", server.host},
+            {"server_port", QString::number(server.port)},
+            {"server_database", scratch->name()},
+            {"server_user", server.user},
+            {"dbpassword", server.password},
             {"appclass", QStringLiteral("网络版")},
         };
         for (const auto& [key, value] : expected) {
@@ -216,18 +278,7 @@ TEST_F(SetupTest, NetworkWritesTheServerSettingsPrivatelyAndNeverShowsThePasswor
         for (const QString& file : kInstalledFiles) {
             EXPECT_TRUE(QFileInfo(path + QLatin1Char('/') + file).isFile()) << file.toStdString();
         }
-        // The client reads the server, the edition and the password as written.
-        const schema::Settings read(path);
-        EXPECT_EQ(read.engine(), schema::Settings::Engine::Server);
-        const schema::ServerSettings server = read.server();
-        EXPECT_EQ(QStringList({server.host, QString::number(server.port), server.database,
-                               server.user, server.password}),
-                  QStringList({run.host, run.port, QStringLiteral("dulo"), run.user, password}));
-        QDir::setCurrent(path);
-        client::Application application;
-        application.loadSettings();
-        EXPECT_EQ(application.gc_appclass, QStringLiteral("网络版"));
-        EXPECT_EQ(application.databasePassword, password);
+        opensAndLogsIn(d, path, QStringLiteral("网络版"), adminPassword);
     }
 }
 
@@ -244,8 +295,9 @@ TEST_F(SetupTest, MissingAnswersAndUnusableFoldersAreRefusedAndNothingIsWritten)
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
     const QString fresh = folder(QStringLiteral("fresh"));
-    const QStringList server = {QStringLiteral("db"), QStringLiteral("5432"), QStringLiteral("u"),
-                                QStringLiteral("p")};
+    // Address, port, database, user, password.
+    const QStringList server = {QStringLiteral("db"), QStringLiteral("5432"),
+                                QStringLiteral("dulo"), QStringLiteral("u"), QStringLiteral("p")};
     struct Case {
         const char* what;
         Edition edition;
@@ -267,16 +319,23 @@ TEST_F(SetupTest, MissingAnswersAndUnusableFoldersAreRefusedAndNothingIsWritten)
          Edition::Network,
          kFiles,
          fresh,
-         {QString(), server[1], server[2], server[3]},
+         {QString(), server[1], server[2], server[3], server[4]},
          QStringLiteral("提示"),
          QStringLiteral("请填写数据库服务器的地址。")},
         {"no user",
          Edition::Network,
          kFiles,
          fresh,
-         {server[0], server[1], QStringLiteral(" "), server[3]},
+         {server[0], server[1], server[2], QStringLiteral(" "), server[4]},
          QStringLiteral("提示"),
          QStringLiteral("请填写数据库服务器的用户名。")},
+        {"no database name",
+         Edition::Network,
+         kFiles,
+         fresh,
+         {server[0], server[1], QString(), server[3], server[4]},
+         QStringLiteral("提示"),
+         QStringLiteral("请填写数据库服务器上的数据库名。")},
         {"no installation files",
          Edition::Standalone,
          folder(QStringLiteral("none")),
