@@ -103,6 +103,8 @@ max_connections = 300
 fsync = off
 synchronous_commit = off
 full_page_writes = off
+# The concurrency test of posting replays the postings in the order they committed.
+track_commit_timestamp = on
 # Each test clones a template database, which must have no other session; the databases live
 # for one test, so nothing needs vacuuming behind them.
 autovacuum = off

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the whole test suite headless; then what CI checks besides: every
-# source formatted, the suite once more under AddressSanitizer and UndefinedBehaviorSanitizer
-# (a clang build of the test programs only), and a short pass of every fuzz target there.
+# Sets up, builds and runs the whole test suite headless, on the embedded database and then
+# again, with the same build, on a private PostgreSQL server on loopback (the network edition);
+# then what CI checks besides: every source formatted, the suite once more under
+# AddressSanitizer and UndefinedBehaviorSanitizer (a clang build of the test programs only), and
+# a short pass of every fuzz target there.
 # CI=true builds with warnings as errors (.ci/run sets it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,6 +25,18 @@ fi
 export QT_QPA_PLATFORM=offscreen
 step "test suite"
 ctest --test-dir build --output-on-failure -j"$JOBS" --timeout 300
+
+step "test suite on PostgreSQL"
+# Each test gets a database of its own on the server; the server and its cluster go at the end,
+# also when a test fails.
+trap 'scripts/postgres.sh stop build/postgres || true' EXIT
+(
+    server="$(scripts/postgres.sh start build/postgres)"
+    eval "$server"
+    DULO_TEST_ENGINE=postgres ctest --test-dir build --output-on-failure -j"$JOBS" --timeout 300
+)
+scripts/postgres.sh stop build/postgres
+trap - EXIT
 
 # The sanitizer build: -O1 and line tables keep it quick; every finding ends the program.
 step "sanitizer build"

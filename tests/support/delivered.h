@@ -1,6 +1,6 @@
 #pragma once
 // A working folder in its own temporary folder with the delivered database (the administrator's
-// password kAdminPassword), the current folder while a test runs.
+// password kAdminPassword) on the engine of the run, the current folder while a test runs.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include "client/schema/delivered.h"
+#include "tests/support/engine.h"
 
 namespace dulo::testing {
 
@@ -19,8 +19,8 @@ class DeliveredFolder : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         QString error;
-        ASSERT_TRUE(schema::createDeliveredDatabase(dir.path(), QString::fromLatin1(kAdminPassword),
-                                                    &error))
+        ASSERT_TRUE(
+            database.createDelivered(dir.path(), QString::fromLatin1(kAdminPassword), &error))
             << error.toStdString();
         former_ = QDir::currentPath();
         QDir::setCurrent(dir.path());
@@ -31,6 +31,7 @@ class DeliveredFolder : public ::testing::Test {
     QString path(const QString& name) const { return dir.filePath(name); }
 
     QTemporaryDir dir;
+    TestDatabase database;
 
   private:
     QString former_;

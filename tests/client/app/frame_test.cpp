@@ -115,8 +115,7 @@ TEST_F(FrameTest, AHeartbeatSkipsPromptlyWhileAnotherClientWrites) {
         openFrame(d, QStringLiteral("超级用户"), QString::fromLatin1(kAdminPassword));
     ASSERT_TRUE(ui::isValid(frame));
     db::Transaction other;
-    other.setDbParm(QStringLiteral("ConnectString='DSN=dulo;UID=dba;PWD='"));
-    other.setWorkingFolder(path(QString()));
+    dulo::testing::setConnectValues(other, path(QString()));
     ASSERT_EQ(other.connect(), 0) << other.sqlErrText().toStdString();
     other.setAutoCommit(false);
     // Waiting for the lock would take this long per statement.
@@ -127,7 +126,10 @@ TEST_F(FrameTest, AHeartbeatSkipsPromptlyWhileAnotherClientWrites) {
         const QDateTime old(QDate(2020, 1, round), QTime(8, 0));
         exec(QStringLiteral("UPDATE curr_online_op SET curr_dt = ?"), {old});
         exec(QStringLiteral("UPDATE system_status SET work_date = ?"), {old});
-        ASSERT_EQ(other.execute(QStringLiteral("UPDATE store_coding SET sc_rmk = sc_rmk")), 0);
+        // The rows the tick writes: a server locks rows, the embedded engine the whole file.
+        ASSERT_EQ(other.execute(QStringLiteral("UPDATE system_status SET work_date = work_date")),
+                  0);
+        ASSERT_EQ(other.execute(QStringLiteral("UPDATE curr_online_op SET curr_dt = curr_dt")), 0);
         ASSERT_TRUE(other.inTransaction());
 
         QElapsedTimer clock;

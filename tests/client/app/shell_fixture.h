@@ -60,9 +60,11 @@ class ShellFixture : public dulo::testing::DeliveredFolder {
     Application& a() { return *application_; }
     db::Transaction& sqlca() { return application_->sqlca; }
 
-    // A statement that must work.
+    // A statement that must work, in the words of the run's engine.
     void exec(const QString& sql, const db::Values& values = {}) {
-        ASSERT_EQ(sqlca().execute(sql, values), 0) << sqlca().sqlErrText().toStdString();
+        for (const QString& statement : dulo::testing::forEngine(sql)) {
+            ASSERT_EQ(sqlca().execute(statement, values), 0) << sqlca().sqlErrText().toStdString();
+        }
     }
     QVariant scalar(const QString& sql, const db::Values& values = {}) {
         QVariant v;

@@ -220,7 +220,15 @@ TEST_F(RunTest, ConnectionServiceWritesTheValuesAgain) {
     sqlca().setDbParm(QString());
     n_connectservice service(a());
     EXPECT_TRUE(sqlca().autoCommit());
-    EXPECT_EQ(sqlca().dbParm(), QStringLiteral("ConnectString='DSN=dulo;UID=dba;PWD={s3cret}'"));
+    if (dulo::testing::onServer()) {
+        // The network edition's server from the settings, with the password as it stands.
+        const auto values = db::connectStringValues(sqlca().dbParm());
+        EXPECT_EQ(values.value(QStringLiteral("DATABASE")), database.serverName());
+        EXPECT_EQ(values.value(QStringLiteral("PWD")), QStringLiteral("s3cret"));
+    } else {
+        EXPECT_EQ(sqlca().dbParm(),
+                  QStringLiteral("ConnectString='DSN=dulo;UID=dba;PWD={s3cret}'"));
+    }
     EXPECT_EQ(sqlca().userId(), QStringLiteral("dba"));
     EXPECT_EQ(sqlca().dbms(), QStringLiteral("ODBC"));
 
@@ -239,6 +247,9 @@ TEST_F(RunTest, ConnectionServiceWritesTheValuesAgain) {
 // The password setting is a password whatever it holds: it never names another data source or
 // user, and the connection reads it back as it stands.
 TEST_F(RunTest, TheDatabasePasswordCannotChangeTheConnection) {
+    if (dulo::testing::onServer()) {
+        GTEST_SKIP() << dulo::testing::kEmbeddedOnly;
+    }
     sqlca().disconnect();
     ASSERT_TRUE(QFile::copy(path(QStringLiteral("dulo.db")), path(QStringLiteral("other.db"))));
     for (const char* password : {"x;DSN=other", "x}';DSN=other;UID=guest", "{x}}", "'"}) {

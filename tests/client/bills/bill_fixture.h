@@ -71,8 +71,7 @@ class BillDatabase : public CodesDatabase {
     // A second client's connection to the same database.
     std::unique_ptr<db::Transaction> secondClient() {
         auto other = std::make_unique<db::Transaction>();
-        other->setDbParm(QStringLiteral("ConnectString='DSN=dulo;UID=dba;PWD=sql'"));
-        other->setWorkingFolder(dir.path());
+        dulo::testing::setConnectValues(*other, dir.path());
         EXPECT_EQ(other->connect(), 0) << qPrintable(other->sqlErrText());
         return other;
     }

@@ -43,8 +43,9 @@ class PostingClients : public PostingDatabase {
     };
     const std::vector<Opening> opening{{"G00001", "S01", 100}, {"G00002", "S01", 100}};
 
-    // Stock, numbers and costs against the posted bills, replayed in the order they were made.
-    void checkBooks() {
+    // Stock, numbers and costs against the posted bills, replayed in the order `order` (an
+    // expression over the posted header b) gives them: by default the order they were made in.
+    void checkBooks(const QString& order = QStringLiteral("CAST(b.bi_rmk AS integer)")) {
         std::map<std::pair<QString, QString>, double> expected;  // (goods, store) -> quantity
         std::map<QString, double> total;
         std::map<QString, QVariant> cost{{QStringLiteral("G00001"), 2.0}};
@@ -53,12 +54,12 @@ class PostingClients : public PostingDatabase {
             expected[{QString::fromUtf8(o.mtrl), QString::fromUtf8(o.store)}] += o.ms;
             total[QString::fromUtf8(o.mtrl)] += o.ms;
         }
-        tx.select(
+        const qint64 replayed = tx.select(
             QStringLiteral("SELECT b.bt_id, b.sc_id, b.sc_deptid, d.mtrl_id, d.bd_units, "
                            "d.bd_qntty, d.bd_uprice, m.mtrl_units, m.mtrl_unitsf, m.mtrl_convdig "
                            "FROM bill b JOIN bill_detail d ON d.bi_no = b.bi_no JOIN mtrl_coding "
-                           "m ON m.mtrl_id = d.mtrl_id ORDER BY CAST(b.bi_rmk AS integer), "
-                           "d.bd_item"),
+                           "m ON m.mtrl_id = d.mtrl_id ORDER BY ") +
+                order + QStringLiteral(", d.bd_item"),
             {}, [&](const db::Row& r) {
                 const QString kind = r.raw(0).toString();
                 const QString goods = r.raw(3).toString();
@@ -81,6 +82,7 @@ class PostingClients : public PostingDatabase {
                 }
                 return true;
             });
+        ASSERT_GE(replayed, 0) << qPrintable(tx.sqlErrText());
         for (const auto& [key, quantity] : expected) {
             QVariant ms;
             (void)tx.selectInto(
@@ -107,7 +109,10 @@ class PostingClients : public PostingDatabase {
                         "b.bi_status = 1")
                       .toInt(),
                   0);
-        // No number used twice: each bill lies below the next number of its kind.
+    }
+
+    // No number used twice: each bill lies below the next number of its kind.
+    void checkNumbers() {
         EXPECT_EQ(value("SELECT count(*) FROM (SELECT bi_no, bt_id FROM bill UNION ALL SELECT "
                         "bi_no, bt_id FROM curr_bill) x JOIN bill_type t ON t.bt_id = x.bt_id "
                         "WHERE x.bi_no >= t.bt_next_bino")
@@ -117,6 +122,9 @@ class PostingClients : public PostingDatabase {
 };
 
 TEST_F(PostingClients, KilledAtAnyStatementTheBooksEqualThePostedBills) {
+    if (dulo::testing::onServer()) {
+        GTEST_SKIP() << dulo::testing::kEmbeddedOnly;
+    }
     int code = 0;
     QProcess::ExitStatus status{};
     // A run to its end tells how many statements the run has; it works on its own copy.
@@ -137,6 +145,7 @@ TEST_F(PostingClients, KilledAtAnyStatementTheBooksEqualThePostedBills) {
         run({QStringLiteral("crash"), dir.path(), QString::number(at)}, &code, &status);
         ASSERT_EQ(status, QProcess::CrashExit) << "killed at statement " << at;
         checkBooks();
+        checkNumbers();
         if (HasFailure()) {
             return;
         }
@@ -145,51 +154,65 @@ TEST_F(PostingClients, KilledAtAnyStatementTheBooksEqualThePostedBills) {
     ASSERT_EQ(status, QProcess::NormalExit);
     EXPECT_EQ(code, 0);
     checkBooks();
+    checkNumbers();
     EXPECT_GT(value("SELECT count(*) FROM bill").toInt(), 12) << "the books did move";
 }
 
+// The order in which the postings committed: the order of the posted headers' rows on the
+// embedded engine, which lets one client write at a time; the commit time of the transaction
+// that wrote the header on the server (the test server keeps commit times).
+QString commitOrder() {
+    return dulo::testing::onServer() ? QStringLiteral("pg_xact_commit_timestamp(b.xmin)")
+                                     : QStringLiteral("b.rowid");
+}
+
+// Many clients post on the same goods at once, each on its own connection: on the server 20 of
+// them (the embedded engine lets one client write at a time, so more would only wait longer).
+// Whatever a client reports happened, and the stock and costs are exactly those of the posted
+// bills replayed in the order they committed. A posting fails only where the books refuse it.
 TEST_F(PostingClients, ClientsPostingAtOnceBookExactlyWhatTheyReport) {
-    constexpr int kClients = 4;
+    const int clientCount = dulo::testing::onServer() ? 20 : 4;
     constexpr int kBills = 30;
     std::vector<std::unique_ptr<QProcess>> clients;
-    for (int id = 1; id <= kClients; ++id) {
+    for (int id = 1; id <= clientCount; ++id) {
         auto p = std::make_unique<QProcess>();
         p->start(kWorker, {QStringLiteral("client"), dir.path(), QString::number(id),
                            QString::number(kBills)});
         clients.push_back(std::move(p));
     }
-    double expected = 100;
     int posted = 0;
-    int failed = 0;
+    std::map<QString, int> failures;  // the warnings of a failed posting -> how often
     for (auto& p : clients) {
-        ASSERT_TRUE(p->waitForFinished(60000));
+        ASSERT_TRUE(p->waitForFinished(120000));
         ASSERT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
         const QStringList lines = QString::fromUtf8(p->readAllStandardOutput())
                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        ASSERT_EQ(lines.size(), kBills);
+        ASSERT_EQ(lines.size(), kBills) << p->readAllStandardError().toStdString();
         for (const QString& line : lines) {
-            const QStringList f = line.split(QLatin1Char(' '));
-            ASSERT_EQ(f.size(), 4) << qPrintable(line);
-            const QString& no = f[1];
-            if (f[0] == QLatin1String("posted")) {
+            const QString no = line.section(QLatin1Char(' '), 1, 1);
+            if (line.startsWith(QLatin1String("posted "))) {
                 ++posted;
-                expected += (f[2] == QLatin1String("01") ? 1 : -1) * f[3].toDouble();
                 EXPECT_TRUE(this->posted(no)) << qPrintable(no);
                 EXPECT_FALSE(inCurrent(no)) << qPrintable(no);
             } else {
-                ++failed;
+                ++failures[line.section(QLatin1Char(' '), 2)];
                 EXPECT_FALSE(this->posted(no)) << qPrintable(no) << " failed but is booked";
                 EXPECT_TRUE(inCurrent(no)) << qPrintable(no);
             }
         }
     }
-    EXPECT_EQ(posted + failed, kClients * kBills);
-    EXPECT_GT(posted, kClients * kBills / 2);
-    EXPECT_DOUBLE_EQ(value("SELECT ms_qntty FROM mtrl_store WHERE mtrl_id = 'G00001' AND sc_id = "
-                           "'S01'")
-                         .toDouble(),
-                     expected);
+    // Each failure says why, and it is an issue beyond the stock: a client that had to wait
+    // for another one waits; it does not fail.
+    for (const auto& [warnings, times] : failures) {
+        for (const QString& warning : warnings.split(QLatin1Char('|'))) {
+            EXPECT_EQ(warning, posting_text::kNegative)
+                << times << " postings failed with " << qPrintable(warnings);
+        }
+    }
+    EXPECT_GT(posted, clientCount * kBills / 2);
     EXPECT_EQ(value("SELECT count(*) FROM bill").toInt(), posted);
+    checkBooks(commitOrder());
 }
 
 }  // namespace

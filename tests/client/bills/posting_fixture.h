@@ -13,8 +13,8 @@
 #include <ostream>
 
 #include "client/bills/posting.h"
-#include "client/schema/delivered.h"
 #include "runtime/db/transaction.h"
+#include "tests/support/engine.h"
 
 namespace dulo::client {
 inline void PrintTo(const PostingBox& b, std::ostream* os) {
@@ -39,10 +39,9 @@ class PostingDatabase : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         QString error;
-        ASSERT_TRUE(schema::createDeliveredDatabase(dir.path(), QStringLiteral("ADMIN1"), &error))
+        ASSERT_TRUE(database.createDelivered(dir.path(), QStringLiteral("ADMIN1"), &error))
             << qPrintable(error);
-        tx.setDbParm(QStringLiteral("ConnectString='DSN=dulo;UID=dba;PWD=sql'"));
-        tx.setWorkingFolder(dir.path());
+        dulo::testing::setConnectValues(tx, dir.path());
         ASSERT_EQ(tx.connect(), 0) << qPrintable(tx.sqlErrText());
         exec(
             "INSERT INTO store_coding (sc_id, sc_name) VALUES ('S01', '一号库'), "
@@ -157,6 +156,7 @@ class PostingDatabase : public ::testing::Test {
     }
 
     QTemporaryDir dir;
+    dulo::testing::TestDatabase database;
     db::Transaction tx;
 };
 

@@ -29,8 +29,7 @@ class CodesDatabase : public dulo::testing::DeliveredFolder {
         }
         tx.setDbms(QStringLiteral("ODBC"));
         tx.setUserId(QStringLiteral("dba"));
-        tx.setDbParm(QStringLiteral("ConnectString='DSN=dulo;UID=dba;PWD=sql'"));
-        tx.setWorkingFolder(dir.path());
+        dulo::testing::setConnectValues(tx, dir.path());
         ASSERT_EQ(tx.connect(), 0) << qPrintable(tx.sqlErrText());
     }
 
@@ -41,20 +40,24 @@ class CodesDatabase : public dulo::testing::DeliveredFolder {
         DeliveredFolder::TearDown();
     }
 
+    // A statement that sets the scene, in the words of the run's engine.
     void exec(const QString& sql, const db::Values& values = {}) {
-        ASSERT_EQ(tx.execute(sql, values), 0)
-            << qPrintable(sql) << ": " << qPrintable(tx.sqlErrText());
+        for (const QString& statement : dulo::testing::forEngine(sql)) {
+            ASSERT_EQ(tx.execute(statement, values), 0)
+                << qPrintable(statement) << ": " << qPrintable(tx.sqlErrText());
+        }
     }
 
     // Runs `insert` and then `check`, and takes the insert back: one case of a table of
     // referring rows.
     void withRow(const char* insert, const std::function<void()>& check) {
         SCOPED_TRACE(insert);
-        exec(QStringLiteral("SAVEPOINT one_case"));
+        const QString savepoint = QStringLiteral("one_case");
+        ASSERT_EQ(tx.savepoint(savepoint), 0) << qPrintable(tx.sqlErrText());
         exec(QString::fromUtf8(insert));
         check();
-        exec(QStringLiteral("ROLLBACK TO one_case"));
-        exec(QStringLiteral("RELEASE one_case"));
+        ASSERT_EQ(tx.rollbackTo(savepoint), 0) << qPrintable(tx.sqlErrText());
+        ASSERT_EQ(tx.release(savepoint), 0) << qPrintable(tx.sqlErrText());
     }
 
     // One value of a single-row SELECT; an invalid QVariant when none or on an error.

@@ -155,6 +155,9 @@ class DatabaseAway : public WaitWatch {
 };
 
 TEST_F(BackupTest, ResultComesBeforeTheReconnectionAndItsFailure) {
+    if (dulo::testing::onServer()) {
+        GTEST_SKIP() << dulo::testing::kEmbeddedOnly;
+    }
     ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("backup"))));
     const QString working = path(QStringLiteral("dulo.db"));
     {
@@ -182,6 +185,9 @@ TEST_F(BackupTest, NoBackupFolderFailsAndCreatesNothing) {
 }
 
 TEST_F(BackupTest, RestoreBringsTheBackedUpDataBack) {
+    if (dulo::testing::onServer()) {
+        GTEST_SKIP() << dulo::testing::kEmbeddedOnly;
+    }
     ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("backup"))));
     addStore("001");
     {
@@ -198,6 +204,9 @@ TEST_F(BackupTest, RestoreBringsTheBackedUpDataBack) {
 }
 
 TEST_F(BackupTest, ReadOnlyCopyIsReplaced) {
+    if (dulo::testing::onServer()) {
+        GTEST_SKIP() << dulo::testing::kEmbeddedOnly;
+    }
     ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("backup"))));
     {
         WaitWatch d;
@@ -217,6 +226,9 @@ TEST_F(BackupTest, ReadOnlyCopyIsReplaced) {
 }
 
 TEST_F(BackupTest, UnsoundOrMissingBackupLeavesTheWorkingDatabase) {
+    if (dulo::testing::onServer()) {
+        GTEST_SKIP() << dulo::testing::kEmbeddedOnly;
+    }
     ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("backup"))));
     addStore("001");
     struct Case {

@@ -19,10 +19,12 @@ class StoreLimits : public StockDatabase {
         stock("A00001", "002", 4, 0);
         stock("A00002", "009", 1, 0);  // no such store: never listed
     }
+    // The limits as stored, with the kind of value the limit is stored as.
     QStringList limits() {
-        return rows(
-            "SELECT mtrl_id, sc_id, qntty_up, qntty_down, typeof(qntty_up) FROM mtrl_store "
-            "ORDER BY sc_id, mtrl_id");
+        return rows(dulo::testing::forEngine(
+                        "SELECT mtrl_id, sc_id, qntty_up, qntty_down, typeof(qntty_up) FROM "
+                        "mtrl_store ORDER BY sc_id, mtrl_id")
+                        .constFirst());
     }
     static QStringList shown(w_set_store_limit& w) {
         return lines(w.dw_1.store(), {"sc_name", "mtrl_id", "qntty_up", "qntty_down"});

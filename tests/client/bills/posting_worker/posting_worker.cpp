@@ -5,8 +5,10 @@
 //       kills itself (SIGKILL) when the database is about to run its <kill-at>-th statement
 //       (0: never); at the end prints "statements N".
 //   posting_worker client <folder> <id> <bills>
-//       posts <bills> small receipts and issues on the same goods as the other clients and
-//       prints "posted <no> <kind> <quantity>" or "failed <no> <kind> <quantity>" for each.
+//       posts <bills> small receipts (at a price of its own) and issues on the same goods as
+//       the other clients, every third bill with a line of the second goods too, before or
+//       after the first, and prints "posted <no>" or "failed <no> <warnings>" for each.
+// <folder> is a working folder: its database file, or the server its settings name.
 
 #include <sqlite3.h>
 
@@ -15,10 +17,12 @@
 
 #include <csignal>
 #include <cstdio>
+#include <vector>
 
 #include "client/bills/posting.h"
 #include "runtime/db/engine.h"
 #include "runtime/db/transaction.h"
+#include "tests/support/engine.h"
 
 namespace {
 
@@ -139,18 +143,40 @@ int client(Transaction& tx, int id, int bills) {
         const QString kind = receipt ? QStringLiteral("01") : QStringLiteral("02");
         const QString no = kind + QStringLiteral("%1").arg(id * 10000 + i, 8, 10, QLatin1Char('0'));
         const double q = 1 + (i * 7 + id) % 5;
+        const double price = receipt ? 2.5 + 0.01 * id : 0;
         (void)exec(tx,
                    QStringLiteral("INSERT INTO curr_bill (bi_no, bt_id, sc_id, bi_dept, "
                                   "bi_operator, bi_status) VALUES (?, ?, 'S01', '生产部', "
                                   "'worker', 1)"),
                    {no, kind});
-        (void)exec(tx,
-                   QStringLiteral("INSERT INTO curr_bill_detail (bi_no, bd_item, mtrl_id, "
-                                  "bd_units, bd_qntty, bd_uprice) VALUES (?, 1, 'G00001', '个', "
-                                  "?, 2.5)"),
-                   {no, q});
-        const bool ok = post(tx, no);
-        printf("%s %s %s %g\n", ok ? "posted" : "failed", qPrintable(no), qPrintable(kind), q);
+        // Two goods in either order: the postings must not wait for each other in a circle.
+        std::vector<Line> lines{{"G00001", "个", q, price}};
+        if (i % 3 == 0) {
+            lines.push_back({"G00002", "箱", 1, price * 12});
+        } else if (i % 3 == 1) {
+            lines.insert(lines.begin(), {"G00002", "个", q, price});
+        }
+        int item = 0;
+        for (const Line& l : lines) {
+            (void)exec(
+                tx,
+                QStringLiteral("INSERT INTO curr_bill_detail (bi_no, bd_item, mtrl_id, "
+                               "bd_units, bd_qntty, bd_uprice) VALUES (?, ?, ?, ?, ?, ?)"),
+                {no, ++item, QString::fromUtf8(l.mtrl), QString::fromUtf8(l.units), l.q, l.u});
+        }
+        const std::optional<PostingBill> bill = dulo::client::readCurrentBill(tx, kind, no);
+        const dulo::client::PostingResult result =
+            bill ? dulo::client::postBill(tx, *bill) : dulo::client::PostingResult{};
+        QStringList warnings;
+        for (const dulo::client::PostingBox& box : result.warnings) {
+            warnings << box.text;
+        }
+        if (result.ok) {
+            printf("posted %s\n", qPrintable(no));
+        } else {
+            printf("failed %s %s\n", qPrintable(no),
+                   warnings.isEmpty() ? "-" : qPrintable(warnings.join(QLatin1Char('|'))));
+        }
         fflush(stdout);
     }
     return 0;
@@ -165,8 +191,8 @@ int main(int argc, char** argv) {
     }
     const QString mode = QString::fromLocal8Bit(argv[1]);
     Transaction tx;
-    tx.setWorkingFolder(QString::fromLocal8Bit(argv[2]));
-    tx.setDbParm(QStringLiteral("ConnectString='DSN=dulo;UID=dba;PWD=sql'"));
+    // The folder's database: its file, or the server its settings name.
+    dulo::testing::setConnectValues(tx, QString::fromLocal8Bit(argv[2]));
     if (tx.connect() != 0) {
         fprintf(stderr, "connect: %s\n", qPrintable(tx.sqlErrText()));
         return 1;
