@@ -362,8 +362,7 @@ TEST_F(MaterialQuota, TheNumberIsReadWhenTheBillIsWrittenNotWhenTheWindowOpened)
 
 TEST_F(MaterialQuota, TwoClientsNeverWriteTheSameNumber) {
     db::Transaction other;
-    other.setDbParm(QStringLiteral("ConnectString='DSN=dulo;UID=dba;PWD=sql'"));
-    other.setWorkingFolder(dir.path());
+    dulo::testing::setConnectValues(other, dir.path());
     ASSERT_EQ(other.connect(), 0) << qPrintable(other.sqlErrText());
     ui::testing::Driver d;
     auto* w = d.open<w_prd_mtrl_cmpt>();
