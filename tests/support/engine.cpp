@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QRandomGenerator>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 
 #include "client/schema/delivered.h"
 #include "client/schema/settings.h"
+#include "runtime/db/dialect.h"
 #include "runtime/db/transaction.h"
 
 namespace dulo::testing {
@@ -197,11 +199,37 @@ bool TestDatabase::createDelivered(const QString& folder, const QString& adminPa
     if (!ensureTemplate(source, adminPassword, error)) {
         return false;
     }
+    return createOnServer(
+        folder,
+        QStringLiteral("CREATE DATABASE %1 TEMPLATE ") + Admin::instance().identifier(source),
+        error);
+}
+
+bool TestDatabase::createFromScript(const QString& folder, const QString& script, QString* error) {
+    if (!onServer()) {
+        return db::Transaction::createDatabaseFile(QDir(folder).filePath(QStringLiteral("dulo.db")),
+                                                   script, {}, error) == 0;
+    }
+    // Texts in byte order, as the network edition's database keeps them.
+    if (!createOnServer(folder,
+                        QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' "
+                                       "LC_COLLATE 'C' LC_CTYPE 'C'"),
+                        error)) {
+        return false;
+    }
+    db::Transaction maker;
+    setConnectValues(maker, folder);
+    if (maker.connect() != 0 || maker.execute(db::dialect::serverSchema(script)) != 0) {
+        *error = maker.sqlErrText();
+        return false;
+    }
+    return maker.disconnect() == 0;
+}
+
+bool TestDatabase::createOnServer(const QString& folder, const QString& create, QString* error) {
     Admin& admin = Admin::instance();
     const QString name = newDatabaseName();
-    if (!admin.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2")
-                        .arg(admin.identifier(name), admin.identifier(source)),
-                    {}, error)) {
+    if (!admin.exec(create.arg(admin.identifier(name)), {}, error)) {
         return false;
     }
     name_ = name;

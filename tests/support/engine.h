@@ -37,10 +37,20 @@ class TestDatabase {
     [[nodiscard]] bool createDelivered(const QString& folder, const QString& adminPassword,
                                        QString* error);
 
+    // A database of a test's own tables for the working folder `folder`: the statements of
+    // `script`, in the embedded engine's words (on the server the client's dialect gives their
+    // column types in the server's). False with `error` set.
+    [[nodiscard]] bool createFromScript(const QString& folder, const QString& script,
+                                        QString* error);
+
     // The name of the database on the server; empty on the embedded engine.
     [[nodiscard]] const QString& serverName() const { return name_; }
 
   private:
+    // Makes a new database on the server with `create` (its name in place of %1) and names it
+    // in the folder's settings.
+    bool createOnServer(const QString& folder, const QString& create, QString* error);
+
     QString name_;
 };
 

@@ -1,10 +1,8 @@
 #pragma once
 // A window built only from the window runtime: a freeform header view over one goods row and
-// a grid of goods over a small SQLite table, the way the system's windows are built.
+// a grid of goods over a small table, the way the system's windows are built.
 
 #include <gtest/gtest.h>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include "runtime/db/transaction.h"
@@ -12,6 +10,7 @@
 #include "runtime/ui/datawindow.h"
 #include "runtime/ui/window.h"
 #include "runtime/view/definition.h"
+#include "tests/support/engine.h"
 
 namespace sample {
 
@@ -139,31 +138,24 @@ class Database : public ::testing::Test {
     void SetUp() override {
         registerViews();
         ASSERT_TRUE(dir.isValid());
-        {
-            QSqlDatabase db =
-                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ui_setup"));
-            db.setDatabaseName(dir.filePath(QStringLiteral("dulo.db")));
-            ASSERT_TRUE(db.open());
-            QSqlQuery q(db);
-            ASSERT_TRUE(q.exec(QStringLiteral(
+        QString error;
+        ASSERT_TRUE(database.createFromScript(
+            dir.path(),
+            QStringLiteral(
                 "CREATE TABLE item (id char(6) PRIMARY KEY, name char(12), qty double, cls int, "
-                "made date, ok char(1))")));
-            ASSERT_TRUE(q.exec(
-                QStringLiteral("CREATE TABLE cls (cls_id int PRIMARY KEY, cls_name char(12))")));
-            ASSERT_TRUE(
-                q.exec(QStringLiteral("INSERT INTO cls VALUES (1, '原材料'), (2, '产成品')")));
-            ASSERT_TRUE(q.exec(QStringLiteral(
+                "made date, ok char(1));\n"
+                "CREATE TABLE cls (cls_id int PRIMARY KEY, cls_name char(12));\n"
+                "INSERT INTO cls VALUES (1, '原材料'), (2, '产成品');\n"
                 "INSERT INTO item VALUES ('A00001', '钢板', 10, 1, '2026-01-05', 'Y'), "
-                "('A00002', '螺栓', 250.5, 2, NULL, 'N'), ('B00001', '油漆', 0, 1, NULL, NULL)")));
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("ui_setup"));
-        tx.setWorkingFolder(dir.path());
-        tx.setDbParm(QStringLiteral("ConnectString='DSN=dulo;UID=dba;PWD=sql'"));
+                "('A00002', '螺栓', 250.5, 2, NULL, 'N'), ('B00001', '油漆', 0, 1, NULL, NULL);"),
+            &error))
+            << error.toStdString();
+        dulo::testing::setConnectValues(tx, dir.path());
         ASSERT_EQ(tx.connect(), 0) << tx.sqlErrText().toStdString();
     }
 
     QTemporaryDir dir;
+    dulo::testing::TestDatabase database;
     dulo::db::Transaction tx;
 };
 

@@ -3,13 +3,11 @@
 // view tests read and write, and the view `dw_test_item` over it.
 
 #include <gtest/gtest.h>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include "runtime/db/transaction.h"
 #include "runtime/view/datastore.h"
+#include "tests/support/engine.h"
 
 namespace dulo::view::testing {
 
@@ -60,20 +58,14 @@ class Database : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        {
-            QSqlDatabase db =
-                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("setup"));
-            db.setDatabaseName(dir.filePath(QStringLiteral("dulo.db")));
-            ASSERT_TRUE(db.open());
-            QSqlQuery q(db);
-            ASSERT_TRUE(q.exec(QStringLiteral(
-                "CREATE TABLE item (id char(6) PRIMARY KEY, name char(12), qty double, cls int, "
-                "made date)")));
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("setup"));
-        tx.setWorkingFolder(dir.path());
-        tx.setDbParm(QStringLiteral("ConnectString='DSN=dulo;UID=dba;PWD=sql'"));
+        QString error;
+        ASSERT_TRUE(database.createFromScript(
+            dir.path(),
+            QStringLiteral("CREATE TABLE item (id char(6) PRIMARY KEY, name char(12), qty double, "
+                           "cls int, made date);"),
+            &error))
+            << error.toStdString();
+        dulo::testing::setConnectValues(tx, dir.path());
         ASSERT_EQ(tx.connect(), 0) << tx.sqlErrText().toStdString();
     }
 
@@ -103,6 +95,7 @@ class Database : public ::testing::Test {
     }
 
     QTemporaryDir dir;
+    dulo::testing::TestDatabase database;
     db::Transaction tx;
 };
 
