@@ -1,6 +1,10 @@
 #include "runtime/db/dialect.h"
 
+#include <QList>
 #include <QRegularExpression>
+
+#include <algorithm>
+#include <utility>
 
 namespace dulo::db::dialect {
 
@@ -98,7 +102,7 @@ qsizetype operandStart(const QString& out) {
     return i < end ? i : end;
 }
 
-QString toServer(const QString& sql) {
+QString serverWords(const QString& sql) {
     if (!sql.contains(QLatin1String("now"), Qt::CaseInsensitive) &&
         !sql.contains(QLatin1String("collate"), Qt::CaseInsensitive)) {
         return sql;
@@ -152,6 +156,227 @@ QString toServer(const QString& sql) {
     return out;
 }
 
+// Which positions of a statement are its code: not inside a quoted text or name, nor a comment.
+QList<bool> codePositions(const QString& sql) {
+    QList<bool> code(sql.size(), true);
+    qsizetype i = 0;
+    while (i < sql.size()) {
+        if (sql[i] == u'\'' || sql[i] == u'"') {
+            const qsizetype end = quotedEnd(sql, i);
+            for (qsizetype j = i; j < end; ++j) {
+                code[j] = false;
+            }
+            i = end;
+        } else if (sql[i] == u'-' && i + 1 < sql.size() && sql[i + 1] == u'-') {
+            const qsizetype nl = sql.indexOf(u'\n', i);
+            const qsizetype end = nl < 0 ? sql.size() : nl;
+            for (qsizetype j = i; j < end; ++j) {
+                code[j] = false;
+            }
+            i = end;
+        } else {
+            ++i;
+        }
+    }
+    return code;
+}
+
+// The positions where the words `first` `second` ("ORDER" "BY") stand in the code, each with
+// the position after the second word.
+QList<std::pair<qsizetype, qsizetype>> wordPairs(const QString& sql, const QList<bool>& code,
+                                                 QLatin1StringView first,
+                                                 QLatin1StringView second) {
+    QList<std::pair<qsizetype, qsizetype>> found;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        if (!code[i] || !wordAt(sql, i, first)) {
+            continue;
+        }
+        const qsizetype next = skipSpaces(sql, i + first.size());
+        if (second.isEmpty()) {
+            found.append({i, i + first.size()});
+        } else if (next < sql.size() && code[next] && wordAt(sql, next, second)) {
+            found.append({i, next + second.size()});
+        }
+    }
+    return found;
+}
+
+bool isClauseWord(const QString& sql, qsizetype pos) {
+    static const char* const words[] = {"where",  "group",     "order", "having", "union",
+                                        "except", "intersect", "limit", "offset", "join",
+                                        "left",   "right",     "inner", "cross",  "full",
+                                        "on",     "window",    "for",   "fetch"};
+    for (const char* w : words) {
+        if (wordAt(sql, pos, QLatin1StringView(w))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Applies insertions (position, text), the last first so that the positions stay true.
+QString withInsertions(QString sql, QList<std::pair<qsizetype, QString>> inserts) {
+    std::sort(inserts.begin(), inserts.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [pos, text] : inserts) {
+        sql.insert(pos, text);
+    }
+    return sql;
+}
+
+// Null sorts first on the embedded engine (last in descending order); the server sorts it the
+// other way unless told.
+QString nullsAsEmbedded(const QString& sql) {
+    if (!sql.contains(QLatin1String("order"), Qt::CaseInsensitive)) {
+        return sql;
+    }
+    const QList<bool> code = codePositions(sql);
+    QList<std::pair<qsizetype, QString>> inserts;
+    static const QRegularExpression nulls(QStringLiteral("\\bnulls\\s+(first|last)\\s*$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression desc(QStringLiteral("\\bdesc\\s*$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    for (const auto& [at, after] :
+         wordPairs(sql, code, QLatin1StringView("order"), QLatin1StringView("by"))) {
+        int depth = 0;
+        qsizetype keyStart = after;
+        auto endKey = [&](qsizetype end) {
+            qsizetype e = end;
+            while (e > keyStart && sql[e - 1].isSpace()) {
+                --e;
+            }
+            const QString key = sql.mid(keyStart, e - keyStart);
+            if (key.trimmed().isEmpty() || key.contains(nulls)) {
+                return;
+            }
+            inserts.append({e, key.contains(desc) ? QStringLiteral(" NULLS LAST")
+                                                  : QStringLiteral(" NULLS FIRST")});
+        };
+        qsizetype i = after;
+        for (; i < sql.size(); ++i) {
+            if (!code[i]) {
+                continue;
+            }
+            const QChar c = sql[i];
+            if (c == u'(') {
+                ++depth;
+            } else if (c == u')') {
+                if (depth-- == 0) {
+                    break;
+                }
+            } else if (depth == 0 && c == u',') {
+                endKey(i);
+                keyStart = i + 1;
+            } else if (depth == 0 &&
+                       (c == u';' || ((i == 0 || !isWordChar(sql[i - 1])) &&
+                                      (wordAt(sql, i, QLatin1StringView("limit")) ||
+                                       wordAt(sql, i, QLatin1StringView("offset")) ||
+                                       wordAt(sql, i, QLatin1StringView("for")) ||
+                                       wordAt(sql, i, QLatin1StringView("fetch")) ||
+                                       wordAt(sql, i, QLatin1StringView("union")))))) {
+                break;
+            }
+        }
+        endKey(i);
+    }
+    return withInsertions(sql, inserts);
+}
+
+// A query in FROM needs a name on the server; the embedded engine takes it without one.
+QString namedSubqueries(const QString& sql) {
+    if (!sql.contains(QLatin1String("(select"), Qt::CaseInsensitive) &&
+        !sql.contains(QLatin1String("( select"), Qt::CaseInsensitive)) {
+        return sql;
+    }
+    const QList<bool> code = codePositions(sql);
+    QList<std::pair<qsizetype, QString>> inserts;
+    int n = 0;
+    for (const char* word : {"from", "join"}) {
+        for (const auto& [at, after] : wordPairs(sql, code, QLatin1StringView(word), {})) {
+            const qsizetype open = skipSpaces(sql, after);
+            if (open >= sql.size() || sql[open] != u'(' ||
+                !wordAt(sql, skipSpaces(sql, open + 1), QLatin1StringView("select"))) {
+                continue;
+            }
+            int depth = 0;
+            qsizetype close = open;
+            for (; close < sql.size(); ++close) {
+                if (!code[close]) {
+                    continue;
+                }
+                if (sql[close] == u'(') {
+                    ++depth;
+                } else if (sql[close] == u')' && --depth == 0) {
+                    break;
+                }
+            }
+            if (close >= sql.size()) {
+                continue;
+            }
+            const qsizetype next = skipSpaces(sql, close + 1);
+            const bool named =
+                next < sql.size() && isWordChar(sql[next]) && !isClauseWord(sql, next);
+            if (!named) {
+                inserts.append({close + 1, QStringLiteral(" AS dulo_from_%1").arg(++n)});
+            }
+        }
+    }
+    return withInsertions(sql, inserts);
+}
+
+// A DISTINCT query, or one that sorts by an output name in GBK order, is sorted outside: on
+// the server the sort key (the GBK bytes) must otherwise stand among the output columns, and
+// an output name cannot stand inside an expression.
+QString sortedOutside(const QString& sql) {
+    if (!sql.contains(QLatin1String("collate"), Qt::CaseInsensitive)) {
+        return sql;
+    }
+    const QList<bool> code = codePositions(sql);
+    qsizetype order = -1;
+    int depth = 0;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        if (!code[i]) {
+            continue;
+        }
+        if (sql[i] == u'(') {
+            ++depth;
+        } else if (sql[i] == u')') {
+            --depth;
+        } else if (depth == 0 && wordAt(sql, i, QLatin1StringView("order"))) {
+            order = i;
+        }
+    }
+    if (order < 0) {
+        return sql;
+    }
+    const QString head = sql.left(order);
+    QString tail = sql.mid(order);
+    static const QRegularExpression distinct(QStringLiteral("^\\s*select\\s+distinct\\b"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression collated(QStringLiteral("(\\w+)\\s+collate\\s+\"?gbk\\b"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    bool byOutputName = false;
+    for (auto it = collated.globalMatch(tail); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        byOutputName = byOutputName ||
+                       head.contains(QRegularExpression(QStringLiteral("\\bas\\s+") +
+                                                            QRegularExpression::escape(name) +
+                                                            QStringLiteral("\\b"),
+                                                        QRegularExpression::CaseInsensitiveOption));
+    }
+    if (!distinct.match(head).hasMatch() && !byOutputName) {
+        return sql;
+    }
+    // Outside, the keys name the output columns without their tables.
+    static const QRegularExpression qualified(QStringLiteral("\\b\\w+\\.(\\w+)"));
+    tail.replace(qualified, QStringLiteral("\\1"));
+    return QStringLiteral("SELECT * FROM (") + head + QStringLiteral(") AS dulo_sorted ") + tail;
+}
+
+QString toServer(const QString& sql) {
+    return nullsAsEmbedded(namedSubqueries(serverWords(sortedOutside(sql))));
+}
+
 QString toEmbedded(const QString& sql) {
     if (!sql.contains(QLatin1String("update"), Qt::CaseInsensitive)) {
         return sql;
@@ -180,6 +405,9 @@ QString serverSchema(const QString& embeddedScript) {
         {QRegularExpression(QStringLiteral("\\bchar\\((\\d+)\\)"),
                             QRegularExpression::CaseInsensitiveOption),
          QStringLiteral("varchar(\\1)")},
+        {QRegularExpression(QStringLiteral("\\b(integer|int)\\b"),
+                            QRegularExpression::CaseInsensitiveOption),
+         QStringLiteral("bigint")},
         {QRegularExpression(QStringLiteral("\\bdouble\\b"),
                             QRegularExpression::CaseInsensitiveOption),
          QStringLiteral("double precision")},

@@ -91,9 +91,10 @@ QString odbcConnectString(const QHash<QString, QString>& pairs, QString* error) 
         text += k + u'=' + value + u';';
     }
     // Parameters go to the server as typed literals (the driver quotes them), so that a value
-    // takes the type of the column it meets as on the embedded engine; a failed statement undoes
-    // itself alone and the transaction goes on, as there.
-    return text + QStringLiteral("UseServerSidePrepare=0;Protocol=7.4-2;");
+    // takes the type of the column it meets as on the embedded engine. The driver's own undoing
+    // of a failed statement is off: it loses its way beside the program's savepoints, and the
+    // transaction object undoes the statement itself.
+    return text + QStringLiteral("UseServerSidePrepare=0;Protocol=7.4-0;");
 }
 
 QString sqlStateOf(const QSqlQuery& query) {

@@ -11,6 +11,7 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
@@ -91,7 +92,15 @@ void assign(const Target& target, const QVariant& raw, const QVariant& declared)
 
 // A value the server's driver hands over, in the forms the embedded engine gives: whole
 // numbers as qint64, dates and datetimes as their stored texts.
-QVariant serverValue(const QVariant& v) {
+// `exactNumber`: the column is the server's exact numeric type, which a sum of whole numbers
+// has; a whole value there is a whole number, as the embedded engine's sum gives it.
+QVariant serverValue(const QVariant& v, bool exactNumber = false) {
+    if (exactNumber && v.typeId() == QMetaType::Double && !v.isNull()) {
+        const double d = v.toDouble();
+        if (std::trunc(d) == d && std::abs(d) < 9007199254740992.0) {
+            return QVariant(qint64(d));
+        }
+    }
     switch (v.typeId()) {
         case QMetaType::Int:
         case QMetaType::UInt:
@@ -109,6 +118,15 @@ QVariant serverValue(const QVariant& v) {
         default:
             return v.isNull() ? QVariant() : v;
     }
+}
+
+// Which result columns are of the server's exact numeric type (ODBC's SQL_NUMERIC, 2).
+QList<bool> exactNumberColumns(const QSqlRecord& record) {
+    QList<bool> exact;
+    for (int i = 0; i < record.count(); ++i) {
+        exact.append(record.field(i).typeID() == 2);
+    }
+    return exact;
 }
 
 QString quotedName(const QString& name) {
@@ -211,8 +229,16 @@ const QStringList& Row::names() const {
         for (int i = 0; i < record.count(); ++i) {
             names_.append(record.fieldName(i));
         }
+        if (server_) {
+            exact_ = exactNumberColumns(record);
+        }
     }
     return names_;
+}
+
+bool Row::exactNumber(int column) const {
+    (void)names();
+    return exact_.value(column, false);
 }
 
 int Row::columnCount() const {
@@ -226,14 +252,14 @@ QString Row::columnName(int column) const {
 QVariant Row::raw(int column) const {
     const QVariant v = query_->value(column);
     if (server_) {
-        return serverValue(v);
+        return serverValue(v, exactNumber(column));
     }
     return v.isNull() ? QVariant() : v;
 }
 
 QVariant Row::value(int column, ValueType type) const {
     const QVariant v = query_->value(column);
-    return fromEngine(server_ ? serverValue(v) : v, type);
+    return fromEngine(server_ ? serverValue(v, exactNumber(column)) : v, type);
 }
 
 bool Row::isNull(int column) const {
@@ -436,12 +462,31 @@ bool Transaction::run(QSqlQuery& query, const QString& sql, const Values& values
         return false;
     }
     const QString text = dialect::translate(engine_, sql);
+    // On the server a failed statement spoils the whole transaction, where the embedded engine
+    // undoes the statement alone and the transaction goes on. Inside a transaction each
+    // statement therefore runs behind a savepoint of its own, set in the same round trip, and a
+    // failure goes back to it. The program's own savepoints are never nested inside one.
+    const bool guarded = engine_ == EngineKind::Server && inTransaction_;
+    const bool savepointCommand = guarded && isSavepointCommand(text);
+    QString prefix;
+    int prefixResults = 0;
+    if (guarded) {
+        if (statementSavepoint_) {
+            prefix = QStringLiteral("RELEASE SAVEPOINT dulo_statement; ");
+            ++prefixResults;
+        }
+        if (!savepointCommand) {
+            prefix += QStringLiteral("SAVEPOINT dulo_statement; ");
+            ++prefixResults;
+        }
+        statementSavepoint_ = false;
+    }
     QElapsedTimer waited;
     waited.start();
     for (int attempt = 1;; ++attempt) {
         query = QSqlQuery(QSqlDatabase::database(connectionName_, false));
         query.setForwardOnly(true);
-        if (!query.prepare(text)) {
+        if (!query.prepare(prefix + text)) {
             setQueryError(query);
             return false;
         }
@@ -449,6 +494,10 @@ bool Transaction::run(QSqlQuery& query, const QString& sql, const Values& values
             query.addBindValue(toEngine(v));
         }
         if (query.exec()) {
+            for (int i = 0; i < prefixResults; ++i) {
+                query.nextResult();
+            }
+            statementSavepoint_ = guarded && !savepointCommand;
             return true;
         }
         // The server broke a wait (deadlock, serialization) by making this statement give way;
@@ -459,8 +508,19 @@ bool Transaction::run(QSqlQuery& query, const QString& sql, const Values& values
             continue;
         }
         setQueryError(query);
+        if (guarded && !savepointCommand) {
+            statementSavepoint_ = QSqlQuery(QSqlDatabase::database(connectionName_, false))
+                                      .exec(QStringLiteral("ROLLBACK TO SAVEPOINT dulo_statement"));
+        }
         return false;
     }
+}
+
+bool Transaction::isSavepointCommand(const QString& sql) {
+    const QString head = sql.trimmed().left(24).toUpper();
+    return head.startsWith(QLatin1String("SAVEPOINT")) ||
+           head.startsWith(QLatin1String("RELEASE")) ||
+           head.startsWith(QLatin1String("ROLLBACK TO"));
 }
 
 void Transaction::setQueryError(const QSqlQuery& query) {
@@ -501,6 +561,7 @@ bool Transaction::beginTransaction() {
 }
 
 void Transaction::abandonTransaction() {
+    statementSavepoint_ = false;
     QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
     if (engine_ == EngineKind::Server) {
         db.rollback();
@@ -552,8 +613,11 @@ int Transaction::selectInto(const QString& sql, const Values& values,
     sqlite3_stmt* stmt = statementOf(query);
     QVariantList raw;
     QVariantList declared;
+    const QList<bool> exact =
+        engine_ == EngineKind::Server ? exactNumberColumns(query.record()) : QList<bool>();
     for (int i = 0; i < int(targets.size()); ++i) {
-        raw.append(engine_ == EngineKind::Server ? serverValue(query.value(i)) : query.value(i));
+        raw.append(engine_ == EngineKind::Server ? serverValue(query.value(i), exact.value(i))
+                                                 : query.value(i));
         declared.append(declaredValue(stmt, i, raw.back()));
     }
     if (query.next()) {
@@ -631,6 +695,7 @@ int Transaction::endTransaction(const QString& verb) {
     QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
     if (engine_ == EngineKind::Server) {
         if (inTransaction_) {
+            statementSavepoint_ = false;
             const bool ok = verb == QLatin1String("COMMIT") ? db.commit() : db.rollback();
             if (!ok) {
                 setError(dialect::codeOfServerState(server::sqlStateOf(db)),
@@ -752,6 +817,7 @@ int Transaction::connectServer(const QHash<QString, QString>& pairs) {
     databaseFile_.clear();
     engine_ = EngineKind::Server;
     inTransaction_ = false;
+    statementSavepoint_ = false;
     applyBusyTimeout();
     sqlNRows_ = 0;
     setOk();

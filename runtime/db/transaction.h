@@ -57,9 +57,11 @@ class Row {
     // The names of the result columns, read once per query: the driver builds a whole record
     // description each time it is asked.
     const QStringList& names() const;
+    bool exactNumber(int column) const;
     const QSqlQuery* query_;
     bool server_ = false;  // values come from the server's driver
     mutable QStringList names_;
+    mutable QList<bool> exact_;
     mutable bool named_ = false;
 };
 
@@ -214,6 +216,8 @@ class Transaction {
     bool beginTransaction();
     // Ends the engine's open transaction without looking at the result.
     void abandonTransaction();
+    // Whether a statement sets, releases or goes back to a savepoint.
+    static bool isSavepointCommand(const QString& sql);
     // Sets the error of a failed statement, from the engine's own code or SQLSTATE.
     void setQueryError(const QSqlQuery& query);
     int commitOrRollBack();
@@ -233,6 +237,7 @@ class Transaction {
     bool autoCommit_ = true;
     bool inTransaction_ = false;
     EngineKind engine_ = EngineKind::Embedded;
+    bool statementSavepoint_ = false;  // the server's savepoint before the last statement stands
 
     int sqlCode_ = 0;
     QString sqlErrText_;

@@ -23,21 +23,46 @@ TEST(Dialect, StatementsInTheServersWords) {
         {"a name that only begins like the clock", "SELECT nowhere, know() FROM t",
          "SELECT nowhere, know() FROM t"},
         {"a column in GBK order", "SELECT sc_id FROM store_coding ORDER BY sc_id COLLATE gbk",
-         "SELECT sc_id FROM store_coding ORDER BY convert_to(sc_id, 'GBK')"},
+         "SELECT sc_id FROM store_coding ORDER BY convert_to(sc_id, 'GBK') NULLS FIRST"},
         {"qualified and quoted names, two keys",
          "SELECT 1 FROM t ORDER BY t.name COLLATE GBK, \"t\".\"Nm\" collate \"gbk\" DESC",
-         "SELECT 1 FROM t ORDER BY convert_to(t.name, 'GBK'), convert_to(\"t\".\"Nm\", 'GBK') "
-         "DESC"},
+         "SELECT 1 FROM t ORDER BY convert_to(t.name, 'GBK') NULLS FIRST, convert_to(\"t\".\"Nm\", "
+         "'GBK') DESC NULLS LAST"},
         {"an expression in parentheses and a function",
          "SELECT a FROM t ORDER BY (a || b) COLLATE gbk, upper(c) COLLATE gbk",
-         "SELECT a FROM t ORDER BY convert_to((a || b), 'GBK'), convert_to(upper(c), 'GBK')"},
+         "SELECT a FROM t ORDER BY convert_to((a || b), 'GBK') NULLS FIRST, convert_to(upper(c), "
+         "'GBK') NULLS FIRST"},
         {"a group's key", "SELECT d FROM e GROUP BY d ORDER BY d COLLATE gbk, 2",
-         "SELECT d FROM e GROUP BY d ORDER BY convert_to(d, 'GBK'), 2"},
+         "SELECT d FROM e GROUP BY d ORDER BY convert_to(d, 'GBK') NULLS FIRST, 2 NULLS FIRST"},
         {"quoted texts and comments are left alone",
          "SELECT 'now() x COLLATE gbk', \"now\" FROM t -- now()\nWHERE b = 'it''s now()'",
          "SELECT 'now() x COLLATE gbk', \"now\" FROM t -- now()\nWHERE b = 'it''s now()'"},
         {"another collation stays", "SELECT a FROM t ORDER BY a COLLATE \"C\"",
-         "SELECT a FROM t ORDER BY a COLLATE \"C\""},
+         "SELECT a FROM t ORDER BY a COLLATE \"C\" NULLS FIRST"},
+        {"nulls sort first as on the embedded engine, inside a query and a window too",
+         "SELECT a, (SELECT max(b) FROM u ORDER BY b DESC LIMIT 1), rank() OVER (ORDER BY c) "
+         "FROM t ORDER BY a ASC, d nulls last, e FOR UPDATE",
+         "SELECT a, (SELECT max(b) FROM u ORDER BY b DESC NULLS LAST LIMIT 1), rank() OVER "
+         "(ORDER BY c NULLS FIRST) FROM t ORDER BY a ASC NULLS FIRST, d nulls last, e NULLS FIRST "
+         "FOR UPDATE"},
+        {"a query in FROM gets a name where it has none",
+         "SELECT coalesce(max(m), 0) FROM (SELECT max(op_id) AS m FROM operators UNION ALL "
+         "SELECT max(op_id) FROM oprt_power)",
+         "SELECT coalesce(max(m), 0) FROM (SELECT max(op_id) AS m FROM operators UNION ALL "
+         "SELECT max(op_id) FROM oprt_power) AS dulo_from_1"},
+        {"and keeps the one it has",
+         "SELECT x.a FROM (SELECT a FROM t) x JOIN (SELECT a FROM u) AS y ON x.a = y.a WHERE "
+         "x.a IN (SELECT a FROM v)",
+         "SELECT x.a FROM (SELECT a FROM t) x JOIN (SELECT a FROM u) AS y ON x.a = y.a WHERE "
+         "x.a IN (SELECT a FROM v)"},
+        {"a DISTINCT list in GBK order is sorted outside",
+         "SELECT DISTINCT bi_dept AS dept FROM bill ORDER BY dept COLLATE gbk",
+         "SELECT * FROM (SELECT DISTINCT bi_dept AS dept FROM bill ) AS dulo_sorted ORDER BY "
+         "convert_to(dept, 'GBK') NULLS FIRST"},
+        {"so is one sorted by an output name; the keys name the output columns",
+         "SELECT b.bi_dept AS dept, b.bi_no FROM bill b ORDER BY dept COLLATE gbk, b.bi_no",
+         "SELECT * FROM (SELECT b.bi_dept AS dept, b.bi_no FROM bill b ) AS dulo_sorted ORDER BY "
+         "convert_to(dept, 'GBK') NULLS FIRST, bi_no NULLS FIRST"},
         {"row locks stay", "SELECT mtrl_id FROM mtrl_coding WHERE mtrl_id = ? FOR UPDATE",
          "SELECT mtrl_id FROM mtrl_coding WHERE mtrl_id = ? FOR UPDATE"},
     };
@@ -75,6 +100,7 @@ TEST(Dialect, ServerTypesForTheEmbeddedSchema) {
         "    login_dt    datetime,\n"
         "    bd_qntty    double,\n"
         "    bi_status   integer,\n"
+        "    bd_item     int NOT NULL,\n"
         "    op_pswd     varchar(128),\n"
         "    style       text\n"
         ");\n"
@@ -86,7 +112,8 @@ TEST(Dialect, ServerTypesForTheEmbeddedSchema) {
                              "    bi_date     varchar(10),\n"
                              "    login_dt    varchar(23),\n"
                              "    bd_qntty    double precision,\n"
-                             "    bi_status   integer,\n"
+                             "    bi_status   bigint,\n"
+                             "    bd_item     bigint NOT NULL,\n"
                              "    op_pswd     varchar(128),\n"
                              "    style       text\n"
                              ");\n"

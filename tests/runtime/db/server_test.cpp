@@ -90,9 +90,16 @@ TEST_F(Server, StatementsAnswerAsOnTheEmbeddedEngine) {
         "SELECT qty, qty * 2 FROM stock",
         "SELECT id || name FROM kind ORDER BY id",
         "SELECT max(no), min(day), count(note) FROM head",
+        // Plain order of Latin texts and where null goes; Chinese texts sort in GBK order
+        // only where asked for (the embedded engine's plain order of them is its storage's).
+        "SELECT name FROM person WHERE id IN (2, 3, 6, 7) ORDER BY name, id DESC",
+        "SELECT coalesce(max(m), 0), sum(m) FROM (SELECT max(id) AS m FROM person UNION ALL "
+        "SELECT max(id) FROM cls)",
+        "SELECT DISTINCT name AS n FROM person WHERE id > ? ORDER BY n COLLATE gbk",
     };
     const Values arguments[] = {
-        {}, {}, {QStringLiteral("张三 ")}, {QStringLiteral("2024-02-29")}, {}, {}, {}, {}, {}};
+        {}, {}, {QStringLiteral("张三 ")}, {QStringLiteral("2024-02-29")}, {}, {}, {}, {}, {}, {},
+        {}, {1}};
     for (size_t i = 0; i < std::size(queries); ++i) {
         const QString sql = QString::fromUtf8(queries[i]);
         EXPECT_EQ(rowsOf(*sqlca, sql, arguments[i]), rowsOf(*embedded, sql, arguments[i]))
@@ -150,13 +157,36 @@ TEST_F(Server, TransactionsAndSavepointsBehaveAsOnTheEmbeddedEngine) {
     EXPECT_FALSE(sqlca->inTransaction());
     EXPECT_EQ(count(kClassCount, {}, other.get()), 2);
 
-    for (const bool autoCommit : {true, false}) {
+    // A save that commits by its savepoint, a read, then a save whose first statement fails:
+    // it goes back to its savepoint and the connection goes on.
+    for (const int id : {20, 20}) {
+        ASSERT_EQ(sqlca->savepoint(QStringLiteral("save")), 0);
+        const int rc = sqlca->execute(kInsertClass, {id, QStringLiteral("保存")});
+        ASSERT_EQ(sqlca->rollbackTo(QStringLiteral("save")), 0) << qPrintable(sqlca->sqlErrText());
+        ASSERT_EQ(sqlca->release(QStringLiteral("save")), 0) << qPrintable(sqlca->sqlErrText());
+        EXPECT_EQ(count(kClassCount), rc == 0 ? 2 : 3);
+        if (rc == 0) {
+            // The first time the insert stands; write it for good.
+            ASSERT_EQ(sqlca->savepoint(QStringLiteral("save")), 0);
+            exec(kInsertClass, {id, QStringLiteral("保存")});
+            ASSERT_EQ(sqlca->release(QStringLiteral("save")), 0);
+        } else {
+            EXPECT_EQ(rc, dialect::kConstraint);
+        }
+    }
+    exec(QStringLiteral("DELETE FROM cls WHERE id = 20"));
+
+    // Each mode twice: a savepoint taken after one that went back must work as the first did.
+    for (const bool autoCommit : {true, false, true, false}) {
         exec(QStringLiteral("DELETE FROM cls"));
         (void)sqlca->commit();
         sqlca->setAutoCommit(autoCommit);
         ASSERT_EQ(sqlca->savepoint(QStringLiteral("update")), 0) << autoCommit;
         exec(kInsertClass, {10, QStringLiteral("undone")});
-        ASSERT_EQ(sqlca->rollbackTo(QStringLiteral("update")), 0);
+        EXPECT_EQ(sqlca->execute(kInsertClass, {10, QStringLiteral("twice")}),
+                  dialect::kConstraint);
+        ASSERT_EQ(sqlca->rollbackTo(QStringLiteral("update")), 0)
+            << qPrintable(sqlca->sqlErrText());
         exec(kInsertClass, {11, QStringLiteral("kept")});
         ASSERT_EQ(sqlca->release(QStringLiteral("update")), 0);
         EXPECT_EQ(sqlca->inTransaction(), !autoCommit);
