@@ -55,8 +55,8 @@ class TestDatabase {
 };
 
 // A statement that a test runs to set the scene, written in the embedded engine's words, made
-// fit for the engine of the run. On the server two things differ that the client's own dialect
-// does not meet, since the client never says them:
+// fit for the engine of the run. On the server these differ, and the client's own dialect
+// does not meet them, since the client never says them:
 //   CREATE TRIGGER t BEFORE INSERT|UPDATE [OF c]|DELETE ON x [WHEN cond]
 //       BEGIN SELECT RAISE(ABORT, 'text'); END
 //                   a trigger that refuses the change with `text` (how a test makes the
