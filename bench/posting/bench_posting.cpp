@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/posting/posting_cases.h"
 #include "client/bills/posting.h"
 #include "client/schema/delivered.h"
 #include "runtime/db/engine.h"
@@ -27,6 +28,9 @@
 #include "runtime/view/definition.h"
 
 namespace {
+
+using dulo::bench::Line;
+using dulo::bench::secondsOf;
 
 using dulo::client::PostingBill;
 
@@ -213,20 +217,7 @@ PostingBill billOf(const std::string& no) {
         .value_or(PostingBill{});
 }
 
-template <typename Work>
-double secondsOf(Work work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // --- the bare statements ------------------------------------------------------------------------
-
-struct Line {
-    std::string id;
-    double q;
-    double u;
-};
 
 // The statements of posting and reversal, prepared once.
 struct Bare {
@@ -342,15 +333,6 @@ struct Bare {
 
 Bare bare;
 
-std::vector<Line> baseLines(const PostingBill& bill) {
-    std::vector<Line> out;
-    for (const auto& l : bill.lines) {
-        const auto b = dulo::client::baseUnits(l);
-        out.push_back({l.mtrl_id.toStdString(), b ? b->q : 0, b ? b->u : 0});
-    }
-    return out;
-}
-
 // Drops the current copy of a reversed bill, as closing the viewing window does.
 void dropCopy(const std::string& no) {
     sqlite3_stmt* s = nullptr;
@@ -358,52 +340,6 @@ void dropCopy(const std::string& no) {
     sqlite3_bind_text(s, 1, no.c_str(), -1, SQLITE_TRANSIENT);
     check(sqlite3_step(s), raw, "drop copy");
     sqlite3_finalize(s);
-}
-
-void BM_PostSystem(benchmark::State& state) {
-    for (auto _ : state) {
-        const std::string no = newBill();
-        const PostingBill bill = billOf(no);
-        bool ok = false;
-        state.SetIterationTime(secondsOf([&] { ok = dulo::client::postBill(*tx, bill).ok; }));
-        if (!ok) {
-            state.SkipWithError("posting failed");
-        }
-    }
-}
-
-void BM_PostBare(benchmark::State& state) {
-    for (auto _ : state) {
-        const std::string no = newBill();
-        const std::vector<Line> lines = baseLines(billOf(no));
-        state.SetIterationTime(secondsOf([&] { bare.post(no, lines); }));
-    }
-}
-
-void BM_ReverseSystem(benchmark::State& state) {
-    for (auto _ : state) {
-        const std::string no = newBill();
-        (void)dulo::client::postBill(*tx, billOf(no));
-        copyBack(no);
-        const PostingBill bill = billOf(no);
-        bool ok = false;
-        state.SetIterationTime(secondsOf([&] { ok = dulo::client::reverseBill(*tx, bill).ok; }));
-        if (!ok) {
-            state.SkipWithError("reverse posting failed");
-        }
-        dropCopy(no);
-    }
-}
-
-void BM_ReverseBare(benchmark::State& state) {
-    for (auto _ : state) {
-        const std::string no = newBill();
-        const std::vector<Line> lines = baseLines(billOf(no));
-        bare.post(no, lines);
-        copyBack(no);
-        state.SetIterationTime(secondsOf([&] { bare.reverse(no, lines); }));
-        dropCopy(no);
-    }
 }
 
 // --- opening the lists over the ledger ------------------------------------------------------
@@ -515,10 +451,6 @@ void BM_QueryBare(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_PostBare)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
-BENCHMARK(BM_PostSystem)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
-BENCHMARK(BM_ReverseBare)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
-BENCHMARK(BM_ReverseSystem)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(BM_QueryBare)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(BM_QuerySystem)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(BM_CollectMonthBare)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
@@ -574,6 +506,10 @@ int main(int argc, char** argv) {
     exec(raw, "PRAGMA foreign_keys = ON");
     bare.prepare();
 
+    dulo::bench::registerPostingCases(
+        {tx, newBill, billOf, copyBack, dropCopy,
+         [](const std::string& no, const std::vector<Line>& lines) { bare.post(no, lines); },
+         [](const std::string& no, const std::vector<Line>& lines) { bare.reverse(no, lines); }});
     benchmark::Initialize(&argc, argv);
     Recorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);

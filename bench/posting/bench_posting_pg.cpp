@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/posting/posting_cases.h"
 #include "bench/support/recorder.h"
 #include "client/bills/posting.h"
 #include "client/schema/delivered.h"
@@ -29,6 +30,9 @@
 #include "runtime/db/transaction.h"
 
 namespace {
+
+using dulo::bench::Line;
+using dulo::bench::secondsOf;
 
 using dulo::client::PostingBill;
 
@@ -206,20 +210,7 @@ PostingBill billOf(const std::string& no) {
         .value_or(PostingBill{});
 }
 
-template <typename Work>
-double secondsOf(Work work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // --- the bare statements ------------------------------------------------------------------------
-
-struct Line {
-    std::string id;
-    double q;
-    double u;
-};
 
 // A statement of posting as the client writes it, in the server's words (the client's own
 // dialect makes them), with libpq's numbered parameters for its `?`.
@@ -366,66 +357,6 @@ struct Bare {
 
 Bare bare;
 
-std::vector<Line> baseLines(const PostingBill& bill) {
-    std::vector<Line> out;
-    for (const auto& l : bill.lines) {
-        const auto b = dulo::client::baseUnits(l);
-        out.push_back({l.mtrl_id.toStdString(), b ? b->q : 0, b ? b->u : 0});
-    }
-    return out;
-}
-
-void BM_PostSystem(benchmark::State& state) {
-    for (auto _ : state) {
-        const std::string no = newBill();
-        const PostingBill bill = billOf(no);
-        bool ok = false;
-        state.SetIterationTime(secondsOf([&] { ok = dulo::client::postBill(*tx, bill).ok; }));
-        if (!ok) {
-            state.SkipWithError("posting failed");
-        }
-    }
-}
-
-void BM_PostBare(benchmark::State& state) {
-    for (auto _ : state) {
-        const std::string no = newBill();
-        const std::vector<Line> lines = baseLines(billOf(no));
-        state.SetIterationTime(secondsOf([&] { bare.post(no, lines); }));
-    }
-}
-
-void BM_ReverseSystem(benchmark::State& state) {
-    for (auto _ : state) {
-        const std::string no = newBill();
-        (void)dulo::client::postBill(*tx, billOf(no));
-        copyBack(no);
-        const PostingBill bill = billOf(no);
-        bool ok = false;
-        state.SetIterationTime(secondsOf([&] { ok = dulo::client::reverseBill(*tx, bill).ok; }));
-        if (!ok) {
-            state.SkipWithError("reverse posting failed");
-        }
-        dropCopy(no);
-    }
-}
-
-void BM_ReverseBare(benchmark::State& state) {
-    for (auto _ : state) {
-        const std::string no = newBill();
-        const std::vector<Line> lines = baseLines(billOf(no));
-        bare.post(no, lines);
-        copyBack(no);
-        state.SetIterationTime(secondsOf([&] { bare.reverse(no, lines); }));
-        dropCopy(no);
-    }
-}
-
-BENCHMARK(BM_PostBare)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
-BENCHMARK(BM_PostSystem)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
-BENCHMARK(BM_ReverseBare)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
-BENCHMARK(BM_ReverseSystem)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -463,6 +394,12 @@ int main(int argc, char** argv) {
         }
         tx = &transaction;
 
+        dulo::bench::registerPostingCases(
+            {tx, newBill, billOf, copyBack, dropCopy,
+             [](const std::string& no, const std::vector<Line>& lines) { bare.post(no, lines); },
+             [](const std::string& no, const std::vector<Line>& lines) {
+                 bare.reverse(no, lines);
+             }});
         benchmark::Initialize(&argc, argv);
         dulo::bench::Recorder recorder;
         benchmark::RunSpecifiedBenchmarks(&recorder);

@@ -1,0 +1,107 @@
+#pragma once
+// What both posting benchmarks share: the clock of one timed piece, a bill's lines in base units
+// as the bare side books them, and the four timed cases (posting and reverse posting through the
+// system's code, and the same through the bare statements), each on a fresh goods-received bill
+// of which only the booking is timed.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "client/bills/posting.h"
+#include "runtime/db/transaction.h"
+
+namespace dulo::bench {
+
+template <typename Work>
+double secondsOf(Work work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A bill line as the bare side books it: goods, quantity and price in the base unit.
+struct Line {
+    std::string id;
+    double q;
+    double u;
+};
+
+inline std::vector<Line> baseLines(const client::PostingBill& bill) {
+    std::vector<Line> out;
+    for (const auto& l : bill.lines) {
+        const auto b = client::baseUnits(l);
+        out.push_back({l.mtrl_id.toStdString(), b ? b->q : 0, b ? b->u : 0});
+    }
+    return out;
+}
+
+// How one engine's benchmark makes and reads its bills and books them the bare way.
+struct PostingSetting {
+    db::Transaction* tx = nullptr;
+    std::function<std::string()> newBill;                           // a pending bill's number
+    std::function<client::PostingBill(const std::string&)> billOf;  // read as the window does
+    std::function<void(const std::string&)> copyBack;  // what the bill query does before reversing
+    std::function<void(const std::string&)> dropCopy;  // what closing the viewing window does
+    std::function<void(const std::string&, const std::vector<Line>&)> barePost;
+    std::function<void(const std::string&, const std::vector<Line>&)> bareReverse;
+};
+
+// Registers BM_PostBare, BM_PostSystem, BM_ReverseBare and BM_ReverseSystem on `setting`.
+inline void registerPostingCases(const PostingSetting& setting) {
+    static PostingSetting s;
+    s = setting;
+    auto add = [](const char* name, void (*run)(benchmark::State&)) {
+        benchmark::RegisterBenchmark(name, run)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(5)
+            ->UseManualTime();
+    };
+    add("BM_PostBare", [](benchmark::State& state) {
+        for (auto _ : state) {
+            const std::string no = s.newBill();
+            const std::vector<Line> lines = baseLines(s.billOf(no));
+            state.SetIterationTime(secondsOf([&] { s.barePost(no, lines); }));
+        }
+    });
+    add("BM_PostSystem", [](benchmark::State& state) {
+        for (auto _ : state) {
+            const std::string no = s.newBill();
+            const client::PostingBill bill = s.billOf(no);
+            bool ok = false;
+            state.SetIterationTime(secondsOf([&] { ok = client::postBill(*s.tx, bill).ok; }));
+            if (!ok) {
+                state.SkipWithError("posting failed");
+            }
+        }
+    });
+    add("BM_ReverseBare", [](benchmark::State& state) {
+        for (auto _ : state) {
+            const std::string no = s.newBill();
+            const std::vector<Line> lines = baseLines(s.billOf(no));
+            s.barePost(no, lines);
+            s.copyBack(no);
+            state.SetIterationTime(secondsOf([&] { s.bareReverse(no, lines); }));
+            s.dropCopy(no);
+        }
+    });
+    add("BM_ReverseSystem", [](benchmark::State& state) {
+        for (auto _ : state) {
+            const std::string no = s.newBill();
+            (void)client::postBill(*s.tx, s.billOf(no));
+            s.copyBack(no);
+            const client::PostingBill bill = s.billOf(no);
+            bool ok = false;
+            state.SetIterationTime(secondsOf([&] { ok = client::reverseBill(*s.tx, bill).ok; }));
+            if (!ok) {
+                state.SkipWithError("reverse posting failed");
+            }
+            s.dropCopy(no);
+        }
+    });
+}
+
+}  // namespace dulo::bench
