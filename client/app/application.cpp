@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 
+#include "client/app/app_icon.h"
 #include "client/app/n_connectservice.h"
 #include "client/app/w_flash.h"
 #include "client/app/w_main_window.h"
@@ -20,6 +22,10 @@ Application* running = nullptr;
 
 Application::Application() : windows_(new WindowCatalog) {
     running = this;
+    // Every window bears the application's icon.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QGuiApplication::setWindowIcon(applicationIcon());
+    }
 }
 
 Application::~Application() {

@@ -3,6 +3,7 @@
 // the bytes of the object. Every test program sees these (the test main's library puts this
 // header in front of each test source).
 
+#include <QColor>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -24,6 +25,10 @@ inline void PrintTo(const QStringList& l, std::ostream* os) {
         *os << (i ? ", " : "") << '"' << l[i].toStdString() << '"';
     }
     *os << '}';
+}
+
+inline void PrintTo(const QColor& c, std::ostream* os) {
+    *os << (c.isValid() ? c.name(QColor::HexArgb).toStdString() : std::string("<invalid colour>"));
 }
 
 inline void PrintTo(const QDate& d, std::ostream* os) {

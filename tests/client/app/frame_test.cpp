@@ -72,6 +72,30 @@ TEST_F(FrameTest, LoginSetsTitleTimerBackgroundAndCaptions) {
     }
 }
 
+// The frame, its sheets and its pop-ups bear the application's icon, drawn at every size asked.
+TEST_F(FrameTest, EveryWindowBearsTheApplicationsIcon) {
+    Driver d;
+    w_main_window* frame =
+        openFrame(d, QStringLiteral("超级用户"), QString::fromLatin1(kAdminPassword));
+    ASSERT_TRUE(ui::isValid(frame));
+    auto* about = d.open<w_about>();
+    for (const QWidget* w :
+         {static_cast<const QWidget*>(frame), static_cast<const QWidget*>(ui::findWindow<w_back>()),
+          static_cast<const QWidget*>(about)}) {
+        ASSERT_NE(w, nullptr);
+        for (const int size : {16, 32, 48}) {
+            const QImage icon = w->windowIcon().pixmap(size).toImage();
+            ASSERT_EQ(icon.width(), size) << w->metaObject()->className();
+            // Teal ground in the corner, a carton in the middle.
+            EXPECT_EQ(QColor(icon.pixel(size / 8, size / 4)).name(), QStringLiteral("#008080"))
+                << size;
+            EXPECT_EQ(QColor(icon.pixel(size * 5 / 16, size * 3 / 4)).name(),
+                      QStringLiteral("#e8b058"))
+                << size;
+        }
+    }
+}
+
 TEST_F(FrameTest, CancelledLoginClosesTheFrameAndWritesNothing) {
     Driver d;
     d.onResponse<w_user_login>([&d](w_user_login& w) { d.click(w.cb_cancel); });
