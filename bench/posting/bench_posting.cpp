@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "bench/posting/posting_cases.h"
+#include "bench/support/database.h"
+#include "bench/support/recorder.h"
 #include "client/bills/posting.h"
 #include "client/schema/delivered.h"
 #include "runtime/db/engine.h"
@@ -29,16 +31,16 @@
 
 namespace {
 
+using dulo::bench::kGoods;
+using dulo::bench::kLedgerBills;
+using dulo::bench::kLedgerLines;
+using dulo::bench::kLines;
+using dulo::bench::kStores;
 using dulo::bench::Line;
 using dulo::bench::secondsOf;
 
 using dulo::client::PostingBill;
 
-constexpr int kGoods = 100000;
-constexpr int kStores = 10;
-constexpr int kLedgerBills = 10000;
-constexpr int kLedgerLines = 100;  // per posted bill: 1,000,000 lines in all
-constexpr int kLines = 1000;
 constexpr int kLedgerMonths = 10;  // the ledger's bills fall in January to October
 
 QTemporaryDir* folder = nullptr;
@@ -458,29 +460,6 @@ BENCHMARK(BM_CollectMonthSystem)->Unit(benchmark::kMillisecond)->Iterations(5)->
 BENCHMARK(BM_CollectLedgerBare)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK(BM_CollectLedgerSystem)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
-// Keeps the time per iteration of every run of each benchmark; with repetitions the ratio is
-// taken between the medians.
-class Recorder : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, std::vector<double>> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
-                seconds[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double median(const std::string& name) {
-        std::vector<double> v = seconds[name];
-        if (v.empty()) {
-            return 0;
-        }
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -491,13 +470,7 @@ int main(int argc, char** argv) {
             kLedgerBills * kLedgerLines);
     makeDatabase();
     dulo::db::Transaction transaction;
-    transaction.setWorkingFolder(dir.path());
-    transaction.setDbParm(QStringLiteral("ConnectString='DSN=dulo;UID=dba;PWD=sql'"));
-    if (transaction.connect() != 0) {
-        fprintf(stderr, "cannot open the bench database: %s\n",
-                transaction.sqlErrText().toUtf8().constData());
-        return 1;
-    }
+    dulo::bench::connectBenchDatabase(transaction, dir.path());
     tx = &transaction;
     // The bare side has its own connection to the same file, set up as every client's is.
     dulo::db::engine::RawDatabase rawDb(dir.filePath(QStringLiteral("dulo.db")),
@@ -511,7 +484,7 @@ int main(int argc, char** argv) {
          [](const std::string& no, const std::vector<Line>& lines) { bare.post(no, lines); },
          [](const std::string& no, const std::vector<Line>& lines) { bare.reverse(no, lines); }});
     benchmark::Initialize(&argc, argv);
-    Recorder recorder;
+    dulo::bench::Recorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     struct Goal {
         const char* what;

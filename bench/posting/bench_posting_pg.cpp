@@ -31,16 +31,15 @@
 
 namespace {
 
+using dulo::bench::kGoods;
+using dulo::bench::kLedgerBills;
+using dulo::bench::kLedgerLines;
+using dulo::bench::kLines;
+using dulo::bench::kStores;
 using dulo::bench::Line;
 using dulo::bench::secondsOf;
 
 using dulo::client::PostingBill;
-
-constexpr int kGoods = 100000;
-constexpr int kStores = 10;
-constexpr int kLedgerBills = 10000;
-constexpr int kLedgerLines = 100;  // per posted bill: 1,000,000 lines in all
-constexpr int kLines = 1000;
 
 dulo::db::Transaction* tx = nullptr;
 PGconn* raw = nullptr;
@@ -410,10 +409,8 @@ int main(int argc, char** argv) {
             double limit;
         };
         const Goal goals[] = {
-            {"posting / bare statements", "BM_PostSystem/iterations:5/manual_time",
-             "BM_PostBare/iterations:5/manual_time", 3},
-            {"reverse posting / bare statements", "BM_ReverseSystem/iterations:5/manual_time",
-             "BM_ReverseBare/iterations:5/manual_time", 3},
+            {"posting / bare statements", "BM_PostSystem", "BM_PostBare", 3},
+            {"reverse posting / bare statements", "BM_ReverseSystem", "BM_ReverseBare", 3},
         };
         bool met = true;
 #ifndef NDEBUG
@@ -424,8 +421,8 @@ int main(int argc, char** argv) {
         printf("\n%-36s %10s %10s %8s %8s\n", "ratio on the server (1,000 lines)", "system",
                "libpq", "value", "goal");
         for (const Goal& g : goals) {
-            const double a = recorder.seconds[g.system];
-            const double b = recorder.seconds[g.bare];
+            const double a = recorder.median(g.system);
+            const double b = recorder.median(g.bare);
             const double r = b > 0 ? a / b : 0.0;
             const bool ok = r > 0 && r <= g.limit;
             met = met && ok;

@@ -16,6 +16,14 @@
 
 namespace dulo::bench {
 
+// The database both programs book on: goods in stores with a posted ledger, and the bill they
+// post, of kLines lines.
+constexpr int kGoods = 100000;
+constexpr int kStores = 10;
+constexpr int kLedgerBills = 10000;
+constexpr int kLedgerLines = 100;  // per posted bill: 1,000,000 lines in all
+constexpr int kLines = 1000;
+
 template <typename Work>
 double secondsOf(Work work) {
     const auto start = std::chrono::steady_clock::now();

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/database.h"
 #include "bench/support/recorder.h"
 #include "client/schema/delivered.h"
 #include "runtime/db/transaction.h"
@@ -323,13 +324,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     dulo::db::Transaction transaction;
-    transaction.setWorkingFolder(dir.path());
-    transaction.setDbParm(QStringLiteral("ConnectString='DSN=dulo;UID=dba;PWD=sql'"));
-    if (transaction.connect() != 0) {
-        fprintf(stderr, "cannot open the bench database: %s\n",
-                transaction.sqlErrText().toUtf8().constData());
-        return 1;
-    }
+    dulo::bench::connectBenchDatabase(transaction, dir.path());
     tx = &transaction;
     selectSql = DataStore(QStringLiteral("dw_store_query"))
                     .describe(QStringLiteral("DataWindow.Table.Select"))
