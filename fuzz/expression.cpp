@@ -176,11 +176,19 @@ void onView(DataStore& ds, const QString& verb, const QString& rest) {
         gRows = std::clamp(rest.trimmed().toInt(), 0, 12);
         fill(ds, gRows);
     } else if (verb == QLatin1String("compute1") || verb == QLatin1String("compute2")) {
-        ViewDefinition def = *gDesigned;
+        // On the present definition, so that two lines can close a loop between the fields.
+        ViewDefinition def = ds.definition();
         def.object(verb == QLatin1String("compute1") ? QStringLiteral("c1") : QStringLiteral("c2"))
             ->expression = rest;
-        ds.setDefinition(def);
-        fill(ds, gRows);
+        const QString before = ds.describe(QStringLiteral("c1.expression c2.expression"));
+        if (ds.setDefinition(def)) {
+            fill(ds, gRows);
+        } else {
+            // A field that needs its own value is refused, and the view stays as it was.
+            check(ds.describe(QStringLiteral("c1.expression c2.expression")) == before &&
+                      ds.rowCount() + ds.filteredCount() == total,
+                  "a refused definition changed the view", where(rest));
+        }
         for (int row = 0; row <= ds.rowCount() + 1; ++row) {
             (void)ds.objectValue(row, QStringLiteral("c1"));
             (void)ds.objectValue(row, QStringLiteral("c2"));
@@ -232,7 +240,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DataStore& ds = *gStore;
     gRows = 5;
-    ds.setDefinition(*gDesigned);
+    check(ds.setDefinition(*gDesigned), "the view is refused");
     fill(ds, gRows);
     const QString input =
         QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
@@ -267,6 +275,8 @@ std::vector<std::string> corpus() {
         "rows 0\nsum(qty for all)\ncount(code for all)\nc2",
         "compute1 c1 + 1\nc1",
         "compute1 c2\ncompute2 c1 * 2\nc2",
+        "compute1 c1 +c1 +c1",
+        "compute2 sum(c1 for group 1)\nc2\ncompute1 c2 / count(qty for all)\nc1",
         "filter qty > 0\nsort code D, qty A\nfind cnt = -3",
         "sort #2 A #1 D\nfind day > date('2024-05-01')\nrows 12\nfilter isnull(code)",
         "int(number('1e300') * 1e300) + len(trim('  x  ')) + rgb(255, 0, 256)",

@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DataStore& ds = *gStore;
-    ds.setDefinition(*gDesigned);
+    check(ds.setDefinition(*gDesigned), "the goods grid is refused");
     addRows(ds, 2);
     const std::string input(reinterpret_cast<const char*>(data), size);
     for (const QString& line :

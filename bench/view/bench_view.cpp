@@ -151,7 +151,7 @@ std::vector<RawRow> rawRead() {
 DataStore* engineStore() {
     static DataStore* ds = [] {
         auto* store = new DataStore;
-        store->setDefinition(goodsView());
+        (void)store->setDefinition(goodsView());
         store->setTransObject(*tx);
         (void)store->retrieve();
         return store;
@@ -165,7 +165,7 @@ const char* kSort = "name A model A";
 
 void BM_RetrieveEngine(benchmark::State& state) {
     DataStore ds;
-    ds.setDefinition(goodsView());
+    (void)ds.setDefinition(goodsView());
     ds.setTransObject(*tx);
     for (auto _ : state) {
         benchmark::DoNotOptimize(ds.retrieve());

@@ -209,7 +209,7 @@ void w_public_bill::wf_label_header() {
             dept->edit.view = store->edit.view;
             dept->edit.displayColumn = store->edit.displayColumn;
             dept->edit.dataColumn = store->edit.dataColumn;
-            dw.setDefinition(def);
+            (void)dw.setDefinition(def);  // only a lookup changed: nothing to refuse
         }
     }
 }

@@ -232,9 +232,12 @@ bool DataWindow::setDataObject(const QString& name) {
     return ok;
 }
 
-void DataWindow::setDefinition(const view::ViewDefinition& definition) {
-    store_->setDefinition(definition);
+bool DataWindow::setDefinition(const view::ViewDefinition& definition) {
+    if (!store_->setDefinition(definition)) {
+        return false;
+    }
     rebuild();
+    return true;
 }
 
 bool DataWindow::isGrid() const {

@@ -188,11 +188,21 @@ bool DataStore::setDataObject(const QString& name) {
         d->lastError = DbError{-1, error, {}, Buffer::Primary, 0};
         return false;
     }
-    setDefinition(*def);
-    return true;
+    return setDefinition(*def);
 }
 
-void DataStore::setDefinition(const ViewDefinition& definition) {
+bool DataStore::setDefinition(const ViewDefinition& definition) {
+    // A definition read from a file or changed by modify is checked there; one built in code
+    // comes here unchecked.
+    if (const QString looping = definition.selfReferringCompute(); !looping.isEmpty()) {
+        d->lastError = DbError{-1,
+                               definition.name + QStringLiteral(": object ") + looping +
+                                   QStringLiteral(" refers to itself"),
+                               {},
+                               Buffer::Primary,
+                               0};
+        return false;
+    }
     reset();
     d->def = definition;
     d->designed = definition;
@@ -213,6 +223,7 @@ void DataStore::setDefinition(const ViewDefinition& definition) {
     }
     d->initGridOrder();
     emit layoutChanged();
+    return true;
 }
 
 const ViewDefinition& DataStore::definition() const {

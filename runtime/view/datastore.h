@@ -67,7 +67,9 @@ class DataStore : public QObject {
     // --- definition -------------------------------------------------------------------------
     // Loads the definition `name` and drops every row; false when it cannot be loaded.
     [[nodiscard]] bool setDataObject(const QString& name);
-    void setDefinition(const ViewDefinition& definition);
+    // Takes the definition and drops every row; false (the store left as it was, the reason in
+    // lastError) when a computed field needs its own value, which could never be worked out.
+    [[nodiscard]] bool setDefinition(const ViewDefinition& definition);
     const ViewDefinition& definition() const;
     QString dataObject() const;
     int columnCount() const;

@@ -73,7 +73,7 @@ TEST(ReportLayout, AViewWiderThanThePaperPrintsSmallerAsAWhole) {
     // A4 portrait less the margins is about 3428 units wide; this view is twice as wide.
     wide.presentation.objects.front().width = 2 * 3428;
     auto store = std::make_unique<view::DataStore>();
-    store->setDefinition(wide);
+    ASSERT_TRUE(store->setDefinition(wide));
     for (const auto& r : sampleRows(200)) {
         const int row = store->insertRow(0);
         (void)store->setItem(row, QStringLiteral("goods"), r.goods);

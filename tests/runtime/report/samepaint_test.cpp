@@ -110,7 +110,7 @@ class SamePaint : public ::testing::Test {
         auto def = view::ViewDefinition::fromJson(json.toUtf8(), &error);
         ASSERT_TRUE(def.has_value()) << error.toStdString();
         dw = std::make_unique<ui::DataWindow>(nullptr, ui::Rect{0, 0, 1600, 800});
-        dw->setDefinition(*def);
+        ASSERT_TRUE(dw->setDefinition(*def));
         for (int i = 0; i < codes.size(); ++i) {
             const int row = dw->store().insertRow(0);
             ASSERT_EQ(dw->store().setItem(row, QStringLiteral("code"), codes[i]), 1);

@@ -1,5 +1,7 @@
 #include "sample.h"
 
+#include <gtest/gtest.h>
+
 namespace dulo::report::testing {
 
 using namespace view;
@@ -85,7 +87,7 @@ ViewDefinition sampleDefinition(int rowsPerPage) {
 
 std::unique_ptr<DataStore> sampleStore(const std::vector<SampleRow>& rows, int rowsPerPage) {
     auto store = std::make_unique<DataStore>();
-    store->setDefinition(sampleDefinition(rowsPerPage));
+    EXPECT_TRUE(store->setDefinition(sampleDefinition(rowsPerPage)));
     for (const SampleRow& r : rows) {
         const int row = store->insertRow(0);
         (void)store->setItem(row, QStringLiteral("store"), r.store);
@@ -150,7 +152,7 @@ std::unique_ptr<DataStore> compositeStore(int rows) {
     p.objects = {dwTitle, dwBody, t1, t2};
 
     auto store = std::make_unique<DataStore>();
-    store->setDefinition(composite);
+    EXPECT_TRUE(store->setDefinition(composite));
     DataStore* child = store->getChild(QStringLiteral("dw_body"));
     for (const SampleRow& r : sampleRows(rows)) {
         const int row = child->insertRow(0);

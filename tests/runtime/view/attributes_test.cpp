@@ -231,7 +231,7 @@ TEST_F(Attributes, ASavedLayoutKeepsTheDesignedRoomBetweenColumns) {
     gapped.object("cls_sum")->x = 717;
     auto make = [&] {
         auto s = std::make_unique<DataStore>();
-        s->setDefinition(gapped);
+        EXPECT_TRUE(s->setDefinition(gapped));
         return s;
     };
     const char* attributes[] = {"id.x",        "name.x",       "qty.x",        "cls.x",
@@ -347,7 +347,7 @@ TEST_F(Attributes, NestedReportsKeepTheirStateAndTravelWithCopies) {
       ]}})");
     ASSERT_TRUE(composite);
     DataStore com;
-    com.setDefinition(*composite);
+    ASSERT_TRUE(com.setDefinition(*composite));
     com.setTransObject(tx);
     EXPECT_EQ(com.getChild("nosuch"), nullptr);
     DataStore* body = com.getChild("dw_body");

@@ -43,10 +43,61 @@ TEST(Definition, AComputedFieldThatNeedsItsOwnValueIsRefused) {
     }
     // A change that would close a loop is refused and leaves the field as it was.
     DataStore ds;
-    ds.setDefinition(itemDefinition());
+    ASSERT_TRUE(ds.setDefinition(itemDefinition()));
     EXPECT_FALSE(ds.modify("cls_sum.expression='sum(cls_sum for all)'").isEmpty());
     EXPECT_EQ(ds.describe("cls_sum.expression"), "sum(qty for group 1)");
     EXPECT_EQ(ds.modify("cls_sum.expression='count(qty for all)'"), "");
+}
+
+// A definition built in code reaches the store without being read: the store refuses a loop
+// itself, or working out `c + c + c` on a row would take 3^16 evaluations and hang the window.
+TEST(Definition, AStoreRefusesADefinitionWhoseFieldNeedsItsOwnValue) {
+    const struct {
+        const char* what;
+        QList<QPair<QString, QString>> fields;  // computed fields added: name, expression
+        const char* refusal;                    // "" = taken
+    } cases[] = {
+        {"itself, three times", {{"c", "c + c + c"}}, "dw_test_item: object c refers to itself"},
+        {"through another field",
+         {{"a", "b * 2"}, {"b", "sum(a for all) + a"}},
+         "dw_test_item: object a refers to itself"},
+        {"through a sum of another field",
+         {{"a", "cls_sum + a"}},
+         "dw_test_item: object a refers to itself"},
+        {"a chain without a loop", {{"a", "b * 2"}, {"b", "cls_sum + qty"}}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DataStore ds;
+        ASSERT_TRUE(ds.setDefinition(itemDefinition()));
+        for (const double qty : {2.0, 5.0}) {
+            const int row = ds.insertRow(0);
+            ASSERT_EQ(ds.setItem(row, "qty", qty), 1);
+        }
+        ViewDefinition def = itemDefinition();
+        for (const auto& [name, expression] : c.fields) {
+            ViewObject field;
+            field.name = name;
+            field.kind = ObjectKind::Compute;
+            field.expression = expression;
+            def.presentation.objects.append(field);
+        }
+        const bool taken = ds.setDefinition(def);
+        EXPECT_EQ(taken, *c.refusal == '\0');
+        if (taken) {
+            EXPECT_EQ(ds.rowCount(), 0);  // a new definition drops the rows
+            const int row = ds.insertRow(0);
+            ASSERT_EQ(ds.setItem(row, "qty", 3.0), 1);
+            EXPECT_EQ(ds.objectValue(row, "a"), QVariant(12.0));  // (sum 3 + qty 3) * 2
+            continue;
+        }
+        EXPECT_EQ(ds.lastError().sqlErrText, QString::fromUtf8(c.refusal));
+        // Nothing changed: the rows, the fields and what they show.
+        EXPECT_EQ(ds.rowCount(), 2);
+        EXPECT_EQ(ds.definition().object("a"), nullptr);
+        EXPECT_EQ(ds.definition().object("c"), nullptr);
+        EXPECT_EQ(ds.objectValue(2, "cls_sum"), QVariant(7.0));
+    }
 }
 
 // A misspelt key would otherwise be dropped without a word (a view without its update table

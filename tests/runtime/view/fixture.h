@@ -89,7 +89,7 @@ class Database : public ::testing::Test {
     // A store of dw_test_item bound to the database.
     std::unique_ptr<DataStore> store() {
         auto ds = std::make_unique<DataStore>();
-        ds->setDefinition(itemDefinition());
+        EXPECT_TRUE(ds->setDefinition(itemDefinition()));
         ds->setTransObject(tx);
         return ds;
     }

@@ -62,7 +62,7 @@ TEST_F(Rows, RetrieveBindsArgumentsAsValues) {
         "WHERE (name = :p_name OR qty >= :p_min) AND id <> ':p_name'";
     def.arguments = {{"p_name", ColumnType::Char}, {"p_min", ColumnType::Number}};
     DataStore byArgs;
-    byArgs.setDefinition(def);
+    ASSERT_TRUE(byArgs.setDefinition(def));
     byArgs.setTransObject(tx);
     EXPECT_EQ(byArgs.retrieve({QStringLiteral("阿"), 10}), 2);
     EXPECT_EQ(ids(byArgs), QStringList({"A2", "A3"}));
@@ -87,7 +87,7 @@ TEST_F(Rows, AComputedFieldNamedLikeAnArgumentShowsTheArgument) {
     def.presentation.objects = {title, twice};
     EXPECT_EQ(def.selfReferringCompute(), "") << "the field names the argument, not itself";
     DataStore titled;
-    titled.setDefinition(def);
+    ASSERT_TRUE(titled.setDefinition(def));
     titled.setTransObject(tx);
     ASSERT_EQ(titled.retrieve({QStringLiteral("全部仓库")}), 4);
     EXPECT_EQ(titled.displayText(1, "p_title"), "全部仓库");
@@ -205,7 +205,7 @@ TEST_F(Rows, FindSearchesARangeInEitherDirection) {
     EXPECT_EQ(ds->find("name = " + quoteLiteral("阿\" or \"1\" = \"1"), 1, 4), 0);
     EXPECT_EQ(ds->find("name = " + quoteLiteral("埃"), 1, 4), 3);
     DataStore empty;
-    empty.setDefinition(itemDefinition());
+    ASSERT_TRUE(empty.setDefinition(itemDefinition()));
     EXPECT_EQ(empty.find("qty > 4", 0, 0), 0);
 }
 

@@ -168,7 +168,7 @@ TEST_F(Update, AViewWithoutUpdateTableCannotBeSaved) {
     ViewDefinition def = itemDefinition();
     def.update.table.clear();
     DataStore ro;
-    ro.setDefinition(def);
+    ASSERT_TRUE(ro.setDefinition(def));
     ro.setTransObject(tx);
     ro.setDbErrorHandler([](const DbError&) { return 1; });
     (void)ro.retrieve();
