@@ -159,7 +159,16 @@ namespace dulo::fuzz {
 
 std::vector<std::string> corpus() {
     const std::string designed = syntaxOf(*gStore).toStdString();
+    // Positions a grid never saves: the class column over the extra unit, the extra unit right
+    // of the factor after it.
+    const auto changed = [&](const char* from, const char* to) {
+        return QString::fromStdString(designed)
+            .replace(QLatin1String(from), QLatin1String(to))
+            .toStdString();
+    };
     return {
+        "create " + changed("\"width\":384", "\"width\":1384") + "\nmodify mtrl_id.width=100000",
+        "create " + changed("\"x\":1818", "\"x\":5818"),
         "create " + designed,
         "create {\"layout\":1,\"view\":\"dw_mtrl_grid_edit\",\"columns\":[{\"name\":\"mtrl_name\","
         "\"width\":300,\"visible\":true},{\"name\":\"mtrl_id\",\"width\":1,\"visible\":false}]}",

@@ -788,14 +788,27 @@ int DataStore::create(const QString& syntax) {
         const QJsonValue visible = c.value(QLatin1String("visible"));
         const QJsonValue x = c.value(QLatin1String("x"));
         const ViewObject* o = d->designed.object(name);
+        // Any width Modify takes, none included, so that whatever a grid saves loads back.
         if (!o || !isGridColumn(*o) || order.contains(name, Qt::CaseInsensitive) ||
-            !wholeIn(width, 1, kLargestSize) || !visible.isBool() ||
+            !wholeIn(width, 0, kLargestSize) || !visible.isBool() ||
             (!x.isUndefined() && !wholeIn(x, -kLargestSize, largestX))) {
             return -1;
         }
         saved.append({o->name, width.toInt(), visible.toBool(),
                       x.isUndefined() ? std::nullopt : std::optional<int>(x.toInt())});
         order << o->name;
+    }
+    // A grid shows its columns side by side, left to right: positions that overlap or run
+    // backwards were never saved by a grid, and would show cells over each other.
+    std::optional<int> shownEnd;
+    for (const Saved& c : saved) {
+        if (!c.visible || !c.x) {
+            continue;
+        }
+        if (shownEnd && *c.x < *shownEnd) {
+            return -1;
+        }
+        shownEnd = *c.x + c.width;
     }
     // Built on the designed view: the query, the update table and keys never come from the text.
     const ViewDefinition designed = d->designed;

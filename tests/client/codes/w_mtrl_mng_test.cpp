@@ -357,9 +357,23 @@ TEST_F(GoodsWindow, ACodeInUseIsNotChangedAndAFreeCodeIs) {
 
 TEST_F(GoodsWindow, TheLayoutIsSavedAtCloseAndGarbageGivesTheDesignedOne) {
     addGoods();
+    // Where the headings stand on screen, left to right, as "left+width".
+    const auto headings = [](w_mtrl_mng& w) {
+        QStringList out;
+        for (const char* c : {"mtrl_id", "mtrl_name", "mtrl_fj1", "mtrl_units", "mtrl_mcid",
+                              "mtrl_unitsf", "mtrl_convdig"}) {
+            const QRect r = w.dw_2.cellRect(0, QString::fromUtf8(c));
+            out << QStringLiteral("%1+%2").arg(r.left()).arg(r.width());
+        }
+        return out;
+    };
+    QStringList designed;
+    QString designedText;
     {
         ui::testing::Driver d;
         auto* w = d.open<w_mtrl_mng>();
+        designed = headings(*w);
+        designedText = w->dw_2->describe("DataWindow.Syntax");
         EXPECT_EQ(w->dw_2->modify("mtrl_name.width=900"), "");
         d.click(w->cb_exit);
         EXPECT_EQ(ui::findWindow<w_mtrl_mng>(), nullptr);
@@ -376,16 +390,25 @@ TEST_F(GoodsWindow, TheLayoutIsSavedAtCloseAndGarbageGivesTheDesignedOne) {
         EXPECT_EQ(w->dw_2->rowCount(), 53);
         d.click(w->cb_exit);
     }
-    for (const char* garbage : {"garbage",
-                                "{\"layout\": 1, \"view\": \"dw_mtrl_grid_edit\", "
-                                "\"columns\": [{\"name\": \"mtrl_name\", \"width\": -5, "
-                                "\"visible\": true}]}"}) {
-        SCOPED_TRACE(garbage);
-        exec("UPDATE system_status SET mtrl_mng_style = ? WHERE id = 1",
-             {QString::fromUtf8(garbage)});
+    // A wider name over the specification beside it, and a specification moved right of the
+    // columns after it: a grid never saves such positions.
+    QString overlapping = designedText;
+    overlapping.replace("\"width\":453", "\"width\":900");
+    QString backwards = designedText;
+    backwards.replace("\"x\":713", "\"x\":5000");
+    for (const QString& garbage :
+         {QStringLiteral("garbage"),
+          QStringLiteral("{\"layout\": 1, \"view\": \"dw_mtrl_grid_edit\", "
+                         "\"columns\": [{\"name\": \"mtrl_name\", \"width\": -5, "
+                         "\"visible\": true}]}"),
+          overlapping, backwards}) {
+        SCOPED_TRACE(garbage.toStdString());
+        ASSERT_NE(garbage, designedText);
+        exec("UPDATE system_status SET mtrl_mng_style = ? WHERE id = 1", {garbage});
         ui::testing::Driver d;
         auto* w = d.open<w_mtrl_mng>();
         EXPECT_EQ(w->dw_2->describe("mtrl_name.width"), "453");
+        EXPECT_EQ(headings(*w), designed);
         EXPECT_EQ(w->dw_2->rowCount(), 53);
     }
 }

@@ -254,6 +254,7 @@ TEST_F(Attributes, ASavedLayoutKeepsTheDesignedRoomBetweenColumns) {
         {"a wider first column", "id.width=300", "613"},
         {"a column hidden", "name.visible=0", "209"},
         {"a column hidden and shown again", "name.visible=0 name.visible=1", "209"},
+        {"a column of no width", "name.width=0", "213"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -297,11 +298,18 @@ TEST_F(Attributes, AGarbledPresentationKeepsTheDesignedLayout) {
     badWidth.replace("\"width\":200", "\"width\":-5");
     QString twice = good;
     twice.replace("\"name\":\"name\"", "\"name\":\"qty\"");
+    // Shown columns that overlap (name ends at 560, qty begins at 510) or run backwards (qty
+    // right of cls, though before it in the grid's order): cells would be drawn over cells.
+    QString overlapping = good;
+    overlapping.replace("\"width\":300", "\"width\":350");
+    QString backwards = good;
+    backwards.replace("\"x\":510", "\"x\":5000");
     for (const QString& text :
          {QStringLiteral("release 8 garbage"), QString(), otherView, unknownColumn, badWidth, twice,
-          QStringLiteral("{\"layout\":2,\"view\":\"dw_test_item\"}")}) {
+          QStringLiteral("{\"layout\":2,\"view\":\"dw_test_item\"}"), overlapping, backwards}) {
         auto fresh = store();
         fresh->modify("qty.width=250");
+        ASSERT_NE(text, good);
         EXPECT_EQ(fresh->create(text), -1) << text.toStdString();
         EXPECT_EQ(fresh->describe("qty.width"), "250") << text.toStdString();
     }
