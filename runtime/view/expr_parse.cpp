@@ -40,6 +40,12 @@ struct Token {
     Value value;   // number literal
 };
 
+// Numbers are written in ASCII digits. Other digits (full-width １２３, Arabic-Indic …) are no
+// part of a number: read as one they would convert to nothing and count as 0.
+bool isDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
 bool isIdentStart(QChar c) {
     return c.isLetter() || c == QLatin1Char('_');
 }
@@ -62,7 +68,7 @@ class Lexer {
             return t;
         }
         const QChar c = s_[i_];
-        if (c.isDigit() || (c == QLatin1Char('.') && i_ + 1 < s_.size() && s_[i_ + 1].isDigit())) {
+        if (isDigit(c) || (c == QLatin1Char('.') && i_ + 1 < s_.size() && isDigit(s_[i_ + 1]))) {
             lexNumber(t);
         } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
             lexText(t, c);
@@ -73,10 +79,10 @@ class Lexer {
             }
             t.kind = Tok::Ident;
             t.text = s_.mid(start, i_ - start);
-        } else if (c == QLatin1Char('#') && i_ + 1 < s_.size() && s_[i_ + 1].isDigit()) {
+        } else if (c == QLatin1Char('#') && i_ + 1 < s_.size() && isDigit(s_[i_ + 1])) {
             ++i_;
             const int start = i_;
-            while (i_ < s_.size() && s_[i_].isDigit()) {
+            while (i_ < s_.size() && isDigit(s_[i_])) {
                 ++i_;
             }
             t.kind = Tok::ColumnNo;
@@ -101,13 +107,13 @@ class Lexer {
     void lexNumber(Token& t) {
         const int start = i_;
         bool fraction = false;
-        while (i_ < s_.size() && s_[i_].isDigit()) {
+        while (i_ < s_.size() && isDigit(s_[i_])) {
             ++i_;
         }
         if (i_ < s_.size() && s_[i_] == QLatin1Char('.')) {
             fraction = true;
             ++i_;
-            while (i_ < s_.size() && s_[i_].isDigit()) {
+            while (i_ < s_.size() && isDigit(s_[i_])) {
                 ++i_;
             }
         }

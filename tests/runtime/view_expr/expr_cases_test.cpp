@@ -242,6 +242,7 @@ TEST(ExprFunctions, ConditionalAndNumeric) {
         {"number('12.5') * 2", 1, N(25)},
         {"number(' 7 ')", 1, N(7)},
         {"number('abc')", 1, Null},
+        {"number('１２３')", 1, Null},
         {"number(qty)", 1, N(1500)},
     });
 }
@@ -401,6 +402,13 @@ TEST(ExprErrors, SyntaxAndNamesAreCompileErrorsWithPositions) {
         {"f(,)", "syntax error near ','", 2},
         {"and = 1", "syntax error near 'and'", 0},
         {"qty $ 1", "unexpected character '$'", 4},
+        // Digits of other scripts are no number, alone or after ASCII ones (they read as 0).
+        {"１２３", "unexpected character '１'", 0},
+        {"qty > １", "unexpected character '１'", 6},
+        {"12３ = 12", "unexpected character '３'", 2},
+        {"0.５ > 0", "unexpected character '５'", 2},
+        {"#２ = 1", "unexpected character '#'", 0},
+        {"qty = ٣", "unexpected character '٣'", 6},
         {"'abc", "unterminated text", 0},
         {"name = \"a~\"", "unterminated text", 7},
         {"nosuch = 1", "unknown name 'nosuch'", 0},
