@@ -15,31 +15,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
-#include <cstring>
 
 namespace dulo::db::engine {
 
 namespace {
 
-// SQLite may hand over UTF-16 texts at odd addresses; those are copied before being read.
-QStringView utf16View(const void* data, int bytes, QString* copy) {
-    if (reinterpret_cast<quintptr>(data) % alignof(char16_t) == 0) {
-        return QStringView(static_cast<const char16_t*>(data), bytes / 2);
-    }
-    copy->resize(bytes / 2);
-    std::memcpy(copy->data(), data, size_t(bytes / 2) * 2);
-    return *copy;
-}
-
+// Texts are compared where SQLite hands them over (UTF-16 also at odd addresses), never copied:
+// a sort calls this for every comparison.
 int collateUtf16(void*, int lenA, const void* a, int lenB, const void* b) {
-    QString copyA;
-    QString copyB;
-    return text::compareGbk(utf16View(a, lenA, &copyA), utf16View(b, lenB, &copyB));
+    return text::compareGbkUtf16(a, lenA, b, lenB);
 }
 
 int collateUtf8(void*, int lenA, const void* a, int lenB, const void* b) {
-    return text::compareGbk(QString::fromUtf8(static_cast<const char*>(a), lenA),
-                            QString::fromUtf8(static_cast<const char*>(b), lenB));
+    return text::compareGbkUtf8(static_cast<const char*>(a), lenA, static_cast<const char*>(b),
+                                lenB);
 }
 
 // now(): the engine's local date and time, in the stored datetime form with milliseconds.

@@ -67,11 +67,30 @@ const Tables& tables() {
     return *t;
 }
 
+// UTF-16 units as they lie in memory, in the machine's order and at any address: the database
+// hands texts over at odd addresses too, and a copy of each would cost more than the comparison.
+class Units16 {
+  public:
+    Units16(const void* data, qsizetype units)
+        : p_(static_cast<const unsigned char*>(data)), size_(units) {}
+    explicit Units16(QStringView text) : Units16(text.utf16(), text.size()) {}
+    qsizetype size() const { return size_; }
+    char16_t operator[](qsizetype i) const {
+        char16_t c;
+        std::memcpy(&c, p_ + 2 * i, sizeof c);  // one plain load, aligned or not
+        return c;
+    }
+
+  private:
+    const unsigned char* p_;
+    qsizetype size_;
+};
+
 // Walks a text as the bytes toGbk() would give, without building them.
 class GbkBytes {
   public:
-    explicit GbkBytes(QStringView text)
-        : p_(text.utf16()), end_(text.utf16() + text.size()), enc_(tables().encode) {}
+    explicit GbkBytes(Units16 text, qsizetype from = 0)
+        : text_(text), i_(from), enc_(tables().encode) {}
 
     // The next byte, or -1 at the end.
     int next() {
@@ -80,15 +99,15 @@ class GbkBytes {
             pendingTrail_ = -1;
             return b;
         }
-        if (p_ == end_) {
+        if (i_ == text_.size()) {
             return -1;
         }
-        const char16_t c = *p_++;
+        const char16_t c = text_[i_++];
         if (c < 0x80) {
             return c;
         }
-        if (QChar::isHighSurrogate(c) && p_ != end_ && QChar::isLowSurrogate(*p_)) {
-            ++p_;  // outside the BMP: never in GBK
+        if (QChar::isHighSurrogate(c) && i_ != text_.size() && QChar::isLowSurrogate(text_[i_])) {
+            ++i_;  // outside the BMP: never in GBK
             return '?';
         }
         const quint16 code = enc_[c];
@@ -100,18 +119,105 @@ class GbkBytes {
     }
 
   private:
-    const char16_t* p_;
-    const char16_t* end_;
+    Units16 text_;
+    qsizetype i_;
     const std::array<quint16, 0x10000>& enc_;
     int pendingTrail_ = -1;
 };
+
+// The same bytes from UTF-8. Only plain UTF-8 is walked here; at anything else (a malformed
+// sequence, a surrogate, a byte-order mark or a non-character, which a decoder may drop or
+// replace) `unusual` is set and the caller decodes the text as a whole instead.
+class GbkBytes8 {
+  public:
+    GbkBytes8(const unsigned char* p, const unsigned char* end)
+        : p_(p), end_(end), enc_(tables().encode) {}
+
+    bool unusual = false;
+
+    // The next byte, or -1 at the end (or at something unusual).
+    int next() {
+        if (pendingTrail_ >= 0) {
+            const int b = pendingTrail_;
+            pendingTrail_ = -1;
+            return b;
+        }
+        if (p_ == end_) {
+            return -1;
+        }
+        if (*p_ < 0x80) {
+            return *p_++;
+        }
+        const char32_t c = decode();
+        if (unusual) {
+            return -1;
+        }
+        if (c >= 0x10000) {
+            return '?';  // outside the BMP: never in GBK
+        }
+        const quint16 code = enc_[c];
+        if (code == 0) {
+            return '?';
+        }
+        pendingTrail_ = code & 0xFF;
+        return code >> 8;
+    }
+
+  private:
+    // One character of two to four bytes, in its shortest form.
+    char32_t decode() {
+        const unsigned lead = *p_;
+        const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+        if (length == 0 || end_ - p_ < length) {
+            unusual = true;
+            return 0;
+        }
+        char32_t c = lead & (0x7F >> length);
+        for (int k = 1; k < length; ++k) {
+            if ((p_[k] & 0xC0) != 0x80) {
+                unusual = true;
+                return 0;
+            }
+            c = (c << 6) | (p_[k] & 0x3F);
+        }
+        const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+        const bool plain = c >= least && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF) &&
+                           c != 0xFEFF && (c < 0xFDD0 || c > 0xFDEF) && (c & 0xFFFE) != 0xFFFE;
+        if (!plain) {
+            unusual = true;
+            return 0;
+        }
+        p_ += length;
+        return c;
+    }
+
+    const unsigned char* p_;
+    const unsigned char* end_;
+    const std::array<quint16, 0x10000>& enc_;
+    int pendingTrail_ = -1;
+};
+
+// Compares two walks byte by byte: shorter first on a common head.
+template <class Bytes>
+int compareWalks(Bytes& x, Bytes& y) {
+    for (;;) {
+        const int cx = x.next();
+        const int cy = y.next();
+        if (cx != cy) {
+            return cx < cy ? -1 : 1;
+        }
+        if (cx < 0) {
+            return 0;
+        }
+    }
+}
 
 }  // namespace
 
 QByteArray toGbk(QStringView text) {
     QByteArray out;
     out.reserve(text.size() * 2);
-    GbkBytes bytes(text);
+    GbkBytes bytes{Units16(text)};
     for (int b = bytes.next(); b >= 0; b = bytes.next()) {
         out.append(char(b));
     }
@@ -198,33 +304,58 @@ QString cutToWidth(const QString& text, int bytes) {
 }
 
 int compareGbk(QStringView a, QStringView b) {
+    return compareGbkUtf16(a.utf16(), a.size() * 2, b.utf16(), b.size() * 2);
+}
+
+int compareGbkUtf16(const void* a, qsizetype bytesA, const void* b, qsizetype bytesB) {
+    const Units16 ua(a, bytesA / 2);
+    const Units16 ub(b, bytesB / 2);
     // Equal UTF-16 units give equal bytes, so the common head is skipped without encoding;
     // texts that differ only in ASCII are decided right there.
-    const qsizetype n = std::min(a.size(), b.size());
+    const qsizetype n = std::min(ua.size(), ub.size());
     qsizetype i = 0;
-    const char16_t* pa = a.utf16();
-    const char16_t* pb = b.utf16();
+    while (i < n && ua[i] == ub[i]) {
+        ++i;
+    }
+    if (i < n && ua[i] < 0x80 && ub[i] < 0x80) {
+        return ua[i] < ub[i] ? -1 : 1;
+    }
+    if (i > 0 && QChar::isHighSurrogate(ua[i - 1])) {
+        --i;  // keep a surrogate pair whole
+    }
+    GbkBytes x(ua, i);
+    GbkBytes y(ub, i);
+    return compareWalks(x, y);
+}
+
+int compareGbkUtf8(const char* a, qsizetype bytesA, const char* b, qsizetype bytesB) {
+    const auto* pa = reinterpret_cast<const unsigned char*>(a);
+    const auto* pb = reinterpret_cast<const unsigned char*>(b);
+    // Equal bytes decode alike, so the common head is skipped as in UTF-16, then read again from
+    // the start of the character it ends in. Every byte but a continuation byte (10xxxxxx)
+    // starts afresh in any decoder, so what lies before that start reads alike in both texts.
+    const qsizetype n = std::min(bytesA, bytesB);
+    qsizetype i = 0;
     while (i < n && pa[i] == pb[i]) {
         ++i;
     }
-    if (i < n && pa[i] < 0x80 && pb[i] < 0x80) {
+    if (i < n && pa[i] < 0x80 && pb[i] < 0x80 && (i == 0 || pa[i - 1] < 0x80)) {
         return pa[i] < pb[i] ? -1 : 1;
     }
-    if (i > 0 && QChar::isHighSurrogate(pa[i - 1])) {
-        --i;  // keep a surrogate pair whole
+    while (i > 0 && (pa[i - 1] & 0xC0) == 0x80) {
+        --i;
     }
-    GbkBytes x(a.mid(i));
-    GbkBytes y(b.mid(i));
-    for (;;) {
-        const int cx = x.next();
-        const int cy = y.next();
-        if (cx != cy) {
-            return cx < cy ? -1 : 1;
-        }
-        if (cx < 0) {
-            return 0;
-        }
+    if (i > 0 && pa[i - 1] >= 0xC0) {
+        --i;
     }
+    GbkBytes8 x(pa + i, pa + bytesA);
+    GbkBytes8 y(pb + i, pb + bytesB);
+    const int c = compareWalks(x, y);
+    if (!x.unusual && !y.unusual) {
+        return c;
+    }
+    // Decoded as a whole, with the decoder's own replacements; rare enough to copy.
+    return compareGbk(QString::fromUtf8(a, bytesA), QString::fromUtf8(b, bytesB));
 }
 
 QByteArray gbkKey(const QString& text) {

@@ -31,6 +31,11 @@ namespace dulo::text {
 // Compares in GBK byte order (memcmp of the GBK bytes, shorter first on a common head):
 // negative, 0 or positive. The database collation "gbk" and the view engine's sort use this.
 [[nodiscard]] int compareGbk(QStringView a, QStringView b);
+// The same order over texts as a database hands them to a collation, read where they lie:
+// UTF-16 in the machine's byte order at any address (an odd last byte is ignored), or UTF-8
+// (read as QString::fromUtf8 reads it). Lengths are in bytes.
+[[nodiscard]] int compareGbkUtf16(const void* a, qsizetype bytesA, const void* b, qsizetype bytesB);
+[[nodiscard]] int compareGbkUtf8(const char* a, qsizetype bytesA, const char* b, qsizetype bytesB);
 
 // The GBK bytes that compareGbk orders by, to encode once and compare many times.
 [[nodiscard]] QByteArray gbkKey(const QString& text);

@@ -147,6 +147,97 @@ TEST(Gbk, ComparatorAgreesWithItsKeys) {
     EXPECT_LT(compareGbk(QStringLiteral("中"), QStringLiteral("中a")), 0);
 }
 
+// The database's collation reads texts where they lie: UTF-16 at any address, or UTF-8 bytes.
+// Every way in gives the one order, byte by byte in GBK.
+TEST(Gbk, TheCollationOrdersTextsAsTheyLieInGbkOrder) {
+    const struct {
+        const char* what;
+        QString a;
+        QString b;
+        int order;  // sign of a against b
+    } cases[] = {
+        {"ASCII", "a", "b", -1},
+        {"empty texts", "", "", 0},
+        {"empty first", "", "a", -1},
+        {"ASCII before every Chinese character", "z", "啊", -1},
+        {"a head before its text", "中", "中a", -1},
+        {"equal heads, then GBK", "中国", "中华", -1},
+        {"GBK, not Unicode order", "张三", "李四", 1},
+        {"GBK, not Unicode order, one code apart", "阿", "巴", -1},
+        {"equal Chinese heads, then ASCII", "圆钢a", "圆钢b", -1},
+        {"a character GBK cannot hold is '?'", "Ä", "?", 0},
+        {"and sorts as '?' does", "Ä", "@", -1},
+        {"outside the BMP is one '?'", kEmoji, "?", 0},
+        {"not two", kEmoji, "??", -1},
+        {"two such characters alike", kEmoji, QString::fromUtf8("😁"), 0},
+        {"after a common head", "x" + kEmoji, "x啊", -1},
+        {"a lone surrogate is '?'", QString(QChar(0xD800)), "?", 0},
+        {"a lone surrogate before a character", QString(QChar(0xDC00)) + "a", "?b", -1},
+    };
+    auto sign = [](int v) { return (v > 0) - (v < 0); };
+    // The text's UTF-16 at an odd address: a byte before it.
+    auto odd = [](const QString& s) {
+        QByteArray buffer(1, '\0');
+        buffer.append(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+        return buffer;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(sign(compareGbk(c.a, c.b)), c.order);
+        EXPECT_EQ(sign(compareGbk(c.b, c.a)), -c.order);
+        const QByteArray oa = odd(c.a);
+        const QByteArray ob = odd(c.b);
+        const qsizetype na = c.a.size() * 2;
+        const qsizetype nb = c.b.size() * 2;
+        EXPECT_EQ(sign(compareGbkUtf16(oa.constData() + 1, na, ob.constData() + 1, nb)), c.order);
+        EXPECT_EQ(sign(compareGbkUtf16(c.a.utf16(), na, ob.constData() + 1, nb)), c.order);
+        EXPECT_EQ(sign(compareGbkUtf16(oa.constData() + 1, na, c.b.utf16(), nb)), c.order);
+        // An odd byte left over is no character.
+        EXPECT_EQ(sign(compareGbkUtf16(oa.constData() + 1, na, ob.constData() + 1, nb + 1)),
+                  sign(compareGbkUtf16(oa.constData() + 1, na, ob.constData() + 1, nb)));
+        const QByteArray ua = c.a.toUtf8();
+        const QByteArray ub = c.b.toUtf8();
+        EXPECT_EQ(sign(compareGbkUtf8(ua.constData(), ua.size(), ub.constData(), ub.size())),
+                  c.order);
+    }
+}
+
+// UTF-8 that is not plain (broken, overlong, surrogates, marks) orders as the text a decoder
+// makes of it.
+TEST(Gbk, TheCollationReadsBrokenUtf8AsItsDecodedText) {
+    const QByteArray texts[] = {
+        "",
+        "a",
+        "?",
+        "??",
+        "\xFF",
+        "a\xFF",
+        "\xE4\xB8",
+        "\xE4\xB8\xAD",
+        "\xE4\xB8\xADx",
+        "\xE4\xB8x",
+        "\xC0\xAF",
+        "/",
+        "\xED\xA0\x80",
+        "\xEF\xBB\xBF"
+        "a",
+        "\xEF\xBF\xBE",
+        "\xF4\x90\x80\x80",
+        "\xF0\x9F\x98\x80",
+        QByteArray("a\0b", 3),
+        "\x80\x80",
+        "\xE5\x95\x8A",
+    };
+    auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (const QByteArray& a : texts) {
+        for (const QByteArray& b : texts) {
+            EXPECT_EQ(sign(compareGbkUtf8(a.constData(), a.size(), b.constData(), b.size())),
+                      sign(compareGbk(QString::fromUtf8(a), QString::fromUtf8(b))))
+                << a.toHex().constData() << " vs " << b.toHex().constData();
+        }
+    }
+}
+
 TEST(GbkFile, ReadsCrLfAndLfAndWritesCrLf) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("lines.txt"));
