@@ -106,36 +106,59 @@ struct SortValue {
     quint32 length = 0;
 };
 
+// Where a cell sorts: null first, then numbers (dates and times by their count), then texts.
+int rankOf(const QVariant& v) {
+    if (!v.isValid() || v.isNull()) {
+        return 0;
+    }
+    return v.typeId() == QMetaType::QString ? 2 : 1;
+}
+
+double numberOf(const QVariant& v) {
+    switch (v.typeId()) {
+        case QMetaType::QDate:
+            return static_cast<double>(v.toDate().toJulianDay());
+        case QMetaType::QDateTime:
+            return static_cast<double>(v.toDateTime().toMSecsSinceEpoch());
+        default:
+            return v.toDouble();
+    }
+}
+
 void appendSortValue(const QVariant& v, QByteArray& arena, SortValue* s) {
     *s = SortValue{};
-    if (!v.isValid() || v.isNull()) {
-        return;
-    }
-    switch (v.typeId()) {
-        case QMetaType::QString: {
-            const QByteArray key = text::gbkKey(v.toString());
-            s->rank = 2;
-            s->offset = static_cast<quint32>(arena.size());
-            s->length = static_cast<quint32>(key.size());
-            for (int i = 0; i < 8; ++i) {
-                s->prefix = (s->prefix << 8) | (i < key.size() ? static_cast<quint8>(key[i]) : 0);
-            }
-            arena.append(key);
-            return;
+    s->rank = rankOf(v);
+    if (s->rank == 1) {
+        s->number = numberOf(v);
+    } else if (s->rank == 2) {
+        const QByteArray key = text::gbkKey(v.toString());
+        s->offset = static_cast<quint32>(arena.size());
+        s->length = static_cast<quint32>(key.size());
+        for (int i = 0; i < 8; ++i) {
+            s->prefix = (s->prefix << 8) | (i < key.size() ? static_cast<quint8>(key[i]) : 0);
         }
-        case QMetaType::QDate:
-            s->rank = 1;
-            s->number = static_cast<double>(v.toDate().toJulianDay());
-            return;
-        case QMetaType::QDateTime:
-            s->rank = 1;
-            s->number = static_cast<double>(v.toDateTime().toMSecsSinceEpoch());
-            return;
-        default:
-            s->rank = 1;
-            s->number = v.toDouble();
-            return;
+        arena.append(key);
     }
+}
+
+// Two cells in the order their sort values give, compared where they lie.
+int compareCells(const QVariant& a, const QVariant& b) {
+    const int ra = rankOf(a);
+    const int rb = rankOf(b);
+    if (ra != rb) {
+        return ra < rb ? -1 : 1;
+    }
+    if (ra == 1) {
+        const double x = numberOf(a);
+        const double y = numberOf(b);
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (ra == 2) {
+        const int c = text::compareGbk(*static_cast<const QString*>(a.constData()),
+                                       *static_cast<const QString*>(b.constData()));
+        return (c > 0) - (c < 0);
+    }
+    return 0;
 }
 
 int compare(const SortValue& a, const SortValue& b, const char* arena) {
@@ -161,10 +184,33 @@ int compare(const SortValue& a, const SortValue& b, const char* arena) {
     return 0;
 }
 
+// Whether the rows already stand as the keys order them, ties included: rows a query sorted
+// the same way. Only keys that are columns are looked at; the first row out of order ends it.
+bool inKeyOrder(const RowList& rows, const std::vector<SortKey>& keys, int columns) {
+    for (const SortKey& key : keys) {
+        if (key.column < 0 || key.column >= columns) {
+            return false;
+        }
+    }
+    for (size_t i = 1; i < rows.size(); ++i) {
+        for (const SortKey& key : keys) {
+            const int c = compareCells(rows[i - 1].values[key.column], rows[i].values[key.column]);
+            if (c != 0) {
+                if (key.ascending ? c > 0 : c < 0) {
+                    return false;
+                }
+                break;
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int DataStoreData::applySort() {
-    if (sortKeys.empty() || primary.size() < 2) {
+    // A stable sort leaves rows in order where they are, so those are not sorted again.
+    if (sortKeys.empty() || primary.size() < 2 || inKeyOrder(primary, sortKeys, ncol())) {
         rowsChanged();
         return 1;
     }

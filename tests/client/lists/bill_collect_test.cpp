@@ -116,5 +116,46 @@ TEST_F(BillCollect, RefreshReadsTheFieldsPeriodAndKindAndDropsTheKeyword) {
     EXPECT_EQ(listed(*w), QStringList());
 }
 
+// The list's own order (goods name, specification, store name) over lines the query read in
+// another: stores of one name follow each other by code, and the lines of one goods in one
+// store keep the order they were stored in, on opening, after a refresh and after a keyword.
+TEST_F(BillCollect, LinesOfOneGoodsAndStoreNameKeepTheirOrder) {
+    exec("INSERT INTO store_coding (sc_id, sc_name) VALUES ('004', '总库'), ('005', '备件库')");
+    const struct {
+        const char* no;
+        const char* store;
+        QList<QPair<const char*, double>> lines;
+    } bills[] = {
+        {"0100000009", "004", {{"A00001", 1}, {"A00002", 7}}},
+        {"0100000007", "001", {{"A00001", 3}, {"A00001", 6}}},
+        {"0100000003", "001", {{"A00001", 2}, {"A00002", 8}}},
+        {"0100000005", "002", {{"A00001", 4}}},
+        {"0100000001", "005", {{"A00001", 5}}},
+    };
+    for (const auto& b : bills) {
+        bill(b.no, "2026-01-10", b.store, QStringLiteral("生产部"));
+        int item = 0;
+        for (const auto& [goods, qntty] : b.lines) {
+            line(b.no, ++item, goods,
+                 QString::fromUtf8(goods == QByteArrayView("A00001") ? "根" : "个"), qntty);
+        }
+    }
+    const QStringList expected = {
+        "2026-01-10|A00002|螺丝|个|8|总库|生产部",   "2026-01-10|A00002|螺丝|个|7|总库|生产部",
+        "2026-01-10|A00001|圆钢|根|4|备件库|生产部", "2026-01-10|A00001|圆钢|根|5|备件库|生产部",
+        "2026-01-10|A00001|圆钢|根|3|总库|生产部",   "2026-01-10|A00001|圆钢|根|6|总库|生产部",
+        "2026-01-10|A00001|圆钢|根|2|总库|生产部",   "2026-01-10|A00001|圆钢|根|1|总库|生产部",
+    };
+    ui::testing::Driver d;
+    auto* w = d.open<w_bill_collect>();
+    EXPECT_EQ(listed(*w), expected);
+    d.click(w->cb_flash);
+    EXPECT_EQ(listed(*w), expected);
+    search(d, *w, QStringLiteral("总库"));
+    EXPECT_EQ(listed(*w), expected.filter("总库"));
+    search(d, *w, QString());
+    EXPECT_EQ(listed(*w), expected);
+}
+
 }  // namespace
 }  // namespace dulo::client::testing

@@ -196,6 +196,37 @@ TEST_F(Rows, SortCases) {
     EXPECT_EQ(ids(*ds), QStringList({"A2", "A4", "A3", "A1"}));
 }
 
+// Rows already in the sort's order stay as they are; one row out of place, by a first or a
+// later key, is sorted in. Texts compare as GBK bytes: Ä is no GBK character and sorts as '?'.
+TEST_F(Rows, ASortAfterAChangeOrdersWhatIsOutOfPlaceAndKeepsTies) {
+    struct Step {
+        const char* id;  // the row changed first ("" = none)
+        const char* column;
+        QVariant value;
+        const char* sort;
+        QStringList order;
+    };
+    const Step steps[] = {
+        {"", "", {}, "name A", {"A4", "A1", "A2", "A3"}},
+        {"A3", "name", "", "name A", {"A4", "A3", "A1", "A2"}},      // the last row first
+        {"A2", "name", "Ä", "name A", {"A4", "A3", "A2", "A1"}},     // '?' before every GBK text
+        {"A1", "name", "?", "name A", {"A4", "A3", "A2", "A1"}},     // a tie keeps its order
+        {"", "", {}, "cls A qty D", {"A4", "A3", "A1", "A2"}},       // from the order before
+        {"A1", "qty", 20, "cls A qty D", {"A4", "A1", "A3", "A2"}},  // the second key
+        {"", "", {}, "name D", {"A1", "A2", "A3", "A4"}},            // ties in the order before
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.sort);
+        if (*s.id != '\0') {
+            const int row = ds->find(QStringLiteral("id = '%1'").arg(s.id), 1, ds->rowCount());
+            ASSERT_EQ(ds->setItem(row, s.column, s.value), 1);
+        }
+        ASSERT_EQ(ds->setSort(s.sort), 1);
+        ASSERT_EQ(ds->sort(), 1);
+        EXPECT_EQ(ids(*ds), s.order);
+    }
+}
+
 TEST_F(Rows, FindSearchesARangeInEitherDirection) {
     EXPECT_EQ(ds->find("qty > 4", 0, 99), 1);
     EXPECT_EQ(ds->find("qty > 4", 2, 4), 3);
