@@ -86,17 +86,42 @@ class Units16 {
     qsizetype size_;
 };
 
+// The bytes of the characters a walk meets, one at a time: a character of two bytes hands
+// out its first and keeps its second for the next call.
+class GbkOut {
+  public:
+    // The kept second byte, once.
+    bool trail(int* b) {
+        if (pendingTrail_ < 0) {
+            return false;
+        }
+        *b = pendingTrail_;
+        pendingTrail_ = -1;
+        return true;
+    }
+    // The first byte of a character of the BMP past ASCII; '?' for one GBK cannot hold.
+    int lead(char16_t c) {
+        const quint16 code = enc_[c];
+        if (code == 0) {
+            return '?';
+        }
+        pendingTrail_ = code & 0xFF;
+        return code >> 8;
+    }
+
+  private:
+    const std::array<quint16, 0x10000>& enc_ = tables().encode;
+    int pendingTrail_ = -1;
+};
+
 // Walks a text as the bytes toGbk() would give, without building them.
 class GbkBytes {
   public:
-    explicit GbkBytes(Units16 text, qsizetype from = 0)
-        : text_(text), i_(from), enc_(tables().encode) {}
+    explicit GbkBytes(Units16 text, qsizetype from = 0) : text_(text), i_(from) {}
 
     // The next byte, or -1 at the end.
     int next() {
-        if (pendingTrail_ >= 0) {
-            const int b = pendingTrail_;
-            pendingTrail_ = -1;
+        if (int b = 0; out_.trail(&b)) {
             return b;
         }
         if (i_ == text_.size()) {
@@ -110,19 +135,13 @@ class GbkBytes {
             ++i_;  // outside the BMP: never in GBK
             return '?';
         }
-        const quint16 code = enc_[c];
-        if (code == 0) {
-            return '?';
-        }
-        pendingTrail_ = code & 0xFF;
-        return code >> 8;
+        return out_.lead(c);
     }
 
   private:
     Units16 text_;
     qsizetype i_;
-    const std::array<quint16, 0x10000>& enc_;
-    int pendingTrail_ = -1;
+    GbkOut out_;
 };
 
 // The same bytes from UTF-8. Only plain UTF-8 is walked here; at anything else (a malformed
@@ -130,16 +149,13 @@ class GbkBytes {
 // replace) `unusual` is set and the caller decodes the text as a whole instead.
 class GbkBytes8 {
   public:
-    GbkBytes8(const unsigned char* p, const unsigned char* end)
-        : p_(p), end_(end), enc_(tables().encode) {}
+    GbkBytes8(const unsigned char* p, const unsigned char* end) : p_(p), end_(end) {}
 
     bool unusual = false;
 
     // The next byte, or -1 at the end (or at something unusual).
     int next() {
-        if (pendingTrail_ >= 0) {
-            const int b = pendingTrail_;
-            pendingTrail_ = -1;
+        if (int b = 0; out_.trail(&b)) {
             return b;
         }
         if (p_ == end_) {
@@ -155,12 +171,7 @@ class GbkBytes8 {
         if (c >= 0x10000) {
             return '?';  // outside the BMP: never in GBK
         }
-        const quint16 code = enc_[c];
-        if (code == 0) {
-            return '?';
-        }
-        pendingTrail_ = code & 0xFF;
-        return code >> 8;
+        return out_.lead(char16_t(c));
     }
 
   private:
@@ -193,8 +204,7 @@ class GbkBytes8 {
 
     const unsigned char* p_;
     const unsigned char* end_;
-    const std::array<quint16, 0x10000>& enc_;
-    int pendingTrail_ = -1;
+    GbkOut out_;
 };
 
 // Compares two walks byte by byte: shorter first on a common head.
