@@ -117,35 +117,41 @@ TEST_F(BillCollect, RefreshReadsTheFieldsPeriodAndKindAndDropsTheKeyword) {
 }
 
 // The list's own order (goods name, specification, store name) over lines the query read in
-// another: stores of one name follow each other by code, and the lines of one goods in one
-// store keep the order they were stored in, on opening, after a refresh and after a keyword.
+// another: stores of one name follow each other by code, on opening, after a refresh and after
+// a keyword. On the embedded engine the lines of one goods in one store come in the order they
+// were stored in, also when their bills' numbers run the other way; a server's sort leaves
+// such lines in no order of its own.
 TEST_F(BillCollect, LinesOfOneGoodsAndStoreNameKeepTheirOrder) {
     exec("INSERT INTO store_coding (sc_id, sc_name) VALUES ('004', '总库'), ('005', '备件库')");
-    const struct {
-        const char* no;
-        const char* store;
-        QList<QPair<const char*, double>> lines;
-    } bills[] = {
-        {"0100000009", "004", {{"A00001", 1}, {"A00002", 7}}},
-        {"0100000007", "001", {{"A00001", 3}, {"A00001", 6}}},
-        {"0100000003", "001", {{"A00001", 2}, {"A00002", 8}}},
-        {"0100000005", "002", {{"A00001", 4}}},
-        {"0100000001", "005", {{"A00001", 5}}},
-    };
-    for (const auto& b : bills) {
-        bill(b.no, "2026-01-10", b.store, QStringLiteral("生产部"));
+    const auto post = [&](const char* no, const char* store,
+                          QList<QPair<const char*, double>> lines) {
+        bill(no, "2026-01-10", store, QStringLiteral("生产部"));
         int item = 0;
-        for (const auto& [goods, qntty] : b.lines) {
-            line(b.no, ++item, goods,
+        for (const auto& [goods, qntty] : lines) {
+            line(no, ++item, goods,
                  QString::fromUtf8(goods == QByteArrayView("A00001") ? "根" : "个"), qntty);
         }
-    }
-    const QStringList expected = {
-        "2026-01-10|A00002|螺丝|个|8|总库|生产部",   "2026-01-10|A00002|螺丝|个|7|总库|生产部",
-        "2026-01-10|A00001|圆钢|根|4|备件库|生产部", "2026-01-10|A00001|圆钢|根|5|备件库|生产部",
-        "2026-01-10|A00001|圆钢|根|3|总库|生产部",   "2026-01-10|A00001|圆钢|根|6|总库|生产部",
-        "2026-01-10|A00001|圆钢|根|2|总库|生产部",   "2026-01-10|A00001|圆钢|根|1|总库|生产部",
     };
+    post("0100000009", "004", {{"A00001", 1}, {"A00002", 7}});
+    post("0100000003", "001", {{"A00001", 2}, {"A00002", 8}});
+    post("0100000005", "002", {{"A00001", 4}});
+    post("0100000001", "005", {{"A00001", 5}});
+    const auto shown = [](const QStringList& quantities) {
+        QStringList out;
+        for (const QString& q : quantities) {
+            const QStringList p = q.split(QLatin1Char(' '));
+            out << QStringLiteral("2026-01-10|%1|%2|%3|%4|%5|生产部")
+                       .arg(p[0],
+                            p[0] == QLatin1String("A00001") ? QStringLiteral("圆钢")
+                                                            : QStringLiteral("螺丝"),
+                            p[0] == QLatin1String("A00001") ? QStringLiteral("根")
+                                                            : QStringLiteral("个"),
+                            p[1], p[2]);
+        }
+        return out;
+    };
+    const QStringList expected = shown({"A00002 8 总库", "A00002 7 总库", "A00001 4 备件库",
+                                        "A00001 5 备件库", "A00001 2 总库", "A00001 1 总库"});
     ui::testing::Driver d;
     auto* w = d.open<w_bill_collect>();
     EXPECT_EQ(listed(*w), expected);
@@ -155,6 +161,14 @@ TEST_F(BillCollect, LinesOfOneGoodsAndStoreNameKeepTheirOrder) {
     EXPECT_EQ(listed(*w), expected.filter("总库"));
     search(d, *w, QString());
     EXPECT_EQ(listed(*w), expected);
+    if (dulo::testing::onServer()) {
+        return;
+    }
+    post("0100000002", "001", {{"A00001", 3}, {"A00001", 6}});
+    d.click(w->cb_flash);
+    EXPECT_EQ(listed(*w),
+              shown({"A00002 8 总库", "A00002 7 总库", "A00001 4 备件库", "A00001 5 备件库",
+                     "A00001 2 总库", "A00001 3 总库", "A00001 6 总库", "A00001 1 总库"}));
 }
 
 }  // namespace
