@@ -981,6 +981,12 @@ bool DataWindow::eventFilter(QObject* watched, QEvent* e) {
                 default:
                     break;
             }
+        } else if (e->type() == QEvent::MouseButtonDblClick) {
+            // The first click of a double-click opened the editor over the cell, so the second
+            // one lands on the editor: it is still a double-click on that cell.
+            const ViewObject* o = columnObject(column_);
+            emit doubleclicked(getRow(), o ? o->name : QString(), objectType(o));
+            return true;
         } else if (e->type() == QEvent::FocusOut) {
             auto* f = static_cast<QFocusEvent*>(e);
             QWidget* now = QApplication::focusWidget();
