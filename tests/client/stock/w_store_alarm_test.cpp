@@ -78,7 +78,7 @@ TEST_F(StoreAlarm, ModesShowTheirRowsHeadingAndColumn) {
         view::DataStore& dw = w->dw_1.store();
         EXPECT_EQ(w->title(), "库存商品报警");
         EXPECT_EQ(w->ddlb_1.text(), "全部仓库");
-        EXPECT_EQ(dw.describe("limit_qntty_t.text"), QString::fromUtf8(c.heading));
+        EXPECT_EQ(d.shownCell(w->dw_1, 0, "limit_qntty_t").text, QString::fromUtf8(c.heading));
         EXPECT_EQ(dw.describe(QString::fromUtf8(c.shown) + ".visible"), "1");
         EXPECT_EQ(dw.describe(QString::fromUtf8(c.hidden) + ".visible"), "0");
         EXPECT_EQ(alarms(*w), c.all);
@@ -86,7 +86,7 @@ TEST_F(StoreAlarm, ModesShowTheirRowsHeadingAndColumn) {
         d.choose(w->ddlb_1, QStringLiteral("总库"));
         EXPECT_EQ(alarms(*w), c.store001);
         EXPECT_EQ(dw.rowCount(), 20) << "filled up to 20 rows";
-        EXPECT_EQ(dw.describe("limit_qntty_t.text"), QString::fromUtf8(c.heading));
+        EXPECT_EQ(d.shownCell(w->dw_1, 0, "limit_qntty_t").text, QString::fromUtf8(c.heading));
         EXPECT_EQ(dw.describe(QString::fromUtf8(c.shown) + ".visible"), "1");
         d.choose(w->ddlb_1, QStringLiteral("空库"));
         EXPECT_EQ(alarms(*w), QStringList());
