@@ -355,9 +355,12 @@ void Driver::typeKeys(QWidget& control, const QString& text) {
     if (!hasFocusIn(control)) {
         return;
     }
-    // What the field holds is replaced, as after a triple click.
+    // What the field holds is replaced, as after a triple click; nothing typed empties it.
     if (takesTyping(*QApplication::focusWidget())) {
         key(Qt::Key_A, Qt::ControlModifier);
+        if (text.isEmpty()) {
+            key(Qt::Key_Delete);
+        }
     }
     typeText(text);
 }
@@ -378,8 +381,8 @@ void Driver::pressEnter(QWidget& control) {
     pressKey(control, Qt::Key_Return);
 }
 
-void Driver::click(QAbstractButton& button) {
-    mouse(Mouse::Click, button, button.rect().center(), nameOf(&button));
+void Driver::click(QWidget& control) {
+    mouse(Mouse::Click, control, control.rect().center(), nameOf(&control));
 }
 
 namespace {

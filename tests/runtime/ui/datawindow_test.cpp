@@ -128,7 +128,7 @@ TEST_F(DataWindowTest, TypeFailuresGoToItemErrorBeforeItemChanged) {
     EXPECT_TRUE(d.boxes().empty());
 
     // Esc drops the typed text; the value stays.
-    QTest::keyClick(w->dw_2.editor(), Qt::Key_Escape);
+    d.pressKey(*w->dw_2.editor(), Qt::Key_Escape);
     EXPECT_EQ(w->dw_2.getText(), "10");
 
     // A code takes no key past its six bytes, also when a Chinese character would pass them.
@@ -149,14 +149,14 @@ TEST_F(DataWindowTest, TypeFailuresGoToItemErrorBeforeItemChanged) {
     ASSERT_EQ(d.boxes().size(), 1u);
     EXPECT_EQ(d.boxes()[0].text, "Item 'A000001' does not pass validation test.");
     EXPECT_EQ(w->dw_2.getColumnName(), "id");
-    QTest::keyClick(w->dw_2.editor(), Qt::Key_Escape);
+    d.pressKey(*w->dw_2.editor(), Qt::Key_Escape);
     EXPECT_EQ(w->dw_2->getItem(1, "id").toString(), "A00001");
 
     d.answerBoxes({1});
     d.typeCell(w->dw_2, 1, "made", "2026-13-45");  // an impossible date in the mask
     EXPECT_EQ(d.boxes().size(), 2u);
     EXPECT_EQ(w->dw_2.getColumnName(), "made");
-    QTest::keyClick(w->dw_2.editor(), Qt::Key_Escape);
+    d.pressKey(*w->dw_2.editor(), Qt::Key_Escape);
     EXPECT_EQ(w->dw_2->getItem(1, "made").toDate(), QDate(2026, 1, 5));
 }
 
