@@ -505,6 +505,12 @@ void mouseOnItem(Mouse action, TreeView& tree, long handle) {
         ADD_FAILURE() << "no " << what;
         return;
     }
+    for (QTreeWidgetItem* up = it->parent(); up; up = up->parent()) {
+        if (!up->isExpanded()) {
+            ADD_FAILURE() << what << " is not shown: a node above it is closed";
+            return;
+        }
+    }
     scrollIntoView(
         tree, [&] { return tree.visualItemRect(it).center(); }, tree.viewport()->rect(), what);
     mouse(action, *tree.viewport(), tree.visualItemRect(it).center(), what);
