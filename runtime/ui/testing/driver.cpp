@@ -402,6 +402,22 @@ bool clickAction(QWidget& menu, QAction* a, const std::string& what) {
 }
 }  // namespace
 
+void Driver::drag(QWidget& widget, QPoint from, QPoint to) {
+    activateTop(widget.window());
+    const Aim a = aimAt(widget, from, nameOf(&widget));
+    if (!a.window) {
+        return;
+    }
+    const QPoint end = widget.mapTo(widget.window(), to);
+    QTest::mousePress(a.window, Qt::LeftButton, {}, a.at);
+    // The hand passes on its way, so that the drag starts before it ends.
+    constexpr int kSteps = 4;
+    for (int i = 1; i <= kSteps; ++i) {
+        QTest::mouseMove(a.window, a.at + (end - a.at) * i / kSteps);
+    }
+    QTest::mouseRelease(a.window, Qt::LeftButton, {}, end);
+}
+
 bool Driver::click(MenuItem& item) {
     if (!item.usable() || !item.items().empty()) {
         return false;  // a click on it runs nothing

@@ -105,6 +105,9 @@ class Driver : public DialogScript {
     void leave(QWidget& control);
     // Clicks the middle of a control (a button, a check box, a picture …).
     void click(QWidget& control);
+    // Presses the left button at `from` (the widget's coordinates), moves the mouse to `to` and
+    // lets go there: a heading's border or a heading dragged.
+    void drag(QWidget& widget, QPoint from, QPoint to);
     // Clicks a menu item where its menu shows (popped up, or on its window's menu bar, opening
     // the drop-downs on the way); answers false when the item was not usable (disabled, hidden,
     // or a modal window in the way) and nothing ran.

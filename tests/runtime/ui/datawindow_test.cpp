@@ -65,10 +65,14 @@ TEST_F(DataWindowTest, GridShowsHeadingsWidthsAndDisplayValuesFromTheDefinition)
     EXPECT_EQ(w->dw_2->displayText(2, "cls"), "成品");
 
     // The operator drags a border: the definition keeps the new width.
-    h->resizeSection(1, 150);
+    const int border = h->sectionViewportPosition(1) + h->sectionSize(1) - 1;
+    const int y = h->height() / 2;
+    d.drag(*h->viewport(), {border, y}, {border + 150 - h->sectionSize(1), y});
+    EXPECT_EQ(h->sectionSize(1), 150);
     EXPECT_EQ(w->dw_2->describe("name.width"), QString::number(pixelsToUnitsX(150)));
     // ... and moves a column: the order of x follows.
-    h->moveSection(2, 0);
+    d.drag(*h->viewport(), {h->sectionViewportPosition(2) + h->sectionSize(2) / 2, y},
+           {h->sectionViewportPosition(0) + 2, y});
     EXPECT_EQ(w->dw_2.gridColumns(), QStringList({"qty", "id", "name", "cls", "made", "ok"}));
     EXPECT_LT(w->dw_2->describe("qty.x").toInt(), w->dw_2->describe("id.x").toInt());
 }
