@@ -22,6 +22,7 @@ class StockPrintout : public StockDatabase {
     struct Printed {
         QStringList pages;
         QStringList bodyRows;
+        QString title;  // of the preview window
     };
 
     // Clicks the button and reads what the preview shows; the preview is closed unprinted.
@@ -30,6 +31,7 @@ class StockPrintout : public StockDatabase {
         const QString pdf = dir.filePath(QStringLiteral("printout%1.pdf").arg(++printed_));
         d.onResponse<w_dw_print_preview>([&](w_dw_print_preview& p) {
             EXPECT_TRUE(p.cb_print.isEnabled()) << "the composite counts as holding rows";
+            out.title = p.windowTitle();
             if (view::DataStore* body = p.copy()->getChild(QStringLiteral("dw_body"))) {
                 out.bodyRows = lines(*body, {"mtrl_id", "sc_name"});
             }
@@ -99,6 +101,7 @@ TEST_F(StockPrintout, CountSheetAndReportEachShowTheirOwnColumnsWhateverCameBefo
     const Printed report = print(d, w->cb_1);
     ASSERT_EQ(report.pages.size(), 1);
     EXPECT_TRUE(report.pages[0].contains(QStringLiteral("总库库存报表")));
+    EXPECT_EQ(report.title, QStringLiteral("库存报表  预览"));
     EXPECT_EQ(headings(report.pages[0]), kReportColumns);
     EXPECT_FALSE(report.pages[0].contains(QStringLiteral("小计"))) << "subtotal box unticked";
 
@@ -108,6 +111,7 @@ TEST_F(StockPrintout, CountSheetAndReportEachShowTheirOwnColumnsWhateverCameBefo
         ASSERT_EQ(sheet.pages.size(), 1);
         const QString& page = sheet.pages[0];
         EXPECT_TRUE(page.contains(QStringLiteral("总库库存盘点表")));
+        EXPECT_EQ(sheet.title, QStringLiteral("库存盘点表  预览"));
         EXPECT_EQ(headings(page), kSheetColumns);
         EXPECT_FALSE(page.contains(QStringLiteral("2012.36"))) << "no cost, total included";
         EXPECT_TRUE(page.contains(QStringLiteral("合计")));
@@ -118,6 +122,7 @@ TEST_F(StockPrintout, CountSheetAndReportEachShowTheirOwnColumnsWhateverCameBefo
     const Printed again = print(d, w->cb_1);
     ASSERT_EQ(again.pages.size(), 1);
     EXPECT_EQ(headings(again.pages[0]), kReportColumns) << "the store column is last again";
+    EXPECT_EQ(again.title, QStringLiteral("库存报表  预览"));
     EXPECT_TRUE(again.pages[0].contains(QStringLiteral("2012.36")));
 }
 
