@@ -3,6 +3,8 @@
 // signature lines on every page.
 
 #include <QDate>
+#include <QFile>
+#include <QPrinterInfo>
 
 #include "client/printing/w_dw_print_preview.h"
 #include "client/stock/w_store_query.h"
@@ -124,6 +126,39 @@ TEST_F(StockPrintout, CountSheetAndReportEachShowTheirOwnColumnsWhateverCameBefo
     EXPECT_EQ(headings(again.pages[0]), kReportColumns) << "the store column is last again";
     EXPECT_EQ(again.title, QStringLiteral("库存报表  预览"));
     EXPECT_TRUE(again.pages[0].contains(QStringLiteral("2012.36")));
+}
+
+// Without a printer on the machine each printout goes into a PDF of its own name in the working
+// folder, and the operator is told where it went.
+TEST_F(StockPrintout, WithoutAPrinterEachPrintoutGoesIntoAFileOfItsNameAndSaysWhere) {
+    if (!QPrinterInfo::availablePrinterNames().isEmpty()) {
+        GTEST_SKIP() << "this machine has a printer";
+    }
+    report::PrinterSink printer;
+    report::PrintSink* former = report::setPrintSink(&printer);
+    ui::testing::Driver d;
+    auto* w = d.open<w_store_query>();
+    d.choose(w->ddlb_1, QStringLiteral("总库"));
+    const std::pair<ui::Button*, QString> printouts[] = {
+        {&w->cb_3, QStringLiteral("库存盘点表")},
+        {&w->cb_1, QStringLiteral("库存报表")},
+        {&w->cb_3, QStringLiteral("库存盘点表")},
+    };
+    for (const auto& [button, name] : printouts) {
+        SCOPED_TRACE(name.toStdString());
+        const QString pdf = dir.filePath(name + QStringLiteral(".pdf"));
+        QFile::remove(pdf);
+        d.clearBoxes();
+        d.answerBoxes({1});
+        d.onResponse<w_dw_print_preview>([&](w_dw_print_preview& p) { d.click(p.cb_print); });
+        d.click(*button);
+        ASSERT_EQ(d.boxes().size(), 1u);
+        EXPECT_EQ(d.boxes()[0].title, QStringLiteral("提示"));
+        EXPECT_EQ(d.boxes()[0].text, QStringLiteral("没有使用打印机,打印内容已存到文件:\n") + pdf);
+        ASSERT_EQ(pdfPageCount(pdf), 1);
+        EXPECT_TRUE(pdfPageText(pdf, 1).contains(QStringLiteral("总库") + name));
+    }
+    report::setPrintSink(former);
 }
 
 TEST_F(StockPrintout, PrintsTheRowsTheGridListsInItsOrderWithItsWidths) {
