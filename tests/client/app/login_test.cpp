@@ -73,6 +73,54 @@ TEST_F(LoginTest, PasswordFormsAndOperatorsOfOneName) {
     }
 }
 
+// GBK cannot hold Ä or an emoji; the hash of such a password was that of its "?" form, so
+// "???" opened the account of "ÄÖÜ". A typed password with such a character never matches now,
+// letters still turn into capitals, and what is stored keeps verifying.
+TEST_F(LoginTest, PasswordsWithCharactersGbkCannotHoldNeverMatch) {
+    addOperator(5, QStringLiteral("王五"), gf_password_hash(QStringLiteral("K9")));
+    addOperator(6, QStringLiteral("赵六"), gf_password_hash(QStringLiteral("????")));
+    addOperator(7, QStringLiteral("孙七"), QStringLiteral("ÄÖÜ"));  // a plain value of no GBK
+    struct Case {
+        const char* name;
+        const char* typed;
+        const char* shown;  // the field's text: typed letters turn into capitals
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"王五", "???", "???", false},
+        {"王五", "ÄÖÜ", "ÄÖÜ", false},
+        {"王五", "äöü", "ÄÖÜ", false},
+        {"赵六", "😀😀😀😀", "😀😀😀😀", false},
+        {"赵六", "🙂🙂🙂🙂", "🙂🙂🙂🙂", false},
+        {"孙七", "ÄÖÜ", "ÄÖÜ", false},
+        {"孙七", "???", "???", false},
+        {"王五", "k9", "K9", true},
+        {"赵六", "????", "????", true},  // the value stored before still opens it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        exec(QStringLiteral("DELETE FROM curr_online_op"));
+        Driver d;
+        if (!c.accepted) {
+            d.answerBoxes({1});
+        }
+        ui::message().clear();
+        w_user_login* w = d.open<w_user_login>();
+        fillLogin(d, *w, QString::fromUtf8(c.name), QString::fromUtf8(c.typed));
+        if (!c.accepted) {
+            ASSERT_TRUE(ui::isValid(w));
+            EXPECT_EQ(w->sle_2.text(), QString::fromUtf8(c.shown));
+            ASSERT_EQ(d.boxes().size(), 1u);
+            EXPECT_EQ(d.boxes()[0].text, QStringLiteral("对不起！用户名或密码错误，请重试。"));
+            EXPECT_EQ(onlineRows(), 0);
+            continue;
+        }
+        EXPECT_FALSE(ui::isValid(w));
+        EXPECT_EQ(ui::message().stringParm, QStringLiteral("ok"));
+        EXPECT_EQ(a().gc_current_user, QString::fromUtf8(c.name));
+    }
+}
+
 TEST_F(LoginTest, PlainPasswordIsReplacedByItsHashedFormAndStillWorks) {
     addOperator(5, QStringLiteral("王五"), QStringLiteral("ABC123"));
     {
