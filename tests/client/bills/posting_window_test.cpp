@@ -31,6 +31,39 @@ class PostingWindow : public BillDatabase {
         }
     }
 
+    // A bill of one line in store 001, open for editing (`table` curr_bill, status 0 until the
+    // window takes it) or posted and copied back for viewing (`table` bill, status 3).
+    void oneLineBill(const char* table, const QString& bino, const char* goods, const char* units,
+                     double quantity, double price) {
+        const QString t = QString::fromLatin1(table);
+        const bool posted = t == QLatin1String("bill");
+        exec(QStringLiteral("INSERT INTO %1 (bi_no, bt_id, bi_date, sc_id, bi_dept, bi_operator, "
+                            "bi_status) VALUES (?, ?, '2026-12-10', '001', '生产部', '张三', ?)")
+                 .arg(t),
+             {bino, bino.left(2), posted ? 3 : 0});
+        exec(QStringLiteral("INSERT INTO %1_detail (bi_no, bd_item, mtrl_id, bd_units, bd_qntty, "
+                            "bd_uprice) VALUES (?, 1, ?, ?, ?, ?)")
+                 .arg(t),
+             {bino, QString::fromLatin1(goods), QString::fromUtf8(units), quantity, price});
+        if (posted) {
+            exec("INSERT INTO curr_bill SELECT * FROM bill WHERE bi_no = ?", {bino});
+            exec("UPDATE curr_bill SET bi_status = 1 WHERE bi_no = ?", {bino});
+            exec("INSERT INTO curr_bill_detail SELECT * FROM bill_detail WHERE bi_no = ?", {bino});
+        }
+    }
+
+    // The window of the bill, as the pending list (edit) or the bill query (view) opens it.
+    static w_public_bill* openBill(ui::testing::Driver& d, const QString& bino, bool view) {
+        return d.open<w_public_bill>(bino.left(2) + bino +
+                                     (view ? QStringLiteral("q") : QString()));
+    }
+
+    QString costOf(const char* goods) {
+        return value(QStringLiteral("SELECT bprice FROM mtrl_price WHERE mtrl_id = ?"),
+                     {QString::fromLatin1(goods)})
+            .toString();
+    }
+
     QString stockOf(const char* goods) {
         return value(QStringLiteral("SELECT ms_qntty FROM mtrl_store WHERE mtrl_id = ? AND "
                                     "sc_id = '001'"),
@@ -161,6 +194,76 @@ TEST_F(PostingWindow, AViewedBillReversesAndClosesOnlyWhenDatedOnOrAfterTheWorkD
     }
     // The bill that was only viewed is posted again.
     EXPECT_EQ(value("SELECT bi_status FROM bill WHERE bi_no = '0300000001'").toInt(), 1);
+}
+
+TEST_F(PostingWindow, StockAndCostMoveByTheLinesAsStoredWhenAnotherClientChangedThem) {
+    // A receipt of 10 根 at 2.5, open in the window (or posted and viewed), whose stored line a
+    // second client changes after the window has read it.
+    struct Case {
+        const char* change;
+        bool reverse;
+        const char* archived;  // the stored line when the command ran: item|goods|units|qty|price
+        const char* stock;     // of A00001 in 001 afterwards
+        const char* cost;
+    };
+    const Case cases[] = {
+        // Posted onto no stock: the cost is the line's base-unit price.
+        {"bd_qntty = 5", false, "1|A00001|根|5|2.5", "5", "2.5"},
+        {"bd_units = '捆'", false, "1|A00001|捆|10|2.5", "120", "0.208"},  // 12 根 a 捆
+        {"bd_uprice = 4", false, "1|A00001|根|10|4", "10", "4"},
+        // Reversed from 200 at 2: (200 × 2 − q × u) / (200 − q).
+        {"bd_qntty = 5", true, "1|A00001|根|5|2.5", "195", "1.987"},
+        {"bd_units = '捆'", true, "1|A00001|捆|10|2.5", "80", "4.688"},
+        {"bd_uprice = 4", true, "1|A00001|根|10|4", "190", "1.895"},
+    };
+    auto other = secondClient();
+    int serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.change) + (c.reverse ? " reversed" : " posted"));
+        exec("DELETE FROM mtrl_store");
+        exec("UPDATE mtrl_price SET bprice = 2 WHERE mtrl_id = 'A00001'");
+        if (c.reverse) {
+            exec(
+                "INSERT INTO mtrl_store (mtrl_id, sc_id, ms_qntty, tg_qntty) VALUES ('A00001', "
+                "'001', 200, 0)");
+        }
+        const QString bino = QStringLiteral("01%1").arg(++serial, 8, 10, QLatin1Char('0'));
+        oneLineBill(c.reverse ? "bill" : "curr_bill", bino, "A00001", "根", 10, 2.5);
+        ui::testing::Driver d;
+        auto* w = openBill(d, bino, c.reverse);
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(w->dw_2->getItemString(1, "bd_units"), QStringLiteral("根"));
+        // Reversal books what it deletes from the posted lines.
+        const QString table =
+            c.reverse ? QStringLiteral("bill_detail") : QStringLiteral("curr_bill_detail");
+        ASSERT_EQ(other->execute(QStringLiteral("UPDATE %1 SET %2 WHERE bi_no = ?")
+                                     .arg(table, QString::fromUtf8(c.change)),
+                                 {bino}),
+                  0)
+            << qPrintable(other->sqlErrText());
+        const QString archived = select(QStringLiteral("SELECT bd_item, mtrl_id, bd_units, "
+                                                       "bd_qntty, bd_uprice FROM %1 WHERE "
+                                                       "bi_no = ?")
+                                            .arg(table),
+                                        {bino})
+                                     .join(QLatin1Char(';'));
+        EXPECT_EQ(archived, QString::fromUtf8(c.archived));
+
+        d.answerBoxes({1});
+        d.click(c.reverse ? w->cb_fgz : w->cb_save);
+        EXPECT_EQ(d.boxes().size(), 1U) << qPrintable(boxTexts(d).join(QLatin1Char(';')));
+        EXPECT_FALSE(ui::isValid(w));
+        EXPECT_EQ(stockOf("A00001"), QString::fromLatin1(c.stock));
+        EXPECT_EQ(costOf("A00001"), QString::fromLatin1(c.cost));
+        if (!c.reverse) {
+            EXPECT_EQ(select(QStringLiteral("SELECT bd_item, mtrl_id, bd_units, bd_qntty, "
+                                            "bd_uprice FROM bill_detail WHERE bi_no = ?"),
+                             {bino}),
+                      QStringList({QString::fromUtf8(c.archived)}));
+        }
+        EXPECT_EQ(value("SELECT count(*) FROM bill WHERE bi_no = ?", {bino}).toInt(),
+                  c.reverse ? 0 : 1);
+    }
 }
 
 TEST_F(PostingWindow, PrintingFillsThePrintViewForThePreview) {
