@@ -1,5 +1,6 @@
 // Posting, reverse posting and printing from the bill window, as an operator clicks them.
 
+#include "client/bills/posting.h"
 #include "client/printing/w_dw_print_preview.h"
 #include "tests/client/bills/bill_fixture.h"
 
@@ -263,6 +264,156 @@ TEST_F(PostingWindow, StockAndCostMoveByTheLinesAsStoredWhenAnotherClientChanged
         }
         EXPECT_EQ(value("SELECT count(*) FROM bill WHERE bi_no = ?", {bino}).toInt(),
                   c.reverse ? 0 : 1);
+    }
+}
+
+TEST_F(PostingWindow, ALineThatCannotBeTurnedIntoBaseUnitsIsRefusedInTheCommandsOwnWords) {
+    // 铜线 comes in 卷 of 0 米: a line in 卷 has no base quantity.
+    struct Case {
+        bool reverse;
+        const char* box;
+    };
+    const Case cases[] = {
+        {false, "提示/单据第1行(货品A00005)的数量、单价或计量单位无法换算成基本单位,不能过账"},
+        {true, "提示/单据第1行(货品A00005)的数量、单价或计量单位无法换算成基本单位,不能反过账"},
+    };
+    int serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        const QString bino = QStringLiteral("02%1").arg(++serial, 8, 10, QLatin1Char('0'));
+        oneLineBill(c.reverse ? "bill" : "curr_bill", bino, "A00005", "卷", 2, 0);
+        ui::testing::Driver d;
+        auto* w = openBill(d, bino, c.reverse);
+        ASSERT_NE(w, nullptr);
+        d.answerBoxes({1});
+        d.click(c.reverse ? w->cb_fgz : w->cb_save);
+        EXPECT_EQ(boxTexts(d), QStringList({QString::fromUtf8(c.box)}));
+        EXPECT_TRUE(ui::isValid(w));
+        EXPECT_EQ(value("SELECT count(*) FROM bill WHERE bi_no = ?", {bino}).toInt(),
+                  c.reverse ? 1 : 0);
+    }
+}
+
+TEST_F(PostingWindow, ABillThatAnotherClientTookAwayIsSaidToBeGoneAndItsWindowCloses) {
+    exec(
+        "INSERT INTO mtrl_store (mtrl_id, sc_id, ms_qntty, tg_qntty) VALUES ('A00001', '001', "
+        "50, 0)");
+    const QString gone =
+        QStringLiteral("提示/此单据已不存在,可能已被其他用户过账、作废或反过账,本窗口将关闭");
+    auto other = secondClient();
+    struct Case {
+        const char* name;
+        const char* bino;  // empty: a new bill of kind 02 entered in the window
+        bool reverse;
+        std::function<void(const QString&)> takeAway;
+    };
+    const Case cases[] = {
+        {"a new bill voided", "", false,
+         [&](const QString& no) {
+             ASSERT_EQ(
+                 other->execute(QStringLiteral("DELETE FROM curr_bill WHERE bi_no = ?"), {no}), 0);
+         }},
+        {
+            "an edited bill posted",
+            "0200000001",
+            false,
+            [&](const QString& no) {
+                const std::optional<PostingBill> bill = readCurrentBill(*other, no.left(2), no);
+                ASSERT_TRUE(bill.has_value());
+                ASSERT_TRUE(postBill(*other, *bill).ok);
+            },
+        },
+        {"a viewed bill reversed", "0200000002", true,
+         [&](const QString& no) {
+             ASSERT_EQ(other->execute(QStringLiteral("DELETE FROM bill WHERE bi_no = ?"), {no}), 0);
+         }},
+    };
+    setNextBino("02", "0200000005");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString bino = QString::fromLatin1(c.bino);
+        ui::testing::Driver d;
+        w_public_bill* w = nullptr;
+        if (bino.isEmpty()) {
+            w = d.open<w_public_bill>("02");
+            ASSERT_NE(w, nullptr);
+            enter(d, *w, {{"A00001", "10"}});
+            bino = w->curr_bino;
+        } else {
+            oneLineBill(c.reverse ? "bill" : "curr_bill", bino, "A00001", "根", 10, 0);
+            w = openBill(d, bino, c.reverse);
+            ASSERT_NE(w, nullptr);
+        }
+        const QString next = nextBino("02");
+        c.takeAway(bino);
+        const QString stock = stockOf("A00001");
+        d.answerBoxes({1});
+        d.click(c.reverse ? w->cb_fgz : w->cb_save);
+        EXPECT_EQ(boxTexts(d), QStringList({gone}));
+        EXPECT_FALSE(ui::isValid(w));
+        EXPECT_EQ(stockOf("A00001"), stock) << "booked once, by the other client";
+        EXPECT_EQ(nextBino("02"), next) << "no number given back";
+        EXPECT_EQ(value("SELECT count(*) FROM curr_bill WHERE bi_no = ?", {bino}).toInt(), 0);
+    }
+    EXPECT_EQ(stockOf("A00001"), QStringLiteral("40"));
+}
+
+TEST_F(PostingWindow, APostingTheDatabaseRefusesGivesTheDatabasesReasonAndPostsOnceItIsMended) {
+    exec(
+        "INSERT INTO mtrl_store (mtrl_id, sc_id, ms_qntty, tg_qntty) VALUES ('A00001', '001', "
+        "50, 0)");
+    // The database refuses to grow as a full disk makes it refuse.
+    struct Case {
+        const char* refusal;
+        bool reverse;
+        QStringList boxes;  // with the reason after the final text
+    };
+    const QString reason = QStringLiteral("\n数据库的错误信息:");
+    const Case cases[] = {
+        {"CREATE TRIGGER full BEFORE INSERT ON bill_detail BEGIN SELECT RAISE(ABORT, 'database "
+         "or disk is full'); END",
+         false,
+         {kConfirm, kFinal + reason}},
+        {"CREATE TRIGGER full BEFORE UPDATE OF bi_operator ON curr_bill BEGIN SELECT "
+         "RAISE(ABORT, 'database or disk is full'); END",
+         false,
+         {kConfirm, QStringLiteral("提示/在更新单据头信息时,产生错误") + reason}},
+        {"CREATE TRIGGER full BEFORE DELETE ON bill BEGIN SELECT RAISE(ABORT, 'database or "
+         "disk is full'); END",
+         true,
+         {QStringLiteral("提示/您真的要对此单据进行反过账吗?"), kFinal + reason}},
+    };
+    int serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        const QString bino = QStringLiteral("02%1").arg(++serial, 8, 10, QLatin1Char('0'));
+        oneLineBill(c.reverse ? "bill" : "curr_bill", bino, "A00001", "根", 10, 0);
+        const QString stock = stockOf("A00001");
+        ui::testing::Driver d;
+        auto* w = openBill(d, bino, c.reverse);
+        ASSERT_NE(w, nullptr);
+        exec(QString::fromUtf8(c.refusal));
+        d.answerBoxes({1});
+        d.answerBoxes({1});
+        d.click(c.reverse ? w->cb_fgz : w->cb_save);
+        const QStringList shown = boxTexts(d);
+        ASSERT_EQ(shown.size(), c.boxes.size()) << qPrintable(shown.join(QLatin1Char(';')));
+        for (int i = 0; i < shown.size(); ++i) {
+            EXPECT_TRUE(shown[i].startsWith(c.boxes[i])) << qPrintable(shown[i]);
+        }
+        EXPECT_TRUE(shown.last().contains(QStringLiteral("database or disk is full")));
+        EXPECT_EQ(stockOf("A00001"), stock);
+        ASSERT_TRUE(ui::isValid(w));
+        EXPECT_EQ(w->dw_2->getItemString(1, "mtrl_id"), QStringLiteral("A00001"));
+
+        // Room again: the same window books the bill.
+        exec("DROP TRIGGER full");
+        d.clearBoxes();
+        d.answerBoxes({1});
+        d.click(c.reverse ? w->cb_fgz : w->cb_save);
+        EXPECT_EQ(boxTexts(d).size(), 1);
+        EXPECT_FALSE(ui::isValid(w));
+        EXPECT_EQ(stockOf("A00001"), QString::number(stock.toDouble() + (c.reverse ? 10 : -10)));
     }
 }
 
