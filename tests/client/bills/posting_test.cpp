@@ -622,6 +622,33 @@ TEST_F(PostingOnce, TheLinesStoredWhenItRunsAreBookedAndArchived) {
     }
 }
 
+TEST_F(PostingOnce, NoOtherClientChangesTheLinesBetweenTheirReadAndTheArchive) {
+    db::Transaction other;
+    dulo::testing::setConnectValues(other, dir.path());
+    ASSERT_EQ(other.connect(), 0) << qPrintable(other.sqlErrText());
+    other.setBusyTimeout(200);
+    bill("0200000001", {{"A00001", "个", 3, 0}});
+    const char* changes[] = {
+        "UPDATE curr_bill_detail SET bd_qntty = 5 WHERE bi_no = '0200000001'",
+        "DELETE FROM curr_bill_detail WHERE bi_no = '0200000001'",
+        "INSERT INTO curr_bill_detail (bi_no, bd_item, mtrl_id, bd_units, bd_qntty, bd_uprice) "
+        "VALUES ('0200000001', 2, 'A00002', '个', 1, 0)",
+    };
+    for (const char* change : changes) {
+        SCOPED_TRACE(change);
+        // The lines as posting reads them inside its transaction.
+        tx.setAutoCommit(false);
+        ASSERT_TRUE(readCurrentBill(tx, QStringLiteral("02"), QStringLiteral("0200000001")));
+        EXPECT_LT(other.execute(QString::fromUtf8(change)), 0) << "waits for the posting";
+        (void)other.rollback();
+        (void)tx.rollback();
+        tx.setAutoCommit(true);
+        EXPECT_EQ(other.execute(QString::fromUtf8(change)), 0) << qPrintable(other.sqlErrText());
+        exec("DELETE FROM curr_bill");
+        bill("0200000001", {{"A00001", "个", 3, 0}});
+    }
+}
+
 TEST_F(PostingOnce, ASecondAndThirdBillPostAfterTheFirst) {
     stock("A00001", "S01", 20);
     for (int i = 1; i <= 3; ++i) {
