@@ -358,6 +358,47 @@ TEST_F(PostingWindow, ABillThatAnotherClientTookAwayIsSaidToBeGoneAndItsWindowCl
     EXPECT_EQ(stockOf("A00001"), QStringLiteral("40"));
 }
 
+TEST_F(PostingWindow, TypingIntoABillThatAnotherClientTookAwaySaysItIsGoneAndClosesTheWindow) {
+    const QString gone =
+        QStringLiteral("提示/此单据已不存在,可能已被其他用户过账、作废或反过账,本窗口将关闭");
+    auto other = secondClient();
+    struct Case {
+        const char* name;
+        std::function<void(ui::testing::Driver&, w_public_bill&)> type;
+    };
+    const Case cases[] = {
+        {"a quantity",
+         [](ui::testing::Driver& d, w_public_bill& w) {
+             d.typeCell(w.dw_2, 1, QStringLiteral("bd_qntty"), QStringLiteral("7"));
+         }},
+        {"a new line",
+         [](ui::testing::Driver& d, w_public_bill& w) {
+             d.typeCell(w.dw_2, 2, QStringLiteral("mtrl_id"), QStringLiteral("A00002"));
+         }},
+        {"the header's remark",
+         [](ui::testing::Driver& d, w_public_bill& w) {
+             d.typeCell(w.dw_1, 1, QStringLiteral("bi_rmk"), QStringLiteral("急"));
+         }},
+    };
+    int serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString bino = QStringLiteral("02%1").arg(++serial, 8, 10, QLatin1Char('0'));
+        oneLineBill("curr_bill", bino, "A00001", "根", 10, 0);
+        ui::testing::Driver d;
+        auto* w = openBill(d, bino, false);
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(other->execute(QStringLiteral("DELETE FROM curr_bill WHERE bi_no = ?"), {bino}),
+                  0);
+        d.answerBoxes({1});
+        c.type(d, *w);
+        EXPECT_EQ(boxTexts(d), QStringList({gone}));
+        EXPECT_FALSE(ui::isValid(w));
+        EXPECT_EQ(value("SELECT count(*) FROM curr_bill_detail WHERE bi_no = ?", {bino}).toInt(),
+                  0);
+    }
+}
+
 TEST_F(PostingWindow, APostingTheDatabaseRefusesGivesTheDatabasesReasonAndPostsOnceItIsMended) {
     exec(
         "INSERT INTO mtrl_store (mtrl_id, sc_id, ms_qntty, tg_qntty) VALUES ('A00001', '001', "
