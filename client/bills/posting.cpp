@@ -578,14 +578,29 @@ PostingOutcome reported(const PostingResult& result) {
     return PostingOutcome::Done;
 }
 
-// The bill as stored before the gates: the outcome when it cannot be read, else nothing.
-std::optional<PostingOutcome> unread(db::Transaction& sqlca, int rc) {
+using Gates = std::optional<PostingBox> (*)(db::Transaction&, const QString&, const PostingBill&);
+
+// A command up to the operator's answer: the bill read as stored in `tables`, the gates, the
+// question. The outcome when the command ends there; else nothing, and `bill` holds the bill.
+std::optional<PostingOutcome> askFirst(db::Transaction& sqlca, const QString& opName,
+                                       const BillTables& tables, const QString& kind,
+                                       const QString& bino, Gates gates, const QString& question,
+                                       PostingBill* bill) {
+    QVariant status;
+    const int rc = readStored(sqlca, tables, kind, bino, bill, &status);
     if (rc == 100) {
         return gone();
     }
     if (rc < 0) {
         show({kNotice, withReason(kFailed, sqlca.sqlErrText())});
         return PostingOutcome::Failed;
+    }
+    if (const std::optional<PostingBox> refusal = gates(sqlca, opName, *bill)) {
+        show(*refusal);
+        return PostingOutcome::Refused;
+    }
+    if (!confirmed(question)) {
+        return PostingOutcome::Declined;
     }
     return std::nullopt;
 }
@@ -595,17 +610,9 @@ std::optional<PostingOutcome> unread(db::Transaction& sqlca, int rc) {
 PostingOutcome postCommand(db::Transaction& sqlca, const QString& opName, const QString& kind,
                            const QString& bino) {
     PostingBill bill;
-    QVariant status;
     if (const std::optional<PostingOutcome> outcome =
-            unread(sqlca, readStored(sqlca, kCurrent, kind, bino, &bill, &status))) {
+            askFirst(sqlca, opName, kCurrent, kind, bino, &postingRefusal, kConfirmPost, &bill)) {
         return *outcome;
-    }
-    if (const std::optional<PostingBox> refusal = postingRefusal(sqlca, opName, bill)) {
-        show(*refusal);
-        return PostingOutcome::Refused;
-    }
-    if (!confirmed(kConfirmPost)) {
-        return PostingOutcome::Declined;
     }
     if (!writePostingOperator(sqlca, bino, opName)) {
         show({kNotice, withReason(kHeaderInfo, sqlca.sqlErrText())});
@@ -620,17 +627,9 @@ PostingOutcome postCommand(db::Transaction& sqlca, const QString& opName, const 
 PostingOutcome reverseCommand(db::Transaction& sqlca, const QString& opName, const QString& kind,
                               const QString& bino) {
     PostingBill bill;
-    QVariant status;
-    if (const std::optional<PostingOutcome> outcome =
-            unread(sqlca, readStored(sqlca, kPosted, kind, bino, &bill, &status))) {
+    if (const std::optional<PostingOutcome> outcome = askFirst(
+            sqlca, opName, kPosted, kind, bino, &reversalRefusal, kConfirmReverse, &bill)) {
         return *outcome;
-    }
-    if (const std::optional<PostingBox> refusal = reversalRefusal(sqlca, opName, bill)) {
-        show(*refusal);
-        return PostingOutcome::Refused;
-    }
-    if (!confirmed(kConfirmReverse)) {
-        return PostingOutcome::Declined;
     }
     return reported(reverseBill(sqlca, bill));
 }
