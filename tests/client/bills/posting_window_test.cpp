@@ -267,6 +267,24 @@ TEST_F(PostingWindow, StockAndCostMoveByTheLinesAsStoredWhenAnotherClientChanged
     }
 }
 
+TEST_F(PostingWindow, AQuantityStillBeingTypedIsSavedAndBookedByThePosting) {
+    oneLineBill("curr_bill", QStringLiteral("0100000001"), "A00001", "根", 10, 2.5);
+    ui::testing::Driver d;
+    auto* w = openBill(d, QStringLiteral("0100000001"), false);
+    ASSERT_NE(w, nullptr);
+    d.clickCell(w->dw_2, 1, QStringLiteral("bd_qntty"));
+    ASSERT_NE(w->dw_2.editor(), nullptr);
+    d.typeKeys(*w->dw_2.editor(), QStringLiteral("7"));
+    d.answerBoxes({1});
+    d.click(w->cb_save);
+    EXPECT_EQ(boxTexts(d), QStringList({kConfirm}));
+    EXPECT_FALSE(ui::isValid(w));
+    EXPECT_EQ(stockOf("A00001"), QStringLiteral("7"));
+    EXPECT_EQ(select(QStringLiteral("SELECT bd_qntty FROM bill_detail WHERE bi_no = ?"),
+                     {QStringLiteral("0100000001")}),
+              QStringList({"7"}));
+}
+
 TEST_F(PostingWindow, ALineThatCannotBeTurnedIntoBaseUnitsIsRefusedInTheCommandsOwnWords) {
     // 铜线 comes in 卷 of 0 米: a line in 卷 has no base quantity.
     struct Case {
