@@ -246,7 +246,11 @@ void DataWindow::rebuild() {
     closeEditor();
     rebuildHeader();
     const std::vector<QString> tabs = tabColumns();
-    if (column_ < 1 || column_ > store_->columnCount()) {
+    // A column hidden or taken out of the tab order hands the current cell to the first one
+    // that takes input, as the keys would.
+    if (!tabs.empty() && std::find(tabs.begin(), tabs.end(), getColumnName()) == tabs.end()) {
+        column_ = store_->columnNumber(tabs.front());
+    } else if (column_ < 1 || column_ > store_->columnCount()) {
         column_ = tabs.empty() ? 0 : store_->columnNumber(tabs.front());
     }
     layoutLines();
@@ -696,7 +700,10 @@ void DataWindow::openEditor() {
     const int row = getRow();
     const ViewObject* o = columnObject(column_);
     const bool focused = hasFocus() || lineEditor_->hasFocus() || listEditor_->hasFocus();
+    // No editor where nothing may be typed: on a protected or hidden cell, or in a disabled
+    // control, the cell shows what the view paints.
     if (row < 1 || row > store_->rowCount() || !o || store_->isProtected(row, column_) ||
+        !store_->isObjectVisible(o->name, row) || !isEnabled() ||
         o->edit.kind == EditKind::CheckBox) {
         closeEditor();
         viewport()->update();
@@ -728,6 +735,11 @@ void DataWindow::openEditor() {
                 index = i;
                 break;
             }
+        }
+        if (index < 0 && !current.isEmpty()) {
+            // A value that is no data value of the list (a name kept where the list hands over
+            // codes) shows as the entry that displays it, as the cell itself shows it.
+            index = listEditor_->findText(store_->displayText(row, o->name), Qt::MatchExactly);
         }
         listEditor_->setCurrentIndex(index);
         original_ = current;
@@ -1033,6 +1045,14 @@ void DataWindow::focusInEvent(QFocusEvent* e) {
         ed->setFocus(Qt::OtherFocusReason);
     }
     emit getFocus();
+}
+
+void DataWindow::changeEvent(QEvent* e) {
+    QAbstractScrollArea::changeEvent(e);
+    if (e->type() == QEvent::EnabledChange && !inProtocol_) {
+        openEditor();  // a disabled control has none; enabled again, the current cell gets it
+        viewport()->update();
+    }
 }
 
 void DataWindow::focusOutEvent(QFocusEvent* e) {

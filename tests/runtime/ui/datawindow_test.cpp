@@ -387,6 +387,82 @@ TEST_F(DataWindowTest, AGridAddedToAnOpenWindowEditsEveryRow) {
     EXPECT_EQ(dbValue("B00001", "qty"), "13");
 }
 
+bool isEditor(const Shown& s) {
+    return s.widgetClass == "QLineEdit" || s.widgetClass == "QComboBox";
+}
+
+// A Modify that hides, moves or resizes the column being edited takes the editor with it: it
+// never stays over a hidden column's place (where another column may show), and the current
+// cell goes to the next column that takes input.
+TEST_F(DataWindowTest, AModifyOfTheEditedColumnTakesTheEditorAlong) {
+    struct Case {
+        const char* what;
+        const char* view;  // dw_1 the form, dw_2 the grid
+        const char* column;
+        const char* modify;
+        const char* current;  // the current column afterwards
+        QString oldPlace;     // what the old place of `column` shows afterwards
+        bool editorOverOld;   // ... in an editor
+    } cases[] = {
+        {"a form hides its field", "dw_1", "id", "id.visible=0", "name", "", false},
+        {"a form moves its field", "dw_1", "name", "name.x=900 name.y=150", "name", "", false},
+        {"a form widens its field", "dw_1", "name", "name.width=800", "name", "钢板", true},
+        {"a grid hides its column", "dw_2", "qty", "qty.visible=0", "id", "原料", false},
+        {"a grid narrows its column", "dw_2", "qty", "qty.width=120", "qty", "10", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Driver local;
+        w_sample* w = openSample();
+        DataWindow& dw = QString::fromLatin1(c.view) == "dw_1" ? w->dw_1 : w->dw_2;
+        d.clickCell(dw, 1, c.column);
+        ASSERT_TRUE(isEditor(d.shownCell(dw, 1, c.column)));
+        const QPoint oldPlace = dw.cellRect(1, c.column).adjusted(3, 3, -3, -3).topLeft();
+        ASSERT_EQ(dw->modify(QString::fromLatin1(c.modify)), "");
+        d.idle();
+        EXPECT_EQ(dw.getColumnName(), c.current);
+        // The editor covers the current cell where it stands now.
+        EXPECT_TRUE(isEditor(d.shownCell(dw, 1, c.current)));
+        ASSERT_NE(dw.editor(), nullptr);
+        EXPECT_EQ(dw.editor()->geometry(), dw.cellRect(1, c.current).adjusted(1, 1, -1, -1));
+        const Shown old = d.shownAt(*dw.viewport(), oldPlace);
+        EXPECT_EQ(old.text, c.oldPlace);
+        EXPECT_EQ(isEditor(old), c.editorOverOld);
+        // The next row still edits the current column.
+        d.clickCell(w->dw_2, 2, "name");
+        EXPECT_TRUE(isEditor(d.shownCell(w->dw_2, 2, "name")));
+        close(w);
+        d.idle();
+    }
+}
+
+// A disabled DataWindow opens no editor: its cells show as painted, a drop-down its display
+// value, also one whose value is not among its entries. Enabled again, the current cell takes
+// input again.
+TEST_F(DataWindowTest, ADisabledFormShowsItsDropDownsDisplayValue) {
+    w_sample* w = openSample();
+    struct Case {
+        QVariant value;
+        QString shown;
+    } cases[] = {{2, "成品"}, {3, "3"}};
+    for (const Case& c : cases) {
+        (void)w->dw_1->setItem(1, "cls", c.value);
+        d.clickCell(w->dw_1, 1, "cls");
+        for (const bool enabled : {false, true, false}) {
+            SCOPED_TRACE(c.shown.toStdString() + (enabled ? " enabled" : " disabled"));
+            w->dw_1.setEnabled(enabled);
+            d.idle();
+            const Shown s = d.shownCell(w->dw_1, 1, "cls");
+            EXPECT_EQ(isEditor(s), enabled);
+            EXPECT_EQ(s.enabled, enabled);
+            if (!enabled) {
+                EXPECT_EQ(s.text, c.shown);
+            }
+        }
+        w->dw_1.setEnabled(true);
+    }
+}
+
 TEST_F(DataWindowTest, FreeformHeaderEditsItsRowAndPicturesAreWritten) {
     w_sample* w = openSample();
     w->dw_1.itemChanged = [&](int, const QString& col, const QString& data) {
