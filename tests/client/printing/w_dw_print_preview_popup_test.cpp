@@ -171,6 +171,11 @@ TEST(AlignmentChooser, AtMostOnePressedAndTheCodeOfTheLastPressed) {
     cc_align& a = w->uo_1;
     EXPECT_EQ(a.alignv, 1) << "right before any click, though nothing shows pressed";
     EXPECT_FALSE(a.p_1.lowered() || a.p_2.lowered() || a.p_3.lowered());
+    // The panel shows in its window where it was put: each picture is on top at its place.
+    for (AlignPicture* p : {&a.p_1, &a.p_2, &a.p_3}) {
+        const QPoint at = ui::toPixels(a.unitRect()).topLeft() + p->geometry().center();
+        EXPECT_EQ(d.shownAt(*w->workspace(), at).widgetClass, "dulo::client::AlignPicture");
+    }
     struct Click {
         AlignPicture* picture;
         int alignv;
