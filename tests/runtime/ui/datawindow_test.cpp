@@ -463,6 +463,42 @@ TEST_F(DataWindowTest, ADisabledFormShowsItsDropDownsDisplayValue) {
     }
 }
 
+// How many rows of pixels of `r` carry dark ink: the height of a text as drawn.
+int inkRows(const QImage& image, const QRect& r) {
+    int rows = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+            if (image.pixelColor(x, y).value() < 100) {
+                ++rows;
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+// The editor shows its cell's text whole, as tall as the cell paints it: a field one line high
+// leaves the text no room for an inner margin of the editor.
+TEST_F(DataWindowTest, AnEditorShowsItsTextAsWholeAsTheCellPaintsIt) {
+    w_sample* w = openSample();
+    for (const char* column : {"name", "cls", "id"}) {
+        SCOPED_TRACE(column);
+        // The text's part of the cell, clear of its border and of a list's arrow.
+        const QRect cell = w->dw_1.cellRect(1, column);
+        const QRect text(cell.left() + 2, cell.top() + 1, cell.width() / 2, cell.height() - 2);
+        d.clickCell(w->dw_1, 1, column);
+        d.clickCell(w->dw_2, 1, "name");  // the editor stays, its text no longer selected
+        ASSERT_NE(w->dw_1.editor(), nullptr);
+        const int editing = inkRows(w->dw_1.viewport()->grab().toImage(), text);
+        w->dw_1.setEnabled(false);  // the cell as painted, no editor over it
+        d.idle();
+        const int painted = inkRows(w->dw_1.viewport()->grab().toImage(), text);
+        w->dw_1.setEnabled(true);
+        EXPECT_GT(painted, 6);
+        EXPECT_GE(editing, painted);
+    }
+}
+
 TEST_F(DataWindowTest, FreeformHeaderEditsItsRowAndPicturesAreWritten) {
     w_sample* w = openSample();
     w->dw_1.itemChanged = [&](int, const QString& col, const QString& data) {
