@@ -40,13 +40,12 @@ class LoginTest : public ShellFixture {
     }
     // A refusal keeps the window with the name and the text typed (as the field shows it), says
     // why and records nobody online.
-    void expectRefused(const Driver& d, w_user_login* w, const QString& name,
-                       const QString& shown) {
+    void expectRefused(Driver& d, w_user_login* w, const QString& name, const QString& shown) {
         ASSERT_NE(w, nullptr) << "a refused login keeps the window";
         ASSERT_EQ(d.boxes().size(), 1u);
         EXPECT_EQ(d.boxes()[0].title, QString());
         EXPECT_EQ(d.boxes()[0].text, QStringLiteral("对不起！用户名或密码错误，请重试。"));
-        EXPECT_EQ(w->ddlb_1.text(), name);
+        EXPECT_EQ(d.shownField(w->ddlb_1).text, name);
         EXPECT_EQ(w->sle_2.text(), shown);
         EXPECT_EQ(onlineRows(), 0);
     }
@@ -329,7 +328,8 @@ TEST_F(LoginTest, LastOperatorFileChoosesTheNameAndPasswordGetsTheFocus) {
         Driver d;
         w_user_login* w = d.open<w_user_login>();
         EXPECT_EQ(w->ddlb_1.totalItems(), 2);
-        EXPECT_EQ(w->ddlb_1.text(), QStringLiteral("超级用户")) << "no file: the lowest op_id";
+        EXPECT_EQ(d.shownField(w->ddlb_1).text, QStringLiteral("超级用户"))
+            << "no file: the lowest op_id";
         EXPECT_EQ(w->focusWidget(), &w->ddlb_1);
         EXPECT_TRUE(w->sle_2.text().isEmpty());
         d.click(w->cb_cancel);
@@ -343,7 +343,7 @@ TEST_F(LoginTest, LastOperatorFileChoosesTheNameAndPasswordGetsTheFocus) {
 
     Driver d;
     w_user_login* w = d.open<w_user_login>();
-    EXPECT_EQ(w->ddlb_1.text(), QStringLiteral("张三"));
+    EXPECT_EQ(d.shownField(w->ddlb_1).text, QStringLiteral("张三"));
     EXPECT_EQ(w->focusWidget(), &w->sle_2);
     d.click(w->cb_cancel);
     EXPECT_EQ(readLastOperator(path(QStringLiteral("missing.dat"))), QString());
@@ -355,7 +355,7 @@ TEST_F(LoginTest, LastOperatorWhoNoLongerExistsChoosesNobody) {
     d.answerBoxes({1});
     ui::message().clear();
     w_user_login* w = d.open<w_user_login>();
-    EXPECT_EQ(w->ddlb_1.text(), QString()) << "not the first operator in his place";
+    EXPECT_EQ(d.shownField(w->ddlb_1).text, QString()) << "not the first operator in his place";
     EXPECT_EQ(w->focusWidget(), &w->sle_2);
     // The administrator's password confirmed without choosing a name logs nobody in.
     d.type(w->sle_2, QString::fromLatin1(kAdminPassword));
