@@ -1,0 +1,378 @@
+// The operator's screen: every window of the main menu opened as the administrator on a real
+// X server and checked for what an operator would see wrong (a window off its place, a control
+// outside its window, a cut caption, field text or heading, an editor showing another value
+// than its cell, a print preview without a page), then a short day's work through the same
+// driver. Pictures go to $DULO_SCREENSHOTS when it is set.
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTest>
+#include <functional>
+#include <iostream>
+
+#include "client/admin/admin_windows.h"
+#include "client/bills/bills_windows.h"
+#include "client/bills/w_public_bill.h"
+#include "client/codes/codes_windows.h"
+#include "client/codes/w_mtrl_choose.h"
+#include "client/lists/lists_windows.h"
+#include "client/lists/w_bill_collect.h"
+#include "client/menu/m_main_menu.h"
+#include "client/printing/w_dw_print_preview.h"
+#include "client/products/products_windows.h"
+#include "client/products/w_prd_detail.h"
+#include "client/products/w_prd_list.h"
+#include "client/stock/stock_windows.h"
+#include "runtime/ui/datawindow.h"
+#include "runtime/ui/menu.h"
+#include "runtime/ui/treeview.h"
+#include "tests/client/app/shell_fixture.h"
+#include "tests/screen/painted.h"
+#include "tests/screen/screen.h"
+#include "tests/screen/survey.h"
+
+namespace dulo::client::testing {
+namespace {
+
+class ScreenApplication : public Application {
+  public:
+    ScreenApplication() {
+        registerCodesWindows(windows());
+        registerStockWindows(windows());
+        registerBillWindows(windows());
+        registerListWindows(windows());
+        registerAdminWindows(windows());
+        registerBillCollect(windows());
+        registerProductWindows(windows());
+    }
+    ui::Menu* createMainMenu() override { return new m_main_menu; }
+};
+
+// The driver of the pass: while a survey runs, every response window that opens is handed to
+// it and closed, and boxes get their default button (noted, as the operator would read them).
+class ScreenDriver : public ui::testing::Driver {
+  public:
+    std::function<void(ui::Window&)> surveyResponse;
+    QStringList boxesSeen;
+
+    void response(ui::Window& w) override {
+        if (!surveyResponse) {
+            Driver::response(w);
+            return;
+        }
+        surveyResponse(w);
+        if (ui::isValid(&w)) {
+            ui::close(&w);
+        }
+    }
+    int messageBox(const ui::BoxRequest& box) override {
+        if (!surveyResponse) {
+            return Driver::messageBox(box);
+        }
+        boxesSeen << box.title + QStringLiteral(": ") + box.text;
+        return box.defaultButton;
+    }
+};
+
+QString nameOf(ui::Window& w) {
+    return QStringLiteral("%1 \"%2\"").arg(
+        QString::fromLatin1(w.metaObject()->className()).section(QStringLiteral("::"), -1),
+        w.title());
+}
+
+// What the grid paints in a cell, or what the editor open on it shows.
+QString shownCell(ui::DataWindow& dw, int row, const QString& column) {
+    dw.scrollToRow(row);
+    const QRect cell = dw.cellRect(row, column);
+    if (QWidget* ed = dw.editor(); ed && ed->isVisible() && dw.getRow() == row &&
+                                   dw.getColumnName() == column) {
+        if (auto* line = qobject_cast<QLineEdit*>(ed)) {
+            return line->text();
+        }
+        if (auto* box = qobject_cast<QComboBox*>(ed)) {
+            return box->currentText();
+        }
+    }
+    QString out;
+    for (const screen::PaintedText& t : screen::paintedTexts(*dw.viewport())) {
+        if (cell.contains(t.box.center().toPoint())) {
+            out += t.text;
+        }
+    }
+    return out;
+}
+
+long nodeOf(const ui::TreeView& tv, const QString& label) {
+    std::function<long(long)> search = [&](long h) -> long {
+        for (; h > 0; h = tv.findItem(ui::TreeNavigation::Next, h)) {
+            ui::TreeViewItem it;
+            (void)tv.getItem(h, it);
+            if (it.label == label) {
+                return h;
+            }
+            if (const long found = search(tv.findItem(ui::TreeNavigation::ChildOf, h));
+                found > 0) {
+                return found;
+            }
+        }
+        return 0;
+    };
+    return search(tv.findItem(ui::TreeNavigation::Root));
+}
+
+class ScreenPass : public ShellFixture {
+  protected:
+    void SetUp() override {
+        if (!screen::onScreen()) {
+            GTEST_SKIP() << "no X display: scripts/screen.sh runs this pass under Xvfb";
+        }
+        ShellFixture::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        for (const char* file : {"back.bmp", "flash.bmp", "help.doc"}) {
+            QFile::copy(QStringLiteral(DULO_SOURCE_DIR "/client/schema/install-files/") +
+                            QLatin1String(file),
+                        path(QLatin1String(file)));
+        }
+        // A small works: two classes of goods, two stores, two employees, the administrator's
+        // right on both stores, stock under and over its limits, a product with one material.
+        exec(
+            "INSERT INTO mtrl_class (mc_id, mc_name, mc_level, mc_order) VALUES "
+            "(1, '原料', 2, 1), (2, '成品', 2, 2)");
+        exec(
+            "INSERT INTO mtrl_coding (mtrl_id, mtrl_name, mtrl_fj1, mtrl_units, mtrl_mcid, "
+            "mtrl_unitsf, mtrl_convdig) VALUES "
+            "('A00001', '圆钢', 'φ20', '根', 1, '捆', 12), "
+            "('A00002', '螺丝', 'M6×20', '个', 1, '盒', 100), "
+            "('P00001', '机床', 'C6140', '台', 2, NULL, NULL)");
+        exec(
+            "INSERT INTO mtrl_price (mtrl_id, bprice, sprice1) VALUES ('A00001', 2.4, 2.5), "
+            "('A00002', 0.1, 0.12)");
+        exec("INSERT INTO store_coding (sc_id, sc_name) VALUES ('001', '总库'), ('002', '备件库')");
+        exec(
+            "INSERT INTO employee_coding (emp_id, emp_name, emp_sex, emp_duty, emp_dept) VALUES "
+            "('001', '王主管', '男', '主管', '生产部'), ('002', '李芳', '女', '职员', '供应部')");
+        const qint64 admin = scalar(QStringLiteral(
+                                        "SELECT op_id FROM operators WHERE op_name = '超级用户'"))
+                                 .toLongLong();
+        exec("INSERT INTO oprt_power (oprt_id, op_id, sc_id) VALUES (1, ?, '001'), (2, ?, '002')",
+             {admin, admin});
+        exec(
+            "INSERT INTO mtrl_store (mtrl_id, sc_id, ms_qntty, tg_qntty, qntty_up, qntty_down, "
+            "uprice) VALUES ('A00001', '001', 5, 5, 50, 10, 2.4), "
+            "('A00002', '001', 1200, 1200, 1000, 100, 0.1)");
+        exec("INSERT INTO product (prd_id, prd_qntty) VALUES ('P00001', 1)");
+        exec(
+            "INSERT INTO product_detail (prd_id, mtrl_id, prd_mtrl_qntty) VALUES "
+            "('P00001', 'A00002', 8)");
+    }
+
+    std::unique_ptr<Application> makeApplication() override {
+        return std::make_unique<ScreenApplication>();
+    }
+
+    // Waits for the window manager to show the window, as the operator waits for it.
+    static void showUp(ScreenDriver& d, ui::Window& w) {
+        d.idle();
+        (void)QTest::qWaitForWindowExposed(w.host()->window());
+        d.idle();
+    }
+
+    // The picture of the whole screen while the window shows.
+    void picture(ScreenDriver& d, const QString& name) {
+        const QString folder = qEnvironmentVariable("DULO_SCREENSHOTS");
+        if (folder.isEmpty()) {
+            return;
+        }
+        d.idle();
+        QDir().mkpath(folder);
+        const QString file = QDir(folder).filePath(
+            QStringLiteral("%1-%2.png").arg(++pictures_, 2, 10, QLatin1Char('0')).arg(name));
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(file)) << file.toStdString();
+    }
+
+    // Every finding of the window is a failure that names it.
+    void survey(ScreenDriver& d, ui::Window& w) {
+        showUp(d, w);
+        const QString name =
+            QString::fromLatin1(w.metaObject()->className()).section(QStringLiteral("::"), -1);
+        picture(d, name);
+        for (const QString& fault : screen::surveyWindow(w)) {
+            ADD_FAILURE() << nameOf(w).toStdString() << ": " << fault.toStdString();
+        }
+    }
+
+    // Surveys the window, then every print preview its print buttons open (not in a preview,
+    // whose print button prints).
+    void surveyWithPreviews(ScreenDriver& d, ui::Window& w) {
+        survey(d, w);
+        if (dynamic_cast<w_dw_print_preview*>(&w) != nullptr) {
+            return;
+        }
+        for (ui::Control* c : w.controls()) {
+            auto* button = dynamic_cast<ui::Button*>(c);
+            if (!button || !button->isVisible() || !button->isEnabled() ||
+                !button->text().contains(QStringLiteral("打印"))) {
+                continue;
+            }
+            SCOPED_TRACE(QStringLiteral("the preview of %1 in %2")
+                             .arg(button->text(), nameOf(w))
+                             .toStdString());
+            int previews = 0;
+            d.surveyResponse = [&](ui::Window& r) {
+                ++previews;
+                surveyWithPreviews(d, r);
+            };
+            d.click(*button);
+            d.idle();
+            if (previews == 0) {
+                std::cout << nameOf(w).toStdString() << ": " << button->text().toStdString()
+                          << " opened no window; boxes: "
+                          << d.boxesSeen.join(QStringLiteral(" | ")).toStdString() << "\n";
+            }
+        }
+    }
+
+    int pictures_ = 0;
+};
+
+TEST_F(ScreenPass, EveryWindowOfTheMenuShowsWhole) {
+    ScreenDriver d;
+    d.onResponse<w_user_login>([&](w_user_login& w) {
+        d.choose(w.ddlb_1, QStringLiteral("超级用户"));
+        d.typeKeys(w.sle_2, QString::fromLatin1(kAdminPassword));
+        survey(d, w);
+        d.click(w.cb_ok);
+    });
+    w_main_window* frame = d.open<w_main_window>();
+    ASSERT_TRUE(ui::isValid(frame));
+    for (ui::Window* w : ui::openWindows()) {
+        survey(d, *w);  // the frame and its background sheet
+    }
+    // The items that open a window, in the menu's order.
+    const char* items[] = {
+        "m_empmng",      "m_storemng",     "m_mtrlmng",       "m_产品定额管理",   "m_待处理业务",
+        "m_stin",        "m_stout",        "m_backstin",      "m_backstout",      "m_stbrsout",
+        "m_stbrsin",     "m_stcheck",      "m_库存商品调拨",  "m_单据查询",       "m_库存查询",
+        "m_单据统计",    "m_库存限量设置", "m_库存上限报警",  "m_库存下限报警",   "m_材料定额计算",
+        "m_操作密码设置", "m_系统工作日志", "m_期初库存设置", "m_系统初始化设置", "m_helpindex",
+        "m_aboutquickapp"};
+    for (const char* item : items) {
+        const QString name = QString::fromUtf8(item);
+        ui::MenuItem* menuItem = frame->menu()->item(name);
+        ASSERT_NE(menuItem, nullptr) << item;
+        SCOPED_TRACE(QStringLiteral("menu item %1").arg(menuItem->text()).toStdString());
+        const std::vector<ui::Window*> before = ui::openWindows();
+        int opened = 0;
+        d.surveyResponse = [&](ui::Window& w) {
+            ++opened;
+            surveyWithPreviews(d, w);
+        };
+        EXPECT_TRUE(d.click(*frame->menu(), name));
+        d.idle();
+        for (ui::Window* w : ui::openWindows()) {
+            if (std::find(before.begin(), before.end(), w) == before.end()) {
+                ++opened;
+                surveyWithPreviews(d, *w);
+                d.surveyResponse = [&](ui::Window& r) { surveyWithPreviews(d, r); };
+                if (ui::isValid(w)) {
+                    ui::close(w);
+                }
+                d.idle();
+            }
+        }
+        d.surveyResponse = nullptr;
+        EXPECT_GT(opened, 0) << "no window opened; boxes: "
+                             << d.boxesSeen.join(QStringLiteral(" | ")).toStdString();
+        d.boxesSeen.clear();
+    }
+}
+
+// A store keeper's morning: goods received with both lines picked from the goods picker by a
+// double-click on 货品编码, posted, previewed and the page seen; then a product's composition
+// opened by a double-click in 产品定额管理 and a material typed into it.
+TEST_F(ScreenPass, ADaysWorkByDoubleClicks) {
+    ScreenDriver d;
+    w_main_window* frame = openFrame(d, QStringLiteral("超级用户"), QString::fromLatin1(kAdminPassword));
+    ASSERT_TRUE(ui::isValid(frame));
+    showUp(d, *frame);
+
+    ASSERT_TRUE(d.click(*frame->menu(), QStringLiteral("m_stin")));
+    auto* bill = ui::findWindow<w_public_bill>();
+    ASSERT_NE(bill, nullptr);
+    showUp(d, *bill);
+    const QString bino = bill->curr_bino;
+    // The picker answers the goods double-clicked in its tree.
+    const auto pick = [&](const QString& label) {
+        d.onResponse<w_mtrl_choose>([&d, label, this](w_mtrl_choose& picker) {
+            survey(d, picker);
+            const long node = nodeOf(picker.tv_1, label);
+            ASSERT_GT(node, 0) << label.toStdString();
+            d.doubleClick(picker.tv_1, node);
+        });
+    };
+    pick(QStringLiteral("A00001/圆钢/φ20"));
+    d.doubleClickCell(bill->dw_2, 1, QStringLiteral("mtrl_id"));
+    pick(QStringLiteral("A00002/螺丝/M6×20"));
+    d.doubleClickCell(bill->dw_2, 2, QStringLiteral("mtrl_id"));
+    EXPECT_EQ(d.responsesSeen().size(), 2u) << "the goods picker did not open on each line";
+    EXPECT_EQ(shownCell(bill->dw_2, 1, QStringLiteral("mtrl_id")), QStringLiteral("A00001"));
+    EXPECT_EQ(shownCell(bill->dw_2, 2, QStringLiteral("mtrl_id")), QStringLiteral("A00002"));
+    d.typeCell(bill->dw_2, 1, QStringLiteral("bd_qntty"), QStringLiteral("20"));
+    d.typeCell(bill->dw_2, 2, QStringLiteral("bd_qntty"), QStringLiteral("500"));
+    d.chooseCell(bill->dw_1, 1, QStringLiteral("sc_id"), QStringLiteral("总库"));
+    d.chooseCell(bill->dw_1, 1, QStringLiteral("bi_dept"), QStringLiteral("生产部"));
+    EXPECT_EQ(shownCell(bill->dw_2, 2, QStringLiteral("bd_qntty")), QStringLiteral("500"));
+    survey(d, *bill);
+
+    d.answerBoxes({1});  // yes, post it
+    d.click(bill->cb_save);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM bill WHERE bi_no = ?"), {bino}).toInt(), 1)
+        << "the bill was not posted";
+    EXPECT_EQ(scalar(QStringLiteral(
+                         "SELECT ms_qntty FROM mtrl_store WHERE mtrl_id = 'A00001' AND sc_id = '001'"))
+                  .toDouble(),
+              25.0);
+    survey(d, *bill);
+
+    int previews = 0;
+    d.onResponse<w_dw_print_preview>([&](w_dw_print_preview& preview) {
+        ++previews;
+        survey(d, preview);  // the page is seen, or the survey says it is not
+        ui::close(&preview);
+    });
+    d.click(bill->cb_print);
+    EXPECT_EQ(previews, 1);
+    ui::close(bill);
+    d.idle();
+
+    ASSERT_TRUE(d.click(*frame->menu(), QStringLiteral("m_产品定额管理")));
+    auto* products = ui::findWindow<w_prd_list>();
+    ASSERT_NE(products, nullptr);
+    showUp(d, *products);
+    EXPECT_EQ(shownCell(products->dw_1, 1, QStringLiteral("prd_id")), QStringLiteral("P00001"));
+    int compositions = 0;
+    d.onResponse<w_prd_detail>([&](w_prd_detail& w) {
+        ++compositions;
+        showUp(d, w);
+        EXPECT_EQ(shownCell(w.dw_1, 1, QStringLiteral("mtrl_id")), QStringLiteral("A00002"));
+        d.typeCell(w.dw_1, 2, QStringLiteral("mtrl_id"), QStringLiteral("A00001"));
+        d.typeCell(w.dw_1, 1, QStringLiteral("mtrl_qntty"), QStringLiteral("0.5"));
+        survey(d, w);
+        ui::close(&w);
+    });
+    d.doubleClickCell(products->dw_1, 1, QStringLiteral("prd_id"));
+    EXPECT_EQ(compositions, 1) << "the composition did not open";
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM product_detail WHERE prd_id = 'P00001'"))
+                  .toInt(),
+              2);
+    ui::close(products);
+}
+
+}  // namespace
+}  // namespace dulo::client::testing

@@ -1,0 +1,302 @@
+#include "tests/screen/survey.h"
+
+#include <QAbstractScrollArea>
+#include <cmath>
+#include <optional>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QScreen>
+
+#include "runtime/report/previewcontrol.h"
+#include "runtime/ui/control.h"
+#include "runtime/ui/datawindow.h"
+#include "runtime/ui/window.h"
+#include "tests/screen/painted.h"
+
+namespace dulo::screen {
+
+namespace {
+
+QString rectText(const QRectF& r) {
+    return QStringLiteral("(%1,%2 %3×%4)")
+        .arg(r.x(), 0, 'f', 0)
+        .arg(r.y(), 0, 'f', 0)
+        .arg(r.width(), 0, 'f', 0)
+        .arg(r.height(), 0, 'f', 0);
+}
+
+std::vector<QWidget*> shownControls(ui::Window& w) {
+    std::vector<QWidget*> out;
+    for (ui::Control* c : w.controls()) {
+        if (QWidget* widget = c->widget(); widget && widget->isVisible()) {
+            out.push_back(widget);
+        }
+    }
+    return out;
+}
+
+// The control's place in `ancestor`; nothing when the control does not lie in it at all.
+std::optional<QRect> placeIn(QWidget& control, QWidget& ancestor) {
+    if (&control != &ancestor && !ancestor.isAncestorOf(&control)) {
+        return std::nullopt;
+    }
+    return QRect(control.mapTo(&ancestor, QPoint()), control.size());
+}
+
+// Half a pixel: a run that ends on the clip's edge fits.
+constexpr double kSlack = 0.5;
+
+// Where a run of text leaves its room: "left", "right", "top", "bottom" or empty.
+QString overflow(const PaintedText& t, const QRectF& room) {
+    if (t.box.left() < room.left() - kSlack) {
+        return QStringLiteral("left");
+    }
+    if (t.box.right() > room.right() + kSlack) {
+        return QStringLiteral("right");
+    }
+    if (!t.ink.isEmpty() && t.ink.top() < room.top() - kSlack) {
+        return QStringLiteral("top");
+    }
+    if (!t.ink.isEmpty() && t.ink.bottom() > room.bottom() + kSlack) {
+        return QStringLiteral("bottom");
+    }
+    return {};
+}
+
+// A scrolled view cuts what lies beyond its viewport on purpose: a run cut on a side where the
+// view scrolls, at the edge of its viewport or of the view itself, is not clipped by its own room.
+bool cutByScrolling(QWidget& control, const QRectF& room, const QString& side) {
+    auto* area = qobject_cast<QAbstractScrollArea*>(&control);
+    if (!area) {
+        return false;
+    }
+    const QRectF viewport(area->viewport()->mapTo(&control, QPoint()), area->viewport()->size());
+    const QRectF whole = control.rect();
+    auto near = [](double a, double b, double c) {
+        return std::abs(a - b) <= 1.0 || std::abs(a - c) <= 1.0;
+    };
+    const bool across = area->horizontalScrollBar()->maximum() > 0;
+    const bool down = area->verticalScrollBar()->maximum() > 0;
+    if (side == QLatin1String("right")) {
+        return across && near(room.right(), viewport.right(), whole.right());
+    }
+    if (side == QLatin1String("left")) {
+        return across && near(room.left(), viewport.left(), whole.left());
+    }
+    if (side == QLatin1String("bottom")) {
+        return down && near(room.bottom(), viewport.bottom(), whole.bottom());
+    }
+    return down && near(room.top(), viewport.top(), whole.top());
+}
+
+QString editorText(QWidget& editor) {
+    if (auto* line = qobject_cast<QLineEdit*>(&editor)) {
+        return line->echoMode() == QLineEdit::Normal ? line->text() : QString();
+    }
+    if (auto* box = qobject_cast<QComboBox*>(&editor)) {
+        return box->currentText();
+    }
+    return {};
+}
+
+// Numbers compare by value: the editor shows the edit format, the cell the display format.
+bool sameShown(const QString& a, const QString& b) {
+    if (a.trimmed() == b.trimmed()) {
+        return true;
+    }
+    bool okA = false;
+    bool okB = false;
+    const double x = QString(a).remove(QLatin1Char(',')).trimmed().toDouble(&okA);
+    const double y = QString(b).remove(QLatin1Char(',')).trimmed().toDouble(&okB);
+    return okA && okB && x == y;
+}
+
+}  // namespace
+
+QString describe(QWidget& control) {
+    QString kind;
+    QString text;
+    if (auto* b = qobject_cast<QPushButton*>(&control)) {
+        kind = QStringLiteral("button");
+        text = b->text();
+    } else if (auto* c = qobject_cast<QCheckBox*>(&control)) {
+        kind = QStringLiteral("check box");
+        text = c->text();
+    } else if (auto* r = qobject_cast<QRadioButton*>(&control)) {
+        kind = QStringLiteral("radio button");
+        text = r->text();
+    } else if (auto* g = qobject_cast<QGroupBox*>(&control)) {
+        kind = QStringLiteral("group box");
+        text = g->title();
+    } else if (auto* l = qobject_cast<QLabel*>(&control)) {
+        kind = QStringLiteral("text");
+        text = l->text();
+    } else if (auto* e = qobject_cast<QLineEdit*>(&control)) {
+        kind = QStringLiteral("field");
+        text = e->text();
+    } else if (auto* d = qobject_cast<QComboBox*>(&control)) {
+        kind = QStringLiteral("drop-down");
+        text = d->currentText();
+    } else if (auto* dw = qobject_cast<ui::DataWindow*>(&control)) {
+        kind = QStringLiteral("DataWindow");
+        text = dw->dataObject();
+    } else {
+        kind = QString::fromLatin1(control.metaObject()->className());
+    }
+    return QStringLiteral("%1 \"%2\" at %3").arg(kind, text, rectText(control.geometry()));
+}
+
+QStringList placementFaults(ui::Window& w) {
+    QStringList out;
+    QWidget* host = w.host();
+    if (w.kind() == ui::WindowKind::Sheet && w.parentFrame() && w.parentFrame()->mdiClient()) {
+        const QRect area = w.parentFrame()->mdiClient()->viewport()->rect();
+        if (!area.contains(host->geometry())) {
+            out << QStringLiteral("the window %1 lies outside the frame's client area %2")
+                       .arg(rectText(host->geometry()), rectText(area));
+        }
+    }
+    QWidget* top = host->window();
+    const QRect onScreen = top->frameGeometry();
+    const QRect screen = top->screen()->geometry();
+    if (!screen.contains(onScreen)) {
+        out << QStringLiteral("the window %1 lies off the screen %2")
+                   .arg(rectText(onScreen), rectText(screen));
+    }
+    return out;
+}
+
+QStringList controlsOutside(ui::Window& w) {
+    QStringList out;
+    const QRect room = w.rect();
+    for (QWidget* c : shownControls(w)) {
+        const std::optional<QRect> r = placeIn(*c, w);
+        if (!r) {
+            out << QStringLiteral("%1 is not in the window").arg(describe(*c));
+        } else if (!room.contains(*r)) {
+            out << QStringLiteral("%1 lies outside the window %2").arg(describe(*c), rectText(room));
+        }
+    }
+    return out;
+}
+
+QStringList clippedTexts(ui::Window& w) {
+    QStringList out;
+    for (QWidget* c : shownControls(w)) {
+        const QRectF whole = c->rect();
+        for (const PaintedText& t : paintedTexts(*c)) {
+            if (qEnvironmentVariableIsSet("DUMPTEXT")) qDebug() << describe(*c) << t.text << t.box << t.ink << t.clip;
+            const QRectF room = t.clip.isEmpty() ? whole : t.clip.intersected(whole);
+            const QString side = overflow(t, room);
+            if (side.isEmpty() || cutByScrolling(*c, room, side)) {
+                continue;
+            }
+            out << QStringLiteral("\"%1\" in %2 is cut at the %3: the text takes %4, its room is %5")
+                       .arg(t.text, describe(*c), side, rectText(side == QLatin1String("top") ||
+                                                                         side == QLatin1String(
+                                                                             "bottom")
+                                                                     ? t.ink
+                                                                     : t.box),
+                            rectText(room));
+        }
+    }
+    return out;
+}
+
+QStringList editorFaults(ui::DataWindow& dw) {
+    QStringList out;
+    QWidget* editor = dw.editor();
+    if (!editor || !editor->isVisible()) {
+        return out;
+    }
+    const QString column = dw.getColumnName();
+    const QRect cell = dw.cellRect(dw.getRow(), column);
+    const QString where = QStringLiteral("the editor of row %1, column %2 of %3")
+                              .arg(dw.getRow())
+                              .arg(column, describe(dw));
+    if (cell.isEmpty()) {
+        return {where + QStringLiteral(" shows over a column that is not shown")};
+    }
+    const QRect place = placeIn(*editor, *dw.viewport()).value_or(QRect());
+    if (!place.intersects(cell) || !cell.contains(place.center())) {
+        out << where +
+                   QStringLiteral(" stands at %1, off its cell %2").arg(rectText(place), rectText(cell));
+    }
+    // What the grid paints under the editor: the cell's own text when the editor is right.
+    QStringList under;
+    for (const PaintedText& t : paintedTexts(*dw.viewport())) {
+        if (place.contains(t.box.center().toPoint())) {
+            under << t.text;
+        }
+    }
+    // The viewport's children (the editor itself) are painted too: leave the editor's own.
+    const QString shownText = editorText(*editor);
+    under.removeOne(shownText);
+    const QString cellText = under.join(QString());
+    if (!under.isEmpty() && !sameShown(shownText, cellText)) {
+        out << where + QStringLiteral(" shows \"%1\" where its cell shows \"%2\"")
+                           .arg(shownText, cellText);
+    }
+    return out;
+}
+
+QImage shown(ui::Window& w) {
+    return w.host()->grab().toImage();
+}
+
+QStringList previewFaults(ui::Window& w) {
+    QStringList out;
+    const QImage image = shown(w);
+    for (ui::Control* c : w.controls()) {
+        auto* preview = dynamic_cast<report::PreviewControl*>(c);
+        if (!preview) {
+            continue;
+        }
+        const QRect area = placeIn(*preview, *w.host()).value_or(QRect());
+        if (!preview->isVisible() || area.isEmpty()) {
+            out << QStringLiteral("the print preview shows nothing: its control is not shown in "
+                                  "the window");
+            continue;
+        }
+        int paper = 0;
+        int ink = 0;
+        const QRect inside = area.intersected(image.rect());
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                const QColor px = image.pixelColor(x, y);
+                paper += px == QColor(Qt::white);
+                ink += px.lightness() < 100;
+            }
+        }
+        const int all = std::max(1, inside.width() * inside.height());
+        if (paper * 10 < all || ink < 50) {
+            out << QStringLiteral(
+                       "the print preview %1 shows no page: %2% of it paper white, %3 dark pixels")
+                       .arg(rectText(area))
+                       .arg(paper * 100 / all)
+                       .arg(ink);
+        }
+    }
+    return out;
+}
+
+QStringList surveyWindow(ui::Window& w) {
+    QStringList out = placementFaults(w);
+    out << controlsOutside(w) << clippedTexts(w);
+    for (ui::Control* c : w.controls()) {
+        if (auto* dw = dynamic_cast<ui::DataWindow*>(c); dw && dw->isVisible()) {
+            out << editorFaults(*dw);
+        }
+    }
+    out << previewFaults(w);
+    return out;
+}
+
+}  // namespace dulo::screen
