@@ -16,6 +16,7 @@
 
 #include "runtime/text/gbk.h"
 #include "runtime/ui/messagebox.h"
+#include "runtime/ui/paintrecorder.h"
 #include "runtime/ui/viewpainter.h"
 #include "runtime/view/format.h"
 
@@ -523,29 +524,46 @@ DataWindow::Hit DataWindow::hitTest(const QPoint& pos) const {
             continue;
         }
         for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
-            if (it->band == line.band && store_->isObjectVisible(it->name, line.row) &&
-                objectRect(*it, line).contains(pos)) {
-                return {line.row, &*it};
+            if (it->band == line.band && store_->isObjectVisible(it->name, line.row)) {
+                if (const QRect r = objectRect(*it, line); r.contains(pos)) {
+                    return {line.row, &*it, r};
+                }
             }
         }
-        return {line.band.kind == BandKind::Detail ? line.row : 0, nullptr};
+        return {line.band.kind == BandKind::Detail ? line.row : 0, nullptr, {}};
     }
     if (!isGrid() && pos.y() < headerPixels()) {
-        const Line band{{BandKind::Header, 0},
-                        0,
-                        pos.y() - headerPixels() + verticalScrollBar()->value(),
-                        headerPixels()};
-        (void)band;
         for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
-            if (it->band.kind == BandKind::Header &&
-                toPixels({it->x, it->y, it->width, it->height})
-                    .translated(-horizontalScrollBar()->value(), 0)
-                    .contains(pos)) {
-                return {0, &*it};
+            if (it->band.kind == BandKind::Header) {
+                const QRect r = toPixels({it->x, it->y, it->width, it->height})
+                                    .translated(-horizontalScrollBar()->value(), 0);
+                if (r.contains(pos)) {
+                    return {0, &*it, r};
+                }
             }
         }
     }
     return {};
+}
+
+QString DataWindow::paintedText(const QPoint& pos) {
+    if (!header_->isHidden() && header_->geometry().contains(pos)) {
+        QWidget* vp = header_->viewport();
+        const QPoint at = vp->mapFrom(this, pos);
+        const int logical = header_->logicalIndexAt(at);
+        if (logical < 0) {
+            return {};
+        }
+        const QRect section(header_->sectionViewportPosition(logical), 0,
+                            header_->sectionSize(logical), vp->height());
+        return textIn(paintedTexts(*vp), section);
+    }
+    const QPoint at = viewport()->mapFrom(this, pos);
+    if (!viewport()->rect().contains(at)) {
+        return {};
+    }
+    const Hit hit = hitTest(at);
+    return hit.object ? textIn(paintedTexts(*viewport()), hit.rect) : QString();
 }
 
 QString DataWindow::objectType(const ViewObject* o) const {
@@ -981,6 +999,12 @@ bool DataWindow::eventFilter(QObject* watched, QEvent* e) {
                 default:
                     break;
             }
+        } else if (e->type() == QEvent::MouseButtonDblClick) {
+            // The first click of a double-click opened the editor over the cell, so the second
+            // one lands on the editor: it is still a double-click on that cell.
+            const ViewObject* o = columnObject(column_);
+            emit doubleclicked(getRow(), o ? o->name : QString(), objectType(o));
+            return true;
         } else if (e->type() == QEvent::FocusOut) {
             auto* f = static_cast<QFocusEvent*>(e);
             QWidget* now = QApplication::focusWidget();

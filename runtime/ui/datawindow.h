@@ -85,6 +85,10 @@ class DataWindow : public QAbstractScrollArea, public Control {
     [[nodiscard]] QHeaderView* heading() const { return header_; }
     // The grid's columns left to right as shown.
     [[nodiscard]] QStringList gridColumns() const;
+    // The text painted at `pos` (the control's coordinates) in the object there (a cell, a
+    // heading, a computed field), read back from one paint of the control: the painting the
+    // screen gets, an open editor left out. Empty where no text is painted.
+    [[nodiscard]] QString paintedText(const QPoint& pos);
 
   signals:
     void clicked(int row, const QString& objectName, const QString& objectType);
@@ -110,6 +114,7 @@ class DataWindow : public QAbstractScrollArea, public Control {
     struct Hit {
         int row = 0;
         const view::ViewObject* object = nullptr;
+        QRect rect;  // the object's pixels in the viewport
     };
 
     void connectStore();

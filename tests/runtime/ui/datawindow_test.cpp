@@ -16,6 +16,7 @@
 
 using namespace dulo::ui;
 using dulo::ui::testing::Driver;
+using dulo::ui::testing::Shown;
 using sample::w_sample;
 
 namespace {
@@ -257,6 +258,80 @@ TEST_F(DataWindowTest, ClicksRowFocusAndHeadingsRaiseTheirEvents) {
     (void)w->dw_2->setSort("qty D");
     w->dw_2->sort();
     EXPECT_EQ(w->dw_2->getItemString(1, "id"), "A00002");
+}
+
+// A double-click lands on the cell's editor when its first click opened one there: the
+// control still reports the double-click on that cell, whatever takes the cell's input.
+TEST_F(DataWindowTest, DoubleClickOnACellReachesTheWindowWhateverCoversTheCell) {
+    struct Case {
+        const char* what;
+        int row;
+        const char* column;
+        bool editorAfter;  // an editor stands over the cell afterwards
+    } cases[] = {
+        {"a cell that takes typing (the second click meets its editor)", 2, "qty", true},
+        {"the same cell again, its editor already open", 2, "qty", true},
+        {"a cell of another row", 3, "id", true},
+        {"a check box (no editor)", 1, "ok", false},
+        {"a protected cell (no editor)", 4, "name", false},
+    };
+    w_sample* w = openSample();
+    QStringList events;
+    QObject::connect(&w->dw_2, &DataWindow::doubleclicked,
+                     [&](int row, const QString& n, const QString& t) {
+                         events << QStringLiteral("doubleclicked(%1,%2,%3)").arg(row).arg(n, t);
+                     });
+    for (const auto& c : cases) {
+        events.clear();
+        d.doubleClickCell(w->dw_2, c.row, c.column);
+        EXPECT_EQ(
+            events,
+            QStringList({QStringLiteral("doubleclicked(%1,%2,column)").arg(c.row).arg(c.column)}))
+            << c.what;
+        EXPECT_EQ(w->dw_2.editor() != nullptr, c.editorAfter) << c.what;
+    }
+}
+
+// What the operator sees, read from the screen: the painted cells and headings in their display
+// formats, an open editor's text over its cell, nothing for a column that is hidden.
+TEST_F(DataWindowTest, ShownCellsAreReadFromWhatIsPaintedOrTheEditorOverThem) {
+    w_sample* w = openSample();
+    struct Case {
+        int row;
+        const char* column;
+        QString text;
+    } painted[] = {
+        {2, "qty", "250.50"},  // the display format, not the stored 250.5
+        {2, "cls", "成品"},    // the drop-down's display value of 2
+        {1, "made", "2026-01-05"},
+        {0, "qty", "数量"},  // the heading
+        {4, "id", ""},       // the blank row
+    };
+    for (const auto& c : painted) {
+        const Shown s = d.shownCell(w->dw_2, c.row, c.column);
+        EXPECT_EQ(s.text, c.text) << c.row << "/" << c.column;
+        EXPECT_EQ(s.widgetClass, "dulo::ui::DataWindow") << c.row << "/" << c.column;
+    }
+    EXPECT_EQ(d.shownCell(w->dw_1, 1, "name").text, "钢板");
+
+    // The editor covers its cell: what is typed shows before the store holds it.
+    d.clickCell(w->dw_2, 3, "name");
+    d.typeKeys(*w->dw_2.editor(), "铜管");
+    const Shown editing = d.shownCell(w->dw_2, 3, "name");
+    EXPECT_EQ(editing.text, "铜管");
+    EXPECT_EQ(editing.widgetClass, "QLineEdit");
+    EXPECT_EQ(w->dw_2->getItemString(3, "name"), "油漆");
+    // A value written by the program shows once painted, in the next cell as in the first.
+    (void)w->dw_2->setItem(1, "qty", 7.0);
+    (void)w->dw_2->setItem(2, "qty", 8.0);
+    EXPECT_EQ(d.shownCell(w->dw_2, 1, "qty").text, "7.00");
+    EXPECT_EQ(d.shownCell(w->dw_2, 2, "qty").text, "8.00");
+    // A hidden column shows nothing, a disabled control shows its state.
+    (void)w->dw_2->modify("qty.visible=0");
+    EXPECT_EQ(d.shownCell(w->dw_2, 1, "qty").text, "");
+    w->dw_2.setEnabled(false);
+    EXPECT_FALSE(d.shownCell(w->dw_2, 1, "id").enabled);
+    EXPECT_EQ(d.shownField(w->cb_exit).text, "退出");
 }
 
 // The strongest ink of a region, as "red", "black" or "none" (against a light ground).
