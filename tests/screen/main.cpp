@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <utility>
 
 #include "runtime/ui/messagebox.h"
 #include "runtime/ui/testing/headless.h"
@@ -12,19 +13,33 @@
 namespace dulo::screen {
 namespace {
 bool gOnScreen = false;
+QStringList gWarnings;
+QtMessageHandler gFormer = nullptr;
+
+// Warnings are kept for the test to name the window that caused them, and printed as before.
+void keepWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type != QtDebugMsg && type != QtInfoMsg) {
+        gWarnings << text;
+    }
+    gFormer(type, context, text);
 }
+}  // namespace
+
 bool onScreen() {
     return gOnScreen;
+}
+QStringList takeWarnings() {
+    return std::exchange(gWarnings, {});
 }
 }  // namespace dulo::screen
 
 int main(int argc, char** argv) {
-    dulo::screen::gOnScreen =
-        qgetenv("QT_QPA_PLATFORM") == "xcb" && !qgetenv("DISPLAY").isEmpty();
+    dulo::screen::gOnScreen = qgetenv("QT_QPA_PLATFORM") == "xcb" && !qgetenv("DISPLAY").isEmpty();
     if (!dulo::screen::gOnScreen) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    dulo::screen::gFormer = qInstallMessageHandler(dulo::screen::keepWarnings);
     dulo::ui::testing::HeadlessScript headless;
     dulo::ui::setDialogScript(&headless);
     dulo::ui::showDbErrorsInBoxes();

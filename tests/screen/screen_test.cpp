@@ -31,7 +31,6 @@
 #include "runtime/ui/menu.h"
 #include "runtime/ui/treeview.h"
 #include "tests/client/app/shell_fixture.h"
-#include "tests/screen/painted.h"
 #include "tests/screen/screen.h"
 #include "tests/screen/survey.h"
 
@@ -79,31 +78,9 @@ class ScreenDriver : public ui::testing::Driver {
 };
 
 QString nameOf(ui::Window& w) {
-    return QStringLiteral("%1 \"%2\"").arg(
-        QString::fromLatin1(w.metaObject()->className()).section(QStringLiteral("::"), -1),
-        w.title());
-}
-
-// What the grid paints in a cell, or what the editor open on it shows.
-QString shownCell(ui::DataWindow& dw, int row, const QString& column) {
-    dw.scrollToRow(row);
-    const QRect cell = dw.cellRect(row, column);
-    if (QWidget* ed = dw.editor(); ed && ed->isVisible() && dw.getRow() == row &&
-                                   dw.getColumnName() == column) {
-        if (auto* line = qobject_cast<QLineEdit*>(ed)) {
-            return line->text();
-        }
-        if (auto* box = qobject_cast<QComboBox*>(ed)) {
-            return box->currentText();
-        }
-    }
-    QString out;
-    for (const screen::PaintedText& t : screen::paintedTexts(*dw.viewport())) {
-        if (cell.contains(t.box.center().toPoint())) {
-            out += t.text;
-        }
-    }
-    return out;
+    return QStringLiteral("%1 \"%2\"")
+        .arg(QString::fromLatin1(w.metaObject()->className()).section(QStringLiteral("::"), -1),
+             w.title());
 }
 
 long nodeOf(const ui::TreeView& tv, const QString& label) {
@@ -114,8 +91,7 @@ long nodeOf(const ui::TreeView& tv, const QString& label) {
             if (it.label == label) {
                 return h;
             }
-            if (const long found = search(tv.findItem(ui::TreeNavigation::ChildOf, h));
-                found > 0) {
+            if (const long found = search(tv.findItem(ui::TreeNavigation::ChildOf, h)); found > 0) {
                 return found;
             }
         }
@@ -157,9 +133,9 @@ class ScreenPass : public ShellFixture {
         exec(
             "INSERT INTO employee_coding (emp_id, emp_name, emp_sex, emp_duty, emp_dept) VALUES "
             "('001', '王主管', '男', '主管', '生产部'), ('002', '李芳', '女', '职员', '供应部')");
-        const qint64 admin = scalar(QStringLiteral(
-                                        "SELECT op_id FROM operators WHERE op_name = '超级用户'"))
-                                 .toLongLong();
+        const qint64 admin =
+            scalar(QStringLiteral("SELECT op_id FROM operators WHERE op_name = '超级用户'"))
+                .toLongLong();
         exec("INSERT INTO oprt_power (oprt_id, op_id, sc_id) VALUES (1, ?, '001'), (2, ?, '002')",
              {admin, admin});
         exec(
@@ -170,6 +146,7 @@ class ScreenPass : public ShellFixture {
         exec(
             "INSERT INTO product_detail (prd_id, mtrl_id, prd_mtrl_qntty) VALUES "
             "('P00001', 'A00002', 8)");
+        (void)screen::takeWarnings();  // the start's own, before any window
     }
 
     std::unique_ptr<Application> makeApplication() override {
@@ -177,9 +154,14 @@ class ScreenPass : public ShellFixture {
     }
 
     // Waits for the window manager to show the window, as the operator waits for it.
+    // and to make it the active one, where the keys go.
     static void showUp(ScreenDriver& d, ui::Window& w) {
         d.idle();
-        (void)QTest::qWaitForWindowExposed(w.host()->window());
+        QWidget* top = w.host()->window();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(top))
+            << nameOf(w).toStdString() << " never showed";
+        EXPECT_TRUE(QTest::qWaitForWindowActive(top))
+            << nameOf(w).toStdString() << " never became active";
         d.idle();
     }
 
@@ -191,9 +173,14 @@ class ScreenPass : public ShellFixture {
         }
         d.idle();
         QDir().mkpath(folder);
-        const QString file = QDir(folder).filePath(
-            QStringLiteral("%1-%2.png").arg(++pictures_, 2, 10, QLatin1Char('0')).arg(name));
-        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(file)) << file.toStdString();
+        const QString test =
+            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        const QString file = QDir(folder).filePath(QStringLiteral("%1-%2-%3.png")
+                                                       .arg(test)
+                                                       .arg(++pictures_, 2, 10, QLatin1Char('0'))
+                                                       .arg(name));
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(file))
+            << file.toStdString();
     }
 
     // Every finding of the window is a failure that names it.
@@ -202,7 +189,11 @@ class ScreenPass : public ShellFixture {
         const QString name =
             QString::fromLatin1(w.metaObject()->className()).section(QStringLiteral("::"), -1);
         picture(d, name);
-        for (const QString& fault : screen::surveyWindow(w)) {
+        QStringList faults = screen::surveyWindow(w);
+        for (const QString& warning : screen::takeWarnings()) {
+            faults << QStringLiteral("Qt warned: ") + warning;
+        }
+        for (const QString& fault : faults) {
             ADD_FAILURE() << nameOf(w).toStdString() << ": " << fault.toStdString();
         }
     }
@@ -244,6 +235,7 @@ class ScreenPass : public ShellFixture {
 TEST_F(ScreenPass, EveryWindowOfTheMenuShowsWhole) {
     ScreenDriver d;
     d.onResponse<w_user_login>([&](w_user_login& w) {
+        showUp(d, w);
         d.choose(w.ddlb_1, QStringLiteral("超级用户"));
         d.typeKeys(w.sle_2, QString::fromLatin1(kAdminPassword));
         survey(d, w);
@@ -255,13 +247,13 @@ TEST_F(ScreenPass, EveryWindowOfTheMenuShowsWhole) {
         survey(d, *w);  // the frame and its background sheet
     }
     // The items that open a window, in the menu's order.
-    const char* items[] = {
-        "m_empmng",      "m_storemng",     "m_mtrlmng",       "m_产品定额管理",   "m_待处理业务",
-        "m_stin",        "m_stout",        "m_backstin",      "m_backstout",      "m_stbrsout",
-        "m_stbrsin",     "m_stcheck",      "m_库存商品调拨",  "m_单据查询",       "m_库存查询",
-        "m_单据统计",    "m_库存限量设置", "m_库存上限报警",  "m_库存下限报警",   "m_材料定额计算",
-        "m_操作密码设置", "m_系统工作日志", "m_期初库存设置", "m_系统初始化设置", "m_helpindex",
-        "m_aboutquickapp"};
+    const char* items[] = {"m_empmng",       "m_storemng",     "m_mtrlmng",      "m_产品定额管理",
+                           "m_待处理业务",   "m_stin",         "m_stout",        "m_backstin",
+                           "m_backstout",    "m_stbrsout",     "m_stbrsin",      "m_stcheck",
+                           "m_库存商品调拨", "m_单据查询",     "m_库存查询",     "m_单据统计",
+                           "m_库存限量设置", "m_库存上限报警", "m_库存下限报警", "m_材料定额计算",
+                           "m_操作密码设置", "m_系统工作日志", "m_期初库存设置", "m_系统初始化设置",
+                           "m_helpindex",    "m_aboutquickapp"};
     for (const char* item : items) {
         const QString name = QString::fromUtf8(item);
         ui::MenuItem* menuItem = frame->menu()->item(name);
@@ -298,7 +290,11 @@ TEST_F(ScreenPass, EveryWindowOfTheMenuShowsWhole) {
 // opened by a double-click in 产品定额管理 and a material typed into it.
 TEST_F(ScreenPass, ADaysWorkByDoubleClicks) {
     ScreenDriver d;
-    w_main_window* frame = openFrame(d, QStringLiteral("超级用户"), QString::fromLatin1(kAdminPassword));
+    d.onResponse<w_user_login>([&](w_user_login& w) {
+        showUp(d, w);
+        fillLogin(d, w, QStringLiteral("超级用户"), QString::fromLatin1(kAdminPassword));
+    });
+    w_main_window* frame = d.open<w_main_window>();
     ASSERT_TRUE(ui::isValid(frame));
     showUp(d, *frame);
 
@@ -311,33 +307,39 @@ TEST_F(ScreenPass, ADaysWorkByDoubleClicks) {
     const auto pick = [&](const QString& label) {
         d.onResponse<w_mtrl_choose>([&d, label, this](w_mtrl_choose& picker) {
             survey(d, picker);
+            // The goods hang under their class: a click opens its branch first.
+            d.clickItem(picker.tv_1, nodeOf(picker.tv_1, QStringLiteral("原料")));
             const long node = nodeOf(picker.tv_1, label);
             ASSERT_GT(node, 0) << label.toStdString();
             d.doubleClick(picker.tv_1, node);
+            EXPECT_FALSE(ui::isValid(&picker))
+                << "the picker did not answer " << label.toStdString();
         });
     };
     pick(QStringLiteral("A00001/圆钢/φ20"));
     d.doubleClickCell(bill->dw_2, 1, QStringLiteral("mtrl_id"));
     pick(QStringLiteral("A00002/螺丝/M6×20"));
     d.doubleClickCell(bill->dw_2, 2, QStringLiteral("mtrl_id"));
-    EXPECT_EQ(d.responsesSeen().size(), 2u) << "the goods picker did not open on each line";
-    EXPECT_EQ(shownCell(bill->dw_2, 1, QStringLiteral("mtrl_id")), QStringLiteral("A00001"));
-    EXPECT_EQ(shownCell(bill->dw_2, 2, QStringLiteral("mtrl_id")), QStringLiteral("A00002"));
+    EXPECT_EQ(d.responsesSeen().size(), 3u) << "the goods picker did not open on each line";
+    EXPECT_EQ(d.shownCell(bill->dw_2, 1, QStringLiteral("mtrl_id")).text, QStringLiteral("A00001"));
+    EXPECT_EQ(d.shownCell(bill->dw_2, 2, QStringLiteral("mtrl_id")).text, QStringLiteral("A00002"));
     d.typeCell(bill->dw_2, 1, QStringLiteral("bd_qntty"), QStringLiteral("20"));
     d.typeCell(bill->dw_2, 2, QStringLiteral("bd_qntty"), QStringLiteral("500"));
     d.chooseCell(bill->dw_1, 1, QStringLiteral("sc_id"), QStringLiteral("总库"));
     d.chooseCell(bill->dw_1, 1, QStringLiteral("bi_dept"), QStringLiteral("生产部"));
-    EXPECT_EQ(shownCell(bill->dw_2, 2, QStringLiteral("bd_qntty")), QStringLiteral("500"));
+    EXPECT_EQ(d.shownCell(bill->dw_2, 2, QStringLiteral("bd_qntty")).text, QStringLiteral("500"));
     survey(d, *bill);
 
     d.answerBoxes({1});  // yes, post it
     d.click(bill->cb_save);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM bill WHERE bi_no = ?"), {bino}).toInt(), 1)
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM bill WHERE bi_no = ?"), {bino}).toInt(),
+              1)
         << "the bill was not posted";
-    EXPECT_EQ(scalar(QStringLiteral(
-                         "SELECT ms_qntty FROM mtrl_store WHERE mtrl_id = 'A00001' AND sc_id = '001'"))
-                  .toDouble(),
-              25.0);
+    EXPECT_EQ(
+        scalar(QStringLiteral(
+                   "SELECT ms_qntty FROM mtrl_store WHERE mtrl_id = 'A00001' AND sc_id = '001'"))
+            .toDouble(),
+        25.0);
     survey(d, *bill);
 
     int previews = 0;
@@ -355,12 +357,13 @@ TEST_F(ScreenPass, ADaysWorkByDoubleClicks) {
     auto* products = ui::findWindow<w_prd_list>();
     ASSERT_NE(products, nullptr);
     showUp(d, *products);
-    EXPECT_EQ(shownCell(products->dw_1, 1, QStringLiteral("prd_id")), QStringLiteral("P00001"));
+    EXPECT_EQ(d.shownCell(products->dw_1, 1, QStringLiteral("prd_id")).text,
+              QStringLiteral("P00001"));
     int compositions = 0;
     d.onResponse<w_prd_detail>([&](w_prd_detail& w) {
         ++compositions;
         showUp(d, w);
-        EXPECT_EQ(shownCell(w.dw_1, 1, QStringLiteral("mtrl_id")), QStringLiteral("A00002"));
+        EXPECT_EQ(d.shownCell(w.dw_1, 1, QStringLiteral("mtrl_id")).text, QStringLiteral("A00002"));
         d.typeCell(w.dw_1, 2, QStringLiteral("mtrl_id"), QStringLiteral("A00001"));
         d.typeCell(w.dw_1, 1, QStringLiteral("mtrl_qntty"), QStringLiteral("0.5"));
         survey(d, w);

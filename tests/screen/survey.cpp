@@ -1,8 +1,6 @@
 #include "tests/screen/survey.h"
 
 #include <QAbstractScrollArea>
-#include <cmath>
-#include <optional>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -11,14 +9,16 @@
 #include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollBar>
 #include <QScreen>
+#include <QScrollBar>
+#include <cmath>
+#include <optional>
 
 #include "runtime/report/previewcontrol.h"
 #include "runtime/ui/control.h"
 #include "runtime/ui/datawindow.h"
+#include "runtime/ui/paintrecorder.h"
 #include "runtime/ui/window.h"
-#include "tests/screen/painted.h"
 
 namespace dulo::screen {
 
@@ -53,12 +53,13 @@ std::optional<QRect> placeIn(QWidget& control, QWidget& ancestor) {
 // Half a pixel: a run that ends on the clip's edge fits.
 constexpr double kSlack = 0.5;
 
-// Where a run of text leaves its room: "left", "right", "top", "bottom" or empty.
-QString overflow(const PaintedText& t, const QRectF& room) {
-    if (t.box.left() < room.left() - kSlack) {
+// Where a run of text leaves its room: "left", "right", "top", "bottom" or empty. Across, the
+// run's advance counts (a glyph touching the border is cut for the eye); up and down, its ink.
+QString overflow(const ui::PaintedText& t, const QRectF& room) {
+    if (t.whole.left() < room.left() - kSlack) {
         return QStringLiteral("left");
     }
-    if (t.box.right() > room.right() + kSlack) {
+    if (t.whole.right() > room.right() + kSlack) {
         return QStringLiteral("right");
     }
     if (!t.ink.isEmpty() && t.ink.top() < room.top() - kSlack) {
@@ -70,30 +71,28 @@ QString overflow(const PaintedText& t, const QRectF& room) {
     return {};
 }
 
-// A scrolled view cuts what lies beyond its viewport on purpose: a run cut on a side where the
-// view scrolls, at the edge of its viewport or of the view itself, is not clipped by its own room.
-bool cutByScrolling(QWidget& control, const QRectF& room, const QString& side) {
+// A scrolled view cuts what lies beyond its viewport on purpose: a run of its viewport or its
+// heading cut at that widget's edge, on a side where the view scrolls, is not clipped by its
+// own room.
+bool cutByScrolling(QWidget& control, QWidget& painter, const QRectF& room, const QString& side) {
     auto* area = qobject_cast<QAbstractScrollArea*>(&control);
-    if (!area) {
+    if (!area || &painter == &control) {
         return false;
     }
-    const QRectF viewport(area->viewport()->mapTo(&control, QPoint()), area->viewport()->size());
-    const QRectF whole = control.rect();
-    auto near = [](double a, double b, double c) {
-        return std::abs(a - b) <= 1.0 || std::abs(a - c) <= 1.0;
-    };
+    const QRectF edge = painter.rect();
+    auto near = [](double a, double b) { return std::abs(a - b) <= 1.0; };
     const bool across = area->horizontalScrollBar()->maximum() > 0;
     const bool down = area->verticalScrollBar()->maximum() > 0;
     if (side == QLatin1String("right")) {
-        return across && near(room.right(), viewport.right(), whole.right());
+        return across && near(room.right(), edge.right());
     }
     if (side == QLatin1String("left")) {
-        return across && near(room.left(), viewport.left(), whole.left());
+        return across && near(room.left(), edge.left());
     }
     if (side == QLatin1String("bottom")) {
-        return down && near(room.bottom(), viewport.bottom(), whole.bottom());
+        return down && near(room.bottom(), edge.bottom());
     }
-    return down && near(room.top(), viewport.top(), whole.top());
+    return down && near(room.top(), edge.top());
 }
 
 QString editorText(QWidget& editor) {
@@ -181,7 +180,8 @@ QStringList controlsOutside(ui::Window& w) {
         if (!r) {
             out << QStringLiteral("%1 is not in the window").arg(describe(*c));
         } else if (!room.contains(*r)) {
-            out << QStringLiteral("%1 lies outside the window %2").arg(describe(*c), rectText(room));
+            out << QStringLiteral("%1 lies outside the window %2")
+                       .arg(describe(*c), rectText(room));
         }
     }
     return out;
@@ -190,21 +190,30 @@ QStringList controlsOutside(ui::Window& w) {
 QStringList clippedTexts(ui::Window& w) {
     QStringList out;
     for (QWidget* c : shownControls(w)) {
-        const QRectF whole = c->rect();
-        for (const PaintedText& t : paintedTexts(*c)) {
-            if (qEnvironmentVariableIsSet("DUMPTEXT")) qDebug() << describe(*c) << t.text << t.box << t.ink << t.clip;
-            const QRectF room = t.clip.isEmpty() ? whole : t.clip.intersected(whole);
-            const QString side = overflow(t, room);
-            if (side.isEmpty() || cutByScrolling(*c, room, side)) {
-                continue;
+        // The control and each widget shown inside it (a grid's viewport and heading, an open
+        // editor, a drop-down's field) paint their own texts.
+        std::vector<QWidget*> painters{c};
+        for (QWidget* child : c->findChildren<QWidget*>()) {
+            if (child->isVisible()) {
+                painters.push_back(child);
             }
-            out << QStringLiteral("\"%1\" in %2 is cut at the %3: the text takes %4, its room is %5")
-                       .arg(t.text, describe(*c), side, rectText(side == QLatin1String("top") ||
-                                                                         side == QLatin1String(
-                                                                             "bottom")
-                                                                     ? t.ink
-                                                                     : t.box),
-                            rectText(room));
+        }
+        for (QWidget* p : painters) {
+            const QRectF whole = p->rect();
+            for (const ui::PaintedText& t : ui::paintedTexts(*p)) {
+                const QRectF room = t.clip.isEmpty() ? whole : t.clip.intersected(whole);
+                const QString side = overflow(t, room);
+                if (side.isEmpty() || cutByScrolling(*c, *p, room, side)) {
+                    continue;
+                }
+                const bool upDown = side == QLatin1String("top") || side == QLatin1String("bottom");
+                const QPointF at = p->mapTo(c, QPoint());
+                out << QStringLiteral(
+                           "\"%1\" in %2 is cut at the %3: the text takes %4, its room is %5")
+                           .arg(t.text, describe(*c), side,
+                                rectText((upDown ? t.ink : t.whole).translated(at)),
+                                rectText(room.translated(at)));
+            }
         }
     }
     return out;
@@ -226,23 +235,32 @@ QStringList editorFaults(ui::DataWindow& dw) {
     }
     const QRect place = placeIn(*editor, *dw.viewport()).value_or(QRect());
     if (!place.intersects(cell) || !cell.contains(place.center())) {
-        out << where +
-                   QStringLiteral(" stands at %1, off its cell %2").arg(rectText(place), rectText(cell));
+        out << where + QStringLiteral(" stands at %1, off its cell %2")
+                           .arg(rectText(place), rectText(cell));
     }
-    // What the grid paints under the editor: the cell's own text when the editor is right.
-    QStringList under;
-    for (const PaintedText& t : paintedTexts(*dw.viewport())) {
-        if (place.contains(t.box.center().toPoint())) {
-            under << t.text;
+    // A drop-down shows the display value, as the grid paints it; a line editor the value the
+    // cell under it holds (in its edit format, so numbers compare by value).
+    const QString shownText = editorText(*editor);
+    if (qobject_cast<QComboBox*>(editor) != nullptr) {
+        const QString cellText = ui::textIn(ui::paintedTexts(*dw.viewport()), place);
+        if (!cellText.isEmpty() && !sameShown(shownText, cellText)) {
+            out << where + QStringLiteral(" shows \"%1\" where its cell shows \"%2\"")
+                               .arg(shownText, cellText);
+        }
+        return out;
+    }
+    QString under;
+    for (int c = 1; c <= dw->columnCount(); ++c) {
+        if (dw.cellRect(dw.getRow(), dw->columnName(c)).contains(place.center())) {
+            under = dw->columnName(c);
         }
     }
-    // The viewport's children (the editor itself) are painted too: leave the editor's own.
-    const QString shownText = editorText(*editor);
-    under.removeOne(shownText);
-    const QString cellText = under.join(QString());
-    if (!under.isEmpty() && !sameShown(shownText, cellText)) {
-        out << where + QStringLiteral(" shows \"%1\" where its cell shows \"%2\"")
-                           .arg(shownText, cellText);
+    if (under.isEmpty()) {
+        out << where + QStringLiteral(" stands over no cell");
+    } else if (const QString held = dw->getItemString(dw.getRow(), under);
+               !sameShown(shownText, held)) {
+        out << where + QStringLiteral(" shows \"%1\" over column %2, which holds \"%3\"")
+                           .arg(shownText, under, held);
     }
     return out;
 }
@@ -261,8 +279,9 @@ QStringList previewFaults(ui::Window& w) {
         }
         const QRect area = placeIn(*preview, *w.host()).value_or(QRect());
         if (!preview->isVisible() || area.isEmpty()) {
-            out << QStringLiteral("the print preview shows nothing: its control is not shown in "
-                                  "the window");
+            out << QStringLiteral(
+                "the print preview shows nothing: its control is not shown in "
+                "the window");
             continue;
         }
         int paper = 0;

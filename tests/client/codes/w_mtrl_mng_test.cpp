@@ -433,7 +433,8 @@ TEST_F(GoodsWindow, ThePrintShowsTheClassNamesAsTheGridDoes) {
         d.idle();
         // The printed copy looks its drop-down values up as the grid does, not by number.
         EXPECT_EQ(classes(*preview.copy()), QStringList({"a1", "A", ""}));
-        EXPECT_TRUE(d.grab(preview, dulo::testing::screenshotPath(QStringLiteral("w_mtrl_mng_print"))));
+        EXPECT_TRUE(
+            d.grab(preview, dulo::testing::screenshotPath(QStringLiteral("w_mtrl_mng_print"))));
         ui::close(&preview);
     });
     d.click(w->cb_2);
