@@ -21,6 +21,7 @@
 #include "client/codes/w_mtrl_choose.h"
 #include "client/lists/lists_windows.h"
 #include "client/lists/w_bill_collect.h"
+#include "client/lists/w_qury_bill.h"
 #include "client/menu/m_main_menu.h"
 #include "client/printing/w_dw_print_preview.h"
 #include "client/products/products_windows.h"
@@ -285,9 +286,10 @@ TEST_F(ScreenPass, EveryWindowOfTheMenuShowsWhole) {
     }
 }
 
-// A store keeper's morning: goods received with both lines picked from the goods picker by a
-// double-click on 货品编码, posted, previewed and the page seen; then a product's composition
-// opened by a double-click in 产品定额管理 and a material typed into it.
+// A store keeper's morning: a transfer between the stores with both lines picked from the goods
+// picker by a double-click on 货品编码, posted, previewed and the page seen, then found in 单据查询
+// and viewed; then a product's composition opened by a double-click in 产品定额管理 and a material
+// typed into it.
 TEST_F(ScreenPass, ADaysWorkByDoubleClicks) {
     ScreenDriver d;
     d.onResponse<w_user_login>([&](w_user_login& w) {
@@ -298,7 +300,7 @@ TEST_F(ScreenPass, ADaysWorkByDoubleClicks) {
     ASSERT_TRUE(ui::isValid(frame));
     showUp(d, *frame);
 
-    ASSERT_TRUE(d.click(*frame->menu(), QStringLiteral("m_stin")));
+    ASSERT_TRUE(d.click(*frame->menu(), QStringLiteral("m_库存商品调拨")));
     auto* bill = ui::findWindow<w_public_bill>();
     ASSERT_NE(bill, nullptr);
     showUp(d, *bill);
@@ -323,10 +325,10 @@ TEST_F(ScreenPass, ADaysWorkByDoubleClicks) {
     EXPECT_EQ(d.responsesSeen().size(), 3u) << "the goods picker did not open on each line";
     EXPECT_EQ(d.shownCell(bill->dw_2, 1, QStringLiteral("mtrl_id")).text, QStringLiteral("A00001"));
     EXPECT_EQ(d.shownCell(bill->dw_2, 2, QStringLiteral("mtrl_id")).text, QStringLiteral("A00002"));
-    d.typeCell(bill->dw_2, 1, QStringLiteral("bd_qntty"), QStringLiteral("20"));
+    d.typeCell(bill->dw_2, 1, QStringLiteral("bd_qntty"), QStringLiteral("2"));
     d.typeCell(bill->dw_2, 2, QStringLiteral("bd_qntty"), QStringLiteral("500"));
-    d.chooseCell(bill->dw_1, 1, QStringLiteral("sc_id"), QStringLiteral("总库"));
-    d.chooseCell(bill->dw_1, 1, QStringLiteral("bi_dept"), QStringLiteral("生产部"));
+    d.chooseCell(bill->dw_1, 1, QStringLiteral("bi_dept"), QStringLiteral("总库"));  // 发货仓库
+    d.chooseCell(bill->dw_1, 1, QStringLiteral("sc_id"), QStringLiteral("备件库"));  // 收货仓库
     EXPECT_EQ(d.shownCell(bill->dw_2, 2, QStringLiteral("bd_qntty")).text, QStringLiteral("500"));
     survey(d, *bill);
 
@@ -337,9 +339,9 @@ TEST_F(ScreenPass, ADaysWorkByDoubleClicks) {
         << "the bill was not posted";
     EXPECT_EQ(
         scalar(QStringLiteral(
-                   "SELECT ms_qntty FROM mtrl_store WHERE mtrl_id = 'A00001' AND sc_id = '001'"))
+                   "SELECT ms_qntty FROM mtrl_store WHERE mtrl_id = 'A00001' AND sc_id = '002'"))
             .toDouble(),
-        25.0);
+        2.0);
     survey(d, *bill);
 
     int previews = 0;
@@ -352,6 +354,36 @@ TEST_F(ScreenPass, ADaysWorkByDoubleClicks) {
     EXPECT_EQ(previews, 1);
     ui::close(bill);
     d.idle();
+
+    // The posted bill looked up in 单据查询 and viewed: its header shows both stores.
+    int viewed = 0;
+    d.onResponse<w_qury_bill>([&](w_qury_bill& q) {
+        showUp(d, q);
+        int row = 0;
+        for (int r = 1; r <= q.dw_1->rowCount(); ++r) {
+            if (q.dw_1->getItemString(r, QStringLiteral("bi_no")) == bino) {
+                row = r;
+            }
+        }
+        ASSERT_GT(row, 0) << "the posted bill is not listed";
+        d.doubleClickCell(q.dw_1, row, QStringLiteral("bi_no"));
+        auto* view = ui::findWindow<w_public_bill>();
+        ASSERT_NE(view, nullptr) << "the posted bill did not open";
+        ++viewed;
+        showUp(d, *view);
+        EXPECT_EQ(d.shownCell(view->dw_1, 1, QStringLiteral("bi_no")).text, bino);
+        EXPECT_EQ(d.shownCell(view->dw_1, 1, QStringLiteral("bi_dept")).text,
+                  QStringLiteral("总库"));
+        EXPECT_EQ(d.shownCell(view->dw_1, 1, QStringLiteral("sc_id")).text,
+                  QStringLiteral("备件库"));
+        EXPECT_EQ(d.shownCell(view->dw_2, 2, QStringLiteral("mtrl_id")).text,
+                  QStringLiteral("A00002"));
+        survey(d, *view);
+        ui::close(view);
+        ui::close(&q);
+    });
+    ASSERT_TRUE(d.click(*frame->menu(), QStringLiteral("m_单据查询")));
+    EXPECT_EQ(viewed, 1);
 
     ASSERT_TRUE(d.click(*frame->menu(), QStringLiteral("m_产品定额管理")));
     auto* products = ui::findWindow<w_prd_list>();

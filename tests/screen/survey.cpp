@@ -50,22 +50,23 @@ std::optional<QRect> placeIn(QWidget& control, QWidget& ancestor) {
     return QRect(control.mapTo(&ancestor, QPoint()), control.size());
 }
 
-// Half a pixel: a run that ends on the clip's edge fits.
-constexpr double kSlack = 0.5;
+// Across, the run's advance counts (a glyph touching the border is cut for the eye), to half a
+// pixel; up and down, its ink, to a pixel (the outer row of a smoothed glyph).
+constexpr double kAcross = 0.5;
+constexpr double kUpDown = 1.0;
 
-// Where a run of text leaves its room: "left", "right", "top", "bottom" or empty. Across, the
-// run's advance counts (a glyph touching the border is cut for the eye); up and down, its ink.
+// Where a run of text leaves its room: "left", "right", "top", "bottom" or empty.
 QString overflow(const ui::PaintedText& t, const QRectF& room) {
-    if (t.whole.left() < room.left() - kSlack) {
+    if (t.whole.left() < room.left() - kAcross) {
         return QStringLiteral("left");
     }
-    if (t.whole.right() > room.right() + kSlack) {
+    if (t.whole.right() > room.right() + kAcross) {
         return QStringLiteral("right");
     }
-    if (!t.ink.isEmpty() && t.ink.top() < room.top() - kSlack) {
+    if (!t.ink.isEmpty() && t.ink.top() < room.top() - kUpDown) {
         return QStringLiteral("top");
     }
-    if (!t.ink.isEmpty() && t.ink.bottom() > room.bottom() + kSlack) {
+    if (!t.ink.isEmpty() && t.ink.bottom() > room.bottom() + kUpDown) {
         return QStringLiteral("bottom");
     }
     return {};
@@ -176,6 +177,11 @@ QStringList controlsOutside(ui::Window& w) {
     QStringList out;
     const QRect room = w.rect();
     for (QWidget* c : shownControls(w)) {
+        // The background's welcome panel runs past the sheet's right and bottom edges by design.
+        if (auto* dw = qobject_cast<ui::DataWindow*>(c);
+            dw && dw->dataObject() == QLatin1String("dw_status_bar")) {
+            continue;
+        }
         const std::optional<QRect> r = placeIn(*c, w);
         if (!r) {
             out << QStringLiteral("%1 is not in the window").arg(describe(*c));
@@ -230,7 +236,8 @@ QStringList editorFaults(ui::DataWindow& dw) {
     const QString where = QStringLiteral("the editor of row %1, column %2 of %3")
                               .arg(dw.getRow())
                               .arg(column, describe(dw));
-    if (cell.isEmpty()) {
+    const view::ViewObject* object = dw->definition().columnObject(column);
+    if (cell.isEmpty() || (object && !dw->isObjectVisible(object->name, dw.getRow()))) {
         return {where + QStringLiteral(" shows over a column that is not shown")};
     }
     const QRect place = placeIn(*editor, *dw.viewport()).value_or(QRect());
