@@ -380,7 +380,9 @@ TEST_F(ScreenPass, ADaysWorkByDoubleClicks) {
                   QStringLiteral("A00002"));
         survey(d, *view);
         ui::close(view);
-        ui::close(&q);
+        if (ui::isValid(&q)) {  // the list may have closed with the bill it opened
+            ui::close(&q);
+        }
     });
     ASSERT_TRUE(d.click(*frame->menu(), QStringLiteral("m_单据查询")));
     EXPECT_EQ(viewed, 1);
