@@ -330,6 +330,9 @@ TEST_F(ScreenPass, ADaysWorkByDoubleClicks) {
     d.chooseCell(bill->dw_1, 1, QStringLiteral("bi_dept"), QStringLiteral("总库"));  // 发货仓库
     d.chooseCell(bill->dw_1, 1, QStringLiteral("sc_id"), QStringLiteral("备件库"));  // 收货仓库
     EXPECT_EQ(d.shownCell(bill->dw_2, 2, QStringLiteral("bd_qntty")).text, QStringLiteral("500"));
+    d.clickCell(bill->dw_1, 1,
+                QStringLiteral("bi_dept"));  // its drop-down open, as the eye meets it
+    EXPECT_EQ(d.shownCell(bill->dw_1, 1, QStringLiteral("bi_dept")).text, QStringLiteral("总库"));
     survey(d, *bill);
 
     d.answerBoxes({1});  // yes, post it
