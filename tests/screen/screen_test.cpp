@@ -32,6 +32,7 @@
 #include "runtime/ui/menu.h"
 #include "runtime/ui/treeview.h"
 #include "tests/client/app/shell_fixture.h"
+#include "tests/client/codes/fixture.h"
 #include "tests/screen/screen.h"
 #include "tests/screen/survey.h"
 
@@ -82,23 +83,6 @@ QString nameOf(ui::Window& w) {
     return QStringLiteral("%1 \"%2\"")
         .arg(QString::fromLatin1(w.metaObject()->className()).section(QStringLiteral("::"), -1),
              w.title());
-}
-
-long nodeOf(const ui::TreeView& tv, const QString& label) {
-    std::function<long(long)> search = [&](long h) -> long {
-        for (; h > 0; h = tv.findItem(ui::TreeNavigation::Next, h)) {
-            ui::TreeViewItem it;
-            (void)tv.getItem(h, it);
-            if (it.label == label) {
-                return h;
-            }
-            if (const long found = search(tv.findItem(ui::TreeNavigation::ChildOf, h)); found > 0) {
-                return found;
-            }
-        }
-        return 0;
-    };
-    return search(tv.findItem(ui::TreeNavigation::Root));
 }
 
 class ScreenPass : public ShellFixture {
@@ -310,8 +294,8 @@ TEST_F(ScreenPass, ADaysWorkByDoubleClicks) {
         d.onResponse<w_mtrl_choose>([&d, label, this](w_mtrl_choose& picker) {
             survey(d, picker);
             // The goods hang under their class: a click opens its branch first.
-            d.clickItem(picker.tv_1, nodeOf(picker.tv_1, QStringLiteral("原料")));
-            const long node = nodeOf(picker.tv_1, label);
+            d.clickItem(picker.tv_1, treeNode(picker.tv_1, QStringLiteral("原料")));
+            const long node = treeNode(picker.tv_1, label);
             ASSERT_GT(node, 0) << label.toStdString();
             d.doubleClick(picker.tv_1, node);
             EXPECT_FALSE(ui::isValid(&picker))
