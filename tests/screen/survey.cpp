@@ -208,6 +208,9 @@ QStringList clippedTexts(ui::Window& w) {
             const QRectF whole = p->rect();
             for (const ui::PaintedText& t : ui::paintedTexts(*p)) {
                 const QRectF room = t.clip.isEmpty() ? whole : t.clip.intersected(whole);
+                if (!t.whole.intersects(room)) {
+                    continue;  // painted wholly beyond the widget: nothing of it shows
+                }
                 const QString side = overflow(t, room);
                 if (side.isEmpty() || cutByScrolling(*c, *p, room, side)) {
                     continue;
@@ -258,7 +261,9 @@ QStringList editorFaults(ui::DataWindow& dw) {
     }
     QString under;
     for (int c = 1; c <= dw->columnCount(); ++c) {
-        if (dw.cellRect(dw.getRow(), dw->columnName(c)).contains(place.center())) {
+        const view::ViewObject* o = dw->definition().columnObject(dw->columnName(c));
+        if (o && dw->isObjectVisible(o->name, dw.getRow()) &&
+            dw.cellRect(dw.getRow(), dw->columnName(c)).contains(place.center())) {
             under = dw->columnName(c);
         }
     }
