@@ -470,6 +470,13 @@ QRect DataWindow::cellRect(int row, const QString& column) const {
                      : QRect(header_->sectionViewportPosition(i), 0, header_->sectionSize(i),
                              header_->height());
     }
+    if (row == 0 && o->band.kind == BandKind::Header) {
+        // The header band stays in place above the rows, scrolled across with them.
+        return store_->isObjectVisible(o->name)
+                   ? toPixels({o->x, o->y, o->width, o->height})
+                         .translated(-horizontalScrollBar()->value(), 0)
+                   : QRect();
+    }
     for (const Line& line : lines_) {
         if (line.row == row && line.band == o->band) {
             return objectRect(*o, line);

@@ -77,8 +77,8 @@ class DataWindow : public QAbstractScrollArea, public Control {
     std::function<int(const view::DbError& error)> dbError;
 
     // --- for drivers and tests ------------------------------------------------------------
-    // The pixels of a cell (or the heading of a grid column with row 0) in the viewport;
-    // empty when not shown.
+    // The pixels of a cell in the viewport (with row 0: the heading of a grid column, in the
+    // heading's viewport, or an object of another view's header band); empty when not shown.
     [[nodiscard]] QRect cellRect(int row, const QString& column) const;
     // The editor of the current cell: a line edit, a drop-down list, or null.
     [[nodiscard]] QWidget* editor() const;

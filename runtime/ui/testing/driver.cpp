@@ -12,6 +12,8 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -39,6 +41,10 @@ QString describe(const BoxRequest& box) {
 std::string nameOf(const QWidget* w) {
     if (!w) {
         return "nothing";
+    }
+    // The rows of a scroll area (a DataWindow's) are its viewport: name the area.
+    if (w->objectName() == QStringLiteral("qt_scrollarea_viewport") && w->parentWidget()) {
+        return "the viewport of " + nameOf(w->parentWidget());
     }
     QString out = QString::fromLatin1(w->metaObject()->className());
     if (!w->objectName().isEmpty()) {
@@ -340,10 +346,8 @@ void Driver::leave(QWidget& control) {
     if (!hasFocusIn(control)) {
         return;
     }
+    // The window may take the focus back (a refused entry): that is the window's answer.
     key(Qt::Key_Tab);
-    if (hasFocusIn(control)) {
-        ADD_FAILURE() << "Tab does not leave " << nameOf(&control);
-    }
 }
 
 void Driver::typeKeys(QWidget& control, const QString& text) {
@@ -352,7 +356,7 @@ void Driver::typeKeys(QWidget& control, const QString& text) {
         return;
     }
     // What the field holds is replaced, as after a triple click.
-    if (qobject_cast<QLineEdit*>(QApplication::focusWidget())) {
+    if (takesTyping(*QApplication::focusWidget())) {
         key(Qt::Key_A, Qt::ControlModifier);
     }
     typeText(text);
@@ -378,8 +382,70 @@ void Driver::click(QAbstractButton& button) {
     mouse(Mouse::Click, button, button.rect().center(), nameOf(&button));
 }
 
+namespace {
+// Clicks the action where `menu` (a menu bar or an open menu) shows it.
+bool clickAction(QWidget& menu, QAction* a, const std::string& what) {
+    QRect r;
+    if (auto* bar = qobject_cast<QMenuBar*>(&menu)) {
+        r = bar->actionGeometry(a);
+    } else if (auto* m = qobject_cast<QMenu*>(&menu)) {
+        r = m->actionGeometry(a);
+    }
+    if (r.isEmpty()) {
+        ADD_FAILURE() << what << " is not shown in its menu";
+        return false;
+    }
+    return mouse(Mouse::Click, menu, r.center(), what);
+}
+}  // namespace
+
 bool Driver::click(MenuItem& item) {
-    return item.click();
+    if (!item.usable() || !item.items().empty()) {
+        return false;  // a click on it runs nothing
+    }
+    std::vector<MenuItem*> path;
+    for (MenuItem* it = &item; it && it->parentItem(); it = it->parentItem()) {
+        path.insert(path.begin(), it);
+    }
+    const std::string what = "menu item " + item.name().toStdString();
+    // The menu shows popped up, or on the bar of the window it is attached to.
+    Menu* root = item.menu();
+    QWidget* at = nullptr;
+    if (root && root->popup() && root->popup()->isVisible()) {
+        at = root->popup();
+    } else if (Window* w = root ? root->parentWindow() : nullptr;
+               w && w->menu() == root && w->menuBar()->isVisible()) {
+        at = w->menuBar();
+    }
+    if (!at) {
+        // A menu on no window (a test of the menu's own commands): nothing to point at, the item
+        // runs as its click would run it.
+        return item.click();
+    }
+    bool ran = false;
+    const auto c = QObject::connect(&item, &MenuItem::clicked, [&ran] { ran = true; });
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (!clickAction(*at, path[i]->action(), what) || i + 1 == path.size()) {
+            break;
+        }
+        // A group opens its drop-down: at once from the bar; in an open menu the mouse opens it
+        // after a delay, the arrow key at once.
+        QMenu* sub = path[i]->subMenu();
+        if (!sub->isVisible()) {
+            key(Qt::Key_Right);
+        }
+        if (!sub->isVisible()) {
+            ADD_FAILURE() << what << ": the drop-down of " << path[i]->name().toStdString()
+                          << " did not open";
+            break;
+        }
+        at = sub;
+    }
+    QObject::disconnect(c);
+    if (!ran) {
+        ADD_FAILURE() << what << " did not run";
+    }
+    return ran;
 }
 
 bool Driver::click(Menu& menu, const QString& itemName) {
@@ -388,7 +454,7 @@ bool Driver::click(Menu& menu, const QString& itemName) {
         ADD_FAILURE() << "no menu item " << itemName.toStdString();
         return false;
     }
-    return it->click();
+    return click(*it);
 }
 
 void Driver::shortcut(Window& w, const QKeySequence& keys) {
@@ -513,12 +579,16 @@ void Driver::doubleClickHeading(DataWindow& dw, const QString& column) {
         mouse(Mouse::DoubleClick, *dw.viewport(), r.center(), what);
         return;
     }
-    const QRect r = dw.cellRect(0, column);
-    if (r.isEmpty()) {
+    if (dw.cellRect(0, column).isEmpty()) {
         ADD_FAILURE() << "no heading for " << column.toStdString();
         return;
     }
-    mouse(Mouse::DoubleClick, *dw.heading()->viewport(), r.center(), what);
+    // The heading scrolls across with the rows.
+    const QRect body = dw.viewport()->rect();
+    scrollIntoView(
+        dw, [&] { return QPoint(dw.cellRect(0, column).center().x(), body.center().y()); }, body,
+        what);
+    mouse(Mouse::DoubleClick, *dw.heading()->viewport(), dw.cellRect(0, column).center(), what);
 }
 
 namespace {

@@ -103,8 +103,9 @@ class Driver : public DialogScript {
     // Moves the focus out of the control with Tab.
     void leave(QWidget& control);
     void click(QAbstractButton& button);
-    // Clicks a menu item; answers false when the item was not usable (disabled, hidden, or a
-    // modal window in the way) and nothing ran. The menu bar is not reached by a point.
+    // Clicks a menu item where its menu shows (popped up, or on its window's menu bar, opening
+    // the drop-downs on the way); answers false when the item was not usable (disabled, hidden,
+    // or a modal window in the way) and nothing ran.
     bool click(MenuItem& item);
     bool click(Menu& menu, const QString& itemName);
     // Presses a shortcut key in the window (F1 …).

@@ -267,7 +267,7 @@ TEST_F(Operators, AnOperatorSeesHisOwnRowAndChangesHisPasswordAfterTheCheck) {
         d.clearBoxes();
         const QString stored = storedPassword("李四").toString();
         EXPECT_TRUE(gf_password_check(QString::fromUtf8(a.stored), stored));
-        EXPECT_EQ(w->dw_1->displayText(1, "op_pswd"), "*********");
+        EXPECT_EQ(d.shownCell(w->dw_1, 1, "op_pswd").text, "*********");
     }
     EXPECT_TRUE(storedPassword("李四").toString().startsWith("pbkdf2-sha256$"));
     EXPECT_EQ(storedPassword("张三").toString(), "ZS1") << "nobody else's password changes";
@@ -289,7 +289,7 @@ TEST_F(Operators, TheAdministratorSetsHisOwnPasswordButNobodyElses) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         d.click(w->cb_2);
-        EXPECT_EQ(w->cb_2.text(), "保存超级用户密码");
+        EXPECT_EQ(d.shownField(w->cb_2).text, "保存超级用户密码");
         EXPECT_TRUE(w->sle_1.isEnabled());
         w->sle_1.setText(QString());
         d.type(w->sle_1, QString::fromUtf8(c.typed));
@@ -297,7 +297,7 @@ TEST_F(Operators, TheAdministratorSetsHisOwnPasswordButNobodyElses) {
         d.click(w->cb_2);
         EXPECT_EQ(boxTexts(d), QStringList({"提示/超级用户密码更改成功"}));
         d.clearBoxes();
-        EXPECT_EQ(w->cb_2.text(), "更改超级用户密码");
+        EXPECT_EQ(d.shownField(w->cb_2).text, "更改超级用户密码");
         EXPECT_FALSE(w->sle_1.isEnabled());
         const QString stored = storedPassword("超级用户").toString();
         EXPECT_TRUE(stored.startsWith("pbkdf2-sha256$"));

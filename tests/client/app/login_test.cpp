@@ -61,7 +61,7 @@ TEST_F(LoginTest, PasswordFormsAndOperatorsOfOneName) {
             ASSERT_EQ(d.boxes().size(), 1u);
             EXPECT_EQ(d.boxes()[0].title, QString());
             EXPECT_EQ(d.boxes()[0].text, QStringLiteral("对不起！用户名或密码错误，请重试。"));
-            EXPECT_EQ(w->ddlb_1.text(), c.name);
+            EXPECT_EQ(d.shownField(w->ddlb_1).text, c.name);
             EXPECT_EQ(w->sle_2.text(), c.typed.toUpper());
             EXPECT_EQ(onlineRows(), 0);
             continue;
@@ -279,7 +279,8 @@ TEST_F(LoginTest, LastOperatorFileChoosesTheNameAndPasswordGetsTheFocus) {
         Driver d;
         w_user_login* w = d.open<w_user_login>();
         EXPECT_EQ(w->ddlb_1.totalItems(), 2);
-        EXPECT_EQ(w->ddlb_1.text(), QStringLiteral("超级用户")) << "no file: the lowest op_id";
+        EXPECT_EQ(d.shownField(w->ddlb_1).text, QStringLiteral("超级用户"))
+            << "no file: the lowest op_id";
         EXPECT_EQ(w->focusWidget(), &w->ddlb_1);
         EXPECT_TRUE(w->sle_2.text().isEmpty());
         d.click(w->cb_cancel);
@@ -293,7 +294,7 @@ TEST_F(LoginTest, LastOperatorFileChoosesTheNameAndPasswordGetsTheFocus) {
 
     Driver d;
     w_user_login* w = d.open<w_user_login>();
-    EXPECT_EQ(w->ddlb_1.text(), QStringLiteral("张三"));
+    EXPECT_EQ(d.shownField(w->ddlb_1).text, QStringLiteral("张三"));
     EXPECT_EQ(w->focusWidget(), &w->sle_2);
     d.click(w->cb_cancel);
     EXPECT_EQ(readLastOperator(path(QStringLiteral("missing.dat"))), QString());
@@ -305,7 +306,7 @@ TEST_F(LoginTest, LastOperatorWhoNoLongerExistsChoosesNobody) {
     d.answerBoxes({1});
     ui::message().clear();
     w_user_login* w = d.open<w_user_login>();
-    EXPECT_EQ(w->ddlb_1.text(), QString()) << "not the first operator in his place";
+    EXPECT_EQ(d.shownField(w->ddlb_1).text, QString()) << "not the first operator in his place";
     EXPECT_EQ(w->focusWidget(), &w->sle_2);
     // The administrator's password confirmed without choosing a name logs nobody in.
     d.type(w->sle_2, QString::fromLatin1(kAdminPassword));

@@ -35,10 +35,10 @@ TEST_F(BillScreens, GoodsReceived) {
     d.typeCell(w->dw_2, 3, "mtrl_id", "A00003");
     d.typeCell(w->dw_2, 3, "bd_qntty", "2.5");
     d.doubleClickCell(w->dw_2, 1, "bd_units");
-    EXPECT_EQ(w->dw_2->displayText(1, "bd_units"), "捆");
-    EXPECT_EQ(w->dw_2->displayText(2, "cmp_money"), "180.00");
-    EXPECT_EQ(w->dw_1->displayText(1, "bi_date"), "2026-12-10");
-    EXPECT_EQ(w->dw_1->displayText(1, "sc_id"), "总库");
+    EXPECT_EQ(d.shownCell(w->dw_2, 1, "bd_units").text, "捆");
+    EXPECT_EQ(d.shownCell(w->dw_2, 2, "cmp_money").text, "180.00");
+    EXPECT_EQ(d.shownCell(w->dw_1, 1, "bi_date").text, "2026-12-10");
+    EXPECT_EQ(d.shownCell(w->dw_1, 1, "sc_id").text, "总库");
     expectCaptionsFit(*w);
     shoot(d, *w->host(), "w_public_bill_01");
     EXPECT_TRUE(d.boxes().empty());
@@ -55,7 +55,7 @@ TEST_F(BillScreens, Transfer) {
     d.typeCell(w->dw_2, 1, "mtrl_id", "A00002");
     d.typeCell(w->dw_2, 1, "bd_qntty", "200");
     d.typeCell(w->dw_2, 2, "mtrl_id", "A00001");
-    EXPECT_EQ(w->dw_1->displayText(1, "bi_dept"), "总库");
+    EXPECT_EQ(d.shownCell(w->dw_1, 1, "bi_dept").text, "总库");
     expectCaptionsFit(*w);
     shoot(d, *w->host(), "w_public_bill_08");
     EXPECT_TRUE(d.boxes().empty());

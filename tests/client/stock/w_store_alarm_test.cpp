@@ -82,8 +82,8 @@ TEST_F(StoreAlarm, ModesShowTheirRowsHeadingAndColumn) {
         ASSERT_NE(w, nullptr);
         view::DataStore& dw = w->dw_1.store();
         EXPECT_EQ(w->title(), "库存商品报警");
-        EXPECT_EQ(w->ddlb_1.text(), "全部仓库");
-        EXPECT_EQ(dw.describe("limit_qntty_t.text"), QString::fromUtf8(c.heading));
+        EXPECT_EQ(d.shownField(w->ddlb_1).text, "全部仓库");
+        EXPECT_EQ(d.shownCell(w->dw_1, 0, "limit_qntty_t").text, QString::fromUtf8(c.heading));
         EXPECT_EQ(dw.describe(QString::fromUtf8(c.shown) + ".visible"), "1");
         EXPECT_EQ(dw.describe(QString::fromUtf8(c.hidden) + ".visible"), "0");
         EXPECT_EQ(alarms(*w), c.all);
@@ -100,7 +100,7 @@ TEST_F(StoreAlarm, ModesShowTheirRowsHeadingAndColumn) {
         EXPECT_EQ(alarms(*w), c.store001);
         expectLimitsShown(int(c.store001.size()));
         EXPECT_EQ(dw.rowCount(), 20) << "filled up to 20 rows";
-        EXPECT_EQ(dw.describe("limit_qntty_t.text"), QString::fromUtf8(c.heading));
+        EXPECT_EQ(d.shownCell(w->dw_1, 0, "limit_qntty_t").text, QString::fromUtf8(c.heading));
         EXPECT_EQ(dw.describe(QString::fromUtf8(c.shown) + ".visible"), "1");
         d.choose(w->ddlb_1, QStringLiteral("空库"));
         EXPECT_EQ(alarms(*w), QStringList());

@@ -329,7 +329,7 @@ TEST(Controls, AnEightCharacterPasswordShowsWhole) {
     Driver d;
     auto* w = d.open<w_login_like>();
     w->sle_2.setPassword(true);
-    d.typeKeys(w->sle_2, "ABCDEFGH");  // the field is the window's only one: nothing to Tab to
+    d.type(w->sle_2, "ABCDEFGH");
     EXPECT_EQ(w->sle_2.text(), "ABCDEFGH");
     EXPECT_EQ(w->sle_2.displayText(), "********");
     const int frame =
