@@ -243,8 +243,11 @@ void ViewPainter::paintObject(QPainter& p, view::DataStore& s, const ViewObject&
         } else if (row >= 1) {
             text = s.displayText(row, o.name);
         }
-        // Text keeps clear of the cell's ruled lines.
-        paintText(p, o, rect.adjusted(2 * pixel(), 0, -2 * pixel(), 0), text);
+        // Text keeps clear of the cell's ruled lines and borders, but gives that margin up
+        // before a line of it would be cut.
+        const QRectF inside = rect.adjusted(2 * pixel(), 0, -2 * pixel(), 0);
+        const bool fits = QFontMetricsF(fontOf(o.font)).horizontalAdvance(text) <= inside.width();
+        paintText(p, o, fits ? inside : rect, text);
     }
     paintBorder(p, o.border, rect);
 }
