@@ -30,6 +30,7 @@
 #include "client/stock/stock_windows.h"
 #include "runtime/ui/datawindow.h"
 #include "runtime/ui/menu.h"
+#include "runtime/ui/paintrecorder.h"
 #include "runtime/ui/treeview.h"
 #include "tests/client/app/shell_fixture.h"
 #include "tests/client/codes/fixture.h"
@@ -271,9 +272,9 @@ TEST_F(ScreenPass, EveryWindowOfTheMenuShowsWhole) {
 }
 
 // A store keeper's morning: a transfer between the stores with both lines picked from the goods
-// picker by a double-click on 货品编码, posted, previewed and the page seen, then found in 单据查询
-// and viewed; then a product's composition opened by a double-click in 产品定额管理 and a material
-// typed into it.
+// picker by a double-click on 货品编码, posted, found in 单据查询 and viewed with both stores, its
+// print previewed and the bill seen on the page; then a product's composition opened by a
+// double-click in 产品定额管理 and a material typed into it.
 TEST_F(ScreenPass, ADaysWorkByDoubleClicks) {
     ScreenDriver d;
     d.onResponse<w_user_login>([&](w_user_login& w) {
@@ -331,14 +332,6 @@ TEST_F(ScreenPass, ADaysWorkByDoubleClicks) {
         2.0);
     survey(d, *bill);
 
-    int previews = 0;
-    d.onResponse<w_dw_print_preview>([&](w_dw_print_preview& preview) {
-        ++previews;
-        survey(d, preview);  // the page is seen, or the survey says it is not
-        ui::close(&preview);
-    });
-    d.click(bill->cb_print);
-    EXPECT_EQ(previews, 1);
     ui::close(bill);
     d.idle();
 
@@ -366,6 +359,19 @@ TEST_F(ScreenPass, ADaysWorkByDoubleClicks) {
         EXPECT_EQ(d.shownCell(view->dw_2, 2, QStringLiteral("mtrl_id")).text,
                   QStringLiteral("A00002"));
         survey(d, *view);
+        // Its print previewed: the page shows the bill.
+        int previews = 0;
+        d.onResponse<w_dw_print_preview>([&](w_dw_print_preview& preview) {
+            ++previews;
+            survey(d, preview);  // the page is seen, or the survey says it is not
+            EXPECT_TRUE(ui::textIn(ui::paintedTexts(*preview.dw_print.viewport()),
+                                   preview.dw_print.viewport()->rect())
+                            .contains(bino))
+                << "the previewed page does not show the bill number";
+            ui::close(&preview);
+        });
+        d.click(view->cb_print);
+        EXPECT_EQ(previews, 1);
         ui::close(view);
         if (ui::isValid(&q)) {  // the list may have closed with the bill it opened
             ui::close(&q);
