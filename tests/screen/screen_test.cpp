@@ -4,15 +4,12 @@
 // than its cell, a print preview without a page), then a short day's work through the same
 // driver. Pictures go to $DULO_SCREENSHOTS when it is set.
 
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QLineEdit>
 #include <QScreen>
 #include <QTest>
 #include <functional>
-#include <iostream>
 
 #include "client/admin/admin_windows.h"
 #include "client/bills/bills_windows.h"
@@ -207,11 +204,9 @@ class ScreenPass : public ShellFixture {
             };
             d.click(*button);
             d.idle();
-            if (previews == 0) {
-                std::cout << nameOf(w).toStdString() << ": " << button->text().toStdString()
-                          << " opened no window; boxes: "
-                          << d.boxesSeen.join(QStringLiteral(" | ")).toStdString() << "\n";
-            }
+            EXPECT_EQ(previews, 1) << nameOf(w).toStdString() << ": "
+                                   << button->text().toStdString() << " showed no preview; boxes: "
+                                   << d.boxesSeen.join(QStringLiteral(" | ")).toStdString();
         }
     }
 
