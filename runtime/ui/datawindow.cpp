@@ -284,11 +284,11 @@ void DataWindow::rebuild() {
     closeEditor();
     rebuildHeader();
     const std::vector<QString> tabs = tabColumns();
-    // A column hidden or taken out of the tab order hands the current cell to the first one
-    // that takes input, as the keys would.
-    if (!tabs.empty() && std::find(tabs.begin(), tabs.end(), getColumnName()) == tabs.end()) {
-        column_ = store_->columnNumber(tabs.front());
-    } else if (column_ < 1 || column_ > store_->columnCount()) {
+    // A hidden column hands the current cell to the first one that takes input, as the keys
+    // would.
+    const ViewObject* current = columnObject(column_);
+    if (column_ < 1 || column_ > store_->columnCount() ||
+        (current && !store_->isObjectVisible(current->name))) {
         column_ = tabs.empty() ? 0 : store_->columnNumber(tabs.front());
     }
     layoutLines();

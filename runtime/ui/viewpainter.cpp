@@ -244,10 +244,10 @@ void ViewPainter::paintObject(QPainter& p, view::DataStore& s, const ViewObject&
             text = s.displayText(row, o.name);
         }
         // Text keeps clear of the cell's ruled lines and borders, but gives that margin up
-        // before a line of it would be cut.
+        // where the margin alone would cut it.
         const QRectF inside = rect.adjusted(2 * pixel(), 0, -2 * pixel(), 0);
-        const bool fits = QFontMetricsF(fontOf(o.font)).horizontalAdvance(text) <= inside.width();
-        paintText(p, o, fits ? inside : rect, text);
+        const double width = QFontMetricsF(fontOf(o.font)).horizontalAdvance(text);
+        paintText(p, o, width > inside.width() && width <= rect.width() ? rect : inside, text);
     }
     paintBorder(p, o.border, rect);
 }
