@@ -458,7 +458,7 @@ bool Transaction::run(QSqlQuery& query, const QString& sql, const Values& values
         setError(-1, kNotConnected);
         return false;
     }
-    if (!beginIfNeeded()) {
+    if (!storable(values) || !beginIfNeeded()) {
         return false;
     }
     const QString text = dialect::translate(engine_, sql);
@@ -514,6 +514,27 @@ bool Transaction::run(QSqlQuery& query, const QString& sql, const Values& values
         }
         return false;
     }
+}
+
+bool Transaction::storable(const Values& values) {
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const int type = values[i].typeId();
+        if (type != QMetaType::QString && type != QMetaType::QChar) {
+            continue;
+        }
+        const QString text = values[i].toString();
+        if (const qsizetype at = unstorableCharacter(text); at >= 0) {
+            setError(dialect::kError,
+                     QStringLiteral("文本含有无法保存的字符 U+%1（第 %2 个值的第 %3 个字符）")
+                         .arg(QString::number(text[at].unicode(), 16)
+                                  .toUpper()
+                                  .rightJustified(4, QLatin1Char('0')))
+                         .arg(i + 1)
+                         .arg(at + 1));
+            return false;
+        }
+    }
+    return true;
 }
 
 bool Transaction::isSavepointCommand(const QString& sql) {

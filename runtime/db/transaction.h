@@ -216,6 +216,9 @@ class Transaction {
     bool beginTransaction();
     // Ends the engine's open transaction without looking at the result.
     void abandonTransaction();
+    // Whether every text among the host values can be stored as it is; false with the error
+    // set (the statement is not run) when one cannot.
+    bool storable(const Values& values);
     // Whether a statement sets, releases or goes back to a savepoint.
     static bool isSavepointCommand(const QString& sql);
     // Sets the error of a failed statement, from the engine's own code or SQLSTATE.

@@ -123,6 +123,10 @@ TEST_F(Server, StatementsAnswerAsOnTheEmbeddedEngine) {
     EXPECT_EQ(name, QStringLiteral("张三 "));
 }
 
+TEST_F(Server, TextsNoEngineKeepsAreRefused) {
+    expectUnstorableTextsRefused(*sqlca);
+}
+
 TEST_F(Server, NowIsTheServersClockAsAStoredDatetime) {
     exec(QStringLiteral("UPDATE clock SET work = now() WHERE id = 1"));
     QString stored;

@@ -255,6 +255,13 @@ TEST_F(Rows, TypedTextConvertsOrTakesTheItemErrorPath) {
         {"id", "ab12", true, QStringLiteral("AB12")},  // the edit style's capitals
         {"id", "ABCDEFG", false, {}},                  // over the edit limit of 6
         {"name", "", true, QStringLiteral("")},        // a text column keeps ""
+        // A NUL ends no number and belongs in no text; half a character is no character.
+        {"cls", QStringLiteral("1") + QChar(0) + QStringLiteral("2"), false, {}},
+        {"qty", QStringLiteral("1") + QChar(0) + QStringLiteral(" 2"), false, {}},
+        {"name", QStringLiteral("x") + QChar(0) + QStringLiteral("y"), false, {}},
+        {"name", QStringLiteral("a") + QChar(0xD83D), false, {}},
+        {"name", QString(QChar(0xDE00)) + QStringLiteral("a"), false, {}},
+        {"name", QStringLiteral("😀"), true, QStringLiteral("😀")},  // a whole pair is a character
     };
     for (const Case& c : cases) {
         QVariant v;
