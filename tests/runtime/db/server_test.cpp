@@ -3,13 +3,13 @@
 // outcomes; reads locked for update keep read-modify-write work exact between clients.
 
 #include "server_fixture.h"
+#include "tests/support/engine.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QThread>
 
 #include <netinet/in.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -354,31 +354,6 @@ QStringList* recordConnectionEvents(Transaction& t) {
     return events;
 }
 
-// The server process behind a connection, stopped as a server that no longer answers. It runs
-// again when the test is over: a stopped process holds up every drop of a database on the
-// server.
-class FrozenServer {
-  public:
-    explicit FrozenServer(Transaction& t) {
-        EXPECT_EQ(t.selectInto(QStringLiteral("SELECT pg_backend_pid()"), {}, {&pid_}), 0);
-        frozen_ = pid_ > 0 && ::kill(pid_t(pid_), SIGSTOP) == 0;
-        EXPECT_TRUE(frozen_) << "cannot stop the server process " << pid_;
-    }
-    ~FrozenServer() {
-        if (frozen_) {
-            ::kill(pid_t(pid_), SIGCONT);
-        }
-    }
-    FrozenServer(const FrozenServer&) = delete;
-    FrozenServer& operator=(const FrozenServer&) = delete;
-
-    [[nodiscard]] qint64 pid() const { return pid_; }
-
-  private:
-    qint64 pid_ = 0;
-    bool frozen_ = false;
-};
-
 constexpr int kShortBusyMs = 500;
 
 // A server that stops answering costs a statement the busy time and a moment, not more; the
@@ -398,7 +373,8 @@ TEST_F(Server, AServerThatStopsAnsweringCostsTheBusyTimeAndTheConnection) {
     const QString lost = QStringLiteral("lost: 数据库服务器在 2 秒内没有应答，连接已断开");
     qint64 firstPid = 0;
     {
-        FrozenServer frozen(*client);
+        dulo::testing::FrozenServer frozen(*client);
+        ASSERT_TRUE(frozen.frozen());
         firstPid = frozen.pid();
         QElapsedTimer timer;
         timer.start();
@@ -420,7 +396,8 @@ TEST_F(Server, AServerThatStopsAnsweringCostsTheBusyTimeAndTheConnection) {
     client->setAutoCommit(false);
     exec(kInsertClass, {2, QStringLiteral("电料")}, client.get());
     {
-        FrozenServer frozen(*client);
+        dulo::testing::FrozenServer frozen(*client);
+        ASSERT_TRUE(frozen.frozen());
         QElapsedTimer timer;
         timer.start();
         EXPECT_LT(client->execute(kInsertClass, {3, QStringLiteral("化工")}), 0);
@@ -463,20 +440,8 @@ TEST_F(Server, AConnectionTheServerEndedIsMadeAgainAtTheNextStatement) {
     auto client = connectNew(kShortBusyMs);
     std::unique_ptr<QStringList> events(recordConnectionEvents(*client));
     const auto endSession = [&] {
-        qint64 pid = 0;
-        ASSERT_EQ(client->selectInto(QStringLiteral("SELECT pg_backend_pid()"), {}, {&pid}), 0);
-        qint64 ended = 0;
-        ASSERT_EQ(sqlca->selectInto(QStringLiteral("SELECT CASE WHEN pg_terminate_backend("
-                                                   "CAST(? AS integer)) THEN 1 ELSE 0 END"),
-                                    {pid}, {&ended}),
-                  0)
+        ASSERT_TRUE(dulo::testing::endServerSession(*client, *sqlca))
             << qPrintable(sqlca->sqlErrText());
-        ASSERT_EQ(ended, 1);
-        // The session ends in the server process's own time; once the process is gone, so is
-        // its end of the connection.
-        for (int tries = 0; tries < 200 && ::kill(pid_t(pid), 0) == 0; ++tries) {
-            QThread::msleep(10);
-        }
     };
 
     for (int round = 1; round <= 2; ++round) {
