@@ -625,8 +625,8 @@ bool Transaction::ensureServerConnection() {
     if (!lost_) {
         return true;
     }
-    // A transaction's work went with the connection; so does a new attempt made again at once
-    // for each statement of one action.
+    // Inside a transaction its work went with the connection: nothing runs until it ends. After
+    // a failed attempt the other statements of the same action fail without one of their own.
     if (inTransaction_ ||
         (reconnectFailed_.isValid() && reconnectFailed_.elapsed() < busyTimeout_)) {
         setError(dialect::kError, lostText_);
