@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace dulo::db {
 
@@ -940,6 +941,9 @@ int Transaction::connectServer(const QHash<QString, QString>& pairs) {
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
         db.setDatabaseName(odbc);
+        // One connect at a time in the program, so that the socket a connect adds is its own.
+        static std::mutex connecting;
+        const std::lock_guard<std::mutex> lock(connecting);
         const QSet<int> before = server::Watchdog::openSockets();
         if (!db.isValid()) {
             failure = QStringLiteral("The ODBC driver of the database is not installed");
