@@ -271,6 +271,11 @@ TEST_F(Rows, TypedTextConvertsOrTakesTheItemErrorPath) {
             EXPECT_EQ(v.isNull(), c.value.isNull()) << c.column;
         }
     }
+    // Set by the program or read from a file, such a text is no number either.
+    const QVariant before = ds->getItem(2, "cls");
+    ASSERT_NE(before, QVariant(qint64(1)));
+    EXPECT_EQ(ds->setItem(2, "cls", QStringLiteral("1") + QChar(0) + QStringLiteral("2")), -1);
+    EXPECT_EQ(ds->getItem(2, "cls"), before);
 }
 
 TEST_F(Rows, ProtectAndDisplayFollowTheDefinition) {
