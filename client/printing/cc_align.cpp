@@ -62,7 +62,7 @@ cc_align::cc_align(ui::Window* window, int x, int y)
     connect(&p_1, &AlignPicture::clicked, this, [this] { choose(p_1, 0); });
     connect(&p_2, &AlignPicture::clicked, this, [this] { choose(p_2, 2); });
     connect(&p_3, &AlignPicture::clicked, this, [this] { choose(p_3, 1); });
-    place();  // on its window, shown with it
+    place();
 }
 
 // A raised picture becomes the pressed one; clicking the pressed one changes nothing.

@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleOption>
 #include <QValidator>
 #include <algorithm>
 
@@ -83,6 +85,42 @@ bool isGridColumn(const ViewObject& o) {
            (o.kind == ObjectKind::Column || o.kind == ObjectKind::Compute);
 }
 
+// The drop-down editor of a cell: a list that opens as any other, drawn closed as the cell is
+// painted (its text in the cell's alignment, an arrow at the right). The style's own box keeps a
+// margin inside its frame that a field one line high has no room for: the text would be cut at
+// top and bottom.
+class CellList : public QComboBox {
+  public:
+    using QComboBox::QComboBox;
+    void setTextAlignment(Qt::Alignment a) { alignment_ = a; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), palette().brush(QPalette::Base));
+        const int arrow = std::min(height(), 16);
+        QStyleOption o;
+        o.initFrom(this);
+        o.rect = QRect(width() - arrow, 0, arrow, height());
+        style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &o, &p, this);
+        const QRect room(2, 0, width() - arrow - 4, height());
+        const int flags = int(alignment_ | Qt::AlignVCenter) | Qt::TextSingleLine;
+        const QString text = currentText();
+        if (hasFocus() && !text.isEmpty()) {
+            // Where the keys go: the chosen entry shows selected, as in a list.
+            p.fillRect(p.boundingRect(room, flags, text).intersected(room),
+                       palette().brush(QPalette::Highlight));
+            p.setPen(palette().color(QPalette::HighlightedText));
+        } else {
+            p.setPen(palette().color(QPalette::Text));
+        }
+        p.drawText(room, flags, text);
+    }
+
+  private:
+    Qt::Alignment alignment_ = Qt::AlignLeft;
+};
+
 // The grid's heading: each section is the heading text of its column (`<column>_t`), painted
 // like every other object of the view; a column without one keeps the plain section.
 class Heading : public QHeaderView {
@@ -120,7 +158,7 @@ DataWindow::DataWindow(Window* w, const Rect& r, const QString& dataObject, int 
     lineEditor_->hide();
     limit_ = new GbkLimit(lineEditor_);
     lineEditor_->setValidator(limit_);
-    listEditor_ = new QComboBox(viewport());
+    listEditor_ = new CellList(viewport());
     listEditor_->hide();
 
     headerModel_ = new QStandardItemModel(this);
@@ -246,7 +284,11 @@ void DataWindow::rebuild() {
     closeEditor();
     rebuildHeader();
     const std::vector<QString> tabs = tabColumns();
-    if (column_ < 1 || column_ > store_->columnCount()) {
+    // A hidden column hands the current cell to the first one that takes input, as the keys
+    // would.
+    const ViewObject* current = columnObject(column_);
+    if (column_ < 1 || column_ > store_->columnCount() ||
+        (current && !store_->isObjectVisible(current->name))) {
         column_ = tabs.empty() ? 0 : store_->columnNumber(tabs.front());
     }
     layoutLines();
@@ -703,7 +745,10 @@ void DataWindow::openEditor() {
     const int row = getRow();
     const ViewObject* o = columnObject(column_);
     const bool focused = hasFocus() || lineEditor_->hasFocus() || listEditor_->hasFocus();
+    // No editor where nothing may be typed: on a protected or hidden cell, or in a disabled
+    // control, the cell shows what the view paints.
     if (row < 1 || row > store_->rowCount() || !o || store_->isProtected(row, column_) ||
+        !store_->isObjectVisible(o->name, row) || !isEnabled() ||
         o->edit.kind == EditKind::CheckBox) {
         closeEditor();
         viewport()->update();
@@ -736,7 +781,14 @@ void DataWindow::openEditor() {
                 break;
             }
         }
+        if (index < 0 && !current.isEmpty()) {
+            // A value that is no data value of the list (a name kept where the list hands over
+            // codes) shows as the entry that displays it, as the cell itself shows it.
+            index = listEditor_->findText(store_->displayText(row, o->name), Qt::MatchExactly);
+        }
         listEditor_->setCurrentIndex(index);
+        static_cast<CellList*>(listEditor_)
+            ->setTextAlignment(alignmentOf(o->alignment) & Qt::AlignHorizontal_Mask);
         original_ = current;
         ed = listEditor_;
     } else {
@@ -1040,6 +1092,14 @@ void DataWindow::focusInEvent(QFocusEvent* e) {
         ed->setFocus(Qt::OtherFocusReason);
     }
     emit getFocus();
+}
+
+void DataWindow::changeEvent(QEvent* e) {
+    QAbstractScrollArea::changeEvent(e);
+    if (e->type() == QEvent::EnabledChange && !inProtocol_) {
+        openEditor();  // a disabled control has none; enabled again, the current cell gets it
+        viewport()->update();
+    }
 }
 
 void DataWindow::focusOutEvent(QFocusEvent* e) {

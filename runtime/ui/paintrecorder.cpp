@@ -1,5 +1,6 @@
 #include "runtime/ui/paintrecorder.h"
 
+#include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
@@ -32,13 +33,15 @@ class TextEngine : public QPaintEngine {
     void drawTextItem(const QPointF& p, const QTextItem& item) override {
         QPainter* painter = this->painter();
         const QTransform t = painter->deviceTransform();
-        QRectF r = t.mapRect(
+        const QRectF whole = t.mapRect(
             QRectF(p.x(), p.y() - item.ascent(), item.width(), item.ascent() + item.descent()));
-        if (painter->hasClipping()) {
-            r &= t.mapRect(painter->clipBoundingRect());
-        }
+        const QRectF clip =
+            painter->hasClipping() ? t.mapRect(painter->clipBoundingRect()) : QRectF();
+        const QRectF r = painter->hasClipping() ? whole & clip : whole;
         if (!r.isEmpty() && !item.text().isEmpty()) {
-            out_.push_back({item.text(), r});
+            const QRectF ink =
+                t.mapRect(QFontMetricsF(item.font()).tightBoundingRect(item.text()).translated(p));
+            out_.push_back({item.text(), r, whole, ink, clip});
         }
     }
 

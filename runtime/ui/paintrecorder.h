@@ -14,6 +14,12 @@ namespace dulo::ui {
 struct PaintedText {
     QString text;
     QRectF rect;  // the part of the text not clipped away, in the widget's coordinates
+    // The whole run as its font lays it out (advance by ascent and descent), the ink of its
+    // glyphs, and the clip it was drawn in (empty: none), in the same coordinates: a run that
+    // does not fit its room shows as `whole` or `ink` reaching beyond `clip`.
+    QRectF whole;
+    QRectF ink;
+    QRectF clip;
 };
 
 // Every text one paint of `w` draws, in drawing order.

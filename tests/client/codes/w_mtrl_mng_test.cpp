@@ -9,6 +9,7 @@
 #include "client/printing/w_dw_print_preview.h"
 #include "runtime/ui/testing/driver.h"
 #include "tests/client/codes/fixture.h"
+#include "tests/support/screenshots.h"
 
 namespace dulo::client::testing {
 namespace {
@@ -446,7 +447,8 @@ TEST_F(GoodsWindow, ThePrintShowsTheClassNamesAsTheGridDoes) {
         d.idle();
         // The printed copy looks its drop-down values up as the grid does, not by number.
         EXPECT_EQ(classes(*preview.copy()), QStringList({"a1", "A", ""}));
-        EXPECT_TRUE(d.grab(preview, QDir::temp().filePath(QStringLiteral("w_mtrl_mng_print.png"))));
+        EXPECT_TRUE(
+            d.grab(preview, dulo::testing::screenshotPath(QStringLiteral("w_mtrl_mng_print"))));
         ui::close(&preview);
     });
     d.click(w->cb_2);
