@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the whole test suite headless, on the embedded database and then
-# again, with the same build, on a private PostgreSQL server on loopback (the network edition);
+# Sets up, builds and runs the whole test suite headless on the embedded database, then the
+# screen pass under a real X server (scripts/screen.sh), then the suite again, with the same
+# build, on a private PostgreSQL server on loopback (the network edition);
 # then what CI checks besides: every source formatted, the suite once more under
 # AddressSanitizer and UndefinedBehaviorSanitizer (a clang build of the test programs only), and
 # a short pass of every fuzz target there.
@@ -24,7 +25,14 @@ fi
 
 export QT_QPA_PLATFORM=offscreen
 step "test suite"
-ctest --test-dir build --output-on-failure -j"$JOBS" --timeout 300
+# The screen tests run in the screen pass below, on a real X server.
+ctest --test-dir build --output-on-failure -j"$JOBS" --timeout 300 -LE screen
+
+step "screen pass"
+# Every window of the menu under Xvfb with a window manager; a picture of each in
+# build/screenshots to look at.
+rm -rf build/screenshots
+DULO_SCREENSHOTS="$ROOT/build/screenshots" scripts/screen.sh build
 
 step "test suite on PostgreSQL"
 # Each test gets a database of its own on the server; the server and its cluster go at the end,
@@ -36,7 +44,7 @@ trap 'scripts/postgres.sh stop build/postgres || true' EXIT
     eval "$server"
     EXCLUDED="$(grep -v '^#' .ci/postgres-excluded | sed '/^\s*$/d' | paste -sd'|' || true)"
     DULO_TEST_ENGINE=postgres ctest --test-dir build --output-on-failure -j"$JOBS" --timeout 300 \
-        ${EXCLUDED:+-E "^($EXCLUDED)\$"}
+        -LE screen ${EXCLUDED:+-E "^($EXCLUDED)\$"}
 )
 scripts/postgres.sh stop build/postgres
 trap - EXIT
@@ -54,7 +62,7 @@ cmake --build build-asan -j"$JOBS" --target dulo_tests dulo_fuzzers
 step "test suite under the sanitizers"
 # Tests that a fault being mended elsewhere ends are left out by name (.ci/sanitizer-excluded).
 EXCLUDED="$(grep -v '^#' .ci/sanitizer-excluded | sed '/^\s*$/d' | paste -sd'|' || true)"
-ctest --test-dir build-asan --output-on-failure -j"$JOBS" --timeout 900 \
+ctest --test-dir build-asan --output-on-failure -j"$JOBS" --timeout 900 -LE screen \
     ${EXCLUDED:+-E "^($EXCLUDED)\$"}
 
 step "fuzz passes"

@@ -32,7 +32,7 @@ class w_bill_collect : public ui::Window {
         this, {300, 24, 400, 84}, ui::EditMask::MaskType::Date, QStringLiteral("yyyy-mm-dd"), 10};
     ui::StaticText st_4{this, {1500, 36, 400, 60}, QStringLiteral("单据类型选择:")};
     ui::StaticText st_2{this, {760, 36, 270, 60}, QStringLiteral("终止日期:")};
-    ui::StaticText st_1{this, {40, 36, 260, 60}, QStringLiteral("起始日期:")};
+    ui::StaticText st_1{this, {30, 36, 270, 60}, QStringLiteral("起始日期:")};
     ui::Button cb_exit{this, {3110, 1284, 330, 96}, QStringLiteral("退出"), 90};
     ui::DataWindow dw_1{this, {30, 136, 3410, 1124}, QStringLiteral("dw_bill_collect"), 50};
 

@@ -21,7 +21,7 @@ class w_qury_bill : public ui::Window {
     ui::StaticText st_1{this, {50, 28, 256, 52}, QStringLiteral("单据类型")};
     ui::DropDownListBox ddlb_1{this, {311, 16, 466, 1032}, 10};
     ui::StaticText st_2{this, {951, 36, 242, 52}, QStringLiteral("单据年月")};
-    ui::DropDownListBox ddlb_2{this, {1211, 20, 357, 492}, 20};
+    ui::DropDownListBox ddlb_2{this, {1211, 20, 400, 492}, 20};
     ui::StaticText st_3{this, {1746, 36, 251, 52}, QStringLiteral("收发部门")};
     ui::DropDownListBox ddlb_3{this, {2021, 16, 466, 580}, 30};
     ui::Button cb_1{this, {2610, 8, 274, 92}, QStringLiteral("退出"), 20};

@@ -258,9 +258,10 @@ TEST(LauncherWindow, CaptionsFollowTheLanguageSettingAndTheTitleIsTrimmed) {
          traditional[1],
          QStringLiteral("Dulo  Pro")},
     };
+    const QTemporaryDir kit;  // no installer: nothing a click could start
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TForm1 Form1(c.texts, QDir::tempPath());
+        TForm1 Form1(c.texts, kit.path());
         Form1.show();
         EXPECT_EQ(Form1.BitBtn1.text(), c.standalone);
         EXPECT_EQ(Form1.BitBtn2.text(), c.network);
@@ -272,8 +273,9 @@ TEST(LauncherWindow, CaptionsFollowTheLanguageSettingAndTheTitleIsTrimmed) {
 
 TEST(LauncherWindow, IsBorderlessAtItsPlaceAndDrawsItsPicture) {
     Driver d;
+    const QTemporaryDir kit;
     for (const auto& [name, language] : {std::pair{"start", "p  "}, std::pair{"start_tw", ""}}) {
-        TForm1 Form1({QString::fromLatin1(language)}, QDir::tempPath());
+        TForm1 Form1({QString::fromLatin1(language)}, kit.path());
         Form1.show();
         EXPECT_TRUE(Form1.windowFlags().testFlag(Qt::FramelessWindowHint));
         EXPECT_EQ(Form1.geometry(), QRect(192, 107, 412, 275));
@@ -302,7 +304,8 @@ TEST(LauncherWindow, IsBorderlessAtItsPlaceAndDrawsItsPicture) {
 }
 
 TEST(LauncherWindow, EnterRightAfterTheStartActsOnExit) {
-    TForm1 Form1({}, QDir::tempPath());
+    const QTemporaryDir kit;
+    TForm1 Form1({}, kit.path());
     Form1.show();
     EXPECT_EQ(Form1.focusWidget(), &Form1.Button1);
     // Tab moves on to the network button, then the standalone one.

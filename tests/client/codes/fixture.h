@@ -20,6 +20,24 @@
 
 namespace dulo::client::testing {
 
+// The handle of the node of the tree labelled `label`, in the tree's order, -1 when none.
+inline long treeNode(const ui::TreeView& tv, const QString& label) {
+    std::function<long(long)> search = [&](long h) -> long {
+        for (; h > 0; h = tv.findItem(ui::TreeNavigation::Next, h)) {
+            ui::TreeViewItem it;
+            (void)tv.getItem(h, it);
+            if (it.label == label) {
+                return h;
+            }
+            if (const long found = search(tv.findItem(ui::TreeNavigation::ChildOf, h)); found > 0) {
+                return found;
+            }
+        }
+        return -1;
+    };
+    return search(tv.findItem(ui::TreeNavigation::Root));
+}
+
 class CodesDatabase : public dulo::testing::DeliveredFolder {
   protected:
     void SetUp() override {
@@ -108,23 +126,7 @@ class CodesDatabase : public dulo::testing::DeliveredFolder {
     }
 
     // The handle of the node labelled `label`, -1 when none.
-    static long nodeOf(const ui::TreeView& tv, const QString& label) {
-        std::function<long(long)> search = [&](long h) -> long {
-            for (; h > 0; h = tv.findItem(ui::TreeNavigation::Next, h)) {
-                ui::TreeViewItem it;
-                (void)tv.getItem(h, it);
-                if (it.label == label) {
-                    return h;
-                }
-                if (const long found = search(tv.findItem(ui::TreeNavigation::ChildOf, h));
-                    found > 0) {
-                    return found;
-                }
-            }
-            return -1;
-        };
-        return search(tv.findItem(ui::TreeNavigation::Root));
-    }
+    static long nodeOf(const ui::TreeView& tv, const QString& label) { return treeNode(tv, label); }
 
     void writeGbk(const QString& name, const QByteArray& utf8) {
         QFile f(path(name));

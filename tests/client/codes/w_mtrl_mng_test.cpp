@@ -9,6 +9,7 @@
 #include "client/printing/w_dw_print_preview.h"
 #include "runtime/ui/testing/driver.h"
 #include "tests/client/codes/fixture.h"
+#include "tests/support/screenshots.h"
 
 namespace dulo::client::testing {
 namespace {
@@ -48,18 +49,32 @@ class GoodsWindow : public CodesDatabase {
         return goods;
     }
 
-    void select(w_mtrl_mng& w, const QString& label) {
-        ASSERT_EQ(w.tv_1.selectItem(nodeOf(w.tv_1, label)), 1) << qPrintable(label);
+    void select(ui::testing::Driver& d, w_mtrl_mng& w, const QString& label) {
+        // The classes above it are opened first, each with the right arrow key.
+        std::vector<long> above;
+        for (long up = w.tv_1.findItem(ui::TreeNavigation::Parent, nodeOf(w.tv_1, label)); up > 0;
+             up = w.tv_1.findItem(ui::TreeNavigation::Parent, up)) {
+            above.insert(above.begin(), up);
+        }
+        for (long up : above) {
+            if (!w.tv_1.itemOf(up)->isExpanded()) {
+                d.clickItem(w.tv_1, up);
+                d.pressKey(w.tv_1, Qt::Key_Right);
+            }
+        }
+        d.clickItem(w.tv_1, nodeOf(w.tv_1, label));
+        ASSERT_EQ(w.tv_1.findItem(ui::TreeNavigation::Current), nodeOf(w.tv_1, label))
+            << qPrintable(label);
     }
     void command(ui::testing::Driver& d, w_mtrl_mng& w, ui::MenuItem m_popup_menu::*item) {
         d.rightClick(w.tv_1, w.tv_1.findItem(ui::TreeNavigation::Current));
         ASSERT_NE(w.popupMenu(), nullptr);
         EXPECT_TRUE(d.click(w.popupMenu()->*item));
     }
-    void rename(w_mtrl_mng& w, const QString& text) {
+    void rename(ui::testing::Driver& d, w_mtrl_mng& w, const QString& text) {
         ASSERT_TRUE(w.tv_1.isEditingLabel());
-        w.tv_1.labelEditor()->setText(text);
-        w.tv_1.endEditing();
+        d.typeKeys(*w.tv_1.labelEditor(), text);
+        d.pressEnter(*w.tv_1.labelEditor());
     }
     QStringList classRows() {
         return rows("SELECT mc_id, mc_name, mc_level, mc_order FROM mtrl_class ORDER BY mc_id");
@@ -92,12 +107,12 @@ TEST_F(GoodsWindow, SelectingANodeShowsItsOwnGoodsAnd50BlankRows) {
     ui::testing::Driver d;
     auto* w = d.open<w_mtrl_mng>();
     EXPECT_EQ(gridCodes(*w), goodsThen50Blanks({"A00001", "A00002", "C00001"}));
-    select(*w, "A");
+    select(d, *w, "A");
     EXPECT_EQ(gridCodes(*w), goodsThen50Blanks({"A00001"}));
     // The unclassified box replaces the tree's filter; the tree's next choice replaces it again.
     d.click(w->cbx_1);
     EXPECT_EQ(gridCodes(*w), goodsThen50Blanks({"C00001"}));
-    select(*w, "a1");
+    select(d, *w, "a1");
     EXPECT_EQ(gridCodes(*w), goodsThen50Blanks({"A00002"}));
     EXPECT_TRUE(w->cbx_1.checked());
     d.click(w->cbx_1);
@@ -113,7 +128,7 @@ TEST_F(GoodsWindow, NewClassesTakeTheNextNumbersByTheSelectedNode) {
     command(d, *w, &m_popup_menu::m_新增分类);  // the new class is selected: a sub-class
     EXPECT_EQ(classRows(), QStringList({"1|1分类|2|1", "2|2分类|3|1"}));
     command(d, *w, &m_popup_menu::m_新增分类);  // a sub-class selected: nothing
-    select(*w, "全部货品");
+    select(d, *w, "全部货品");
     command(d, *w, &m_popup_menu::m_新增分类);
     EXPECT_EQ(classRows(), QStringList({"1|1分类|2|1", "2|2分类|3|1", "3|3分类|2|2"}));
     // A new sub-class takes its class's has-children mark.
@@ -132,17 +147,17 @@ TEST_F(GoodsWindow, DeletingRefusesTheRootAndClassesWithSubClasses) {
     auto* w = d.open<w_mtrl_mng>();
     d.answerBoxes({1, 1});
     command(d, *w, &m_popup_menu::m_删除分类);
-    select(*w, "A");
+    select(d, *w, "A");
     command(d, *w, &m_popup_menu::m_删除分类);
     ASSERT_EQ(d.boxes().size(), 2u);
     EXPECT_EQ(d.boxes()[0].title + "/" + d.boxes()[0].text, "警告/不能删除分类树的根节点");
     EXPECT_EQ(d.boxes()[1].title + "/" + d.boxes()[1].text, "警告/此分类下含有子项,不能删除");
 
     // The command acts on the selected node, not on the one right-clicked.
-    select(*w, "a1");
+    select(d, *w, "a1");
     d.rightClick(w->tv_1, nodeOf(w->tv_1, "B"));
     EXPECT_TRUE(d.click(w->popupMenu()->m_删除分类));
-    select(*w, "A");
+    select(d, *w, "A");
     command(d, *w, &m_popup_menu::m_删除分类);
     EXPECT_EQ(classRows(), QStringList({"3|B|2|2"}));
     EXPECT_EQ(treeOf(w->tv_1), QStringList({"全部货品 [0] 3 +", "  B [3] 1"}));
@@ -159,15 +174,15 @@ TEST_F(GoodsWindow, RenamingCutsTo12BytesAndRefusesBlankNames) {
     command(d, *w, &m_popup_menu::m_修改分类);
     EXPECT_EQ(d.boxes().back().text, "不能修改分类树的根节点");
 
-    select(*w, "a1");
+    select(d, *w, "a1");
     command(d, *w, &m_popup_menu::m_修改分类);
     d.answerBoxes({1});
-    rename(*w, "   ");
+    rename(d, *w, "   ");
     EXPECT_EQ(d.boxes().back().title + "/" + d.boxes().back().text, "警告/分类名称不能为空值");
     EXPECT_FALSE(w->tv_1.editLabels());
 
     command(d, *w, &m_popup_menu::m_修改分类);
-    rename(*w, "热轧圆钢棒材料");  // 14 bytes: the last character does not fit
+    rename(d, *w, "热轧圆钢棒材料");  // 14 bytes: the last character does not fit
     EXPECT_EQ(classRows()[1], "2|热轧圆钢棒材|3|1");
     EXPECT_EQ(treeOf(w->tv_1)[2], "    热轧圆钢棒材 [2] 2");
     EXPECT_EQ(d.boxes().size(), 2u);
@@ -180,7 +195,7 @@ TEST_F(GoodsWindow, TypedCodesBecomeGoodsInCapitals) {
     exec("INSERT INTO mtrl_coding (mtrl_id, mtrl_name) VALUES ('z00009', '旧码')");
     ui::testing::Driver d;
     auto* w = d.open<w_mtrl_mng>();
-    EXPECT_EQ(w->dw_2->displayText(4, "mtrl_id"), "Z00009");  // shown in capitals as stored
+    EXPECT_EQ(d.shownCell(w->dw_2, 4, "mtrl_id").text, "Z00009");  // shown in capitals as stored
     d.typeCell(w->dw_2, 4 + 1, "mtrl_id", "b00001");
     EXPECT_EQ(
         rows("SELECT mtrl_name, mtrl_units, mtrl_mcid FROM mtrl_coding WHERE mtrl_id = 'B00001'"),
@@ -439,7 +454,7 @@ TEST_F(GoodsWindow, ThePrintShowsTheClassNamesAsTheGridDoes) {
     ui::testing::Driver d;
     auto* w = d.open<w_mtrl_mng>();
     // A class chosen in the tree and the grid sorted by name before the print: 扁钢 (a1) first.
-    select(*w, "A");
+    select(d, *w, "A");
     d.click(w->cbx_2);
     d.click(w->cbx_1);
     d.click(w->cbx_1);
@@ -455,7 +470,8 @@ TEST_F(GoodsWindow, ThePrintShowsTheClassNamesAsTheGridDoes) {
         d.idle();
         // The printed copy looks its drop-down values up as the grid does, not by number.
         EXPECT_EQ(classes(*preview.copy()), QStringList({"a1", "A", ""}));
-        EXPECT_TRUE(d.grab(preview, QDir::temp().filePath(QStringLiteral("w_mtrl_mng_print.png"))));
+        EXPECT_TRUE(
+            d.grab(preview, dulo::testing::screenshotPath(QStringLiteral("w_mtrl_mng_print"))));
         ui::close(&preview);
     });
     d.click(w->cb_2);

@@ -23,6 +23,7 @@ enum Col {
     Fj1 = 10,
     Fj2 = 11,
     Name = 12,
+    GoodsFj2 = 14,
     Base = 19,
     Store = 20
 };
@@ -76,10 +77,11 @@ TEST_F(BillCollectExport, FileHoldsHeadingsAndTheListsRowsWithBaseQuantities) {
     const Sheet sheet = exported(d, *w);
     EXPECT_EQ(rowsOf(sheet), 6) << "a heading row and the five lines";
     EXPECT_EQ(
-        rowOf(sheet, 1, {ScId, Dept, BiNo, Date, Goods, Qntty, Fj1, Fj2, Name, Base, Store, 21}),
+        rowOf(sheet, 1,
+              {ScId, Dept, BiNo, Date, Goods, Qntty, Fj1, Fj2, Name, GoodsFj2, Base, Store, 21}),
         QStringList({"t:仓库编码", "t:收发部门", "t:单据编号", "t:单据日期", "t:货品编码",
-                     "t:单据数量", "t:批号", "t:厂家's", "t:货品名称", "t:数量", "t:收发仓库",
-                     "t:单据类型"}));
+                     "t:单据数量", "t:批号", "t:厂家's", "t:货品名称", "t:产地", "t:数量",
+                     "t:收发仓库", "t:单据类型"}));
     for (int c = 1; c <= 21; ++c) {
         EXPECT_EQ(rowOf(sheet, 1, {c})[0].left(2), "t:") << "heading " << c;
     }
@@ -209,7 +211,7 @@ TEST_F(BillCollectPrint, PrintsTheFieldsPeriodAndKindWithTheKeyword) {
     auto* w = d.open<w_bill_collect>();
     search(d, *w, QStringLiteral("备件库"));
     // The end changed but not refreshed: the print reads with it, the list does not.
-    w->em_2.setText(QStringLiteral("2026-01-31"));
+    d.type(w->em_2, QStringLiteral("2026-01-31"));
     const Printed narrow = print(d, *w, "bill_collect_narrow");
     EXPECT_EQ(listed(*w).size(), 3);
     EXPECT_EQ(narrow.rows, 2) << "the two lines of 20 January in 备件库";
@@ -226,7 +228,7 @@ TEST_F(BillCollectPrint, PrintsTheFieldsPeriodAndKindWithTheKeyword) {
 
     // Keyword gone, the whole period again: every line, in base units, in the query's order.
     search(d, *w, QString());
-    w->em_2.setText(QStringLiteral("2026-03-01"));
+    d.type(w->em_2, QStringLiteral("2026-03-01"));
     const Printed all = print(d, *w, "bill_collect_all");
     EXPECT_EQ(all.rows, 5);
     ASSERT_EQ(all.pages.size(), 1);

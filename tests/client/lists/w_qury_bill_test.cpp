@@ -176,7 +176,9 @@ TEST_F(PostedQuery, KindMonthAndDepartmentNarrowInTheirSequence) {
         SCOPED_TRACE(s.step);
         d.choose(w->*s.list, QString::fromUtf8(s.item));
         EXPECT_EQ(numbers(w->dw_1), withBlanks(s.bills));
-        EXPECT_EQ(QStringList({w->ddlb_1.text(), w->ddlb_2.text(), w->ddlb_3.text()}), s.texts);
+        EXPECT_EQ(QStringList({d.shownField(w->ddlb_1).text, d.shownField(w->ddlb_2).text,
+                               d.shownField(w->ddlb_3).text}),
+                  s.texts);
     }
 }
 
@@ -311,6 +313,9 @@ TEST_F(PostedQuery, AnOpenBillWindowClosesBeforeTheViewedBillOpens) {
     auto* bill = ui::findWindow<w_public_bill>();
     ASSERT_NE(bill, nullptr);
     EXPECT_EQ(bill->lparm, "080800000001q");
+    // The viewed transfer shows both of its stores.
+    EXPECT_EQ(d.shownCell(bill->dw_1, 1, "bi_dept").text, "备件库");
+    EXPECT_EQ(d.shownCell(bill->dw_1, 1, "sc_id").text, "成品库");
     EXPECT_TRUE(d.boxes().empty());
 }
 

@@ -1,5 +1,5 @@
 // Pictures of the shell's windows as the operator sees them, for a look by eye; written to
-// $DULO_SCREENSHOTS (default: dulo-screens in the temporary folder).
+// $DULO_SCREENSHOTS (default: a temporary folder of this run, gone when it ends).
 
 #include <QDir>
 #include <QFile>
