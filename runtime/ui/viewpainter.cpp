@@ -66,7 +66,10 @@ const QColor kGridLine(192, 192, 192);
 QFont ViewPainter::fontOf(const view::Font& f) const {
     QFont font(fontFamilyFor(f.face));
     const int points = f.size > 0 ? f.size : 10;
-    font.setPixelSize(std::max(1, int(std::lround(points * dpi_ / 72.0))));
+    // The size the screen shows, in its whole pixels, at this painter's scale: a text then takes
+    // the same share of its object on every device, and what fits on the screen fits on paper.
+    const long onScreen = std::max(1L, std::lround(points * 96.0 / 72.0));
+    font.setPixelSize(std::max(1, int(std::lround(double(onScreen) * pixel()))));
     font.setWeight(QFont::Weight(std::clamp(f.weight, 100, 900)));
     font.setItalic(f.italic);
     font.setUnderline(f.underline);
