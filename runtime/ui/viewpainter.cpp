@@ -63,6 +63,17 @@ const QColor kGridLine(192, 192, 192);
 
 }  // namespace
 
+QRectF lineBox(const QFont& font, const QRectF& room) {
+    const QFontMetricsF m(font);
+    if (room.height() >= m.height()) {
+        return room;
+    }
+    // Characters that reach the top and the foot of a Chinese character's body.
+    const QRectF body = m.tightBoundingRect(QStringLiteral("库国"));
+    const double baseline = room.center().y() - body.center().y();
+    return {room.left(), baseline - m.ascent(), room.width(), m.height()};
+}
+
 QFont ViewPainter::fontOf(const view::Font& f) const {
     QFont font(fontFamilyFor(f.face));
     const int points = f.size > 0 ? f.size : 10;
@@ -267,11 +278,14 @@ void ViewPainter::paintText(QPainter& p, const ViewObject& o, const QRectF& insi
     const bool wraps = inside.height() >= 2 * QFontMetricsF(font).lineSpacing();
     p.save();
     p.setFont(font);
-    // Wrapped lines start at the top, so that the first of them shows whatever follows.
-    p.drawText(inside,
-               int(alignmentOf(o.alignment) | (wraps ? Qt::AlignTop : Qt::AlignVCenter)) |
-                   (wraps ? Qt::TextWordWrap : Qt::TextSingleLine),
-               text);
+    if (wraps) {
+        // Wrapped lines start at the top, so that the first of them shows whatever follows.
+        p.drawText(inside, int(alignmentOf(o.alignment) | Qt::AlignTop) | Qt::TextWordWrap, text);
+    } else {
+        p.setClipRect(inside, Qt::IntersectClip);
+        p.drawText(lineBox(font, inside),
+                   int(alignmentOf(o.alignment) | Qt::AlignVCenter) | Qt::TextSingleLine, text);
+    }
     p.restore();
 }
 
