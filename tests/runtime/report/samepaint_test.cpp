@@ -217,24 +217,30 @@ TEST_F(SamePaint, FormObjectsLookTheSameOnScreenAndOnPaper) {
         0, "same_form");
 }
 
-TEST_F(SamePaint, GridCellsAndRulesLookTheSameOnScreenAndOnPaper) {
-    const QString grid = QStringLiteral(R"json({
+// A grid of the columns `code` and `flag` showing `objects`: 18 pixels a row below a heading
+// band of 20.
+QString gridView(const QString& objects) {
+    return QStringLiteral(R"json({
       "name": "dw_same_grid",
       "columns": [{"name": "code", "type": "char(6)"}, {"name": "flag", "type": "char(1)"}],
       "presentation": {
         "style": "grid", "header": 80, "detail": 72,
         "print": {"margins": [0, 0, 0, 0], "orientation": "portrait"},
-        "objects": [
+        "objects": [%1]
+      }
+    })json")
+        .arg(objects);
+}
+
+TEST_F(SamePaint, GridCellsAndRulesLookTheSameOnScreenAndOnPaper) {
+    const QString grid = gridView(QStringLiteral(R"json(
           {"name": "code_t", "kind": "text", "band": "header", "x": 0, "w": 320, "text": "编码",
            "color": "#ff0000"},
           {"name": "code", "kind": "column", "x": 0, "w": 320,
            "backgroundexpr": "if(code = 'C3', rgb(0, 0, 255), rgb(255, 255, 0))"},
           {"name": "flag_t", "kind": "text", "band": "header", "x": 320, "w": 320, "text": "合格"},
           {"name": "flag", "kind": "column", "x": 320, "w": 320,
-           "edit": {"style": "checkbox", "on": "Y", "off": "N", "text": ""}}
-        ]
-      }
-    })json");
+           "edit": {"style": "checkbox", "on": "Y", "off": "N", "text": ""}})json"));
     show(grid, {"A1", "B2", "C3"}, {"N", "Y", "Y"});
     // 18 pixels a row; the columns are 70 pixels wide.
     compare(
@@ -281,20 +287,11 @@ QString inkAcross(const QImage& image, const QRect& where) {
 // paper too: the paper's text takes the same share of its column as the screen's.
 TEST_F(SamePaint, AHeadingThatFillsItsColumnShowsAsWholeOnPaper) {
     // 242 units: 53 pixels, one more than the 10-point heading's 52.
-    const QString grid = QStringLiteral(R"json({
-      "name": "dw_same_heading",
-      "columns": [{"name": "code", "type": "char(6)"}, {"name": "flag", "type": "char(1)"}],
-      "presentation": {
-        "style": "grid", "header": 80, "detail": 72,
-        "print": {"margins": [0, 0, 0, 0], "orientation": "portrait"},
-        "objects": [
+    show(gridView(QStringLiteral(R"json(
           {"name": "code_t", "kind": "text", "band": "header", "x": 0, "w": 242,
            "text": "货品编码", "align": "center"},
-          {"name": "code", "kind": "column", "x": 0, "w": 242}
-        ]
-      }
-    })json");
-    show(grid, {"A1"}, {"Y"});
+          {"name": "code", "kind": "column", "x": 0, "w": 242})json")),
+         {"A1"}, {"Y"});
     const QImage onScreen = dw->heading()->grab().toImage();
     const QImage onPaper = paper().copy(0, 0, onScreen.width(), 20);
     const QRect heading(0, 0, 52, 20);  // left of the ruled line
