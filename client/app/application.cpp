@@ -26,6 +26,16 @@ Application::Application() : windows_(new WindowCatalog) {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         QGuiApplication::setWindowIcon(applicationIcon());
     }
+    // The operator hears at once when the server's connection is lost, whatever the window
+    // then says of the work that failed; and, as at the start, when connecting again fails.
+    sqlca.setConnectionHandler([](db::Transaction::ConnectionEvent event, const QString& text) {
+        if (event == db::Transaction::ConnectionEvent::ReconnectFailed) {
+            ui::messageBox(QStringLiteral("Cannot Connect to Database"), text);
+        } else {
+            ui::messageBox(QString(), text + QStringLiteral("，下一次操作时重新连接。"),
+                           ui::Icon::StopSign);
+        }
+    });
 }
 
 Application::~Application() {

@@ -153,11 +153,14 @@ void heartbeat(db::Transaction& sqlca, long opId, long onlineId, int waitMs) {
     if (!sqlca.isConnected()) {
         return;  // backup or restore under way: the next tick tries again
     }
+    if (sqlca.connectionLost()) {
+        return;  // the operator's next action connects again, not a tick every two seconds
+    }
     // The frame's thread runs the tick: waiting the connection's full busy time for each write
     // would freeze the operator's window while another client writes.
     const int usual = sqlca.busyTimeout();
     sqlca.setBusyTimeout(waitMs);
-    if (writeServerTime(sqlca)) {
+    if (!sqlca.connectionLost() && writeServerTime(sqlca)) {
         if (const QDateTime now = readServerTime(sqlca); now.isValid()) {
             sqlca.execute(
                 QStringLiteral("UPDATE curr_online_op SET curr_dt = ? WHERE op_id = ? AND id = ?"),

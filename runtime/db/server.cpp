@@ -14,6 +14,19 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <dirent.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
 namespace dulo::db::server {
 
 namespace {
@@ -52,7 +65,11 @@ QString stateOf(SQLSMALLINT type, SQLHANDLE handle) {
 
 }  // namespace
 
-QString odbcConnectString(const QHash<QString, QString>& pairs, QString* error) {
+int callBoundMs(int busyMs) {
+    return std::max(busyMs, 0) + 1000;
+}
+
+QString odbcConnectString(const QHash<QString, QString>& pairs, int busyMs, QString* error) {
     for (const char* key : {"DRIVER", "SERVER", "DATABASE"}) {
         if (pairs.value(QString::fromLatin1(key)).trimmed().isEmpty()) {
             *error = QStringLiteral("The connection names no %1").arg(QString::fromLatin1(key));
@@ -94,7 +111,20 @@ QString odbcConnectString(const QHash<QString, QString>& pairs, QString* error) 
     // takes the type of the column it meets as on the embedded engine. The driver's own undoing
     // of a failed statement is off: it loses its way beside the program's savepoints, and the
     // transaction object undoes the statement itself.
-    return text + QStringLiteral("UseServerSidePrepare=0;Protocol=7.4-0;");
+    //
+    // A connect to a server that does not answer gives up after the time a call may take; an
+    // idle connection is probed once it has been silent for the busy time, and sent data left
+    // unacknowledged that long ends it, so that a server gone from the network is noticed.
+    const int boundS = (callBoundMs(busyMs) + 999) / 1000;
+    const int idleS = std::max((busyMs + 999) / 1000, 1);
+    return text + QStringLiteral("UseServerSidePrepare=0;Protocol=7.4-0;") +
+           QStringLiteral(
+               "pqopt={connect_timeout=%1 keepalives=1 keepalives_idle=%2 "
+               "keepalives_interval=%3 keepalives_count=3 tcp_user_timeout=%4};")
+               .arg(std::max(boundS, 2))
+               .arg(idleS)
+               .arg(std::max(idleS / 3, 1))
+               .arg(callBoundMs(busyMs));
 }
 
 QString sqlStateOf(const QSqlQuery& query) {
@@ -124,6 +154,181 @@ QStringList missingTables(const QSqlDatabase& db, const QStringList& required, Q
         }
     }
     return missing;
+}
+
+// --- Watchdog ---
+
+namespace {
+
+// Who a socket connects: both ends' addresses. Another socket that takes the same number
+// later has another local end.
+struct Ends {
+    sockaddr_storage local{};
+    sockaddr_storage peer{};
+    socklen_t localLength = 0;
+    socklen_t peerLength = 0;
+
+    static bool of(int fd, Ends* ends) {
+        ends->localLength = sizeof ends->local;
+        ends->peerLength = sizeof ends->peer;
+        return getsockname(fd, reinterpret_cast<sockaddr*>(&ends->local), &ends->localLength) ==
+                   0 &&
+               getpeername(fd, reinterpret_cast<sockaddr*>(&ends->peer), &ends->peerLength) == 0;
+    }
+    bool operator==(const Ends& o) const {
+        return localLength == o.localLength && peerLength == o.peerLength &&
+               std::memcmp(&local, &o.local, localLength) == 0 &&
+               std::memcmp(&peer, &o.peer, peerLength) == 0;
+    }
+};
+
+}  // namespace
+
+struct Watchdog::State {
+    using Clock = std::chrono::steady_clock;
+
+    int fd = -1;
+    Ends ends;
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool armed = false;
+    bool timing = false;  // the thread waits for a deadline: `waitingUntil`
+    Clock::time_point waitingUntil;
+    bool stop = false;
+    Clock::time_point deadline;
+    std::atomic<bool> fired{false};
+    std::thread thread;
+
+    // The watched socket, while it is still the connection's own.
+    bool stillOurs() const {
+        Ends now;
+        return fd >= 0 && Ends::of(fd, &now) && now == ends;
+    }
+
+    void run() {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!stop) {
+            if (!armed) {
+                timing = false;
+                wake.wait(lock);
+                continue;
+            }
+            timing = true;
+            waitingUntil = deadline;
+            if (wake.wait_until(lock, waitingUntil) == std::cv_status::timeout && armed &&
+                Clock::now() >= deadline) {
+                armed = false;
+                // The call blocked on this socket returns at once, as if the server had
+                // closed it; the server sees the connection end when it runs again.
+                if (stillOurs()) {
+                    ::shutdown(fd, SHUT_RDWR);
+                }
+                fired = true;
+            }
+        }
+    }
+};
+
+QSet<int> Watchdog::openSockets() {
+    QSet<int> sockets;
+    DIR* dir = opendir("/proc/self/fd");
+    if (dir == nullptr) {
+        return sockets;
+    }
+    const int own = dirfd(dir);
+    while (const dirent* entry = readdir(dir)) {
+        char* end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        struct stat st {};
+        if (end != entry->d_name && *end == '\0' && fd != own && fstat(int(fd), &st) == 0 &&
+            S_ISSOCK(st.st_mode)) {
+            sockets.insert(int(fd));
+        }
+    }
+    closedir(dir);
+    return sockets;
+}
+
+Watchdog::Watchdog() : d(std::make_unique<State>()) {}
+
+Watchdog::~Watchdog() {
+    if (d->thread.joinable()) {
+        {
+            const std::lock_guard<std::mutex> lock(d->mutex);
+            d->stop = true;
+        }
+        d->wake.notify_one();
+        d->thread.join();
+    }
+}
+
+bool Watchdog::attach(const QSet<int>& before) {
+    int found = -1;
+    Ends ends;
+    for (const int fd : openSockets()) {
+        Ends candidate;
+        if (before.contains(fd) || !Ends::of(fd, &candidate)) {
+            continue;
+        }
+        if (found >= 0) {
+            return false;  // more than one: which is the connection's cannot be told
+        }
+        found = fd;
+        ends = candidate;
+    }
+    if (found < 0 || d->thread.joinable()) {
+        return false;
+    }
+    d->fd = found;
+    d->ends = ends;
+    d->thread = std::thread([state = d.get()] { state->run(); });
+    return true;
+}
+
+bool Watchdog::attached() const {
+    return d->fd >= 0;
+}
+
+Watchdog::Call::Call(Watchdog* dog, int ms) : dog_(dog && dog->attached() ? dog : nullptr) {
+    if (dog_ == nullptr) {
+        return;
+    }
+    State& s = *dog_->d;
+    s.fired = false;
+    bool notify = false;
+    {
+        const std::lock_guard<std::mutex> lock(s.mutex);
+        s.deadline = State::Clock::now() + std::chrono::milliseconds(ms);
+        s.armed = true;
+        // A thread waiting for an earlier deadline finds the new one when it wakes.
+        notify = !s.timing || s.deadline < s.waitingUntil;
+    }
+    if (notify) {
+        s.wake.notify_one();
+    }
+}
+
+Watchdog::Call::~Call() {
+    if (dog_ != nullptr) {
+        const std::lock_guard<std::mutex> lock(dog_->d->mutex);
+        dog_->d->armed = false;
+    }
+}
+
+bool Watchdog::fired() const {
+    return d->fired;
+}
+
+bool Watchdog::closedByServer() const {
+    if (!attached()) {
+        return false;
+    }
+    if (!d->stillOurs()) {
+        return true;  // the driver has closed it: the connection is gone
+    }
+    pollfd p{d->fd, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 }  // namespace dulo::db::server

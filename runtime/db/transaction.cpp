@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace dulo::db {
 
@@ -329,10 +331,24 @@ void Transaction::applyBusyTimeout() {
         return;
     }
     if (engine_ == EngineKind::Server) {
+        if (lost_) {
+            return;  // the next connection gets it
+        }
         // A row lock waited for longer than the busy time fails the statement, as the embedded
-        // engine's busy timeout does.
-        QSqlQuery(QSqlDatabase::database(connectionName_, false))
-            .exec(QStringLiteral("SET lock_timeout = %1").arg(std::max(busyTimeout_, 1)));
+        // engine's busy timeout does. A statement that runs on past it is ended by the server
+        // itself, before this side stops waiting for its answer, so the connection stays.
+        QSqlQuery set(QSqlDatabase::database(connectionName_, false));
+        bool ok = false;
+        {
+            const server::Watchdog::Call call(watchdog_.get(), callMs());
+            ok = set.exec(QStringLiteral("SET lock_timeout = %1; SET statement_timeout = %2")
+                              .arg(std::max(busyTimeout_, 1))
+                              .arg((busyTimeout_ + callMs()) / 2));
+        }
+        if (!ok) {
+            QString text = textOf(set.lastError());
+            (void)noteLoss(server::sqlStateOf(set), &text);
+        }
         return;
     }
     sqlite3* handle = engine::handleOf(QSqlDatabase::database(connectionName_, false));
@@ -448,6 +464,8 @@ int Transaction::disconnect() {
     connectionName_.clear();
     databaseFile_.clear();
     inTransaction_ = false;
+    watchdog_.reset();
+    lost_ = false;
     sqlNRows_ = 0;
     setOk();
     return 0;
@@ -458,7 +476,7 @@ bool Transaction::run(QSqlQuery& query, const QString& sql, const Values& values
         setError(-1, kNotConnected);
         return false;
     }
-    if (!beginIfNeeded()) {
+    if (!storable(values) || !ensureServerConnection() || !beginIfNeeded()) {
         return false;
     }
     const QString text = dialect::translate(engine_, sql);
@@ -486,17 +504,26 @@ bool Transaction::run(QSqlQuery& query, const QString& sql, const Values& values
     for (int attempt = 1;; ++attempt) {
         query = QSqlQuery(QSqlDatabase::database(connectionName_, false));
         query.setForwardOnly(true);
-        if (!query.prepare(prefix + text)) {
+        bool prepared = false;
+        bool executed = false;
+        {
+            const server::Watchdog::Call call(watchdog_.get(), callMs());
+            prepared = query.prepare(prefix + text);
+            if (prepared) {
+                for (const QVariant& v : values) {
+                    query.addBindValue(toEngine(v));
+                }
+                executed = query.exec();
+                for (int i = 0; executed && i < prefixResults; ++i) {
+                    query.nextResult();
+                }
+            }
+        }
+        if (!prepared) {
             setQueryError(query);
             return false;
         }
-        for (const QVariant& v : values) {
-            query.addBindValue(toEngine(v));
-        }
-        if (query.exec()) {
-            for (int i = 0; i < prefixResults; ++i) {
-                query.nextResult();
-            }
+        if (executed) {
             statementSavepoint_ = guarded && !savepointCommand;
             return true;
         }
@@ -508,12 +535,34 @@ bool Transaction::run(QSqlQuery& query, const QString& sql, const Values& values
             continue;
         }
         setQueryError(query);
-        if (guarded && !savepointCommand) {
+        if (guarded && !savepointCommand && !lost_) {
+            const server::Watchdog::Call call(watchdog_.get(), callMs());
             statementSavepoint_ = QSqlQuery(QSqlDatabase::database(connectionName_, false))
                                       .exec(QStringLiteral("ROLLBACK TO SAVEPOINT dulo_statement"));
         }
         return false;
     }
+}
+
+bool Transaction::storable(const Values& values) {
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const int type = values[i].typeId();
+        if (type != QMetaType::QString && type != QMetaType::QChar) {
+            continue;
+        }
+        const QString text = values[i].toString();
+        if (const qsizetype at = unstorableCharacter(text); at >= 0) {
+            setError(dialect::kError,
+                     QStringLiteral("文本含有无法保存的字符 U+%1（第 %2 个值的第 %3 个字符）")
+                         .arg(QString::number(text[at].unicode(), 16)
+                                  .toUpper()
+                                  .rightJustified(4, QLatin1Char('0')))
+                         .arg(i + 1)
+                         .arg(at + 1));
+            return false;
+        }
+    }
+    return true;
 }
 
 bool Transaction::isSavepointCommand(const QString& sql) {
@@ -523,9 +572,85 @@ bool Transaction::isSavepointCommand(const QString& sql) {
            head.startsWith(QLatin1String("ROLLBACK TO"));
 }
 
+int Transaction::callMs() const {
+    return server::callBoundMs(busyTimeout_);
+}
+
+bool Transaction::fetch(QSqlQuery& query) {
+    const server::Watchdog::Call call(watchdog_.get(), callMs());
+    return query.next();
+}
+
+bool Transaction::noteLoss(const QString& sqlState, QString* text) {
+    const bool timedOut = watchdog_ && watchdog_->fired();
+    // Class 08 is a broken connection; 57P01 to 57P03 a server that shuts down or restarts.
+    static const QRegularExpression broken(QStringLiteral("^(08...|57P0[123])$"));
+    if (!timedOut && !broken.match(sqlState).hasMatch() &&
+        !(watchdog_ && watchdog_->closedByServer())) {
+        return false;
+    }
+    *text = timedOut ? QStringLiteral("数据库服务器在 %1 秒内没有应答，连接已断开")
+                           .arg((callMs() + 999) / 1000)
+                     : QStringLiteral("与数据库服务器的连接已断开：") + *text;
+    statementSavepoint_ = false;
+    if (!lost_) {
+        lost_ = true;
+        lostText_ = *text;
+        if (connectionHandler_) {
+            connectionHandler_(ConnectionEvent::Lost, lostText_);
+        }
+    }
+    return true;
+}
+
+void Transaction::setServerError(const QString& sqlState, const QString& text) {
+    QString t = text;
+    const int code =
+        noteLoss(sqlState, &t) ? dialect::kError : dialect::codeOfServerState(sqlState);
+    setError(code, t);
+}
+
+bool Transaction::ensureServerConnection() {
+    if (engine_ != EngineKind::Server) {
+        return true;
+    }
+    if (!lost_ && watchdog_ && watchdog_->closedByServer()) {
+        // Ended while idle (a restart): nothing ran on it since, so outside a transaction
+        // the statement runs on a new connection and nobody need hear of it.
+        lost_ = true;
+        lostText_ = QStringLiteral("与数据库服务器的连接已断开：服务器结束了这个连接");
+        if (inTransaction_ && connectionHandler_) {
+            connectionHandler_(ConnectionEvent::Lost, lostText_);
+        }
+    }
+    if (!lost_) {
+        return true;
+    }
+    // Inside a transaction its work went with the connection: nothing runs until it ends. After
+    // a failed attempt the other statements of the same action fail without one of their own.
+    if (inTransaction_ ||
+        (reconnectFailed_.isValid() && reconnectFailed_.elapsed() < busyTimeout_)) {
+        setError(dialect::kError, lostText_);
+        return false;
+    }
+    const QString old = connectionName_;
+    if (connectServer(connectStringValues(dbParm_)) != 0) {
+        lostText_ = QStringLiteral("无法重新连接数据库服务器：") + sqlErrText_;
+        reconnectFailed_.start();
+        setError(dialect::kError, lostText_);
+        if (connectionHandler_) {
+            connectionHandler_(ConnectionEvent::ReconnectFailed, lostText_);
+        }
+        return false;
+    }
+    QSqlDatabase::database(old, false).close();
+    QSqlDatabase::removeDatabase(old);
+    return true;
+}
+
 void Transaction::setQueryError(const QSqlQuery& query) {
     if (engine_ == EngineKind::Server) {
-        setError(dialect::codeOfServerState(server::sqlStateOf(query)), textOf(query.lastError()));
+        setServerError(server::sqlStateOf(query), textOf(query.lastError()));
     } else {
         setError(codeOf(query.lastError()), textOf(query.lastError()));
     }
@@ -542,8 +667,13 @@ bool Transaction::engineInTransaction() const {
 bool Transaction::beginTransaction() {
     QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
     if (engine_ == EngineKind::Server) {
-        if (!db.transaction()) {
-            setError(dialect::codeOfServerState(server::sqlStateOf(db)), textOf(db.lastError()));
+        bool begun = false;
+        {
+            const server::Watchdog::Call call(watchdog_.get(), callMs());
+            begun = db.transaction();
+        }
+        if (!begun) {
+            setServerError(server::sqlStateOf(db), textOf(db.lastError()));
             return false;
         }
         inTransaction_ = true;
@@ -564,7 +694,10 @@ void Transaction::abandonTransaction() {
     statementSavepoint_ = false;
     QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
     if (engine_ == EngineKind::Server) {
-        db.rollback();
+        if (!lost_) {
+            const server::Watchdog::Call call(watchdog_.get(), callMs());
+            db.rollback();
+        }
     } else {
         QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
     }
@@ -595,7 +728,7 @@ int Transaction::selectInto(const QString& sql, const Values& values,
     if (!run(query, sql, values)) {
         return sqlCode_;
     }
-    if (!query.next()) {
+    if (!fetch(query)) {
         if (query.lastError().isValid()) {
             setQueryError(query);
             return sqlCode_;
@@ -620,7 +753,7 @@ int Transaction::selectInto(const QString& sql, const Values& values,
                                                  : query.value(i));
         declared.append(declaredValue(stmt, i, raw.back()));
     }
-    if (query.next()) {
+    if (fetch(query)) {
         setError(-1, QStringLiteral("SELECT returns more than one row"));
         return sqlCode_;
     }
@@ -642,7 +775,7 @@ qint64 Transaction::select(const QString& sql, const Values& values, const RowHa
     Row row(query);
     row.server_ = engine_ == EngineKind::Server;
     qint64 count = 0;
-    while (query.next()) {
+    while (fetch(query)) {
         ++count;
         if (!onRow(row)) {
             break;
@@ -693,13 +826,27 @@ int Transaction::endTransaction(const QString& verb) {
         return sqlCode_;
     }
     QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
-    if (engine_ == EngineKind::Server) {
+    if (engine_ == EngineKind::Server && lost_) {
+        // The work went with the connection: the server has undone it, which a rollback asks
+        // for and a commit fails to make good.
+        const bool work = inTransaction_;
+        inTransaction_ = false;
+        statementSavepoint_ = false;
+        savepointBegan_.clear();
+        if (work && verb == QLatin1String("COMMIT")) {
+            setError(dialect::kError, lostText_);
+            return sqlCode_;
+        }
+    } else if (engine_ == EngineKind::Server) {
         if (inTransaction_) {
             statementSavepoint_ = false;
-            const bool ok = verb == QLatin1String("COMMIT") ? db.commit() : db.rollback();
+            bool ok = false;
+            {
+                const server::Watchdog::Call call(watchdog_.get(), callMs());
+                ok = verb == QLatin1String("COMMIT") ? db.commit() : db.rollback();
+            }
             if (!ok) {
-                setError(dialect::codeOfServerState(server::sqlStateOf(db)),
-                         textOf(db.lastError()));
+                setServerError(server::sqlStateOf(db), textOf(db.lastError()));
                 return sqlCode_;
             }
         }
@@ -721,6 +868,9 @@ int Transaction::endTransaction(const QString& verb) {
 int Transaction::savepoint(const QString& name) {
     if (!isConnected()) {
         setError(-1, kNotConnected);
+        return sqlCode_;
+    }
+    if (!ensureServerConnection()) {
         return sqlCode_;
     }
     if (autoCommit_ && !engineInTransaction()) {
@@ -781,15 +931,20 @@ int Transaction::backupTo(const QString& path) {
 
 int Transaction::connectServer(const QHash<QString, QString>& pairs) {
     QString failure;
-    const QString odbc = server::odbcConnectString(pairs, &failure);
+    const QString odbc = server::odbcConnectString(pairs, busyTimeout_, &failure);
     if (odbc.isEmpty()) {
         setError(-1, failure);
         return sqlCode_;
     }
     const QString name = QStringLiteral("dulo-transaction-%1").arg(++connectionSerial);
+    auto watchdog = std::make_unique<server::Watchdog>();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
         db.setDatabaseName(odbc);
+        // One connect at a time in the program, so that the socket a connect adds is its own.
+        static std::mutex connecting;
+        const std::lock_guard<std::mutex> lock(connecting);
+        const QSet<int> before = server::Watchdog::openSockets();
         if (!db.isValid()) {
             failure = QStringLiteral("The ODBC driver of the database is not installed");
         } else if (!db.open()) {
@@ -798,6 +953,10 @@ int Transaction::connectServer(const QHash<QString, QString>& pairs) {
             // The dialect is PostgreSQL's; another server would take statements it cannot run.
             failure = QStringLiteral("The data source is no PostgreSQL server");
         } else {
+            // The socket the connect opened is the connection's; its calls are bounded from
+            // here on. Without one that can be told, the server's own limits alone bound them.
+            (void)watchdog->attach(before);
+            const server::Watchdog::Call call(watchdog.get(), callMs());
             const QStringList missing = server::missingTables(db, requiredTables_, &failure);
             if (failure.isEmpty() && !missing.isEmpty()) {
                 failure = QStringLiteral("Not a database of this program: no table %1")
@@ -818,6 +977,11 @@ int Transaction::connectServer(const QHash<QString, QString>& pairs) {
     engine_ = EngineKind::Server;
     inTransaction_ = false;
     statementSavepoint_ = false;
+    savepointBegan_.clear();
+    watchdog_ = std::move(watchdog);
+    lost_ = false;
+    lostText_.clear();
+    reconnectFailed_.invalidate();
     applyBusyTimeout();
     sqlNRows_ = 0;
     setOk();

@@ -15,6 +15,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -29,6 +30,10 @@
 class QSqlQuery;
 
 namespace dulo::db {
+
+namespace server {
+class Watchdog;
+}
 
 // Host values of a statement, bound in order to its `?` placeholders.
 using Values = QVariantList;
@@ -112,6 +117,26 @@ class Transaction {
     // lock (once per wait), e.g. to show that the program is busy. None by default. The server
     // does not tell when a wait begins, so there it is not called.
     void setLockWaitHandler(std::function<void()> handler);
+
+    // --- a lost connection to the server ---
+    // On the server every call is bounded: one that takes longer than the busy time and a
+    // moment more (a server that does not answer) fails and shuts the connection, as one that
+    // the server ended (a restart) is shut. The statement fails; the next statement outside a
+    // transaction connects again first, one attempt (a failed one is not tried again within
+    // the busy time). Inside a transaction each statement fails, since its work went with the
+    // connection, until commit() (which fails) or rollback() ends it.
+    enum class ConnectionEvent {
+        Lost,             // the connection is lost; the text says why
+        ReconnectFailed,  // connecting again failed; the text says why
+    };
+    using ConnectionHandler = std::function<void(ConnectionEvent, const QString& text)>;
+    // Called on the statement's thread, after the call to the server has ended, to tell the
+    // operator. None by default.
+    void setConnectionHandler(ConnectionHandler handler) {
+        connectionHandler_ = std::move(handler);
+    }
+    // True from the loss of the connection until it is made again.
+    [[nodiscard]] bool connectionLost() const { return lost_; }
 
     // --- auto-commit ---
     // Off: the next statement begins a transaction that commit() or rollback() ends; the
@@ -216,6 +241,23 @@ class Transaction {
     bool beginTransaction();
     // Ends the engine's open transaction without looking at the result.
     void abandonTransaction();
+    // The time one call to the server may take.
+    int callMs() const;
+    // Steps to the next row of a query, bounded as a call to the server.
+    bool fetch(QSqlQuery& query);
+    // On the server: notices a connection that the server ended while no call ran, and
+    // connects again when the connection is lost and no transaction's work went with it.
+    // False with the error set when there is no connection to run a statement on.
+    bool ensureServerConnection();
+    // The error of a failed call to the server, from its SQLSTATE and text; a call that ran
+    // out of its time, or a state of a broken connection, loses the connection.
+    void setServerError(const QString& sqlState, const QString& text);
+    // Whether the failed call (`sqlState`) took the connection with it; then it is lost, the
+    // handler told, and `text` made the error text that says so.
+    bool noteLoss(const QString& sqlState, QString* text);
+    // Whether every text among the host values can be stored as it is; false with the error
+    // set (the statement is not run) when one cannot.
+    bool storable(const Values& values);
     // Whether a statement sets, releases or goes back to a savepoint.
     static bool isSavepointCommand(const QString& sql);
     // Sets the error of a failed statement, from the engine's own code or SQLSTATE.
@@ -246,6 +288,12 @@ class Transaction {
     QString connectionName_;
     QString databaseFile_;
     QString savepointBegan_;  // the savepoint whose release commits (taken under auto-commit)
+
+    std::unique_ptr<server::Watchdog> watchdog_;  // bounds the calls on the server's connection
+    bool lost_ = false;
+    QString lostText_;               // why the connection is lost
+    QElapsedTimer reconnectFailed_;  // since the last failed attempt to connect again
+    ConnectionHandler connectionHandler_;
 };
 
 }  // namespace dulo::db

@@ -81,6 +81,21 @@ Stamp parseStamp(QStringView s) {
 
 }  // namespace
 
+qsizetype unstorableCharacter(QStringView text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isNull()) {
+            return i;
+        }
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+        } else if (c.isSurrogate()) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 QVariant toEngine(const QVariant& host) {
     if (!host.isValid()) {
         return {};

@@ -517,6 +517,11 @@ bool DataStore::textToValue(int column, const QString& text, QVariant* value) co
     if (column < 1 || column > d->ncol()) {
         return false;
     }
+    // A NUL or a half of a character is no part of any value: no number reads past it and no
+    // engine keeps a text that holds it.
+    if (db::unstorableCharacter(text) >= 0) {
+        return false;
+    }
     const Column& col = d->def.columns[column - 1];
     const ViewObject* obj = d->def.columnObject(col.name);
     QString t = text;

@@ -121,8 +121,11 @@ bool coerce(const QVariant& value, ColumnType type, QVariant* out) {
                 return true;
             }
             if (value.typeId() == QMetaType::QString) {
+                // The reader stops at a NUL: "1", NUL, "2" is no number, not 1.
+                const QString text = value.toString();
                 bool ok = false;
-                const qint64 whole = value.toString().trimmed().toLongLong(&ok);
+                const qint64 whole =
+                    db::unstorableCharacter(text) < 0 ? text.trimmed().toLongLong(&ok) : 0;
                 if (ok) {
                     *out = whole;
                     return true;

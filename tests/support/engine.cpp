@@ -7,6 +7,10 @@
 #include <QDir>
 #include <QRandomGenerator>
 
+#include <QThread>
+
+#include <signal.h>
+
 #include <cstdio>
 #include <vector>
 
@@ -295,6 +299,53 @@ void setConnectValues(db::Transaction& t, const QString& folder) {
     } else {
         t.setDbParm(QStringLiteral("ConnectString='DSN=dulo;UID=dba;PWD=sql'"));
     }
+}
+
+namespace {
+
+qint64 serverPid(db::Transaction& t) {
+    qint64 pid = 0;
+    return t.selectInto(QStringLiteral("SELECT pg_backend_pid()"), {}, {&pid}) == 0 ? pid : 0;
+}
+
+}  // namespace
+
+FrozenServer::FrozenServer(db::Transaction& t) : pid_(serverPid(t)) {
+    frozen_ = pid_ > 0 && ::kill(pid_t(pid_), SIGSTOP) == 0;
+}
+
+FrozenServer::~FrozenServer() {
+    if (frozen_) {
+        ::kill(pid_t(pid_), SIGCONT);
+    }
+}
+
+bool allowConnections(const QString& database, bool allow, QString* error) {
+    Admin& admin = Admin::instance();
+    return admin.exec(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS %2")
+                          .arg(admin.identifier(database),
+                               allow ? QStringLiteral("true") : QStringLiteral("false")),
+                      {}, error);
+}
+
+bool endServerSession(db::Transaction& t, db::Transaction& admin) {
+    const qint64 pid = serverPid(t);
+    qint64 ended = 0;
+    if (pid <= 0 ||
+        admin.selectInto(QStringLiteral("SELECT CASE WHEN pg_terminate_backend(CAST(? AS "
+                                        "integer)) THEN 1 ELSE 0 END"),
+                         {pid}, {&ended}) != 0 ||
+        ended != 1) {
+        return false;
+    }
+    // The process ends in its own time; once it is gone, so is its end of the connection.
+    for (int tries = 0; tries < 500; ++tries) {
+        if (::kill(pid_t(pid), 0) != 0) {
+            return true;
+        }
+        QThread::msleep(10);
+    }
+    return false;
 }
 
 }  // namespace dulo::testing

@@ -66,6 +66,34 @@ class TestDatabase {
 // Everything else is left as it is. One statement or more, to run in order.
 [[nodiscard]] QStringList forEngine(const QString& sql);
 
+// The server process behind the connection of `t`, stopped as a server that no longer answers
+// (the connection stays; no statement gets an answer). It runs again when this object ends: a
+// stopped process holds up every drop of a database on the server.
+class FrozenServer {
+  public:
+    explicit FrozenServer(db::Transaction& t);
+    ~FrozenServer();
+    FrozenServer(const FrozenServer&) = delete;
+    FrozenServer& operator=(const FrozenServer&) = delete;
+
+    // Whether the process stands still; false (the test fails) when it could not be stopped.
+    [[nodiscard]] bool frozen() const { return frozen_; }
+    [[nodiscard]] qint64 pid() const { return pid_; }
+
+  private:
+    qint64 pid_ = 0;
+    bool frozen_ = false;
+};
+
+// Ends the session of the server process behind `t`'s connection from another connection,
+// `admin`, as a server's restart ends it, and returns once the process is gone. False when it
+// cannot.
+[[nodiscard]] bool endServerSession(db::Transaction& t, db::Transaction& admin);
+
+// Lets the server take new connections to the test database `database`, or refuses them (as a
+// server that is not yet up again). False with `error` set.
+[[nodiscard]] bool allowConnections(const QString& database, bool allow, QString* error);
+
 // Gives `t` the connect values of the test database of the working folder `folder`, as the
 // client's connection service gives them from that folder's settings.
 void setConnectValues(db::Transaction& t, const QString& folder);

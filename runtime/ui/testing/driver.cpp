@@ -355,9 +355,12 @@ void Driver::typeKeys(QWidget& control, const QString& text) {
     if (!hasFocusIn(control)) {
         return;
     }
-    // What the field holds is replaced, as after a triple click.
+    // What the field holds is replaced, as after a triple click; nothing typed empties it.
     if (takesTyping(*QApplication::focusWidget())) {
         key(Qt::Key_A, Qt::ControlModifier);
+        if (text.isEmpty()) {
+            key(Qt::Key_Delete);
+        }
     }
     typeText(text);
 }
@@ -378,8 +381,8 @@ void Driver::pressEnter(QWidget& control) {
     pressKey(control, Qt::Key_Return);
 }
 
-void Driver::click(QAbstractButton& button) {
-    mouse(Mouse::Click, button, button.rect().center(), nameOf(&button));
+void Driver::click(QWidget& control) {
+    mouse(Mouse::Click, control, control.rect().center(), nameOf(&control));
 }
 
 namespace {
@@ -398,6 +401,22 @@ bool clickAction(QWidget& menu, QAction* a, const std::string& what) {
     return mouse(Mouse::Click, menu, r.center(), what);
 }
 }  // namespace
+
+void Driver::drag(QWidget& widget, QPoint from, QPoint to) {
+    activateTop(widget.window());
+    const Aim a = aimAt(widget, from, nameOf(&widget));
+    if (!a.window) {
+        return;
+    }
+    const QPoint end = widget.mapTo(widget.window(), to);
+    QTest::mousePress(a.window, Qt::LeftButton, {}, a.at);
+    // The hand passes on its way, so that the drag starts before it ends.
+    constexpr int kSteps = 4;
+    for (int i = 1; i <= kSteps; ++i) {
+        QTest::mouseMove(a.window, a.at + (end - a.at) * i / kSteps);
+    }
+    QTest::mouseRelease(a.window, Qt::LeftButton, {}, end);
+}
 
 bool Driver::click(MenuItem& item) {
     if (!item.usable() || !item.items().empty()) {
@@ -501,6 +520,12 @@ void mouseOnItem(Mouse action, TreeView& tree, long handle) {
     if (!it) {
         ADD_FAILURE() << "no " << what;
         return;
+    }
+    for (QTreeWidgetItem* up = it->parent(); up; up = up->parent()) {
+        if (!up->isExpanded()) {
+            ADD_FAILURE() << what << " is not shown: a node above it is closed";
+            return;
+        }
     }
     scrollIntoView(
         tree, [&] { return tree.visualItemRect(it).center(); }, tree.viewport()->rect(), what);

@@ -89,8 +89,9 @@ class Driver : public DialogScript {
     }
 
     // --- operator input ------------------------------------------------------------------
-    // Focus into the control, select its text, type `text` key by key, then leave it with Tab,
-    // so getfocus, modified and losefocus come as a person causes them.
+    // Focus into the control, select its text, type `text` key by key (an empty text deletes
+    // what the field holds), then leave it with Tab, so getfocus, modified and losefocus come
+    // as a person causes them.
     void type(QWidget& control, const QString& text);
     // The same without leaving the control.
     void typeKeys(QWidget& control, const QString& text);
@@ -102,7 +103,11 @@ class Driver : public DialogScript {
     void focus(QWidget& control);
     // Moves the focus out of the control with Tab.
     void leave(QWidget& control);
-    void click(QAbstractButton& button);
+    // Clicks the middle of a control (a button, a check box, a picture …).
+    void click(QWidget& control);
+    // Presses the left button at `from` (the widget's coordinates), moves the mouse to `to` and
+    // lets go there: a heading's border or a heading dragged.
+    void drag(QWidget& widget, QPoint from, QPoint to);
     // Clicks a menu item where its menu shows (popped up, or on its window's menu bar, opening
     // the drop-downs on the way); answers false when the item was not usable (disabled, hidden,
     // or a modal window in the way) and nothing ran.

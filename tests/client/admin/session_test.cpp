@@ -13,6 +13,9 @@
 #include "client/menu/m_main_menu.h"
 #include "runtime/ui/menu.h"
 #include "tests/client/app/shell_fixture.h"
+#include "tests/support/engine.h"
+
+#include <QElapsedTimer>
 
 namespace dulo::client::testing {
 namespace {
@@ -116,6 +119,87 @@ TEST_F(AdminSession, AnOperatorIsMadeGivenStoresLogsInAndChangesHisPassword) {
     }
     EXPECT_TRUE(matchOperator(sqlca(), QStringLiteral("王五"), QStringLiteral("WW5")));
     EXPECT_FALSE(matchOperator(sqlca(), QStringLiteral("王五"), QStringLiteral("QJV")));
+}
+
+// The network edition's server stops answering: the frame's tick costs the operator its short
+// wait and a moment, then one box says the connection is lost; later ticks leave the server
+// alone. The operator's next action connects again without a word; when that cannot be done
+// the box says so, as a failed connect at the start does.
+TEST_F(AdminSession, AServerThatStopsAnsweringIsToldAndTheNextActionConnectsAgain) {
+    if (!dulo::testing::onServer()) {
+        GTEST_SKIP() << "about the network edition's server";
+    }
+    ui::testing::Driver d;
+    w_main_window* frame =
+        openFrame(d, QStringLiteral("超级用户"), QString::fromLatin1(kAdminPassword));
+    ASSERT_TRUE(ui::isValid(frame));
+    const auto openLog = [&] {
+        EXPECT_TRUE(d.click(*frame->menu(), QStringLiteral("m_系统工作日志")));
+        auto* log = ui::findWindow<w_loginfo_list>();
+        const QString first = log ? log->dw_1.store().displayText(1, "op_name") : QString();
+        if (log) {
+            ui::close(log);
+        }
+        return first;
+    };
+    {
+        dulo::testing::FrozenServer frozen(sqlca());
+        ASSERT_TRUE(frozen.frozen());
+        d.answerBoxes({1});
+        for (int tick = 1; tick <= 2; ++tick) {
+            QElapsedTimer clock;
+            clock.start();
+            frame->timer();
+            EXPECT_LT(clock.elapsed(), tick == 1 ? 4000 : 200) << tick;
+        }
+        ASSERT_EQ(d.boxes().size(), 1u);
+        EXPECT_EQ(d.boxes().at(0).title, QString());
+        EXPECT_EQ(
+            d.boxes().at(0).text,
+            QStringLiteral("数据库服务器在 2 秒内没有应答，连接已断开，下一次操作时重新连接。"));
+    }
+    d.clearBoxes();
+    EXPECT_EQ(openLog(), QStringLiteral("超级用户"));
+    EXPECT_TRUE(d.boxes().empty());
+    exec(QStringLiteral("UPDATE curr_online_op SET curr_dt = ?"),
+         {QDateTime(QDate(2020, 1, 1), QTime(8, 0))});
+    frame->timer();
+    EXPECT_GT(scalar(QStringLiteral("SELECT curr_dt FROM curr_online_op WHERE id = ?"),
+                     {qint64(a().curr_onlineid)})
+                  .toDateTime(),
+              QDateTime(QDate(2020, 1, 1), QTime(8, 0)))
+        << "the ticks write again";
+
+    // The server ends the session and takes no new one.
+    QString database;
+    ASSERT_EQ(sqlca().selectInto(QStringLiteral("SELECT current_database()"), {}, {&database}), 0);
+    db::Transaction admin;
+    dulo::testing::setConnectValues(admin, path(QString()));
+    ASSERT_EQ(admin.connect(), 0) << admin.sqlErrText().toStdString();
+    QString error;
+    ASSERT_TRUE(dulo::testing::allowConnections(database, false, &error)) << error.toStdString();
+    const bool ended = dulo::testing::endServerSession(sqlca(), admin);
+    d.clearBoxes();
+    d.answerBoxes({1});
+    if (ended) {
+        (void)openLog();
+    }
+    ASSERT_TRUE(dulo::testing::allowConnections(database, true, &error)) << error.toStdString();
+    ASSERT_TRUE(ended) << admin.sqlErrText().toStdString();
+    ASSERT_EQ(d.boxes().size(), 1u);
+    EXPECT_EQ(d.boxes().at(0).title, QStringLiteral("Cannot Connect to Database"));
+    EXPECT_TRUE(d.boxes().at(0).text.startsWith(QStringLiteral("无法重新连接数据库服务器：")))
+        << d.boxes().at(0).text.toStdString();
+
+    // The server takes connections again: once the busy time since the failed attempt has
+    // passed (none here), the next action connects.
+    const int busy = sqlca().busyTimeout();
+    sqlca().setBusyTimeout(0);
+    d.clearBoxes();
+    EXPECT_EQ(openLog(), QStringLiteral("超级用户"));
+    sqlca().setBusyTimeout(busy);
+    EXPECT_TRUE(d.boxes().empty());
+    ui::close(frame);
 }
 
 }  // namespace

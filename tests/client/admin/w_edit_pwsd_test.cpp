@@ -291,7 +291,6 @@ TEST_F(Operators, TheAdministratorSetsHisOwnPasswordButNobodyElses) {
         d.click(w->cb_2);
         EXPECT_EQ(d.shownField(w->cb_2).text, "保存超级用户密码");
         EXPECT_TRUE(w->sle_1.isEnabled());
-        w->sle_1.setText(QString());
         d.type(w->sle_1, QString::fromUtf8(c.typed));
         d.answerBoxes({1});
         d.click(w->cb_2);

@@ -15,10 +15,15 @@ class BillLayout : public BillDatabase {
         return w.dw_2->describe(QString::fromLatin1(column) + QStringLiteral(".width")).toInt();
     }
     // Drags the right border of a column's heading to `pixels` wide.
-    static void drag(w_public_bill& w, const char* column, int pixels) {
-        const int section = w.dw_2.gridColumns().indexOf(QString::fromLatin1(column));
-        ASSERT_GE(section, 0);
-        w.dw_2.heading()->resizeSection(w.dw_2.heading()->logicalIndex(section), pixels);
+    static void drag(ui::testing::Driver& d, w_public_bill& w, const char* column, int pixels) {
+        QHeaderView* h = w.dw_2.heading();
+        const int logical =
+            h->logicalIndex(w.dw_2.gridColumns().indexOf(QString::fromLatin1(column)));
+        ASSERT_GE(logical, 0);
+        const int border = h->sectionViewportPosition(logical) + h->sectionSize(logical) - 1;
+        const int y = h->height() / 2;
+        d.drag(*h->viewport(), {border, y}, {border + pixels - h->sectionSize(logical), y});
+        EXPECT_EQ(h->sectionSize(logical), pixels);
     }
 };
 
@@ -29,7 +34,7 @@ TEST_F(BillLayout, ADraggedWidthComesBackInEveryLaterWindow) {
         ui::testing::Driver d;
         auto* w = d.open<w_public_bill>("02");
         designed = width(*w, "mtrl_name");
-        drag(*w, "mtrl_name", 300);
+        drag(d, *w, "mtrl_name", 300);
         dragged = width(*w, "mtrl_name");
         EXPECT_GT(dragged, designed);
         d.click(w->cb_exit);
@@ -55,7 +60,7 @@ TEST_F(BillLayout, NoStoredLayoutOrOneThatDoesNotFitGivesTheDesignedGrid) {
         ui::testing::Driver d;
         auto* w = d.open<w_public_bill>("01");
         designed = width(*w, "mtrl_name");
-        drag(*w, "mtrl_name", 400);
+        drag(d, *w, "mtrl_name", 400);
         d.click(w->cb_exit);
     }
     const char* stored[] = {nullptr, "", "garbage {", "{\"layout\":1,\"view\":\"dw_other\"}"};

@@ -3,6 +3,9 @@
 #include "client/bills/posting.h"
 #include "client/printing/w_dw_print_preview.h"
 #include "tests/client/bills/bill_fixture.h"
+#include "tests/support/engine.h"
+
+#include <QElapsedTimer>
 
 namespace dulo::client::testing {
 namespace {
@@ -147,6 +150,45 @@ TEST_F(PostingWindow, AnEditedBillClosesWhenPostedAndStaysOpenWhenItFails) {
         }
     }
     EXPECT_EQ(stockOf("A00001"), QStringLiteral("1"));
+}
+
+// The network edition's server stops answering while a bill posts: the operator waits the
+// busy time and a moment, is told that the connection is lost, and nothing is booked. With the
+// server running again the same window posts the bill.
+TEST_F(PostingWindow, APostingOnAServerThatStopsAnsweringFailsWithinTheBusyTime) {
+    if (!dulo::testing::onServer()) {
+        GTEST_SKIP() << "about the network edition's server";
+    }
+    setNextBino("01", "0100000001");
+    application->sqlca.setBusyTimeout(500);
+    ui::testing::Driver d;
+    auto* w = d.open<w_public_bill>("01");
+    ASSERT_NE(w, nullptr);
+    enter(d, *w, {{"A00001", "10"}});
+    d.clearBoxes();
+    {
+        dulo::testing::FrozenServer frozen(application->sqlca);
+        ASSERT_TRUE(frozen.frozen());
+        d.answerBoxes({1, 1});
+        QElapsedTimer clock;
+        clock.start();
+        d.click(w->cb_save);
+        EXPECT_LT(clock.elapsed(), 4000) << "the posting waited past the busy time";
+        // The loss first; then the window's own word on the posting it could not make.
+        ASSERT_EQ(d.boxes().size(), 2u) << boxTexts(d).join(u'|').toStdString();
+        EXPECT_EQ(
+            boxTexts(d).at(0),
+            QStringLiteral("/数据库服务器在 2 秒内没有应答，连接已断开，下一次操作时重新连接。"));
+    }
+    EXPECT_EQ(stockOf("A00001"), QString());
+    EXPECT_EQ(value("SELECT count(*) FROM bill").toInt(), 0);
+    ASSERT_TRUE(ui::isValid(w));
+    d.clearBoxes();
+    d.answerBoxes({1});
+    d.click(w->cb_save);
+    EXPECT_EQ(boxTexts(d), QStringList({kConfirm}));
+    EXPECT_EQ(stockOf("A00001"), QStringLiteral("10"));
+    EXPECT_EQ(value("SELECT count(*) FROM bill_detail WHERE bi_no = '0100000001'").toInt(), 1);
 }
 
 TEST_F(PostingWindow, AViewedBillReversesAndClosesOnlyWhenDatedOnOrAfterTheWorkDate) {

@@ -52,8 +52,8 @@ TEST_F(GoodsPicker, DoubleClickingAGoodsNodeAnswersItsCode) {
     auto* w = d.open<w_mtrl_choose>();
     const long goods = nodeOf(w->tv_1, "A00002/圆钢/φ20");
     ASSERT_GT(goods, 0);
-    (void)w->tv_1.expandItem(nodeOf(w->tv_1, "原料"));
-    (void)w->tv_1.expandItem(nodeOf(w->tv_1, "钢材"));
+    d.clickItem(w->tv_1, nodeOf(w->tv_1, "原料"));  // a class opens as it is selected
+    d.clickItem(w->tv_1, nodeOf(w->tv_1, "钢材"));
     d.doubleClick(w->tv_1, goods);
     EXPECT_EQ(ui::findWindow<w_mtrl_choose>(), nullptr);
     EXPECT_EQ(ui::message().stringParm, "A00002");
@@ -62,10 +62,12 @@ TEST_F(GoodsPicker, DoubleClickingAGoodsNodeAnswersItsCode) {
 TEST_F(GoodsPicker, OtherNodesAndTheCloseBoxAnswerNothing) {
     ui::testing::Driver d;
     auto* w = d.open<w_mtrl_choose>();
-    // The root is selected from the start: a double-click on it changes nothing.
-    d.doubleClick(w->tv_1, w->tv_1.findItem(ui::TreeNavigation::Root));
-    d.doubleClick(w->tv_1, nodeOf(w->tv_1, "原料"));
+    // A class opens as it is selected; double-clicks on classes and on the root (each also
+    // opening or closing its node) answer nothing. The root goes last: closed, it hides all.
+    d.clickItem(w->tv_1, nodeOf(w->tv_1, "原料"));
     d.doubleClick(w->tv_1, nodeOf(w->tv_1, "钢材"));
+    d.doubleClick(w->tv_1, nodeOf(w->tv_1, "原料"));
+    d.doubleClick(w->tv_1, w->tv_1.findItem(ui::TreeNavigation::Root));
     ASSERT_EQ(ui::findWindow<w_mtrl_choose>(), w);
     ui::message().set(ui::Parm(QStringLiteral("A00001")));  // an earlier pick
     ui::close(w);

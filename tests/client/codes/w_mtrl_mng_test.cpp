@@ -49,18 +49,32 @@ class GoodsWindow : public CodesDatabase {
         return goods;
     }
 
-    void select(w_mtrl_mng& w, const QString& label) {
-        ASSERT_EQ(w.tv_1.selectItem(nodeOf(w.tv_1, label)), 1) << qPrintable(label);
+    void select(ui::testing::Driver& d, w_mtrl_mng& w, const QString& label) {
+        // The classes above it are opened first, each with the right arrow key.
+        std::vector<long> above;
+        for (long up = w.tv_1.findItem(ui::TreeNavigation::Parent, nodeOf(w.tv_1, label)); up > 0;
+             up = w.tv_1.findItem(ui::TreeNavigation::Parent, up)) {
+            above.insert(above.begin(), up);
+        }
+        for (long up : above) {
+            if (!w.tv_1.itemOf(up)->isExpanded()) {
+                d.clickItem(w.tv_1, up);
+                d.pressKey(w.tv_1, Qt::Key_Right);
+            }
+        }
+        d.clickItem(w.tv_1, nodeOf(w.tv_1, label));
+        ASSERT_EQ(w.tv_1.findItem(ui::TreeNavigation::Current), nodeOf(w.tv_1, label))
+            << qPrintable(label);
     }
     void command(ui::testing::Driver& d, w_mtrl_mng& w, ui::MenuItem m_popup_menu::*item) {
         d.rightClick(w.tv_1, w.tv_1.findItem(ui::TreeNavigation::Current));
         ASSERT_NE(w.popupMenu(), nullptr);
         EXPECT_TRUE(d.click(w.popupMenu()->*item));
     }
-    void rename(w_mtrl_mng& w, const QString& text) {
+    void rename(ui::testing::Driver& d, w_mtrl_mng& w, const QString& text) {
         ASSERT_TRUE(w.tv_1.isEditingLabel());
-        w.tv_1.labelEditor()->setText(text);
-        w.tv_1.endEditing();
+        d.typeKeys(*w.tv_1.labelEditor(), text);
+        d.pressEnter(*w.tv_1.labelEditor());
     }
     QStringList classRows() {
         return rows("SELECT mc_id, mc_name, mc_level, mc_order FROM mtrl_class ORDER BY mc_id");
@@ -93,12 +107,12 @@ TEST_F(GoodsWindow, SelectingANodeShowsItsOwnGoodsAnd50BlankRows) {
     ui::testing::Driver d;
     auto* w = d.open<w_mtrl_mng>();
     EXPECT_EQ(gridCodes(*w), goodsThen50Blanks({"A00001", "A00002", "C00001"}));
-    select(*w, "A");
+    select(d, *w, "A");
     EXPECT_EQ(gridCodes(*w), goodsThen50Blanks({"A00001"}));
     // The unclassified box replaces the tree's filter; the tree's next choice replaces it again.
     d.click(w->cbx_1);
     EXPECT_EQ(gridCodes(*w), goodsThen50Blanks({"C00001"}));
-    select(*w, "a1");
+    select(d, *w, "a1");
     EXPECT_EQ(gridCodes(*w), goodsThen50Blanks({"A00002"}));
     EXPECT_TRUE(w->cbx_1.checked());
     d.click(w->cbx_1);
@@ -114,7 +128,7 @@ TEST_F(GoodsWindow, NewClassesTakeTheNextNumbersByTheSelectedNode) {
     command(d, *w, &m_popup_menu::m_新增分类);  // the new class is selected: a sub-class
     EXPECT_EQ(classRows(), QStringList({"1|1分类|2|1", "2|2分类|3|1"}));
     command(d, *w, &m_popup_menu::m_新增分类);  // a sub-class selected: nothing
-    select(*w, "全部货品");
+    select(d, *w, "全部货品");
     command(d, *w, &m_popup_menu::m_新增分类);
     EXPECT_EQ(classRows(), QStringList({"1|1分类|2|1", "2|2分类|3|1", "3|3分类|2|2"}));
     // A new sub-class takes its class's has-children mark.
@@ -133,17 +147,17 @@ TEST_F(GoodsWindow, DeletingRefusesTheRootAndClassesWithSubClasses) {
     auto* w = d.open<w_mtrl_mng>();
     d.answerBoxes({1, 1});
     command(d, *w, &m_popup_menu::m_删除分类);
-    select(*w, "A");
+    select(d, *w, "A");
     command(d, *w, &m_popup_menu::m_删除分类);
     ASSERT_EQ(d.boxes().size(), 2u);
     EXPECT_EQ(d.boxes()[0].title + "/" + d.boxes()[0].text, "警告/不能删除分类树的根节点");
     EXPECT_EQ(d.boxes()[1].title + "/" + d.boxes()[1].text, "警告/此分类下含有子项,不能删除");
 
     // The command acts on the selected node, not on the one right-clicked.
-    select(*w, "a1");
+    select(d, *w, "a1");
     d.rightClick(w->tv_1, nodeOf(w->tv_1, "B"));
     EXPECT_TRUE(d.click(w->popupMenu()->m_删除分类));
-    select(*w, "A");
+    select(d, *w, "A");
     command(d, *w, &m_popup_menu::m_删除分类);
     EXPECT_EQ(classRows(), QStringList({"3|B|2|2"}));
     EXPECT_EQ(treeOf(w->tv_1), QStringList({"全部货品 [0] 3 +", "  B [3] 1"}));
@@ -160,15 +174,15 @@ TEST_F(GoodsWindow, RenamingCutsTo12BytesAndRefusesBlankNames) {
     command(d, *w, &m_popup_menu::m_修改分类);
     EXPECT_EQ(d.boxes().back().text, "不能修改分类树的根节点");
 
-    select(*w, "a1");
+    select(d, *w, "a1");
     command(d, *w, &m_popup_menu::m_修改分类);
     d.answerBoxes({1});
-    rename(*w, "   ");
+    rename(d, *w, "   ");
     EXPECT_EQ(d.boxes().back().title + "/" + d.boxes().back().text, "警告/分类名称不能为空值");
     EXPECT_FALSE(w->tv_1.editLabels());
 
     command(d, *w, &m_popup_menu::m_修改分类);
-    rename(*w, "热轧圆钢棒材料");  // 14 bytes: the last character does not fit
+    rename(d, *w, "热轧圆钢棒材料");  // 14 bytes: the last character does not fit
     EXPECT_EQ(classRows()[1], "2|热轧圆钢棒材|3|1");
     EXPECT_EQ(treeOf(w->tv_1)[2], "    热轧圆钢棒材 [2] 2");
     EXPECT_EQ(d.boxes().size(), 2u);
@@ -417,7 +431,7 @@ TEST_F(GoodsWindow, ThePrintShowsTheClassNamesAsTheGridDoes) {
     ui::testing::Driver d;
     auto* w = d.open<w_mtrl_mng>();
     // A class chosen in the tree and the grid sorted by name before the print: 扁钢 (a1) first.
-    select(*w, "A");
+    select(d, *w, "A");
     d.click(w->cbx_2);
     d.click(w->cbx_1);
     d.click(w->cbx_1);

@@ -211,7 +211,7 @@ TEST_F(BillCollectPrint, PrintsTheFieldsPeriodAndKindWithTheKeyword) {
     auto* w = d.open<w_bill_collect>();
     search(d, *w, QStringLiteral("备件库"));
     // The end changed but not refreshed: the print reads with it, the list does not.
-    w->em_2.setText(QStringLiteral("2026-01-31"));
+    d.type(w->em_2, QStringLiteral("2026-01-31"));
     const Printed narrow = print(d, *w, "bill_collect_narrow");
     EXPECT_EQ(listed(*w).size(), 3);
     EXPECT_EQ(narrow.rows, 2) << "the two lines of 20 January in 备件库";
@@ -228,7 +228,7 @@ TEST_F(BillCollectPrint, PrintsTheFieldsPeriodAndKindWithTheKeyword) {
 
     // Keyword gone, the whole period again: every line, in base units, in the query's order.
     search(d, *w, QString());
-    w->em_2.setText(QStringLiteral("2026-03-01"));
+    d.type(w->em_2, QStringLiteral("2026-03-01"));
     const Printed all = print(d, *w, "bill_collect_all");
     EXPECT_EQ(all.rows, 5);
     ASSERT_EQ(all.pages.size(), 1);

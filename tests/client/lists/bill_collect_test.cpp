@@ -91,8 +91,8 @@ TEST_F(BillCollect, RefreshReadsTheFieldsPeriodAndKindAndDropsTheKeyword) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
-        w->em_1.setText(QString::fromLatin1(c.start));
-        w->em_2.setText(QString::fromLatin1(c.end));
+        d.type(w->em_1, QString::fromLatin1(c.start));
+        d.type(w->em_2, QString::fromLatin1(c.end));
         d.click(w->cb_flash);
         QStringList expected;
         for (int r : c.rows) {
@@ -103,7 +103,7 @@ TEST_F(BillCollect, RefreshReadsTheFieldsPeriodAndKindAndDropsTheKeyword) {
     }
 
     // Dates changed without a refresh change nothing; choosing a kind reads with them.
-    w->em_1.setText(QStringLiteral("2026-03-01"));
+    d.type(w->em_1, QStringLiteral("2026-03-01"));
     EXPECT_EQ(listed(*w).size(), 5);
     search(d, *w, QStringLiteral("备件库"));
     d.choose(w->ddlb_3, QStringLiteral("02货品出库单"));

@@ -313,6 +313,9 @@ TEST_F(PostedQuery, AnOpenBillWindowClosesBeforeTheViewedBillOpens) {
     auto* bill = ui::findWindow<w_public_bill>();
     ASSERT_NE(bill, nullptr);
     EXPECT_EQ(bill->lparm, "080800000001q");
+    // The viewed transfer shows both of its stores.
+    EXPECT_EQ(d.shownCell(bill->dw_1, 1, "bi_dept").text, "备件库");
+    EXPECT_EQ(d.shownCell(bill->dw_1, 1, "sc_id").text, "成品库");
     EXPECT_TRUE(d.boxes().empty());
 }
 

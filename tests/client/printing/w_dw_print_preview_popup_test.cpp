@@ -187,7 +187,7 @@ TEST(AlignmentChooser, AtMostOnePressedAndTheCodeOfTheLastPressed) {
                                     {&a.p_3, 1, "001"},
                                     {&a.p_1, 0, "100"}};
     for (const Click& c : clicks) {
-        QTest::mouseClick(c.picture, Qt::LeftButton);
+        d.click(*c.picture);
         const QString shown = QString::number(a.p_1.lowered()) + QString::number(a.p_2.lowered()) +
                               QString::number(a.p_3.lowered());
         EXPECT_EQ(shown, c.pressed);

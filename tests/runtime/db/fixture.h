@@ -66,6 +66,44 @@ inline std::unique_ptr<Transaction> transactionFor(const QString& folder, int bu
     return t;
 }
 
+// Texts that no engine keeps as written (the server cut `x`, NUL, `y` to `x` and reported it
+// stored) are refused before the statement runs, wherever they are bound, with the character
+// named; nothing is written and the connection goes on. A whole character outside the basic
+// plane is kept. `t` is connected to the tests' database, on either engine.
+inline void expectUnstorableTextsRefused(Transaction& t) {
+    const QString nul = QString(QChar(0));
+    const struct {
+        QString text;
+        const char* named;
+    } refused[] = {
+        {QStringLiteral("x") + nul + QStringLiteral("y"), "U+0000（第 2 个值的第 2 个字符）"},
+        {nul, "U+0000（第 2 个值的第 1 个字符）"},
+        {QStringLiteral("甲") + QChar(0xD83D), "U+D83D（第 2 个值的第 2 个字符）"},
+        {QString(QChar(0xDE00)) + QStringLiteral("乙"), "U+DE00（第 2 个值的第 1 个字符）"},
+    };
+    const QString insert = QStringLiteral("INSERT INTO person (id, name) VALUES (?, ?)");
+    const QString find = QStringLiteral("SELECT count(*) FROM person WHERE id = ? OR name = ?");
+    for (const auto& c : refused) {
+        EXPECT_LT(t.execute(insert, {7, c.text}), 0);
+        EXPECT_TRUE(t.sqlErrText().contains(QString::fromUtf8(c.named)))
+            << qPrintable(t.sqlErrText());
+        qint64 n = -1;
+        EXPECT_LT(t.selectInto(find, {7, c.text}, {&n}), 0);
+        EXPECT_EQ(n, -1);
+        EXPECT_LT(t.select(find, {7, c.text}, [](const Row&) { return true; }), 0);
+    }
+    qint64 written = -1;
+    ASSERT_EQ(
+        t.selectInto(QStringLiteral("SELECT count(*) FROM person WHERE id = 7"), {}, {&written}), 0)
+        << qPrintable(t.sqlErrText());
+    EXPECT_EQ(written, 0);
+    const QString pair = QStringLiteral("甲😀");
+    ASSERT_EQ(t.execute(insert, {7, pair}), 0) << qPrintable(t.sqlErrText());
+    QString back;
+    ASSERT_EQ(t.selectInto(QStringLiteral("SELECT name FROM person WHERE id = 7"), {}, {&back}), 0);
+    EXPECT_EQ(back, pair);
+}
+
 inline QByteArray fileBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

@@ -3,9 +3,15 @@
 // outcomes; reads locked for update keep read-modify-write work exact between clients.
 
 #include "server_fixture.h"
+#include "tests/support/engine.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QThread>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <future>
@@ -121,6 +127,10 @@ TEST_F(Server, StatementsAnswerAsOnTheEmbeddedEngine) {
     EXPECT_EQ(login, QDateTime(QDate(2024, 12, 31), QTime(23, 59, 58, 125)));
     EXPECT_EQ(qty, 2.25);
     EXPECT_EQ(name, QStringLiteral("张三 "));
+}
+
+TEST_F(Server, TextsNoEngineKeepsAreRefused) {
+    expectUnstorableTextsRefused(*sqlca);
 }
 
 TEST_F(Server, NowIsTheServersClockAsAStoredDatetime) {
@@ -330,6 +340,179 @@ TEST_F(Server, ReadsLockedForUpdateKeepReadModifyWriteExact) {
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(count(QStringLiteral("SELECT qty FROM stock WHERE goods = 'M1'")),
               kClients * kRounds);
+}
+
+// What a client tells about its connection, as "lost: …" and "reconnect failed: …".
+QStringList* recordConnectionEvents(Transaction& t) {
+    auto* events = new QStringList;
+    t.setConnectionHandler([events](Transaction::ConnectionEvent e, const QString& text) {
+        *events << (e == Transaction::ConnectionEvent::Lost
+                        ? QStringLiteral("lost: ")
+                        : QStringLiteral("reconnect failed: ")) +
+                       text;
+    });
+    return events;
+}
+
+constexpr int kShortBusyMs = 500;
+
+// A server that stops answering costs a statement the busy time and a moment, not more; the
+// connection is lost and the client told once. Outside a transaction the next statement
+// connects again; inside one every statement fails until the transaction ends, and its work
+// is gone.
+TEST_F(Server, AServerThatStopsAnsweringCostsTheBusyTimeAndTheConnection) {
+    exec(kInsertClass, {1, QStringLiteral("五金")});
+    auto client = connectNew(kShortBusyMs);
+    std::unique_ptr<QStringList> events(recordConnectionEvents(*client));
+    const auto boundMs = [](const QElapsedTimer& timer) {
+        const qint64 ms = timer.elapsed();
+        EXPECT_GE(ms, kShortBusyMs);
+        EXPECT_LT(ms, kShortBusyMs + 2500) << "a statement waits the busy time and a moment";
+        return ms;
+    };
+    const QString lost = QStringLiteral("lost: 数据库服务器在 2 秒内没有应答，连接已断开");
+    qint64 firstPid = 0;
+    {
+        dulo::testing::FrozenServer frozen(*client);
+        ASSERT_TRUE(frozen.frozen());
+        firstPid = frozen.pid();
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_LT(count(kClassCount, {}, client.get()), 0);
+        boundMs(timer);
+        EXPECT_TRUE(client->connectionLost());
+        EXPECT_EQ(*events, QStringList{lost});
+    }
+    // The next statement runs on a new connection, without a word.
+    EXPECT_EQ(count(kClassCount, {}, client.get()), 1) << qPrintable(client->sqlErrText());
+    EXPECT_FALSE(client->connectionLost());
+    EXPECT_EQ(*events, QStringList{lost});
+    qint64 pid = 0;
+    ASSERT_EQ(client->selectInto(QStringLiteral("SELECT pg_backend_pid()"), {}, {&pid}), 0);
+    EXPECT_NE(pid, firstPid);
+
+    // Inside a transaction: its work went with the connection, so nothing runs until it ends.
+    events->clear();
+    client->setAutoCommit(false);
+    exec(kInsertClass, {2, QStringLiteral("电料")}, client.get());
+    {
+        dulo::testing::FrozenServer frozen(*client);
+        ASSERT_TRUE(frozen.frozen());
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_LT(client->execute(kInsertClass, {3, QStringLiteral("化工")}), 0);
+        boundMs(timer);
+        EXPECT_EQ(*events, QStringList{lost});
+        timer.restart();
+        EXPECT_LT(client->execute(kInsertClass, {4, QStringLiteral("木材")}), 0);
+        EXPECT_EQ(client->sqlErrText(), lost.mid(6));
+        EXPECT_LT(client->commit(), 0);
+        EXPECT_LT(timer.elapsed(), 200) << "a lost connection is not waited for again";
+    }
+    EXPECT_EQ(client->rollback(), 0);
+    EXPECT_FALSE(client->inTransaction());
+    exec(kInsertClass, {5, QStringLiteral("纸张")}, client.get());
+    ASSERT_EQ(client->commit(), 0) << qPrintable(client->sqlErrText());
+    client->setAutoCommit(true);
+    EXPECT_EQ(*events, QStringList{lost});
+    // The stopped server, running again, finds its client gone and undoes the transaction.
+    QStringList ids;
+    for (int tries = 0; tries < 100; ++tries) {
+        ids.clear();
+        (void)sqlca->select(QStringLiteral("SELECT id FROM cls ORDER BY id"), {},
+                            [&](const Row& row) {
+                                ids << row.raw(0).toString();
+                                return true;
+                            });
+        if (ids == QStringList({"1", "5"})) {
+            break;
+        }
+        QThread::msleep(20);  // the server process ends its session in its own time
+    }
+    EXPECT_EQ(ids, QStringList({"1", "5"}));
+}
+
+// A connection the server ended while it stood idle (a restart) is noticed before the next
+// statement: outside a transaction the statement runs on a new connection; inside one it fails
+// and the client is told. A new connection that cannot be made is told once; until the busy
+// time has passed no other attempt is made.
+TEST_F(Server, AConnectionTheServerEndedIsMadeAgainAtTheNextStatement) {
+    auto client = connectNew(kShortBusyMs);
+    std::unique_ptr<QStringList> events(recordConnectionEvents(*client));
+    const auto endSession = [&] {
+        ASSERT_TRUE(dulo::testing::endServerSession(*client, *sqlca))
+            << qPrintable(sqlca->sqlErrText());
+    };
+
+    for (int round = 1; round <= 2; ++round) {
+        endSession();
+        exec(kInsertClass, {round, QStringLiteral("五金")}, client.get());
+        EXPECT_TRUE(events->isEmpty()) << qPrintable(events->join(u'\n'));
+    }
+
+    client->setAutoCommit(false);
+    exec(kInsertClass, {10, QStringLiteral("电料")}, client.get());
+    endSession();
+    EXPECT_LT(client->execute(kInsertClass, {11, QStringLiteral("化工")}), 0);
+    EXPECT_EQ(
+        *events,
+        QStringList{QStringLiteral("lost: 与数据库服务器的连接已断开：服务器结束了这个连接")});
+    EXPECT_EQ(client->rollback(), 0);
+    client->setAutoCommit(true);
+    EXPECT_EQ(count(kClassCount, {}, client.get()), 2);
+
+    // The database refuses new connections: the attempt fails and says so, once.
+    events->clear();
+    auto admin = serverTransaction(server, QStringLiteral("postgres"));
+    ASSERT_EQ(admin->connect(), 0) << qPrintable(admin->sqlErrText());
+    exec(QStringLiteral("ALTER DATABASE ") + database + QStringLiteral(" ALLOW_CONNECTIONS false"),
+         {}, admin.get());
+    endSession();
+    EXPECT_LT(count(kClassCount, {}, client.get()), 0);
+    ASSERT_EQ(events->size(), 1);
+    EXPECT_TRUE(
+        events->first().startsWith(QStringLiteral("reconnect failed: 无法重新连接数据库服务器：")))
+        << qPrintable(events->first());
+    EXPECT_TRUE(client->isConnected());
+    EXPECT_TRUE(client->connectionLost());
+    EXPECT_LT(count(kClassCount, {}, client.get()), 0);
+    EXPECT_EQ(client->sqlErrText(), events->first().mid(18));
+    EXPECT_EQ(events->size(), 1) << "no second attempt within the busy time";
+
+    // Once the busy time has passed, the next statement tries again.
+    exec(QStringLiteral("ALTER DATABASE ") + database + QStringLiteral(" ALLOW_CONNECTIONS true"),
+         {}, admin.get());
+    client->setBusyTimeout(0);
+    EXPECT_EQ(count(kClassCount, {}, client.get()), 2) << qPrintable(client->sqlErrText());
+    EXPECT_FALSE(client->connectionLost());
+    EXPECT_EQ(events->size(), 1);
+    EXPECT_EQ(client->disconnect(), 0);
+}
+
+// A server that takes the connection but never answers it fails the connect within the busy
+// time and a moment.
+TEST_F(OnTestServer, AConnectToAServerThatDoesNotAnswerGivesUp) {
+    // Listens, so the system takes the connection, and never says a word.
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(silent, 4), 0);
+    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    Transaction t;
+    t.setBusyTimeout(kShortBusyMs);
+    t.setDbParm(serverConnectString(QStringLiteral("127.0.0.1"), ntohs(address.sin_port),
+                                    QStringLiteral("dulo"), server.user, server.password));
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_LT(t.connect(), 0);
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_FALSE(t.isConnected());
+    EXPECT_TRUE(t.sqlErrText().contains(QStringLiteral("timeout"))) << qPrintable(t.sqlErrText());
+    ::close(silent);
 }
 
 TEST_F(Server, ConnectionsThatFailSayWhyAndKeepThePasswordOut) {

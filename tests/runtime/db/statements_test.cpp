@@ -113,6 +113,10 @@ TEST_F(Statements, HostValuesRoundTripWithNullApartFromEmpty) {
               0);
 }
 
+TEST_F(Statements, TextsNoEngineKeepsAreRefused) {
+    expectUnstorableTextsRefused(*sqlca);
+}
+
 TEST_F(Statements, SelectHandsOverEveryRowOrStopsWhenAsked) {
     QStringList names;
     const qint64 n =

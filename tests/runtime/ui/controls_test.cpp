@@ -192,13 +192,13 @@ TEST(Controls, TabOrderFollowsTheWindowTiesByCreationZeroLeftOut) {
     Driver d;
     auto* w = d.open<w_form>();
     EXPECT_EQ(w->firstInTabOrder(), static_cast<Control*>(&w->ddlb_1));
-    QApplication::setActiveWindow(w);
+    d.idle();                                            // the window comes forward as it opens
     EXPECT_EQ(QApplication::focusWidget(), &w->ddlb_1);  // the lowest tab order has the focus
     QStringList chain;
     QWidget* at = &w->ddlb_1;
     for (int i = 0; i < 5; ++i) {
         chain << at->metaObject()->className();
-        QTest::keyClick(at, Qt::Key_Tab);
+        d.pressKey(*at, Qt::Key_Tab);
         at = QApplication::focusWidget();
     }
     // ddlb_1 (10), cbx_1 (20), sle_2 (20, created after cbx_1), sle_1 (30), cb_ok (40).

@@ -66,10 +66,14 @@ TEST_F(DataWindowTest, GridShowsHeadingsWidthsAndDisplayValuesFromTheDefinition)
     EXPECT_EQ(w->dw_2->displayText(2, "cls"), "成品");
 
     // The operator drags a border: the definition keeps the new width.
-    h->resizeSection(1, 150);
+    const int border = h->sectionViewportPosition(1) + h->sectionSize(1) - 1;
+    const int y = h->height() / 2;
+    d.drag(*h->viewport(), {border, y}, {border + 150 - h->sectionSize(1), y});
+    EXPECT_EQ(h->sectionSize(1), 150);
     EXPECT_EQ(w->dw_2->describe("name.width"), QString::number(pixelsToUnitsX(150)));
     // ... and moves a column: the order of x follows.
-    h->moveSection(2, 0);
+    d.drag(*h->viewport(), {h->sectionViewportPosition(2) + h->sectionSize(2) / 2, y},
+           {h->sectionViewportPosition(0) + 2, y});
     EXPECT_EQ(w->dw_2.gridColumns(), QStringList({"qty", "id", "name", "cls", "made", "ok"}));
     EXPECT_LT(w->dw_2->describe("qty.x").toInt(), w->dw_2->describe("id.x").toInt());
 }
@@ -129,7 +133,7 @@ TEST_F(DataWindowTest, TypeFailuresGoToItemErrorBeforeItemChanged) {
     EXPECT_TRUE(d.boxes().empty());
 
     // Esc drops the typed text; the value stays.
-    QTest::keyClick(w->dw_2.editor(), Qt::Key_Escape);
+    d.pressKey(*w->dw_2.editor(), Qt::Key_Escape);
     EXPECT_EQ(w->dw_2.getText(), "10");
 
     // A code takes no key past its six bytes, also when a Chinese character would pass them.
@@ -150,14 +154,14 @@ TEST_F(DataWindowTest, TypeFailuresGoToItemErrorBeforeItemChanged) {
     ASSERT_EQ(d.boxes().size(), 1u);
     EXPECT_EQ(d.boxes()[0].text, "Item 'A000001' does not pass validation test.");
     EXPECT_EQ(w->dw_2.getColumnName(), "id");
-    QTest::keyClick(w->dw_2.editor(), Qt::Key_Escape);
+    d.pressKey(*w->dw_2.editor(), Qt::Key_Escape);
     EXPECT_EQ(w->dw_2->getItem(1, "id").toString(), "A00001");
 
     d.answerBoxes({1});
     d.typeCell(w->dw_2, 1, "made", "2026-13-45");  // an impossible date in the mask
     EXPECT_EQ(d.boxes().size(), 2u);
     EXPECT_EQ(w->dw_2.getColumnName(), "made");
-    QTest::keyClick(w->dw_2.editor(), Qt::Key_Escape);
+    d.pressKey(*w->dw_2.editor(), Qt::Key_Escape);
     EXPECT_EQ(w->dw_2->getItem(1, "made").toDate(), QDate(2026, 1, 5));
 }
 

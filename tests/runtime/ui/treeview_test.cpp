@@ -213,11 +213,11 @@ TEST(TreeView, LabelEditingEndsThroughTheHandlersAnswer) {
         w->answer = c.answer;
         EXPECT_EQ(w->tv_1.editLabel(f.a), -1) << "editing is off until the window allows it";
         w->tv_1.setEditLabels(true);
+        d.clickItem(w->tv_1, f.a);  // the operator edits the label of the node he selected
         ASSERT_EQ(w->tv_1.editLabel(f.a), 1);
         QLineEdit* ed = w->tv_1.labelEditor();
         ASSERT_NE(ed, nullptr);
-        ed->selectAll();
-        QTest::keyClicks(ed, c.typed);
+        d.typeKeys(*ed, c.typed);
         w->events.clear();
         w->tv_1.endEditing(c.cancel);
         TreeViewItem item;

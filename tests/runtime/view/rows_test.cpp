@@ -255,6 +255,13 @@ TEST_F(Rows, TypedTextConvertsOrTakesTheItemErrorPath) {
         {"id", "ab12", true, QStringLiteral("AB12")},  // the edit style's capitals
         {"id", "ABCDEFG", false, {}},                  // over the edit limit of 6
         {"name", "", true, QStringLiteral("")},        // a text column keeps ""
+        // A NUL ends no number and belongs in no text; half a character is no character.
+        {"cls", QStringLiteral("1") + QChar(0) + QStringLiteral("2"), false, {}},
+        {"qty", QStringLiteral("1") + QChar(0) + QStringLiteral(" 2"), false, {}},
+        {"name", QStringLiteral("x") + QChar(0) + QStringLiteral("y"), false, {}},
+        {"name", QStringLiteral("a") + QChar(0xD83D), false, {}},
+        {"name", QString(QChar(0xDE00)) + QStringLiteral("a"), false, {}},
+        {"name", QStringLiteral("😀"), true, QStringLiteral("😀")},  // a whole pair is a character
     };
     for (const Case& c : cases) {
         QVariant v;
@@ -264,6 +271,11 @@ TEST_F(Rows, TypedTextConvertsOrTakesTheItemErrorPath) {
             EXPECT_EQ(v.isNull(), c.value.isNull()) << c.column;
         }
     }
+    // Set by the program or read from a file, such a text is no number either.
+    const QVariant before = ds->getItem(2, "cls");
+    ASSERT_NE(before, QVariant(qint64(1)));
+    EXPECT_EQ(ds->setItem(2, "cls", QStringLiteral("1") + QChar(0) + QStringLiteral("2")), -1);
+    EXPECT_EQ(ds->getItem(2, "cls"), before);
 }
 
 TEST_F(Rows, ProtectAndDisplayFollowTheDefinition) {
