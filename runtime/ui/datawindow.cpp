@@ -103,18 +103,21 @@ class CellList : public QComboBox {
         o.initFrom(this);
         o.rect = QRect(width() - arrow, 0, arrow, height());
         style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &o, &p, this);
-        const QRect room(2, 0, width() - arrow - 4, height());
+        // The text stands where the cell under the editor paints it.
+        const QRectF room(2, 0, width() - arrow - 4, height());
+        const QRectF line = lineBox(font(), room);
         const int flags = int(alignment_ | Qt::AlignVCenter) | Qt::TextSingleLine;
         const QString text = currentText();
+        p.setClipRect(room);
         if (hasFocus() && !text.isEmpty()) {
             // Where the keys go: the chosen entry shows selected, as in a list.
-            p.fillRect(p.boundingRect(room, flags, text).intersected(room),
+            p.fillRect(p.boundingRect(line, flags, text).intersected(room),
                        palette().brush(QPalette::Highlight));
             p.setPen(palette().color(QPalette::HighlightedText));
         } else {
             p.setPen(palette().color(QPalette::Text));
         }
-        p.drawText(room, flags, text);
+        p.drawText(line, flags, text);
     }
 
   private:

@@ -63,10 +63,24 @@ const QColor kGridLine(192, 192, 192);
 
 }  // namespace
 
+QRectF lineBox(const QFont& font, const QRectF& room) {
+    const QFontMetricsF m(font);
+    if (room.height() >= m.height()) {
+        return room;
+    }
+    // Characters that reach the top and the foot of a Chinese character's body.
+    const QRectF body = m.tightBoundingRect(QStringLiteral("库国"));
+    const double baseline = room.center().y() - body.center().y();
+    return {room.left(), baseline - m.ascent(), room.width(), m.height()};
+}
+
 QFont ViewPainter::fontOf(const view::Font& f) const {
     QFont font(fontFamilyFor(f.face));
     const int points = f.size > 0 ? f.size : 10;
-    font.setPixelSize(std::max(1, int(std::lround(points * dpi_ / 72.0))));
+    // The size the screen shows, in its whole pixels, at this painter's scale: a text then takes
+    // the same share of its object on every device, and what fits on the screen fits on paper.
+    const long onScreen = std::max(1L, std::lround(points * 96.0 / 72.0));
+    font.setPixelSize(std::max(1, int(std::lround(double(onScreen) * pixel()))));
     font.setWeight(QFont::Weight(std::clamp(f.weight, 100, 900)));
     font.setItalic(f.italic);
     font.setUnderline(f.underline);
@@ -264,11 +278,14 @@ void ViewPainter::paintText(QPainter& p, const ViewObject& o, const QRectF& insi
     const bool wraps = inside.height() >= 2 * QFontMetricsF(font).lineSpacing();
     p.save();
     p.setFont(font);
-    // Wrapped lines start at the top, so that the first of them shows whatever follows.
-    p.drawText(inside,
-               int(alignmentOf(o.alignment) | (wraps ? Qt::AlignTop : Qt::AlignVCenter)) |
-                   (wraps ? Qt::TextWordWrap : Qt::TextSingleLine),
-               text);
+    if (wraps) {
+        // Wrapped lines start at the top, so that the first of them shows whatever follows.
+        p.drawText(inside, int(alignmentOf(o.alignment) | Qt::AlignTop) | Qt::TextWordWrap, text);
+    } else {
+        p.setClipRect(inside, Qt::IntersectClip);
+        p.drawText(lineBox(font, inside),
+                   int(alignmentOf(o.alignment) | Qt::AlignVCenter) | Qt::TextSingleLine, text);
+    }
     p.restore();
 }
 

@@ -23,6 +23,13 @@ class DataStore;
 
 namespace dulo::ui {
 
+// The box to draw one line of `font` in, vertically centred, so that it stands in the middle of
+// `room`: the room itself where the font's line fits in it. A field one line high is lower than
+// the line of the Chinese font, whose depth below the baseline serves letters with descenders;
+// centred as a whole, that line would lift a Chinese text and cut its top, so there the body of
+// a Chinese character is centred instead. Drawn in the box, the text is clipped to `room`.
+[[nodiscard]] QRectF lineBox(const QFont& font, const QRectF& room);
+
 class ViewPainter {
   public:
     explicit ViewPainter(double dpi) : dpi_(dpi) {}

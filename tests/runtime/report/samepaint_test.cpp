@@ -217,24 +217,30 @@ TEST_F(SamePaint, FormObjectsLookTheSameOnScreenAndOnPaper) {
         0, "same_form");
 }
 
-TEST_F(SamePaint, GridCellsAndRulesLookTheSameOnScreenAndOnPaper) {
-    const QString grid = QStringLiteral(R"json({
+// A grid of the columns `code` and `flag` showing `objects`: 18 pixels a row below a heading
+// band of 20.
+QString gridView(const QString& objects) {
+    return QStringLiteral(R"json({
       "name": "dw_same_grid",
       "columns": [{"name": "code", "type": "char(6)"}, {"name": "flag", "type": "char(1)"}],
       "presentation": {
         "style": "grid", "header": 80, "detail": 72,
         "print": {"margins": [0, 0, 0, 0], "orientation": "portrait"},
-        "objects": [
+        "objects": [%1]
+      }
+    })json")
+        .arg(objects);
+}
+
+TEST_F(SamePaint, GridCellsAndRulesLookTheSameOnScreenAndOnPaper) {
+    const QString grid = gridView(QStringLiteral(R"json(
           {"name": "code_t", "kind": "text", "band": "header", "x": 0, "w": 320, "text": "编码",
            "color": "#ff0000"},
           {"name": "code", "kind": "column", "x": 0, "w": 320,
            "backgroundexpr": "if(code = 'C3', rgb(0, 0, 255), rgb(255, 255, 0))"},
           {"name": "flag_t", "kind": "text", "band": "header", "x": 320, "w": 320, "text": "合格"},
           {"name": "flag", "kind": "column", "x": 320, "w": 320,
-           "edit": {"style": "checkbox", "on": "Y", "off": "N", "text": ""}}
-        ]
-      }
-    })json");
+           "edit": {"style": "checkbox", "on": "Y", "off": "N", "text": ""}})json"));
     show(grid, {"A1", "B2", "C3"}, {"N", "Y", "Y"});
     // 18 pixels a row; the columns are 70 pixels wide.
     compare(
@@ -258,6 +264,40 @@ TEST_F(SamePaint, GridCellsAndRulesLookTheSameOnScreenAndOnPaper) {
             << "the second heading " << what;
         EXPECT_EQ(colorAt(image, {69, 10, 1, 1}), "#c0c0c0") << "the rule between " << what;
     }
+}
+
+// The columns where a region holds dark pixels, as "first..last": where a text's ink starts and
+// ends across.
+QString inkAcross(const QImage& image, const QRect& where) {
+    int first = -1;
+    int last = -1;
+    for (int x = where.left(); x <= where.right(); ++x) {
+        for (int y = where.top(); y <= where.bottom(); ++y) {
+            if (image.pixelColor(x, y).value() < 128) {
+                first = first < 0 ? x : first;
+                last = x;
+                break;
+            }
+        }
+    }
+    return QStringLiteral("%1..%2").arg(first).arg(last);
+}
+
+// A heading that needs its column's whole width (its inner margin given up) shows whole on
+// paper too: the paper's text takes the same share of its column as the screen's.
+TEST_F(SamePaint, AHeadingThatFillsItsColumnShowsAsWholeOnPaper) {
+    // 242 units: 53 pixels, one more than the 10-point heading's 52.
+    show(gridView(QStringLiteral(R"json(
+          {"name": "code_t", "kind": "text", "band": "header", "x": 0, "w": 242,
+           "text": "货品编码", "align": "center"},
+          {"name": "code", "kind": "column", "x": 0, "w": 242})json")),
+         {"A1"}, {"Y"});
+    const QImage onScreen = dw->heading()->grab().toImage();
+    const QImage onPaper = paper().copy(0, 0, onScreen.width(), 20);
+    const QRect heading(0, 0, 52, 20);  // left of the ruled line
+    const QString screenInk = inkAcross(onScreen, heading);
+    EXPECT_EQ(inkAcross(onPaper, heading), screenInk)
+        << "the screen's ink runs " << screenInk.toStdString();
 }
 
 // A view's font is the same on the screen and on paper: its exact weight (not only bold or not)
@@ -284,6 +324,10 @@ TEST(SameFont, WeightIsExactAndSizeFollowsTheScale) {
     EXPECT_EQ(onScreen.fontOf(nine).pixelSize(), 12) << "9 points at 96 dpi";
     EXPECT_EQ(onPaper.fontOf(nine).pixelSize(), 120) << "the same at ten times the dots";
     EXPECT_EQ(onScreen.fontOf(nine).family(), onPaper.fontOf(nine).family());
+    view::Font ten;  // 13⅓ pixels on the screen, shown in 13
+    ten.size = 10;
+    EXPECT_EQ(onScreen.fontOf(ten).pixelSize(), 13) << "10 points at 96 dpi";
+    EXPECT_EQ(onPaper.fontOf(ten).pixelSize(), 130) << "the screen's 13 pixels, not 133 dots";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "runtime/ui/paintrecorder.h"
 #include "runtime/ui/testing/driver.h"
 #include "tests/runtime/ui/sample_window.h"
 #include "tests/support/screenshots.h"
@@ -500,6 +501,51 @@ TEST_F(DataWindowTest, AnEditorShowsItsTextAsWholeAsTheCellPaintsIt) {
         w->dw_1.setEnabled(true);
         EXPECT_GT(painted, 6);
         EXPECT_GE(editing, painted);
+    }
+}
+
+// A Chinese text in a field one line high stands in the middle of the field's border, as the
+// cell paints it and in the drop-down opened over it: it neither rides up into the border nor
+// moves when the editor opens. A character as tall as 库 needs all the room there is: its ink
+// may touch the border by half a pixel, as much at the top as at the foot. Fields of 16 and of
+// 15 pixels (a bill's header), read from what is painted, for a first choice and a second.
+TEST_F(DataWindowTest, AChineseTextInAFieldOneLineHighStandsInItsMiddle) {
+    w_sample* w = openSample();
+    const auto inkOf = [](const std::vector<PaintedText>& texts, const QString& text,
+                          QPoint at) -> QRectF {
+        for (const PaintedText& t : texts) {
+            if (t.text == text) {
+                return t.ink.translated(at);
+            }
+        }
+        ADD_FAILURE() << text.toStdString() << " is not painted";
+        return {};
+    };
+    const auto expectWithin = [](const QRectF& ink, const QRectF& room, const char* what) {
+        EXPECT_LE(room.top() - ink.top(), 0.5) << what << ": ink from " << ink.top();
+        EXPECT_LE(ink.bottom() - room.bottom(), 0.5) << what << ": ink to " << ink.bottom();
+    };
+    for (const int units : {64, 60}) {
+        EXPECT_EQ(w->dw_1->modify(QStringLiteral("cls.height=%1").arg(units)), "");
+        d.idle();
+        const QRectF cell = w->dw_1.cellRect(1, "cls");
+        for (const char* choice : {"仓库", "成品"}) {
+            SCOPED_TRACE(QStringLiteral("%1 in %2 pixels from %3")
+                             .arg(choice)
+                             .arg(cell.height())
+                             .arg(cell.top())
+                             .toStdString());
+            d.chooseCell(w->dw_1, 1, "cls", choice);
+            d.clickCell(w->dw_1, 1, "name");
+            const QRectF closed = inkOf(paintedTexts(*w->dw_1.viewport()), choice, {});
+            expectWithin(closed, cell.adjusted(1, 1, -1, -1), "the cell");
+            d.clickCell(w->dw_1, 1, "cls");
+            QWidget* editor = w->dw_1.editor();
+            ASSERT_NE(editor, nullptr);
+            const QRectF open = inkOf(paintedTexts(*editor), choice, editor->pos());
+            expectWithin(open, QRectF(editor->geometry()), "the open drop-down");
+            EXPECT_EQ(open.top(), closed.top()) << "the text moved as the drop-down opened";
+        }
     }
 }
 

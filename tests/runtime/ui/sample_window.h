@@ -37,7 +37,8 @@ inline const char* kHeadView = R"json({
        "border": "lowered"},
       {"name": "cls_t", "kind": "text", "x": 800, "y": 20, "w": 160, "h": 64, "text": "分类"},
       {"name": "cls", "kind": "column", "x": 980, "y": 20, "w": 300, "h": 64, "tab": 30,
-       "border": "lowered", "edit": {"style": "ddlb", "values": [["原料", 1], ["成品", 2]]}}
+       "border": "lowered",
+       "edit": {"style": "ddlb", "values": [["原料", 1], ["成品", 2], ["仓库", 4]]}}
     ]
   }
 })json";
