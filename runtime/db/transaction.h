@@ -27,6 +27,7 @@
 #include <variant>
 
 class QSqlQuery;
+struct sqlite3_stmt;
 
 namespace dulo::db {
 
@@ -54,11 +55,14 @@ class Row {
   private:
     friend class Transaction;
     explicit Row(const QSqlQuery& query) : query_(&query) {}
+    // The embedded engine's statement, read straight: no copy of the row on the way.
+    explicit Row(sqlite3_stmt* statement) : stmt_(statement) {}
     // The names of the result columns, read once per query: the driver builds a whole record
     // description each time it is asked.
     const QStringList& names() const;
     bool exactNumber(int column) const;
-    const QSqlQuery* query_;
+    const QSqlQuery* query_ = nullptr;
+    sqlite3_stmt* stmt_ = nullptr;
     bool server_ = false;  // values come from the server's driver
     mutable QStringList names_;
     mutable QList<bool> exact_;
@@ -203,11 +207,37 @@ class Transaction {
 
   private:
     struct LockWait;
+    struct Compiled;
+    // A compiled statement lent out by run(): while it lives nobody else is given the
+    // statement; when it goes, the statement is reset, so that it holds no read lock or open
+    // cursor while it waits in the cache.
+    class Lease {
+      public:
+        Lease() = default;
+        explicit Lease(std::shared_ptr<Compiled> compiled);
+        ~Lease();
+        Lease(Lease&&) = default;
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        Lease& operator=(Lease&&) = delete;
+        explicit operator bool() const { return bool(compiled_); }
+        Compiled& operator*() const;
+
+      private:
+        std::shared_ptr<Compiled> compiled_;
+    };
+    class StatementCache;
     // Gives the open connection the busy time and the lock-wait handler.
     void applyBusyTimeout();
-    // Prepares, binds and executes on the open connection (beginning a transaction when one
-    // is due); false with the error set.
-    bool run(QSqlQuery& query, const QString& sql, const Values& values);
+    // Binds and executes a compiled statement of `sql` on the open connection (beginning a
+    // transaction when one is due); an empty lease with the error set when it fails.
+    Lease run(const QString& sql, const Values& values);
+    // Forgets every compiled statement; those still lent out stop at their next row.
+    void dropStatements();
+    // Moves the embedded engine's statement to its next row; false at the end or, with the
+    // error set, on failure (`failed`).
+    bool step(Compiled& statement, bool* failed);
+    void setEngineError();
     int endTransaction(const QString& verb);
     int connectServer(const QHash<QString, QString>& pairs);
     // Whether the engine has a transaction open on the connection.
@@ -245,6 +275,7 @@ class Transaction {
 
     QString connectionName_;
     QString databaseFile_;
+    std::unique_ptr<StatementCache> statements_;
     QString savepointBegan_;  // the savepoint whose release commits (taken under auto-commit)
 };
 
