@@ -310,6 +310,8 @@ class Steps {
         std::vector<BaseLine> lines = baseLines();
         merror = lines.empty() || lines.size() != bill_.lines.size();
         sqlca_.setAutoCommit(false);
+        // A failed statement ends the posting: it is rolled back as a whole.
+        sqlca_.setAllOrNothing(true);
         return lines;
     }
 

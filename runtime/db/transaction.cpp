@@ -121,13 +121,19 @@ QList<bool> exactNumberColumns(const QSqlRecord& record) {
     return exact;
 }
 
-QString textAt(sqlite3_stmt* stmt, int column) {
+// A text cell in the file's own encoding, so that the engine converts nothing into a buffer of
+// its own on the way.
+QString textAt(sqlite3_stmt* stmt, int column, bool utf8) {
+    if (utf8) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+        return QString::fromUtf8(text, sqlite3_column_bytes(stmt, column));
+    }
     const void* text = sqlite3_column_text16(stmt, column);
     return QString(static_cast<const QChar*>(text), sqlite3_column_bytes16(stmt, column) / 2);
 }
 
 // A stored value of the embedded engine as it is: null, qint64, double or text.
-QVariant engineValue(sqlite3_stmt* stmt, int column) {
+QVariant engineValue(sqlite3_stmt* stmt, int column, bool utf8) {
     switch (sqlite3_column_type(stmt, column)) {
         case SQLITE_INTEGER:
             return QVariant(qint64(sqlite3_column_int64(stmt, column)));
@@ -136,8 +142,21 @@ QVariant engineValue(sqlite3_stmt* stmt, int column) {
         case SQLITE_NULL:
             return {};
         default:
-            return QVariant(textAt(stmt, column));
+            return QVariant(textAt(stmt, column, utf8));
     }
+}
+
+// Whether the database keeps its texts in UTF-8.
+bool keepsUtf8(sqlite3* handle) {
+    sqlite3_stmt* stmt = nullptr;
+    bool utf8 = false;
+    if (sqlite3_prepare_v2(handle, "PRAGMA encoding", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        utf8 = name != nullptr && qstrcmp(name, "UTF-8") == 0;
+    }
+    sqlite3_finalize(stmt);
+    return utf8;
 }
 
 // Binds a stored form (see toEngine) to the placeholder `index` (1-based).
@@ -296,8 +315,9 @@ QString Row::columnName(int column) const {
 
 QVariant Row::raw(int column) const {
     if (stmt_ != nullptr) {
-        return column >= 0 && column < sqlite3_column_count(stmt_) ? engineValue(stmt_, column)
-                                                                   : QVariant();
+        return column >= 0 && column < sqlite3_column_count(stmt_)
+                   ? engineValue(stmt_, column, utf8_)
+                   : QVariant();
     }
     const QVariant v = query_->value(column);
     if (server_) {
@@ -317,7 +337,7 @@ QVariant Row::value(int column, ValueType type) const {
             return {};
         }
         if (stored == SQLITE_TEXT && (type == ValueType::Char || type == ValueType::LongText)) {
-            return QVariant(textAt(stmt_, column));
+            return QVariant(textAt(stmt_, column, utf8_));
         }
         if (stored == SQLITE_INTEGER && type == ValueType::Long) {
             return QVariant(qlonglong(sqlite3_column_int64(stmt_, column)));
@@ -325,7 +345,7 @@ QVariant Row::value(int column, ValueType type) const {
         if (stored == SQLITE_FLOAT && type == ValueType::Number) {
             return QVariant(sqlite3_column_double(stmt_, column));
         }
-        return fromEngine(engineValue(stmt_, column), type);
+        return fromEngine(engineValue(stmt_, column, utf8_), type);
     }
     const QVariant v = query_->value(column);
     return fromEngine(server_ ? serverValue(v, exactNumber(column)) : v, type);
@@ -468,6 +488,9 @@ class Transaction::StatementCache {
     }
 
     sqlite3* handle = nullptr;  // the embedded engine's connection; none on the server
+    // Its database keeps texts in UTF-8 (the program's own: UTF-16). Only which way a text is
+    // read follows from it: the engine converts either way, should the file change.
+    bool utf8 = false;
 
   private:
     bool compile(Compiled& c, const QString& connection, const QString& text, QSqlQuery* failed,
@@ -526,6 +549,7 @@ void Transaction::dropStatements() {
 }
 
 void Transaction::setError(int code, const QString& text) {
+    spoiled_ = spoiled_ || (allOrNothing_ && inTransaction_);
     sqlCode_ = code < 0 ? code : -1;
     sqlErrText_ = text;
     sqlNRows_ = 0;
@@ -652,6 +676,7 @@ int Transaction::connect() {
     databaseFile_ = path;
     engine_ = EngineKind::Embedded;
     statements_->handle = engine::handleOf(QSqlDatabase::database(name, false));
+    statements_->utf8 = keepsUtf8(statements_->handle);
     applyBusyTimeout();
     sqlNRows_ = 0;
     setOk();
@@ -695,7 +720,7 @@ Transaction::Lease Transaction::run(const QString& sql, const Values& values) {
     // undoes the statement alone and the transaction goes on. Inside a transaction each
     // statement therefore runs behind a savepoint of its own, set in the same round trip, and a
     // failure goes back to it. The program's own savepoints are never nested inside one.
-    const bool guarded = engine_ == EngineKind::Server && inTransaction_;
+    const bool guarded = engine_ == EngineKind::Server && inTransaction_ && !allOrNothing_;
     const bool savepointCommand = guarded && isSavepointCommand(text);
     QString prefix;
     int prefixResults = 0;
@@ -847,6 +872,8 @@ bool Transaction::beginTransaction() {
 
 void Transaction::abandonTransaction() {
     statementSavepoint_ = false;
+    allOrNothing_ = false;
+    spoiled_ = false;
     QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
     if (engine_ == EngineKind::Server) {
         db.rollback();
@@ -910,7 +937,7 @@ int Transaction::selectInto(const QString& sql, const Values& values,
         engine_ == EngineKind::Server ? exactNumberColumns(query.record()) : QList<bool>();
     for (int i = 0; i < int(targets.size()); ++i) {
         if (stmt != nullptr) {
-            raw.append(engineValue(stmt, i));
+            raw.append(engineValue(stmt, i, statements_->utf8));
         } else {
             raw.append(engine_ == EngineKind::Server ? serverValue(query.value(i), exact.value(i))
                                                      : query.value(i));
@@ -943,7 +970,7 @@ qint64 Transaction::select(const QString& sql, const Values& values, const RowHa
     Compiled& c = *lease;
     qint64 count = 0;
     if (c.stmt != nullptr) {
-        const Row row(c.stmt);
+        const Row row(c.stmt, statements_->utf8);
         bool failed = false;
         for (bool more = c.onRow; more; more = step(c, &failed)) {
             ++count;
@@ -1011,6 +1038,16 @@ int Transaction::endTransaction(const QString& verb) {
         setError(-1, kNotConnected);
         return sqlCode_;
     }
+    if (spoiled_ && verb == QLatin1String("COMMIT")) {
+        // A statement of all-or-nothing work failed: none of it is kept.
+        (void)endTransaction(QStringLiteral("ROLLBACK"));
+        setError(-1, QStringLiteral("A statement of the transaction failed; it is rolled back"));
+        return sqlCode_;
+    }
+    if (verb != QLatin1String("COMMIT")) {
+        allOrNothing_ = false;
+        spoiled_ = false;
+    }
     QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
     if (engine_ == EngineKind::Server) {
         if (inTransaction_) {
@@ -1031,6 +1068,8 @@ int Transaction::endTransaction(const QString& verb) {
         }
     }
     inTransaction_ = false;
+    allOrNothing_ = false;
+    spoiled_ = false;
     savepointBegan_.clear();
     sqlNRows_ = 0;
     setOk();

@@ -56,13 +56,14 @@ class Row {
     friend class Transaction;
     explicit Row(const QSqlQuery& query) : query_(&query) {}
     // The embedded engine's statement, read straight: no copy of the row on the way.
-    explicit Row(sqlite3_stmt* statement) : stmt_(statement) {}
+    Row(sqlite3_stmt* statement, bool utf8) : stmt_(statement), utf8_(utf8) {}
     // The names of the result columns, read once per query: the driver builds a whole record
     // description each time it is asked.
     const QStringList& names() const;
     bool exactNumber(int column) const;
     const QSqlQuery* query_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
+    bool utf8_ = false;    // the embedded database keeps its texts in UTF-8
     bool server_ = false;  // values come from the server's driver
     mutable QStringList names_;
     mutable QList<bool> exact_;
@@ -147,6 +148,11 @@ class Transaction {
     int rollback();
     // True while a transaction begun with auto-commit off is open.
     [[nodiscard]] bool inTransaction() const { return inTransaction_; }
+    // For work that is rolled back as a whole when one of its statements fails, and runs no
+    // further statement after a failure: on the server its statements then run without a
+    // savepoint each (which only serves to go on after a failure). After a failed statement
+    // commit() fails and the work goes back. Ends with the transaction (commit or rollback).
+    void setAllOrNothing(bool on) { allOrNothing_ = on; }
 
     // Savepoints for all-or-nothing work inside or outside a transaction: rollbackTo undoes to
     // the savepoint and keeps it, release drops it (and, outside a transaction, commits).
@@ -268,6 +274,8 @@ class Transaction {
     bool inTransaction_ = false;
     EngineKind engine_ = EngineKind::Embedded;
     bool statementSavepoint_ = false;  // the server's savepoint before the last statement stands
+    bool allOrNothing_ = false;
+    bool spoiled_ = false;  // a statement of all-or-nothing work failed
 
     int sqlCode_ = 0;
     QString sqlErrText_;

@@ -140,6 +140,40 @@ TEST_F(Server, NowIsTheServersClockAsAStoredDatetime) {
     EXPECT_GE(server, QDateTime::fromString(stored, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
 }
 
+// Work that is given up as a whole on a failure (posting) runs on the server without a
+// savepoint per statement. On both engines a failed statement of it leaves nothing kept and the
+// commit after it fails; the transaction after it is an ordinary one again.
+TEST_F(Server, AllOrNothingWorkKeepsNothingOnceAStatementFailed) {
+    QTemporaryDir folder;
+    QString error;
+    ASSERT_TRUE(makeDatabase(folder.path(), &error)) << qPrintable(error);
+    auto embedded = transactionFor(folder.path());
+    ASSERT_EQ(embedded->connect(), 0);
+    for (Transaction* t : {embedded.get(), sqlca.get()}) {
+        const char* engine = t == sqlca.get() ? "server" : "embedded";
+        t->setAutoCommit(false);
+        for (int round = 1; round <= 2; ++round) {
+            t->setAllOrNothing(true);
+            exec(kInsertClass, {1, QStringLiteral("五金")}, t);
+            EXPECT_EQ(t->execute(kInsertClass, {1, QStringLiteral("again")}), dialect::kConstraint)
+                << engine;
+            EXPECT_LT(t->commit(), 0) << engine << " round " << round;
+            EXPECT_FALSE(t->inTransaction()) << engine;
+            EXPECT_EQ(count(kClassCount, {}, t), 0) << engine << " round " << round;
+        }
+        t->setAllOrNothing(true);
+        exec(kInsertClass, {1, QStringLiteral("五金")}, t);
+        exec(kInsertClass, {2, QStringLiteral("电料")}, t);
+        ASSERT_EQ(t->commit(), 0) << engine << qPrintable(t->sqlErrText());
+        // Ordinary again: a failed statement undoes itself alone and the rest is committed.
+        exec(kInsertClass, {3, QStringLiteral("化工")}, t);
+        EXPECT_EQ(t->execute(kInsertClass, {3, QStringLiteral("again")}), dialect::kConstraint);
+        ASSERT_EQ(t->commit(), 0) << engine << qPrintable(t->sqlErrText());
+        t->setAutoCommit(true);
+        EXPECT_EQ(count(kClassCount, {}, t), 3) << engine;
+    }
+}
+
 TEST_F(Server, TransactionsAndSavepointsBehaveAsOnTheEmbeddedEngine) {
     auto other = connectNew();
     sqlca->setAutoCommit(false);
