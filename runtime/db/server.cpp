@@ -90,11 +90,12 @@ QString odbcConnectString(const QHash<QString, QString>& pairs, QString* error) 
         }
         text += k + u'=' + value + u';';
     }
-    // Parameters go to the server as typed literals (the driver quotes them), so that a value
-    // takes the type of the column it meets as on the embedded engine. The driver's own undoing
-    // of a failed statement is off: it loses its way beside the program's savepoints, and the
-    // transaction object undoes the statement itself.
-    return text + QStringLiteral("UseServerSidePrepare=0;Protocol=7.4-0;");
+    // Statements are compiled by the server once and kept; their host values go without a type
+    // of their own, so that a value takes the type of the column it meets as on the embedded
+    // engine (the dialect types the few that meet none). The driver's own undoing of a failed
+    // statement is off: it loses its way beside the program's savepoints, and the transaction
+    // object undoes the statement itself.
+    return text + QStringLiteral("UseServerSidePrepare=1;Protocol=7.4-0;");
 }
 
 QString sqlStateOf(const QSqlQuery& query) {

@@ -781,6 +781,7 @@ Transaction::Lease Transaction::run(const QString& sql, const Values& values) {
     }
     QElapsedTimer waited;
     waited.start();
+    bool recompiled = false;
     for (int attempt = 1;; ++attempt) {
         if (query.exec()) {
             for (int i = 0; i < prefixResults; ++i) {
@@ -789,17 +790,33 @@ Transaction::Lease Transaction::run(const QString& sql, const Values& values) {
             statementSavepoint_ = guarded && !savepointCommand;
             return lease;
         }
+        const QString state = server::sqlStateOf(query);
         // The server broke a wait (deadlock, serialization) by making this statement give way;
         // alone in its transaction it runs again, as the embedded engine would have waited.
-        if (engine_ == EngineKind::Server && !inTransaction_ &&
-            dialect::isWaitBroken(server::sqlStateOf(query)) && waited.elapsed() < busyTimeout_) {
+        if (!inTransaction_ && dialect::isWaitBroken(state) && waited.elapsed() < busyTimeout_) {
             QThread::msleep(std::min(attempt, 20));
             continue;
         }
+        const bool guardedFailure = guarded && !savepointCommand;
+        const auto backToSavepoint = [&] {
+            return QSqlQuery(QSqlDatabase::database(connectionName_, false))
+                .exec(QStringLiteral("ROLLBACK TO SAVEPOINT dulo_statement"));
+        };
+        // The server keeps the plan of a compiled statement; one whose rows changed shape with
+        // its table (a column added) is compiled anew and run again, once.
+        if (state == QLatin1String("0A000") && !recompiled &&
+            (!inTransaction_ || (guardedFailure && backToSavepoint()))) {
+            recompiled = true;
+            if (query.prepare(query.lastQuery())) {
+                for (qsizetype i = 0; i < values.size(); ++i) {
+                    query.bindValue(int(i), toEngine(values[i]));
+                }
+                continue;
+            }
+        }
         setQueryError(query);
-        if (guarded && !savepointCommand) {
-            statementSavepoint_ = QSqlQuery(QSqlDatabase::database(connectionName_, false))
-                                      .exec(QStringLiteral("ROLLBACK TO SAVEPOINT dulo_statement"));
+        if (guardedFailure) {
+            statementSavepoint_ = backToSavepoint();
         }
         return {};
     }

@@ -140,6 +140,52 @@ TEST_F(Server, NowIsTheServersClockAsAStoredDatetime) {
     EXPECT_GE(server, QDateTime::fromString(stored, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
 }
 
+// The server keeps each statement compiled: run again it takes its new values, run while its
+// rows are read it gets a second one, and it follows its table when the table changes.
+TEST_F(Server, AKeptStatementAnswersAsANewOneWould) {
+    for (int id = 1; id <= 3; ++id) {
+        exec(kInsertClass, {id, QStringLiteral("类%1").arg(id)});
+    }
+    const QString from = QStringLiteral("SELECT id FROM cls WHERE id >= ? ORDER BY id");
+    for (int pass = 0; pass < 2; ++pass) {
+        QStringList seen;
+        EXPECT_EQ(sqlca->select(from, {1},
+                                [&](const Row& outer) {
+                                    const qint64 id = outer.raw(0).toLongLong();
+                                    QStringList inner;
+                                    sqlca->select(from, {id}, [&](const Row& r) {
+                                        inner << r.raw(0).toString();
+                                        return true;
+                                    });
+                                    seen << QString::number(id) + u':' + inner.join(u',');
+                                    return true;
+                                }),
+                  3)
+            << qPrintable(sqlca->sqlErrText());
+        EXPECT_EQ(seen, (QStringList{QStringLiteral("1:1,2,3"), QStringLiteral("2:2,3"),
+                                     QStringLiteral("3:3")}))
+            << "pass " << pass;
+    }
+    const QString all = QStringLiteral("SELECT * FROM kind ORDER BY id");
+    EXPECT_EQ(rowsOf(*sqlca, all).value(0), QStringLiteral("QString:01 | QString:入库单"));
+    exec(QStringLiteral("ALTER TABLE kind ADD COLUMN note varchar(4)"));
+    exec(QStringLiteral("UPDATE kind SET note = 'n' || id"));
+    EXPECT_EQ(rowsOf(*sqlca, all).value(0),
+              QStringLiteral("QString:01 | QString:入库单 | QString:n01"));
+    // The same inside a transaction, which goes on.
+    sqlca->setAutoCommit(false);
+    exec(QStringLiteral("ALTER TABLE kind ADD COLUMN rank bigint"));
+    EXPECT_EQ(rowsOf(*sqlca, all).value(0),
+              QStringLiteral("QString:01 | QString:入库单 | QString:n01 | null"));
+    ASSERT_EQ(sqlca->commit(), 0) << qPrintable(sqlca->sqlErrText());
+    sqlca->setAutoCommit(true);
+    // A host value only tested for null, of either kind.
+    const QString unless = QStringLiteral("SELECT count(*) FROM kind WHERE ? IS NULL OR id = ?");
+    EXPECT_EQ(count(unless, {QVariant(), QStringLiteral("01")}), 4);
+    EXPECT_EQ(count(unless, {7, QStringLiteral("01")}), 1);
+    EXPECT_EQ(count(unless, {QStringLiteral("x"), QStringLiteral("09")}), 0);
+}
+
 // Work that is given up as a whole on a failure (posting) runs on the server without a
 // savepoint per statement. On both engines a failed statement of it leaves nothing kept and the
 // commit after it fails; the transaction after it is an ordinary one again.
