@@ -260,26 +260,10 @@ TEST_F(Statements, AStatementLeftBeforeItsLastRowHoldsNothing) {
 }
 
 TEST_F(Statements, AStatementRunWhileItsRowsAreReadGetsASecondOne) {
-    for (int id = 1; id <= 3; ++id) {
-        exec(kInsertClass, {id, QStringLiteral("类%1").arg(id)});
-    }
-    const QString from = QStringLiteral("SELECT id FROM cls WHERE id >= ? ORDER BY id");
     for (int pass = 0; pass < 2; ++pass) {
-        QStringList seen;
-        EXPECT_EQ(sqlca->select(from, {1},
-                                [&](const Row& outer) {
-                                    const qint64 id = outer.raw(0).toLongLong();
-                                    QStringList inner;
-                                    sqlca->select(from, {id}, [&](const Row& r) {
-                                        inner << r.raw(0).toString();
-                                        return true;
-                                    });
-                                    seen << QString::number(id) + u':' + inner.join(u',');
-                                    return true;
-                                }),
-                  3);
-        EXPECT_EQ(seen, (QStringList{QStringLiteral("1:1,2,3"), QStringLiteral("2:2,3"),
-                                     QStringLiteral("3:3")}))
+        EXPECT_EQ(readWithinItself(*sqlca),
+                  (QStringList{QStringLiteral("1:1,2,3"), QStringLiteral("2:2,3"),
+                               QStringLiteral("3:3"), QStringLiteral("rows:3")}))
             << "pass " << pass;
     }
 }
