@@ -34,8 +34,8 @@ SetupDialog::SetupDialog(Edition edition, const QString& filesFolder)
     setWindowTitle(network ? QStringLiteral("安装网络版客户端")
                            : QStringLiteral("安装单机版客户端"));
     setFont(ui::makeFont({QStringLiteral("宋体"), 10}));
-    st_intro.setText(network ? QStringLiteral("请填写要建立的工作文件夹和数据库服务器。")
-                             : QStringLiteral("请填写要建立的工作文件夹。"));
+    st_intro.setText(network ? QStringLiteral("请填写要建立的工作文件夹、企业名称和数据库服务器。")
+                             : QStringLiteral("请填写要建立的工作文件夹和企业名称。"));
 
     sle_folder.setText(QDir::home().filePath(QStringLiteral("dulo")));
     sle_folder.setMinimumWidth(280);
@@ -67,6 +67,7 @@ SetupDialog::SetupDialog(Edition edition, const QString& filesFolder)
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("工作文件夹:"), folderRow);
+    form->addRow(QStringLiteral("企业名称:"), &sle_username);
     auto* page = new QVBoxLayout(this);
     page->addWidget(&st_intro);
     page->addLayout(form);
@@ -100,6 +101,12 @@ void SetupDialog::cb_install_clicked() {
     const QString folder = sle_folder.text().trimmed();
     if (folder.isEmpty()) {
         refuse(QStringLiteral("请填写要建立的工作文件夹。"), sle_folder);
+        return;
+    }
+    // Every report prints it at its head.
+    const QString enterprise = sle_username.text().trimmed();
+    if (enterprise.isEmpty()) {
+        refuse(QStringLiteral("请填写企业名称，报表的表头都要印上它。"), sle_username);
         return;
     }
     if (network && sle_host.text().trimmed().isEmpty()) {
@@ -137,9 +144,10 @@ void SetupDialog::cb_install_clicked() {
                                             .database = sle_database.text().trimmed(),
                                             .user = sle_user.text().trimmed(),
                                             .password = sle_password.text()};
-        ok = schema::installNetworkFolder(path, server, password, filesFolder_, &made, &error);
+        ok = schema::installNetworkFolder(path, enterprise, server, password, filesFolder_, &made,
+                                          &error);
     } else {
-        ok = schema::installWorkingFolder(path, password, filesFolder_, &error);
+        ok = schema::installWorkingFolder(path, enterprise, password, filesFolder_, &error);
     }
     if (!ok) {
         ui::messageBox(QStringLiteral("警告"), QStringLiteral("安装没有完成：%1").arg(error),

@@ -1,6 +1,7 @@
 #pragma once
-// The installation program's one window: asks for the working folder to make and, for the
-// network client, for the database server and its login; then installs.
+// The installation program's one window: asks for the working folder to make, the enterprise
+// name the reports print and, for the network client, for the database server and its login;
+// then installs.
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -31,7 +32,8 @@ class SetupDialog : public QDialog {
     QLabel st_intro{this};
     QLineEdit sle_folder{this};
     QPushButton cb_browse{this};
-    QGroupBox gb_server{this};  // the network client's server; hidden for the standalone one
+    QLineEdit sle_username{this};  // the enterprise name
+    QGroupBox gb_server{this};     // the network client's server; hidden for the standalone one
     QLineEdit sle_host{&gb_server};
     QSpinBox em_port{&gb_server};
     QLineEdit sle_database{&gb_server};

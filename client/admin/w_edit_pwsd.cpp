@@ -95,13 +95,18 @@ int w_edit_pwsd::passwordChanged(int row, const QString& data) {
     if (data.isEmpty()) {
         return 2;
     }
+    // The cell takes upper case, as the login and the check do.
+    const QString password = data.toUpper();
+    if (const QString problem = schema::passwordProblem(password); !problem.isEmpty()) {
+        ui::messageBox(kNotice, problem);
+        return 2;
+    }
     ui::open<w_check_old_pwsd>();
     if (ui::message().stringParm != QLatin1String("ok")) {
         ui::messageBox(kNotice, QStringLiteral("密码修改无效"));
         return 2;
     }
-    // The cell takes upper case, as the login and the check do.
-    const QString stored = gf_password_hash(data.toUpper());
+    const QString stored = gf_password_hash(password);
     if (app().sqlca.execute(QStringLiteral("UPDATE operators SET op_pswd = ? WHERE op_name = ?"),
                             {stored, app().gc_current_user}) < 0) {
         return 2;
@@ -137,9 +142,17 @@ int w_edit_pwsd::addOperator(int row, const QString& name) {
         ui::messageBox(kNotice, QStringLiteral("对不起,此用户名已存在,新增失败"));
         return 2;
     }
+    // A setting no login could match would lock the new operator out from the start.
+    const QString initial = initialPassword();
+    if (const QString problem = schema::passwordProblem(initial); !problem.isEmpty()) {
+        ui::messageBox(
+            kNotice,
+            QStringLiteral("设置文件中新操作员的初始密码不能使用,新增失败:%1").arg(problem));
+        return 2;
+    }
     view::DataStore& dw = dw_1.store();
     (void)dw.setItem(row, kName, name);
-    (void)dw.setItem(row, kPassword, gf_password_hash(initialPassword()));
+    (void)dw.setItem(row, kPassword, gf_password_hash(initial));
     dw_1.setRedraw(false);
     for (int r = dw.rowCount(); r >= 1; --r) {
         if (dw.getItem(r, kName).isNull()) {
@@ -194,6 +207,12 @@ void w_edit_pwsd::cb_2_clicked() {
     if (cb_2.text() == QStringLiteral("更改超级用户密码")) {
         sle_1.setEnabled(true);
         cb_2.setText(QStringLiteral("保存超级用户密码"));
+        return;
+    }
+    // Refused, the field stays open for another password.
+    if (const QString problem = schema::passwordProblem(text); !problem.isEmpty()) {
+        ui::messageBox(kNotice, problem);
+        sle_1.setFocus();
         return;
     }
     cb_2.setText(QStringLiteral("更改超级用户密码"));

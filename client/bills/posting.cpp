@@ -34,29 +34,81 @@ bool sameText(const QVariant& a, const QVariant& b) {
     return !isNull(a) && !isNull(b) && a.toString() == b.toString();
 }
 
-// The line's position (from 1) and what is wrong with it, for the refusal.
-PostingBox badLine(int row, const QString& mtrlId) {
-    return {kNotice, QStringLiteral("单据第%1行(货品%2)的数量、单价或计量单位无法换算成基本单位,"
-                                    "不能过账")
-                         .arg(row)
-                         .arg(mtrlId)};
+// The same value, or none on both sides.
+bool sameValue(const QVariant& a, const QVariant& b) {
+    return (isNull(a) && isNull(b)) || sameText(a, b);
 }
 
-// The first line that posting cannot turn into base units. The price counts for goods
-// received only: no other kind books it, and their price cannot be typed.
-std::optional<PostingBox> lineRefusal(const PostingBill& bill) {
-    const bool priced = bill.kind == QLatin1String("01");
+enum class Command { Post, Reverse };
+
+// The line's position (from 1) and what is wrong with it, for the refusal.
+PostingBox badLine(int row, const QString& mtrlId, Command command) {
+    return {kNotice, QStringLiteral("单据第%1行(货品%2)的数量、单价或计量单位无法换算成基本单位,"
+                                    "%3")
+                         .arg(row)
+                         .arg(mtrlId, command == Command::Post ? QStringLiteral("不能过账")
+                                                               : QStringLiteral("不能反过账"))};
+}
+
+// The line in base units as the kind books it. The price counts for goods received only: no
+// other kind books it, and their price cannot be typed.
+std::optional<BaseLine> bookable(const QString& kind, PostingLine line) {
+    if (kind != QLatin1String("01") && isNull(line.bd_uprice)) {
+        line.bd_uprice = 0.0;
+    }
+    return baseUnits(line);
+}
+
+// The first line that cannot be turned into base units.
+std::optional<PostingBox> lineRefusal(const PostingBill& bill, Command command) {
     for (int i = 0; i < int(bill.lines.size()); ++i) {
-        PostingLine line = bill.lines[std::size_t(i)];
-        if (!priced && isNull(line.bd_uprice)) {
-            line.bd_uprice = 0.0;
-        }
-        const std::optional<BaseLine> base = baseUnits(line);
-        if (!base) {
-            return badLine(i + 1, line.mtrl_id);
+        if (!bookable(bill.kind, bill.lines[std::size_t(i)])) {
+            return badLine(i + 1, bill.lines[std::size_t(i)].mtrl_id, command);
         }
     }
     return std::nullopt;
+}
+
+// The tables of a bill: the current ones, where it is open, or the posted ones.
+struct BillTables {
+    QLatin1String header;
+    QLatin1String lines;
+};
+constexpr BillTables kCurrent{QLatin1String("curr_bill"), QLatin1String("curr_bill_detail")};
+constexpr BillTables kPosted{QLatin1String("bill"), QLatin1String("bill_detail")};
+
+// Reads the bill `bino` as stored in `tables`: the header's status, stores and department, and
+// the lines with a goods code by line number, with the goods' units. Inside a transaction on the
+// server the header and the lines stay locked until it ends, so that what is booked is what the
+// archive holds. 0, 100 when there is no header, or negative.
+int readStored(db::Transaction& sqlca, const BillTables& tables, const QString& kind,
+               const QString& bino, PostingBill* bill, QVariant* status) {
+    bill->kind = kind;
+    bill->bi_no = bino;
+    bill->lines.clear();
+    const int rc =
+        sqlca.selectInto(QStringLiteral("SELECT bi_status, sc_id, sc_deptid, bi_dept "
+                                        "FROM %1 WHERE bi_no = ? FOR UPDATE")
+                             .arg(tables.header),
+                         {bino}, {status, &bill->sc_id, &bill->sc_deptid, &bill->bi_dept});
+    if (rc != 0) {
+        return rc;
+    }
+    // The goods' units in the select list, so that the lock takes the lines alone: the goods are
+    // locked by code afterwards.
+    const qint64 read = sqlca.select(
+        QStringLiteral("SELECT d.mtrl_id, d.bd_units, d.bd_qntty, d.bd_uprice, (SELECT "
+                       "m.mtrl_units FROM mtrl_coding m WHERE m.mtrl_id = d.mtrl_id), (SELECT "
+                       "m.mtrl_unitsf FROM mtrl_coding m WHERE m.mtrl_id = d.mtrl_id), (SELECT "
+                       "m.mtrl_convdig FROM mtrl_coding m WHERE m.mtrl_id = d.mtrl_id) FROM %1 d "
+                       "WHERE d.bi_no = ? AND d.mtrl_id IS NOT NULL ORDER BY d.bd_item FOR UPDATE")
+            .arg(tables.lines),
+        {bino}, [&](const db::Row& r) {
+            bill->lines.push_back(
+                {r.raw(0).toString(), r.raw(1), r.raw(2), r.raw(3), r.raw(4), r.raw(5), r.raw(6)});
+            return true;
+        });
+    return read < 0 ? sqlca.sqlCode() : 0;
 }
 
 // The steps of one posting or reversal inside its transaction. `merror` follows the guards and
@@ -68,7 +120,9 @@ class Steps {
 
     bool merror = false;
     bool broken = false;
+    bool gone = false;
     std::vector<PostingBox> warnings;
+    QString reason;  // the database's text of the first statement that failed
 
     void warn(const QString& title, const QString& text) {
         warnings.push_back({title, text});
@@ -79,6 +133,9 @@ class Steps {
         if (code < 0) {
             merror = true;
             broken = true;
+            if (reason.isEmpty()) {
+                reason = sqlca_.sqlErrText();
+            }
             return false;
         }
         return true;
@@ -296,22 +353,50 @@ class Steps {
     PostingResult finish() {
         if (!merror && sqlca_.commit() < 0) {
             merror = true;
+            reason = sqlca_.sqlErrText();
         }
         if (merror) {
             (void)sqlca_.rollback();
         }
         sqlca_.setAutoCommit(true);
-        return {!merror, std::move(warnings)};
+        return {!merror, gone, std::move(warnings), std::move(reason)};
     }
 
-    // The start of the transaction: the lines in base units (none is a failure, as is one that
-    // cannot be turned into them), auto-commit off.
-    std::vector<BaseLine> start() {
-        std::vector<BaseLine> lines = baseLines();
-        merror = lines.empty() || lines.size() != bill_.lines.size();
+    // The start of the transaction: auto-commit off; the bill read again as stored in `tables`
+    // and locked. It goes on only while the header is still there with `status`, on the stores
+    // whose rights the gates checked. Answers its lines in base units: those that are booked and
+    // archived. None is a failure, as is a line that cannot be turned into them.
+    std::vector<BaseLine> start(const BillTables& tables, qint64 status, Command command) {
         sqlca_.setAutoCommit(false);
         // A failed statement ends the posting: it is rolled back as a whole.
         sqlca_.setAllOrNothing(true);
+        PostingBill stored;
+        QVariant storedStatus;
+        const int rc = readStored(sqlca_, tables, bill_.kind, bill_.bi_no, &stored, &storedStatus);
+        if (!ran(rc)) {
+            return {};
+        }
+        if (rc == 100 || storedStatus.toLongLong() != status ||
+            !sameValue(stored.sc_id, bill_.sc_id) ||
+            !sameValue(stored.sc_deptid, bill_.sc_deptid)) {
+            gone = rc == 100;
+            merror = true;
+            broken = true;
+            return {};
+        }
+        std::vector<BaseLine> lines;
+        for (int i = 0; i < int(stored.lines.size()); ++i) {
+            const PostingLine& line = stored.lines[std::size_t(i)];
+            if (const std::optional<BaseLine> base = bookable(bill_.kind, line)) {
+                lines.push_back(*base);
+            } else {
+                const PostingBox box = badLine(i + 1, line.mtrl_id, command);
+                warn(box.title, box.text);
+            }
+        }
+        if (lines.empty()) {
+            merror = true;
+        }
         return lines;
     }
 
@@ -335,29 +420,6 @@ class Steps {
                 return;
             }
         }
-    }
-
-    // The header read again at the start of the transaction: the bill goes on only when it is
-    // still there with the status it must have.
-    void expectHeader(int rc, const QVariant& status, qint64 wanted) {
-        if (ran(rc) && (rc == 100 || status.toLongLong() != wanted)) {
-            merror = true;
-            broken = true;
-        }
-    }
-
-    std::vector<BaseLine> baseLines() const {
-        std::vector<BaseLine> out;
-        for (const PostingLine& line : bill_.lines) {
-            PostingLine l = line;
-            if (isNull(l.bd_uprice)) {
-                l.bd_uprice = 0.0;  // only goods received book the price; refused before else
-            }
-            if (const std::optional<BaseLine> b = baseUnits(l)) {
-                out.push_back(*b);
-            }
-        }
-        return out;
     }
 
   private:
@@ -418,7 +480,7 @@ std::optional<PostingBox> postingRefusal(db::Transaction& sqlca, const QString& 
     if (transfer && !storeRight(sqlca, opName, bill.sc_deptid)) {
         return PostingBox{kNotice, kNoRight};
     }
-    return lineRefusal(bill);
+    return lineRefusal(bill, Command::Post);
 }
 
 std::optional<PostingBox> reversalRefusal(db::Transaction& sqlca, const QString& opName,
@@ -429,7 +491,7 @@ std::optional<PostingBox> reversalRefusal(db::Transaction& sqlca, const QString&
     if (bill.kind == QLatin1String("08") && !storeRight(sqlca, opName, bill.sc_deptid)) {
         return PostingBox{kNotice, kNoRight};
     }
-    return lineRefusal(bill);
+    return lineRefusal(bill, Command::Reverse);
 }
 
 bool writePostingOperator(db::Transaction& sqlca, const QString& bino, const QString& opName) {
@@ -439,15 +501,9 @@ bool writePostingOperator(db::Transaction& sqlca, const QString& bino, const QSt
 
 PostingResult postBill(db::Transaction& sqlca, const PostingBill& bill) {
     Steps steps(sqlca, bill);
-    const std::vector<BaseLine> lines = steps.start();
-
-    // The bill must still be in the current tables and open: a bill that another window or
-    // client has posted meanwhile is gone, and is never booked twice.
-    QVariant status;
-    steps.expectHeader(sqlca.selectInto(QStringLiteral("SELECT bi_status FROM curr_bill WHERE "
-                                                       "bi_no = ? FOR UPDATE"),
-                                        {bill.bi_no}, {&status}),
-                       status, 1);
+    // Still in the current tables and open: a bill that another window or client has posted
+    // meanwhile is gone, and is never booked twice.
+    const std::vector<BaseLine> lines = steps.start(kCurrent, 1, Command::Post);
     steps.lockGoods(lines);
     for (const BaseLine& line : lines) {
         if (steps.broken) {
@@ -464,6 +520,7 @@ PostingResult postBill(db::Transaction& sqlca, const PostingBill& bill) {
                            "bi_operator, bi_rmk, bi_status, bt_id, sc_deptid, sc_handle, sc_id, "
                            "sc_master FROM curr_bill WHERE bi_no = ?"),
             {no}, 1);
+        // The lines read above, locked since: the archive holds exactly what was booked.
         steps.write(QStringLiteral("INSERT INTO bill_detail (bd_fj1, bd_fj2, bd_item, bd_qntty, "
                                    "bd_rmk, bd_units, bd_uprice, bi_no, mtrl_id) SELECT bd_fj1, "
                                    "bd_fj2, bd_item, bd_qntty, bd_rmk, bd_units, bd_uprice, bi_no, "
@@ -476,22 +533,11 @@ PostingResult postBill(db::Transaction& sqlca, const PostingBill& bill) {
 
 PostingResult reverseBill(db::Transaction& sqlca, const PostingBill& bill) {
     Steps steps(sqlca, bill);
-    const std::vector<BaseLine> lines = steps.start();
-
-    // Still posted and shown for viewing, with the lines the window walks: a bill that another
-    // window or client has reversed meanwhile is gone, and is never taken out twice.
-    QVariant status;
-    qint64 posted = -1;
-    steps.expectHeader(
-        sqlca.selectInto(
-            QStringLiteral("SELECT bi_status, (SELECT count(*) FROM bill_detail WHERE bi_no = ?) "
-                           "FROM bill WHERE bi_no = ? FOR UPDATE"),
-            {bill.bi_no, bill.bi_no}, {&status, &posted}),
-        status, 3);
+    // Still posted and shown for viewing: a bill that another window or client has reversed
+    // meanwhile is gone, and is never taken out twice. The lines booked are the posted ones,
+    // which the delete below takes with the header.
+    const std::vector<BaseLine> lines = steps.start(kPosted, 3, Command::Reverse);
     steps.lockGoods(lines);
-    if (posted != qint64(lines.size())) {
-        steps.merror = true;
-    }
     for (const BaseLine& line : lines) {
         if (steps.broken) {
             break;
@@ -515,42 +561,82 @@ bool confirmed(const QString& text) {
     return ui::messageBox(kNotice, text, ui::Icon::Question, ui::Buttons::YesNo) == 1;
 }
 
+// A failure's text with the database's own reason under it, when there is one.
+QString withReason(const QString& text, const QString& reason) {
+    return reason.isEmpty() ? text : text + QLatin1Char('\n') + kReason + reason;
+}
+
+PostingOutcome gone() {
+    show({kNotice, kGone});
+    return PostingOutcome::Gone;
+}
+
 PostingOutcome reported(const PostingResult& result) {
+    if (result.gone) {
+        return gone();
+    }
     for (const PostingBox& box : result.warnings) {
         show(box);
     }
     if (!result.ok) {
-        show({kNotice, kFailed});
+        show({kNotice, withReason(kFailed, result.reason)});
         return PostingOutcome::Failed;
     }
     return PostingOutcome::Done;
 }
 
-}  // namespace
+using Gates = std::optional<PostingBox> (*)(db::Transaction&, const QString&, const PostingBill&);
 
-PostingOutcome postCommand(db::Transaction& sqlca, const QString& opName, const PostingBill& bill) {
-    if (const std::optional<PostingBox> refusal = postingRefusal(sqlca, opName, bill)) {
+// A command up to the operator's answer: the bill read as stored in `tables`, the gates, the
+// question. The outcome when the command ends there; else nothing, and `bill` holds the bill.
+std::optional<PostingOutcome> askFirst(db::Transaction& sqlca, const QString& opName,
+                                       const BillTables& tables, const QString& kind,
+                                       const QString& bino, Gates gates, const QString& question,
+                                       PostingBill* bill) {
+    QVariant status;
+    const int rc = readStored(sqlca, tables, kind, bino, bill, &status);
+    if (rc == 100) {
+        return gone();
+    }
+    if (rc < 0) {
+        show({kNotice, withReason(kFailed, sqlca.sqlErrText())});
+        return PostingOutcome::Failed;
+    }
+    if (const std::optional<PostingBox> refusal = gates(sqlca, opName, *bill)) {
         show(*refusal);
         return PostingOutcome::Refused;
     }
-    if (!confirmed(kConfirmPost)) {
+    if (!confirmed(question)) {
         return PostingOutcome::Declined;
     }
-    if (!writePostingOperator(sqlca, bill.bi_no, opName)) {
-        show({kNotice, kHeaderInfo});
+    return std::nullopt;
+}
+
+}  // namespace
+
+PostingOutcome postCommand(db::Transaction& sqlca, const QString& opName, const QString& kind,
+                           const QString& bino) {
+    PostingBill bill;
+    if (const std::optional<PostingOutcome> outcome =
+            askFirst(sqlca, opName, kCurrent, kind, bino, &postingRefusal, kConfirmPost, &bill)) {
+        return *outcome;
+    }
+    if (!writePostingOperator(sqlca, bino, opName)) {
+        show({kNotice, withReason(kHeaderInfo, sqlca.sqlErrText())});
         return PostingOutcome::Refused;
+    }
+    if (sqlca.sqlNRows() == 0) {
+        return gone();  // between the gates and the answer
     }
     return reported(postBill(sqlca, bill));
 }
 
-PostingOutcome reverseCommand(db::Transaction& sqlca, const QString& opName,
-                              const PostingBill& bill) {
-    if (const std::optional<PostingBox> refusal = reversalRefusal(sqlca, opName, bill)) {
-        show(*refusal);
-        return PostingOutcome::Refused;
-    }
-    if (!confirmed(kConfirmReverse)) {
-        return PostingOutcome::Declined;
+PostingOutcome reverseCommand(db::Transaction& sqlca, const QString& opName, const QString& kind,
+                              const QString& bino) {
+    PostingBill bill;
+    if (const std::optional<PostingOutcome> outcome = askFirst(
+            sqlca, opName, kPosted, kind, bino, &reversalRefusal, kConfirmReverse, &bill)) {
+        return *outcome;
     }
     return reported(reverseBill(sqlca, bill));
 }
@@ -558,24 +644,8 @@ PostingOutcome reverseCommand(db::Transaction& sqlca, const QString& opName,
 std::optional<PostingBill> readCurrentBill(db::Transaction& sqlca, const QString& kind,
                                            const QString& bino) {
     PostingBill bill;
-    bill.kind = kind;
-    bill.bi_no = bino;
-    if (sqlca.selectInto(
-            QStringLiteral("SELECT sc_id, sc_deptid, bi_dept FROM curr_bill WHERE bi_no = ?"),
-            {bino}, {&bill.sc_id, &bill.sc_deptid, &bill.bi_dept}) != 0) {
-        return std::nullopt;
-    }
-    const qint64 read = sqlca.select(
-        QStringLiteral("SELECT d.mtrl_id, d.bd_units, d.bd_qntty, d.bd_uprice, m.mtrl_units, "
-                       "m.mtrl_unitsf, m.mtrl_convdig FROM curr_bill_detail d JOIN mtrl_coding m "
-                       "ON m.mtrl_id = d.mtrl_id WHERE d.bi_no = ? AND d.mtrl_id IS NOT NULL "
-                       "ORDER BY d.bd_item"),
-        {bino}, [&](const db::Row& r) {
-            bill.lines.push_back(
-                {r.raw(0).toString(), r.raw(1), r.raw(2), r.raw(3), r.raw(4), r.raw(5), r.raw(6)});
-            return true;
-        });
-    if (read < 0) {
+    QVariant status;
+    if (readStored(sqlca, kCurrent, kind, bino, &bill, &status) != 0) {
         return std::nullopt;
     }
     return bill;

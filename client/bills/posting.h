@@ -26,8 +26,8 @@ struct PostingBox {
     friend bool operator==(const PostingBox&, const PostingBox&) = default;
 };
 
-// One line of the bill as the line grid holds it: the goods, the line's unit, quantity and
-// price, and the goods' units with the factor of the extra unit.
+// One line of the bill as stored: the goods, the line's unit, quantity and price, and the goods'
+// units with the factor of the extra unit.
 struct PostingLine {
     QString mtrl_id;
     QVariant bd_units;
@@ -38,8 +38,8 @@ struct PostingLine {
     QVariant mtrl_convdig;
 };
 
-// What posting and reverse posting need of the window: the kind, the number, the header's
-// stores and department, and the lines with a goods code, in row order.
+// A bill as posting and reverse posting read it from the database: the window's kind and number,
+// the header's stores and department, and the lines with a goods code, by line number.
 struct PostingBill {
     QString kind;        // curr_bill_type
     QString bi_no;       // curr_bino
@@ -80,6 +80,12 @@ inline const QString kNoStock = QStringLiteral("某些货品不存在库存");
 inline const QString kFailed = QStringLiteral("在进行单据过账时,产生错误,过账失败!");
 inline const QString kHeaderInfo = QStringLiteral("在更新单据头信息时,产生错误");
 inline const QString kNextHeader = QStringLiteral("在更新单据头时,产生错误");
+// The bill in the window is no longer in the database: another client posted, voided or
+// reversed it.
+inline const QString kGone =
+    QStringLiteral("此单据已不存在,可能已被其他用户过账、作废或反过账,本窗口将关闭");
+// Put before the database's own text when a failure has one (a full disk, a broken file).
+inline const QString kReason = QStringLiteral("数据库的错误信息:");
 }  // namespace posting_text
 
 // The store-right check: whether the operator named `opName` holds a right on the store. An
@@ -93,7 +99,7 @@ inline const QString kNextHeader = QStringLiteral("在更新单据头时,产生�
                                                        const QString& opName,
                                                        const PostingBill& bill);
 // The gates of reverse posting: the rights on the store (both stores of a transfer) and the
-// lines.
+// lines, the posted ones.
 [[nodiscard]] std::optional<PostingBox> reversalRefusal(db::Transaction& sqlca,
                                                         const QString& opName,
                                                         const PostingBill& bill);
@@ -104,19 +110,24 @@ inline const QString kNextHeader = QStringLiteral("在更新单据头时,产生�
 
 struct PostingResult {
     bool ok = false;
+    // The bill was no longer there when the transaction began.
+    bool gone = false;
     // The warnings of the line steps, in the order they arose. The final failure message is
     // not among them.
     std::vector<PostingBox> warnings;
+    // The database's text of the statement (or the commit) that failed, if one did.
+    QString reason;
 };
 
-// The transaction of posting: auto-commit off; the header read again (still in the current
-// tables and open); per line the cost step (goods received) and the stock and lent steps of the
-// kind; the archive, each statement changing exactly the rows it must; commit when nothing
-// failed, else rollback; auto-commit on again.
+// The transaction of posting the bill `bill.bi_no`, as the gates passed it: auto-commit off; the
+// header and the lines read again and locked, as stored now (the header still open, on the
+// stores the gates checked); per stored line the cost step (goods received) and the stock and
+// lent steps of the kind; the archive of exactly those lines, each statement changing exactly
+// the rows it must; commit when nothing failed, else rollback; auto-commit on again.
 [[nodiscard]] PostingResult postBill(db::Transaction& sqlca, const PostingBill& bill);
-// The transaction of reverse posting: the posted header read again (still posted and shown
-// for viewing, with as many lines as the bill), per line the reverse steps, the posted header
-// deleted; commit or rollback as a whole.
+// The transaction of reverse posting: the posted header and lines read again and locked (still
+// posted and shown for viewing, on the stores the gates checked), per posted line the reverse
+// steps, the posted header deleted with those lines; commit or rollback as a whole.
 [[nodiscard]] PostingResult reverseBill(db::Transaction& sqlca, const PostingBill& bill);
 
 enum class PostingOutcome {
@@ -124,20 +135,22 @@ enum class PostingOutcome {
     Declined,  // the operator answered No
     Done,      // committed
     Failed,    // rolled back; the final message was shown
+    Gone,      // the bill is no longer in the database; the operator was told
 };
 
-// Posting as the button runs it up to the end of its transaction: the gates (the refusing box),
-// the confirmation, the posting operator written into the header, the transaction; then the
-// warnings of the lines in their order and, on failure, the final message.
+// Posting as the button runs it for the bill `bino` of the current tables, up to the end of its
+// transaction: the bill read as stored, the gates (the refusing box), the confirmation, the
+// posting operator written into the header, the transaction; then the warnings of the lines in
+// their order and, on failure, the final message with the database's reason.
 [[nodiscard]] PostingOutcome postCommand(db::Transaction& sqlca, const QString& opName,
-                                         const PostingBill& bill);
-// Reverse posting likewise: the gates, the confirmation, the transaction, the warnings and the
-// final message.
+                                         const QString& kind, const QString& bino);
+// Reverse posting of the posted bill `bino` likewise: the posted bill read, the gates, the
+// confirmation, the transaction, the warnings and the final message.
 [[nodiscard]] PostingOutcome reverseCommand(db::Transaction& sqlca, const QString& opName,
-                                            const PostingBill& bill);
+                                            const QString& kind, const QString& bino);
 
-// The bill `bino` of the current tables as the bill window shows it: the header's stores and
-// department and the lines whose goods exist, by line number. Nothing when there is no header.
+// The bill `bino` of the current tables as stored: the header's stores and department and the
+// lines with a goods code, by line number. Nothing when there is no header or on an error.
 [[nodiscard]] std::optional<PostingBill> readCurrentBill(db::Transaction& sqlca,
                                                          const QString& kind, const QString& bino);
 

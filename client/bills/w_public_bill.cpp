@@ -3,6 +3,7 @@
 #include "client/app/application.h"
 #include "client/app/w_help.h"
 #include "client/bills/numbering.h"
+#include "client/bills/posting.h"
 #include "client/codes/grid_support.h"
 #include "client/codes/w_mtrl_choose.h"
 #include "runtime/ui/messagebox.h"
@@ -274,7 +275,9 @@ int w_public_bill::wf_save_lines() {
         (void)dw.setItem(i, QStringLiteral("bd_item"), i);
     }
     if (dw.update() != 1) {
-        ui::messageBox(kNotice, QStringLiteral("无法保存修改的数据"));
+        if (!wf_bill_gone()) {
+            ui::messageBox(kNotice, QStringLiteral("无法保存修改的数据"));
+        }
         dw_2.setRedraw(true);
         return -1;
     }
@@ -305,7 +308,7 @@ int w_public_bill::dw_1_itemchanged(int row, const QString& column, const QStrin
     } else {
         (void)dw.setItem(row, column, data);
     }
-    if (dw.update() != 1) {
+    if (dw.update() != 1 && !wf_bill_gone()) {
         ui::messageBox(kNotice, QStringLiteral("在更新单据头信息时,产生错误"));
     }
     return 2;
@@ -317,9 +320,26 @@ void w_public_bill::dw_1_losefocus() {
     }
     // Accepting a value still being typed saves it through the change handler first.
     (void)dw_1.acceptText();
-    if (dw_1->update() != 1) {
+    if (ib_closing) {
+        return;  // the change handler found the bill gone
+    }
+    if (dw_1->update() != 1 && !wf_bill_gone()) {
         ui::messageBox(kNotice, QStringLiteral("在更新单据头信息时,产生错误"));
     }
+}
+
+bool w_public_bill::wf_bill_gone() {
+    qint64 headers = 1;
+    if (ib_closing || wf_view_mode() ||
+        app().sqlca.selectInto(QStringLiteral("SELECT count(*) FROM curr_bill WHERE bi_no = ?"),
+                               {curr_bino}, {&headers}) != 0 ||
+        headers != 0) {
+        return false;
+    }
+    ib_own_bill = false;
+    ui::messageBox(kNotice, posting_text::kGone);
+    ui::close(this);
+    return true;
 }
 
 int w_public_bill::dw_2_itemchanged(int row, const QString& column, const QString& data) {

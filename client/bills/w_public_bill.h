@@ -70,6 +70,10 @@ class w_public_bill : public ui::Window {
     // Labels, hidden fields and the transfer's store list of the header, by kind.
     void wf_label_header();
     [[nodiscard]] int wf_save_lines();
+    // After a save that failed: whether the bill is no longer in the current tables (another
+    // client posted or voided it). Then the operator is told and the window closes, leaving
+    // whatever now stands under the number as it is.
+    [[nodiscard]] bool wf_bill_gone();
 
     int dw_1_itemchanged(int row, const QString& column, const QString& data);
     void dw_1_losefocus();

@@ -9,43 +9,22 @@
 
 namespace dulo::client {
 
-namespace {
-
-// The bill as the window holds it: the header's stores and department, and the grid's lines
-// with a goods code, in row order (the blank lines are the grid's alone).
-PostingBill billOf(const QString& kind, const QString& bino, view::DataStore& header,
-                   view::DataStore& lines) {
-    PostingBill bill;
-    bill.kind = kind;
-    bill.bi_no = bino;
-    bill.sc_id = header.getItem(1, QStringLiteral("sc_id"));
-    bill.sc_deptid = header.getItem(1, QStringLiteral("sc_deptid"));
-    bill.bi_dept = header.getItem(1, QStringLiteral("bi_dept"));
-    for (int row = 1; row <= lines.rowCount(); ++row) {
-        const QVariant id = lines.getItem(row, QStringLiteral("mtrl_id"));
-        if (id.isNull()) {
-            continue;
-        }
-        const auto item = [&](const char* column) {
-            return lines.getItem(row, QString::fromLatin1(column));
-        };
-        bill.lines.push_back({id.toString(), item("bd_units"), item("bd_qntty"), item("bd_uprice"),
-                              item("mtrl_units"), item("mtrl_unitsf"), item("mtrl_convdig")});
-    }
-    return bill;
-}
-
-}  // namespace
-
 void w_public_bill::cb_save_clicked() {
     Application& a = app();
     dw_2.setRedraw(false);
-    const PostingOutcome outcome = postCommand(
-        a.sqlca, a.gc_current_user, billOf(curr_bill_type, curr_bino, dw_1.store(), dw_2.store()));
+    // The lines booked are those stored when the posting runs: every accepted change is saved
+    // at once, and the click has accepted the one being typed.
+    const PostingOutcome outcome =
+        postCommand(a.sqlca, a.gc_current_user, curr_bill_type, curr_bino);
     switch (outcome) {
         case PostingOutcome::Refused:
         case PostingOutcome::Declined:
             break;
+        case PostingOutcome::Gone:
+            // No header under the number is this window's any more: closing leaves all as it is.
+            ib_own_bill = false;
+            ui::close(this);
+            return;
         case PostingOutcome::Failed:
             // The rollback has left the bill in the current tables as it was.
             wf_read_bill();
@@ -70,9 +49,9 @@ void w_public_bill::cb_save_clicked() {
 void w_public_bill::cb_fgz_clicked() {
     Application& a = app();
     dw_2.setRedraw(false);
-    const PostingOutcome outcome = reverseCommand(
-        a.sqlca, a.gc_current_user, billOf(curr_bill_type, curr_bino, dw_1.store(), dw_2.store()));
-    if (outcome == PostingOutcome::Done) {
+    const PostingOutcome outcome =
+        reverseCommand(a.sqlca, a.gc_current_user, curr_bill_type, curr_bino);
+    if (outcome == PostingOutcome::Done || outcome == PostingOutcome::Gone) {
         ui::close(this);
         return;
     }

@@ -13,8 +13,11 @@ namespace dulo::client {
 namespace {
 const QString kNotice = QStringLiteral("提示");
 
-// The extra fields' captions as headings; quoted, so a quote in a caption stays text.
+// The extra fields' captions as headings (the goods' one heads only the export, the list
+// hides it); quoted, so a quote in a caption stays text. A view without such a heading refuses
+// the change and stays as it is.
 void setCaptions(view::DataStore& dw) {
+    (void)dw.modify(QStringLiteral("mtrl_fj2_t.text=") + view::quoteLiteral(app().gc_mtrl_fj2));
     (void)dw.modify(QStringLiteral("bd_fj1_t.text=") + view::quoteLiteral(app().gc_bd_fj1));
     (void)dw.modify(QStringLiteral("bd_fj2_t.text=") + view::quoteLiteral(app().gc_bd_fj2));
 }

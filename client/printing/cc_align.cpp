@@ -56,12 +56,13 @@ void AlignPicture::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 cc_align::cc_align(ui::Window* window, int x, int y)
-    : QFrame(), ui::Control(this, window, {x, y, 242, 76}, 0) {
+    : QFrame(workspaceOf(window)), ui::Control(this, window, {x, y, 242, 76}, 0) {
     setAutoFillBackground(true);
     setBackgroundColor(ui::systemColor(ui::SystemColor::ButtonFace));
     connect(&p_1, &AlignPicture::clicked, this, [this] { choose(p_1, 0); });
     connect(&p_2, &AlignPicture::clicked, this, [this] { choose(p_2, 2); });
     connect(&p_3, &AlignPicture::clicked, this, [this] { choose(p_3, 1); });
+    place();
 }
 
 // A raised picture becomes the pressed one; clicking the pressed one changes nothing.

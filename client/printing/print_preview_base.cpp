@@ -1,5 +1,6 @@
 #include "client/printing/print_preview_base.h"
 
+#include <QDir>
 #include <QMetaObject>
 
 #include "client/printing/w_print_setup.h"
@@ -187,6 +188,12 @@ bool PrintPreviewBase::printCopy() {
         ui::messageBox(QStringLiteral("提示"), QStringLiteral("打印失败,没有打印任何内容"),
                        ui::Icon::Exclamation);
         return false;
+    }
+    // Without a printer the pages go into a file: the operator must learn where.
+    if (const QString file = report::printSink().printedFile(); !file.isEmpty()) {
+        ui::messageBox(QStringLiteral("提示"),
+                       QStringLiteral("没有使用打印机,打印内容已存到文件:\n%1")
+                           .arg(QDir::toNativeSeparators(file)));
     }
     return true;
 }

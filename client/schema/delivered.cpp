@@ -90,13 +90,17 @@ db::Transaction::Statement administratorRow(const QString& adminPassword) {
 
 bool createDeliveredDatabase(const QString& folder, const QString& adminPassword, QString* error) {
     if (adminPassword.isEmpty()) {
-        *error = QStringLiteral("The administrator needs a password");
+        *error = QStringLiteral("超级用户的初始密码不能为空");
         return false;
     }
     const QList<db::Transaction::Statement> rows = {administratorRow(adminPassword)};
-    return db::Transaction::createDatabaseFile(QDir(folder).filePath(QStringLiteral("dulo.db")),
-                                               schemaScript() + deliveredScript(), rows,
-                                               error) == 0;
+    const QString file = QDir(folder).filePath(QStringLiteral("dulo.db"));
+    if (db::Transaction::createDatabaseFile(file, schemaScript() + deliveredScript(), rows,
+                                            error) != 0) {
+        *error = QStringLiteral("无法建立数据库 %1:%2").arg(QDir::toNativeSeparators(file), *error);
+        return false;
+    }
+    return true;
 }
 
 QStringList serverScript() {
@@ -134,7 +138,8 @@ bool ensureDatabase(const ServerSettings& server, QString* error) {
     qint64 found = 0;
     if (maintenance.selectInto(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = ?"),
                                {server.database}, {&found}) != 0) {
-        *error = maintenance.sqlErrText();
+        *error =
+            QStringLiteral("读取数据库服务器的信息时产生错误:%1").arg(maintenance.sqlErrText());
         return false;
     }
     if (found > 0) {
@@ -144,7 +149,7 @@ bool ensureDatabase(const ServerSettings& server, QString* error) {
     if (maintenance.execute(QStringLiteral("CREATE DATABASE ") + quotedName(server.database) +
                             QStringLiteral(" TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' "
                                            "LC_CTYPE 'C'")) != 0) {
-        *error = QStringLiteral("Cannot create the database %1: %2")
+        *error = QStringLiteral("无法在数据库服务器上建立数据库 %1:%2")
                      .arg(server.database, maintenance.sqlErrText());
         return false;
     }
@@ -156,7 +161,7 @@ bool ensureDatabase(const ServerSettings& server, QString* error) {
 bool createServerDatabase(const ServerSettings& server, const QString& adminPassword,
                           QString* error) {
     if (adminPassword.isEmpty()) {
-        *error = QStringLiteral("The administrator needs a password");
+        *error = QStringLiteral("超级用户的初始密码不能为空");
         return false;
     }
     if (!ensureDatabase(server, error)) {
@@ -165,7 +170,8 @@ bool createServerDatabase(const ServerSettings& server, const QString& adminPass
     db::Transaction t;
     t.setDbParm(connectString(server, server.database));
     if (t.connect() != 0) {
-        *error = t.sqlErrText();
+        *error = QStringLiteral("无法连接数据库服务器上的数据库 %1:%2")
+                     .arg(server.database, t.sqlErrText());
         return false;
     }
     QString collation;
@@ -173,16 +179,15 @@ bool createServerDatabase(const ServerSettings& server, const QString& adminPass
     if (t.selectInto(QStringLiteral("SELECT datcollate, pg_encoding_to_char(encoding) FROM "
                                     "pg_database WHERE datname = current_database()"),
                      {}, {&collation, &encoding}) != 0) {
-        *error = t.sqlErrText();
+        *error = QStringLiteral("读取数据库服务器的信息时产生错误:%1").arg(t.sqlErrText());
         return false;
     }
     // Texts sort as on the embedded engine only in byte order, and GBK order needs UTF-8.
     if ((collation != QLatin1String("C") && collation != QLatin1String("POSIX")) ||
         encoding != QLatin1String("UTF8")) {
-        *error = QStringLiteral(
-                     "The database %1 must be UTF8 with LC_COLLATE 'C' (it is %2 with "
-                     "%3)")
-                     .arg(server.database, encoding, collation);
+        *error =
+            QStringLiteral("数据库 %1 必须使用 UTF8 编码和 LC_COLLATE 'C'(现在是 %2 编码和 %3)")
+                .arg(server.database, encoding, collation);
         return false;
     }
     qint64 present = 0;
@@ -194,14 +199,12 @@ bool createServerDatabase(const ServerSettings& server, const QString& adminPass
                                     "table_schema = current_schema() AND table_name IN (") +
                          QStringList(lowered.size(), QStringLiteral("?")).join(u',') + u')',
                      QVariantList(lowered.cbegin(), lowered.cend()), {&present}) != 0) {
-        *error = t.sqlErrText();
+        *error = QStringLiteral("读取数据库服务器的信息时产生错误:%1").arg(t.sqlErrText());
         return false;
     }
     if (present > 0) {
-        *error = QStringLiteral(
-                     "The database %1 already holds tables of the program; nothing was "
-                     "changed")
-                     .arg(server.database);
+        *error =
+            QStringLiteral("数据库 %1 中已有本系统的数据表,没有做任何改动").arg(server.database);
         return false;
     }
     t.setAutoCommit(false);
@@ -212,13 +215,13 @@ bool createServerDatabase(const ServerSettings& server, const QString& adminPass
     const db::Transaction::Statement admin = administratorRow(adminPassword);
     ok = ok && t.execute(admin.sql, admin.values) == 0;
     if (!ok) {
-        *error = t.sqlErrText();
+        *error = QStringLiteral("建立数据表时产生错误,没有做任何改动:%1").arg(t.sqlErrText());
         (void)t.rollback();
         t.setAutoCommit(true);
         return false;
     }
     if (t.commit() != 0) {
-        *error = t.sqlErrText();
+        *error = QStringLiteral("建立数据表时产生错误,没有做任何改动:%1").arg(t.sqlErrText());
         t.setAutoCommit(true);
         return false;
     }

@@ -1,7 +1,9 @@
 #include "client/schema/install.h"
 
 #include "client/schema/delivered.h"
+#include "client/schema/password.h"
 #include "client/schema/settings.h"
+#include "runtime/db/serverdriver.h"
 #include "runtime/db/transaction.h"
 #include "runtime/sys/files.h"
 #include "runtime/sys/settings.h"
@@ -18,27 +20,65 @@ namespace {
 
 bool makeFolder(const QString& path, QString* error) {
     if (!QDir().mkpath(path)) {
-        *error = QStringLiteral("Cannot make the folder %1").arg(path);
+        *error = QStringLiteral("无法建立文件夹 %1").arg(QDir::toNativeSeparators(path));
         return false;
     }
     return true;
 }
 
-// An installation never touches a folder that has a database: its records would be lost or
-// left behind.
-bool holdsDatabase(const QDir& dir, QString* error) {
-    if (!QFileInfo::exists(dir.filePath(QStringLiteral("dulo.db")))) {
-        return false;
+// An installation never touches a folder that has a database (its records would be lost or
+// left behind), nor one that holds anything but an earlier working folder (its settings file
+// tells): the working files would be strewn among files of another program.
+bool refusedFolder(const QDir& dir, QString* error) {
+    const QString shown = QDir::toNativeSeparators(dir.absolutePath());
+    const QFileInfo info(dir.absolutePath());
+    if (info.exists() && !info.isDir()) {
+        *error = QStringLiteral("%1 不是文件夹,没有做任何改动").arg(shown);
+        return true;
     }
-    *error =
-        QStringLiteral("%1 already holds a database; nothing was changed").arg(dir.absolutePath());
-    return true;
+    if (QFileInfo::exists(dir.filePath(QStringLiteral("dulo.db")))) {
+        *error = QStringLiteral("文件夹 %1 中已有数据库,没有做任何改动").arg(shown);
+        return true;
+    }
+    const bool empty =
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+            .isEmpty();
+    if (info.exists() && !empty &&
+        !QFileInfo(dir.filePath(QString::fromLatin1(Settings::kFileName))).isFile()) {
+        *error = QStringLiteral(
+                     "文件夹 %1 中已有其他文件,不能作为工作文件夹,没有做任何改动。"
+                     "请选择一个新的或空的文件夹")
+                     .arg(shown);
+        return true;
+    }
+    return false;
+}
+
+bool refusedEnterprise(const QString& enterprise, QString* error) {
+    if (enterprise.trimmed().isEmpty()) {
+        *error = QStringLiteral("请填写企业名称,报表的表头都要印上它");
+        return true;
+    }
+    return false;
+}
+
+// The administrator's first password: one he can type at the login.
+bool refusedAdminPassword(const QString& password, QString* error) {
+    if (password.isEmpty()) {
+        *error = QStringLiteral("超级用户的初始密码不能为空");
+        return true;
+    }
+    if (const QString problem = passwordProblem(password); !problem.isEmpty()) {
+        *error = QStringLiteral("超级用户的初始密码不能使用:%1").arg(problem);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
 
 QString generatePassword(int length) {
-    static const char kSymbols[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static const char kSymbols[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
     constexpr int kCount = sizeof kSymbols - 1;
     constexpr int kLimit =
         256 - 256 % kCount;  // rejecting the rest keeps every symbol equally likely
@@ -55,26 +95,12 @@ QString generatePassword(int length) {
     return password;
 }
 
-QString passwordProblem(const QString& password) {
-    if (password.isEmpty()) {
-        return QStringLiteral("the password is empty");
-    }
-    if (password != password.toUpper()) {
-        return QStringLiteral(
-            "the password has small letters, which cannot be typed at the "
-            "login (it turns typed letters into capitals)");
-    }
-    return {};
-}
-
-bool installWorkingFolder(const QString& folder, const QString& adminPassword,
-                          const QString& filesFolder, QString* error) {
+bool installWorkingFolder(const QString& folder, const QString& enterprise,
+                          const QString& adminPassword, const QString& filesFolder,
+                          QString* error) {
     const QDir dir(folder);
-    if (holdsDatabase(dir, error)) {
-        return false;
-    }
-    if (const QString problem = passwordProblem(adminPassword); !problem.isEmpty()) {
-        *error = problem;
+    if (refusedFolder(dir, error) || refusedEnterprise(enterprise, error) ||
+        refusedAdminPassword(adminPassword, error)) {
         return false;
     }
     if (!makeFolder(dir.absolutePath(), error)) {
@@ -83,17 +109,19 @@ bool installWorkingFolder(const QString& folder, const QString& adminPassword,
     if (!createDeliveredDatabase(folder, adminPassword, error)) {
         return false;
     }
-    return installClientFiles(folder, filesFolder, error);
+    return installClientFiles(folder, enterprise, filesFolder, error);
 }
 
-bool installClientFiles(const QString& folder, const QString& filesFolder, QString* error) {
+bool installClientFiles(const QString& folder, const QString& enterprise,
+                        const QString& filesFolder, QString* error) {
     const QDir dir(folder);
     if (!makeFolder(dir.absolutePath(), error)) {
         return false;
     }
-    if (!QFileInfo::exists(dir.filePath(QString::fromLatin1(Settings::kFileName))) &&
-        !Settings::writeDefaults(folder)) {
-        *error = QStringLiteral("Cannot write the settings file in %1").arg(dir.absolutePath());
+    const QString ini = dir.filePath(QString::fromLatin1(Settings::kFileName));
+    if ((!QFileInfo::exists(ini) && !Settings::writeDefaults(folder)) ||
+        !Settings::writeUserName(folder, enterprise.trimmed())) {
+        *error = QStringLiteral("无法写入设置文件 %1").arg(QDir::toNativeSeparators(ini));
         return false;
     }
     if (!filesFolder.isEmpty() && QFileInfo(filesFolder).isDir()) {
@@ -105,7 +133,8 @@ bool installClientFiles(const QString& folder, const QString& filesFolder, QStri
             const QString target = dir.filePath(relative);
             QDir().mkpath(QFileInfo(target).absolutePath());
             if (sys::fileCopy(file, target, true) != 1) {
-                *error = QStringLiteral("Cannot copy %1 to %2").arg(file, target);
+                *error = QStringLiteral("无法把安装文件 %1 复制到 %2")
+                             .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(target));
                 return false;
             }
         }
@@ -113,26 +142,28 @@ bool installClientFiles(const QString& folder, const QString& filesFolder, QStri
     return makeFolder(dir.filePath(QStringLiteral("backup")), error);
 }
 
-bool installNetworkFolder(const QString& folder, const ServerSettings& server,
-                          const QString& adminPassword, const QString& filesFolder, bool* made,
-                          QString* error) {
+bool installNetworkFolder(const QString& folder, const QString& enterprise,
+                          const ServerSettings& server, const QString& adminPassword,
+                          const QString& filesFolder, bool* made, QString* error) {
     const QDir dir(folder);
     *made = false;
-    if (holdsDatabase(dir, error)) {
+    if (refusedFolder(dir, error) || refusedEnterprise(enterprise, error)) {
         return false;
     }
     // The server first: a folder is only made for a server the client can work on.
     if (!readyServerDatabase(server, adminPassword, made, error)) {
         return false;
     }
-    if (!installClientFiles(folder, filesFolder, error)) {
+    if (!installClientFiles(folder, enterprise, filesFolder, error)) {
         return false;
     }
     // The edition label of the frame title and the About box goes with the server.
     if (!Settings::writeServer(folder, server) ||
         !sys::Settings(dir.filePath(QString::fromLatin1(Settings::kFileName)))
              .write({{QStringLiteral("dulo/appclass"), QStringLiteral("网络版")}})) {
-        *error = QStringLiteral("Cannot write the settings file in %1").arg(dir.absolutePath());
+        *error = QStringLiteral("无法写入设置文件 %1")
+                     .arg(QDir::toNativeSeparators(
+                         dir.filePath(QString::fromLatin1(Settings::kFileName))));
         return false;
     }
     return true;
@@ -140,8 +171,7 @@ bool installNetworkFolder(const QString& folder, const ServerSettings& server,
 
 bool installServerDatabase(const ServerSettings& server, const QString& adminPassword,
                            QString* error) {
-    if (const QString problem = passwordProblem(adminPassword); !problem.isEmpty()) {
-        *error = problem;
+    if (refusedAdminPassword(adminPassword, error)) {
         return false;
     }
     return createServerDatabase(server, adminPassword, error);
@@ -165,6 +195,21 @@ int connectServer(const ServerSettings& server, QString* error) {
 bool readyServerDatabase(const ServerSettings& server, const QString& adminPassword, bool* made,
                          QString* error) {
     *made = false;
+    switch (db::serverDriver()) {
+        case db::ServerDriver::NoQtOdbcDriver:
+            *error = QStringLiteral(
+                "本机没有安装 Qt 的 ODBC 数据库驱动(Debian 软件包 libqt6sql6-odbc),"
+                "无法连接数据库服务器");
+            return false;
+        case db::ServerDriver::NoOdbcDriver:
+            *error = QStringLiteral(
+                         "本机没有安装数据库服务器的 ODBC 驱动程序“%1”(Debian 软件包 "
+                         "odbc-postgresql),无法连接数据库服务器")
+                         .arg(QLatin1String(db::kServerOdbcDriver));
+            return false;
+        case db::ServerDriver::Installed:
+            break;
+    }
     QString ignored;
     if (connectServer(server, &ignored) == 0) {
         return true;
@@ -173,7 +218,11 @@ bool readyServerDatabase(const ServerSettings& server, const QString& adminPassw
         return false;
     }
     *made = true;
-    return connectServer(server, error) == 0;
+    if (connectServer(server, error) != 0) {
+        *error = QStringLiteral("无法连接数据库服务器上的数据库:%1").arg(*error);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace dulo::schema

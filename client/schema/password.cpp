@@ -48,6 +48,28 @@ QString passwordHash(const QString& password, const QByteArray& salt, int iterat
            QString::fromLatin1(derive(password, salt, iterations).toHex());
 }
 
+QString passwordProblem(const QString& password) {
+    // Character by character (a pair of surrogates is one), as the operator typed them.
+    for (qsizetype i = 0; i < password.size();) {
+        const bool pair = password[i].isHighSurrogate() && i + 1 < password.size() &&
+                          password[i + 1].isLowSurrogate();
+        const QString character = password.mid(i, pair ? 2 : 1);
+        i += character.size();
+        if (text::firstNonGbk(character) >= 0) {
+            const uint code =
+                pair ? QChar::surrogateToUcs4(character[0], character[1]) : character[0].unicode();
+            return QStringLiteral("密码中的字符“%1”(U+%2)无法保存,请换用其他字符")
+                .arg(character, QString::number(code, 16).toUpper().rightJustified(4, u'0'));
+        }
+        if (character.toUpper() != character) {
+            return QStringLiteral(
+                       "密码中有小写字母“%1”:登录时输入的字母都变成大写,这样的密码无法输入")
+                .arg(character);
+        }
+    }
+    return {};
+}
+
 }  // namespace dulo::schema
 
 QString gf_password_hash(const QString& as_password) {
@@ -59,7 +81,8 @@ QString gf_password_hash(const QString& as_password) {
 }
 
 bool gf_password_check(const QString& as_password, const QString& as_stored) {
-    if (as_stored.isEmpty()) {
+    // Such a password was never set (it is refused), and its hash would be that of "?".
+    if (as_stored.isEmpty() || dulo::text::firstNonGbk(as_password) >= 0) {
         return false;
     }
     if (!as_stored.startsWith(kPrefix)) {

@@ -13,11 +13,18 @@
 
 // True when as_password is the password as_stored holds. A hashed form is derived again with
 // its own salt and count and compared in constant time; a plain form is compared exactly. A
-// null or empty as_stored, and a text that starts like the hashed form but is malformed, never
-// match.
+// null or empty as_stored, a text that starts like the hashed form but is malformed, and a
+// password with a character GBK cannot hold never match.
 [[nodiscard]] bool gf_password_check(const QString& as_password, const QString& as_stored);
 
 namespace dulo::schema {
+
+// Why `password` cannot be set, for the operator's box; empty when it can. The hash is taken
+// over GBK bytes, where every character GBK cannot hold would become the same "?" and open the
+// account to any other such character: such a character is refused, named. So is a small
+// letter: the password fields turn typed letters into capitals, so it could never be typed.
+// An empty password is not refused here.
+[[nodiscard]] QString passwordProblem(const QString& password);
 
 // The hashed form for a given salt and count (what gf_password_hash stores).
 [[nodiscard]] QString passwordHash(const QString& password, const QByteArray& salt, int iterations);

@@ -83,6 +83,10 @@ bool Settings::writeServer(const QString& folder, const ServerSettings& server) 
                 {kDbPassword, server.password}});
 }
 
+bool Settings::writeUserName(const QString& folder, const QString& name) {
+    return sys::Settings(iniPath(folder)).write({{kUserName, name}});
+}
+
 QStringList Settings::runtimeFolders() const {
     const QStringList defaults = defaultRuntimeFolders();
     return {ini_.value(kRuntimeFolder1, defaults[0]), ini_.value(kRuntimeFolder2, defaults[1])};

@@ -49,6 +49,9 @@ class Settings {
     // Selects the server edition in the settings of `folder` and writes where its server is;
     // every other key is kept. False when the file cannot be written.
     [[nodiscard]] static bool writeServer(const QString& folder, const ServerSettings& server);
+    // Writes the enterprise name (gc_username) into the settings of `folder`; every other key is
+    // kept. False when the file cannot be written.
+    [[nodiscard]] static bool writeUserName(const QString& folder, const QString& name);
 
     static constexpr const char* kFileName = "dulo.ini";
 

@@ -10,7 +10,7 @@
 namespace dulo::client {
 
 struct StockPrintout {
-    QString titleSuffix;
+    QString titleSuffix;  // also the printout's name: the preview's title and the PDF's
     QStringList hide;
     QStringList show;
 };

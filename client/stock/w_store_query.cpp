@@ -162,6 +162,10 @@ void w_store_query::wf_print(const StockPrintout& printout) {
     const QString sort = dw_1->describe(QStringLiteral("DataWindow.Table.Sort"));
     (void)body->setSort(sort == QLatin1String("?") ? QString() : sort);
     (void)body->sort();
+    // Both printouts share dw_4: the preview's title and the printed file are named after the
+    // one printed now.
+    (void)dw_4->modify(QStringLiteral("DataWindow.Print.DocumentName=") +
+                       view::quoteLiteral(printout.titleSuffix));
     (void)gf_dw_printpreview(dw_4);
 }
 

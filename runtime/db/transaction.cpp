@@ -2,6 +2,7 @@
 
 #include "runtime/db/engine.h"
 #include "runtime/db/server.h"
+#include "runtime/db/serverdriver.h"
 
 #include <QAtomicInteger>
 #include <QDir>
@@ -201,9 +202,8 @@ QString quoteConnectValue(const QString& value) {
 
 QString serverConnectString(const QString& host, int port, const QString& database,
                             const QString& user, const QString& password) {
-    // The driver's name as the Debian package registers it with the driver manager.
-    return QStringLiteral("ConnectString='DRIVER={PostgreSQL Unicode};SERVER=") +
-           quoteConnectValue(host) + QStringLiteral(";PORT=") +
+    return QStringLiteral("ConnectString='DRIVER={") + QLatin1String(kServerOdbcDriver) +
+           QStringLiteral("};SERVER=") + quoteConnectValue(host) + QStringLiteral(";PORT=") +
            quoteConnectValue(QString::number(port)) + QStringLiteral(";DATABASE=") +
            quoteConnectValue(database) + QStringLiteral(";UID=") + quoteConnectValue(user) +
            QStringLiteral(";PWD=") + quoteConnectValue(password) + u'\'';

@@ -70,7 +70,7 @@ class Ruler : public QWidget {
 };
 
 PreviewControl::PreviewControl(ui::Window* window, const ui::Rect& r, int tabOrder)
-    : QAbstractScrollArea(), ui::Control(this, window, r, tabOrder) {
+    : QAbstractScrollArea(workspaceOf(window)), ui::Control(this, window, r, tabOrder) {
     setFrameShape(QFrame::Panel);
     setFrameShadow(QFrame::Sunken);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -78,6 +78,7 @@ PreviewControl::PreviewControl(ui::Window* window, const ui::Rect& r, int tabOrd
     top_ = new Ruler(this, Qt::Horizontal);
     left_ = new Ruler(this, Qt::Vertical);
     setRulers(true);
+    place();
 }
 
 PreviewControl::~PreviewControl() = default;

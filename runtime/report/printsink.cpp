@@ -32,6 +32,9 @@ bool PrinterSink::print(const Report& report, const PrintJob& job) {
     printer_.setFullPage(true);
     printer_.setCopyCount(1);  // copies are painted one after the other
     const bool printed = printPages(report, job, printer_);
+    printedFile_ = printed && printer_.outputFormat() == QPrinter::PdfFormat
+                       ? printer_.outputFileName()
+                       : QString();
     if (namedFile_) {
         printer_.setOutputFileName({});  // the next document gets a file of its own name
         namedFile_ = false;

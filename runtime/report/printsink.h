@@ -26,6 +26,9 @@ class PrintSink {
     virtual ~PrintSink();
     // Prints the job; true only when it was handed to the printer.
     [[nodiscard]] virtual bool print(const Report& report, const PrintJob& job) = 0;
+    // The file the last job printed went into instead of a printer, so that the operator can be
+    // told where to find it; empty when it went to a printer.
+    [[nodiscard]] virtual QString printedFile() const = 0;
     // The operator chooses the printer and its paper; the choice holds for the whole run.
     virtual void printSetup(QWidget* parent) = 0;
     // The paper of views that name none.
@@ -38,6 +41,7 @@ class PrinterSink : public PrintSink {
   public:
     PrinterSink();
     bool print(const Report& report, const PrintJob& job) override;
+    QString printedFile() const override { return printedFile_; }
     void printSetup(QWidget* parent) override;
     Paper paper() const override;
     [[nodiscard]] QPrinter& printer() { return printer_; }
@@ -45,6 +49,7 @@ class PrinterSink : public PrintSink {
   private:
     QPrinter printer_;
     bool namedFile_ = false;  // the PDF file name was made from the document's name
+    QString printedFile_;
 };
 
 // The sink printing goes to: the one installed, else the application's printer.

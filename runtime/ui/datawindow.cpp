@@ -11,11 +11,14 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleOption>
 #include <QValidator>
 #include <algorithm>
 
 #include "runtime/text/gbk.h"
 #include "runtime/ui/messagebox.h"
+#include "runtime/ui/paintrecorder.h"
 #include "runtime/ui/viewpainter.h"
 #include "runtime/view/format.h"
 
@@ -82,6 +85,42 @@ bool isGridColumn(const ViewObject& o) {
            (o.kind == ObjectKind::Column || o.kind == ObjectKind::Compute);
 }
 
+// The drop-down editor of a cell: a list that opens as any other, drawn closed as the cell is
+// painted (its text in the cell's alignment, an arrow at the right). The style's own box keeps a
+// margin inside its frame that a field one line high has no room for: the text would be cut at
+// top and bottom.
+class CellList : public QComboBox {
+  public:
+    using QComboBox::QComboBox;
+    void setTextAlignment(Qt::Alignment a) { alignment_ = a; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), palette().brush(QPalette::Base));
+        const int arrow = std::min(height(), 16);
+        QStyleOption o;
+        o.initFrom(this);
+        o.rect = QRect(width() - arrow, 0, arrow, height());
+        style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &o, &p, this);
+        const QRect room(2, 0, width() - arrow - 4, height());
+        const int flags = int(alignment_ | Qt::AlignVCenter) | Qt::TextSingleLine;
+        const QString text = currentText();
+        if (hasFocus() && !text.isEmpty()) {
+            // Where the keys go: the chosen entry shows selected, as in a list.
+            p.fillRect(p.boundingRect(room, flags, text).intersected(room),
+                       palette().brush(QPalette::Highlight));
+            p.setPen(palette().color(QPalette::HighlightedText));
+        } else {
+            p.setPen(palette().color(QPalette::Text));
+        }
+        p.drawText(room, flags, text);
+    }
+
+  private:
+    Qt::Alignment alignment_ = Qt::AlignLeft;
+};
+
 // The grid's heading: each section is the heading text of its column (`<column>_t`), painted
 // like every other object of the view; a column without one keeps the plain section.
 class Heading : public QHeaderView {
@@ -119,7 +158,7 @@ DataWindow::DataWindow(Window* w, const Rect& r, const QString& dataObject, int 
     lineEditor_->hide();
     limit_ = new GbkLimit(lineEditor_);
     lineEditor_->setValidator(limit_);
-    listEditor_ = new QComboBox(viewport());
+    listEditor_ = new CellList(viewport());
     listEditor_->hide();
 
     headerModel_ = new QStandardItemModel(this);
@@ -245,7 +284,11 @@ void DataWindow::rebuild() {
     closeEditor();
     rebuildHeader();
     const std::vector<QString> tabs = tabColumns();
-    if (column_ < 1 || column_ > store_->columnCount()) {
+    // A hidden column hands the current cell to the first one that takes input, as the keys
+    // would.
+    const ViewObject* current = columnObject(column_);
+    if (column_ < 1 || column_ > store_->columnCount() ||
+        (current && !store_->isObjectVisible(current->name))) {
         column_ = tabs.empty() ? 0 : store_->columnNumber(tabs.front());
     }
     layoutLines();
@@ -427,6 +470,13 @@ QRect DataWindow::cellRect(int row, const QString& column) const {
                      : QRect(header_->sectionViewportPosition(i), 0, header_->sectionSize(i),
                              header_->height());
     }
+    if (row == 0 && o->band.kind == BandKind::Header) {
+        // The header band stays in place above the rows, scrolled across with them.
+        return store_->isObjectVisible(o->name)
+                   ? toPixels({o->x, o->y, o->width, o->height})
+                         .translated(-horizontalScrollBar()->value(), 0)
+                   : QRect();
+    }
     for (const Line& line : lines_) {
         if (line.row == row && line.band == o->band) {
             return objectRect(*o, line);
@@ -523,29 +573,46 @@ DataWindow::Hit DataWindow::hitTest(const QPoint& pos) const {
             continue;
         }
         for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
-            if (it->band == line.band && store_->isObjectVisible(it->name, line.row) &&
-                objectRect(*it, line).contains(pos)) {
-                return {line.row, &*it};
+            if (it->band == line.band && store_->isObjectVisible(it->name, line.row)) {
+                if (const QRect r = objectRect(*it, line); r.contains(pos)) {
+                    return {line.row, &*it, r};
+                }
             }
         }
-        return {line.band.kind == BandKind::Detail ? line.row : 0, nullptr};
+        return {line.band.kind == BandKind::Detail ? line.row : 0, nullptr, {}};
     }
     if (!isGrid() && pos.y() < headerPixels()) {
-        const Line band{{BandKind::Header, 0},
-                        0,
-                        pos.y() - headerPixels() + verticalScrollBar()->value(),
-                        headerPixels()};
-        (void)band;
         for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
-            if (it->band.kind == BandKind::Header &&
-                toPixels({it->x, it->y, it->width, it->height})
-                    .translated(-horizontalScrollBar()->value(), 0)
-                    .contains(pos)) {
-                return {0, &*it};
+            if (it->band.kind == BandKind::Header) {
+                const QRect r = toPixels({it->x, it->y, it->width, it->height})
+                                    .translated(-horizontalScrollBar()->value(), 0);
+                if (r.contains(pos)) {
+                    return {0, &*it, r};
+                }
             }
         }
     }
     return {};
+}
+
+QString DataWindow::paintedText(const QPoint& pos) {
+    if (!header_->isHidden() && header_->geometry().contains(pos)) {
+        QWidget* vp = header_->viewport();
+        const QPoint at = vp->mapFrom(this, pos);
+        const int logical = header_->logicalIndexAt(at);
+        if (logical < 0) {
+            return {};
+        }
+        const QRect section(header_->sectionViewportPosition(logical), 0,
+                            header_->sectionSize(logical), vp->height());
+        return textIn(paintedTexts(*vp), section);
+    }
+    const QPoint at = viewport()->mapFrom(this, pos);
+    if (!viewport()->rect().contains(at)) {
+        return {};
+    }
+    const Hit hit = hitTest(at);
+    return hit.object ? textIn(paintedTexts(*viewport()), hit.rect) : QString();
 }
 
 QString DataWindow::objectType(const ViewObject* o) const {
@@ -678,7 +745,10 @@ void DataWindow::openEditor() {
     const int row = getRow();
     const ViewObject* o = columnObject(column_);
     const bool focused = hasFocus() || lineEditor_->hasFocus() || listEditor_->hasFocus();
+    // No editor where nothing may be typed: on a protected or hidden cell, or in a disabled
+    // control, the cell shows what the view paints.
     if (row < 1 || row > store_->rowCount() || !o || store_->isProtected(row, column_) ||
+        !store_->isObjectVisible(o->name, row) || !isEnabled() ||
         o->edit.kind == EditKind::CheckBox) {
         closeEditor();
         viewport()->update();
@@ -711,7 +781,14 @@ void DataWindow::openEditor() {
                 break;
             }
         }
+        if (index < 0 && !current.isEmpty()) {
+            // A value that is no data value of the list (a name kept where the list hands over
+            // codes) shows as the entry that displays it, as the cell itself shows it.
+            index = listEditor_->findText(store_->displayText(row, o->name), Qt::MatchExactly);
+        }
         listEditor_->setCurrentIndex(index);
+        static_cast<CellList*>(listEditor_)
+            ->setTextAlignment(alignmentOf(o->alignment) & Qt::AlignHorizontal_Mask);
         original_ = current;
         ed = listEditor_;
     } else {
@@ -981,6 +1058,12 @@ bool DataWindow::eventFilter(QObject* watched, QEvent* e) {
                 default:
                     break;
             }
+        } else if (e->type() == QEvent::MouseButtonDblClick) {
+            // The first click of a double-click opened the editor over the cell, so the second
+            // one lands on the editor: it is still a double-click on that cell.
+            const ViewObject* o = columnObject(column_);
+            emit doubleclicked(getRow(), o ? o->name : QString(), objectType(o));
+            return true;
         } else if (e->type() == QEvent::FocusOut) {
             auto* f = static_cast<QFocusEvent*>(e);
             QWidget* now = QApplication::focusWidget();
@@ -1009,6 +1092,14 @@ void DataWindow::focusInEvent(QFocusEvent* e) {
         ed->setFocus(Qt::OtherFocusReason);
     }
     emit getFocus();
+}
+
+void DataWindow::changeEvent(QEvent* e) {
+    QAbstractScrollArea::changeEvent(e);
+    if (e->type() == QEvent::EnabledChange && !inProtocol_) {
+        openEditor();  // a disabled control has none; enabled again, the current cell gets it
+        viewport()->update();
+    }
 }
 
 void DataWindow::focusOutEvent(QFocusEvent* e) {

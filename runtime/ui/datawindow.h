@@ -77,14 +77,18 @@ class DataWindow : public QAbstractScrollArea, public Control {
     std::function<int(const view::DbError& error)> dbError;
 
     // --- for drivers and tests ------------------------------------------------------------
-    // The pixels of a cell (or the heading of a grid column with row 0) in the viewport;
-    // empty when not shown.
+    // The pixels of a cell in the viewport (with row 0: the heading of a grid column, in the
+    // heading's viewport, or an object of another view's header band); empty when not shown.
     [[nodiscard]] QRect cellRect(int row, const QString& column) const;
     // The editor of the current cell: a line edit, a drop-down list, or null.
     [[nodiscard]] QWidget* editor() const;
     [[nodiscard]] QHeaderView* heading() const { return header_; }
     // The grid's columns left to right as shown.
     [[nodiscard]] QStringList gridColumns() const;
+    // The text painted at `pos` (the control's coordinates) in the object there (a cell, a
+    // heading, a computed field), read back from one paint of the control: the painting the
+    // screen gets, an open editor left out. Empty where no text is painted.
+    [[nodiscard]] QString paintedText(const QPoint& pos);
 
   signals:
     void clicked(int row, const QString& objectName, const QString& objectType);
@@ -102,6 +106,7 @@ class DataWindow : public QAbstractScrollArea, public Control {
     void keyPressEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void changeEvent(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
 
@@ -110,6 +115,7 @@ class DataWindow : public QAbstractScrollArea, public Control {
     struct Hit {
         int row = 0;
         const view::ViewObject* object = nullptr;
+        QRect rect;  // the object's pixels in the viewport
     };
 
     void connectStore();

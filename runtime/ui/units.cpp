@@ -44,7 +44,10 @@ Rect toUnits(const QRect& r) {
 }
 
 QString fontFamilyFor(const QString& face) {
-    // The Chinese faces of the original machines; one installed CJK font stands in for all.
+    // The Chinese faces of the original machines; one installed CJK font stands in for all. The
+    // forms were laid out for faces whose letters and digits take half the width of a Chinese
+    // character, so the stand-in is the monospaced cut of the family: a ten-digit number needs
+    // the room of five characters, as designed, and not a sixth more.
     static const QStringList cjk = {
         QStringLiteral("宋体"),           QStringLiteral("新宋体"),      QStringLiteral("黑体"),
         QStringLiteral("楷体"),           QStringLiteral("楷体_GB2312"), QStringLiteral("仿宋"),
@@ -53,11 +56,11 @@ QString fontFamilyFor(const QString& face) {
         QStringLiteral("SimHei"),         QStringLiteral("KaiTi"),       QStringLiteral("FangSong"),
         QStringLiteral("Microsoft YaHei")};
     if (face.isEmpty() || cjk.contains(face, Qt::CaseInsensitive)) {
-        return QStringLiteral("WenQuanYi Zen Hei");
+        return QStringLiteral("WenQuanYi Zen Hei Mono");
     }
     for (const QChar c : face) {
         if (c.unicode() > 0x7f) {
-            return QStringLiteral("WenQuanYi Zen Hei");  // any other Chinese face name
+            return QStringLiteral("WenQuanYi Zen Hei Mono");  // any other Chinese face name
         }
     }
     return face;

@@ -50,7 +50,7 @@ struct FontSettings {
     bool underline = false;
 };
 [[nodiscard]] QFont makeFont(const FontSettings& font);
-// The family that stands in for a face name, e.g. "宋体" -> "WenQuanYi Zen Hei".
+// The family that stands in for a face name, e.g. "宋体" -> "WenQuanYi Zen Hei Mono".
 [[nodiscard]] QString fontFamilyFor(const QString& face);
 
 // Colours: RGB triples or a named system colour.

@@ -243,8 +243,11 @@ void ViewPainter::paintObject(QPainter& p, view::DataStore& s, const ViewObject&
         } else if (row >= 1) {
             text = s.displayText(row, o.name);
         }
-        // Text keeps clear of the cell's ruled lines.
-        paintText(p, o, rect.adjusted(2 * pixel(), 0, -2 * pixel(), 0), text);
+        // Text keeps clear of the cell's ruled lines and borders, but gives that margin up
+        // where the margin alone would cut it.
+        const QRectF inside = rect.adjusted(2 * pixel(), 0, -2 * pixel(), 0);
+        const double width = QFontMetricsF(fontOf(o.font)).horizontalAdvance(text);
+        paintText(p, o, width > inside.width() && width <= rect.width() ? rect : inside, text);
     }
     paintBorder(p, o.border, rect);
 }

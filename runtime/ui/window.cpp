@@ -184,19 +184,35 @@ int Window::workSpaceHeight() const {
     return pixelsToUnitsY(mdi_ ? mdi_->viewport()->height() : workspace_->height());
 }
 
-void Window::center() {
-    QWidget* h = host();
-    QRect area;
+QRect Window::placementArea() const {
     if (sub_ && frame_ && frame_->mdi_) {
-        area = frame_->mdi_->viewport()->rect();
-    } else if (QScreen* s = QGuiApplication::primaryScreen()) {
-        area = s->availableGeometry();
+        return frame_->mdi_->viewport()->rect();
     }
+    if (QScreen* s = QGuiApplication::primaryScreen()) {
+        return s->availableGeometry();
+    }
+    return {};
+}
+
+void Window::center() {
+    const QRect area = placementArea();
     if (area.isValid()) {
-        QRect g = h->frameGeometry();
+        QRect g = host()->frameGeometry();
         g.moveCenter(area.center());
-        h->move(g.topLeft());
+        keepInside(g);
     }
+}
+
+void Window::keepInside(QRect g) {
+    const QRect area = placementArea();
+    if (!area.isValid()) {
+        return;
+    }
+    // Inside where it fits; a window larger than the area keeps its title bar and its left
+    // edge in it, so that it can be reached and moved.
+    const int x = std::max(area.left(), std::min(g.left(), area.right() + 1 - g.width()));
+    const int y = std::max(area.top(), std::min(g.top(), area.bottom() + 1 - g.height()));
+    host()->move(x, y);
 }
 
 void Window::setTopmost(bool on) {
@@ -445,6 +461,9 @@ void Window::Internal::show(Window* w) {
             w->center();
         }
         w->sub_->show();
+        if (!s.maximized) {
+            w->keepInside(w->sub_->geometry());  // where the client area put it
+        }
         if (w->bringToTop_) {
             w->frame_->mdi_->setActiveSubWindow(w->sub_);
         } else {

@@ -156,6 +156,11 @@ class Window : public QMainWindow {
     friend struct Internal;
     enum class State { Created, Opening, Open, Closing, Closed };
 
+    // Where the window is placed: a sheet's frame's client area, else the screen's free area.
+    [[nodiscard]] QRect placementArea() const;
+    // Moves the window to `g`'s place, kept inside the placement area.
+    void keepInside(QRect g);
+
     WindowSettings settings_;
     State state_ = State::Created;
     QWidget* workspace_ = nullptr;

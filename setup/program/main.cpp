@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     dulo::setup::Edition edition;
     if (!dulo::setup::editionFromArguments(application.arguments().mid(1), &edition)) {
-        QTextStream(stderr) << "usage: setup [c]\n";
+        QTextStream(stderr) << "用法: setup [c]\n";
         return 2;
     }
     dulo::setup::SetupDialog dialog(edition);

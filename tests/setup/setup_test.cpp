@@ -56,9 +56,11 @@ class SetupTest : public ::testing::Test {
     // Fills the dialog as the store keeper does and clicks 安装; answers whether it closed
     // accepted.
     static bool install(Driver& d, SetupDialog& dialog, const QString& folder,
-                        const QStringList& server = {}) {
+                        const QStringList& server = {},
+                        const QString& enterprise = QStringLiteral("北方机械厂")) {
         dialog.show();
         d.type(dialog.sle_folder, folder);
+        d.type(dialog.sle_username, enterprise);
         if (!server.isEmpty()) {
             d.type(dialog.sle_host, server.value(0));
             dialog.em_port.setValue(server.value(1).toInt());
@@ -79,6 +81,7 @@ class SetupTest : public ::testing::Test {
         client::Application application;
         application.loadSettings();
         EXPECT_EQ(application.gc_appclass, appClass);
+        EXPECT_EQ(application.gc_username, QStringLiteral("北方机械厂"));
         ASSERT_EQ(client::n_connectservice(application).of_connectdb(), 0)
             << application.sqlca.sqlErrText().toStdString();
         const size_t boxes = d.boxes().size();
@@ -209,6 +212,35 @@ TEST_F(SetupTest, AServerThatCannotBeReachedMakesNoFolderAndShowsNoPassword) {
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 
+// A machine without the server's ODBC driver: the network installation names the package to
+// install, before any server is asked, and makes nothing.
+TEST_F(SetupTest, WithoutTheServersOdbcDriverTheNetworkRunNamesItsPackage) {
+    QTemporaryDir odbc;  // a driver manager configuration that registers no driver
+    ASSERT_TRUE(odbc.isValid());
+    const QByteArray former = qgetenv("ODBCSYSINI");
+    qputenv("ODBCSYSINI", QFile::encodeName(odbc.path()));
+    const QString path = folder(QStringLiteral("client"));
+    Driver d;
+    d.answerBoxes({1});
+    SetupDialog dialog(Edition::Network, kFiles);
+    const bool accepted =
+        install(d, dialog, path,
+                {QStringLiteral("127.0.0.1"), QStringLiteral("1"), QStringLiteral("dulo"),
+                 QStringLiteral("keeper"), QStringLiteral("pw")});
+    if (former.isNull()) {
+        qunsetenv("ODBCSYSINI");
+    } else {
+        qputenv("ODBCSYSINI", former);
+    }
+    EXPECT_FALSE(accepted);
+    ASSERT_EQ(d.boxes().size(), 1u);
+    EXPECT_EQ(d.boxes()[0].title, QStringLiteral("警告"));
+    EXPECT_EQ(d.boxes()[0].text,
+              QStringLiteral("安装没有完成：本机没有安装数据库服务器的 ODBC 驱动程序“PostgreSQL "
+                             "Unicode”(Debian 软件包 odbc-postgresql),无法连接数据库服务器"));
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
 // The test server (DULO_TEST_PGHOST …) with a database name of this test's own.
 class NetworkSetupTest : public SetupTest {
   protected:
@@ -295,6 +327,13 @@ TEST_F(SetupTest, MissingAnswersAndUnusableFoldersAreRefusedAndNothingIsWritten)
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
     const QString fresh = folder(QStringLiteral("fresh"));
+    // A source checkout, say: no working files go among its files.
+    const QString checkout = folder(QStringLiteral("checkout"));
+    ASSERT_TRUE(QDir().mkpath(checkout + QStringLiteral("/src")));
+    const QString refusedOthers = QStringLiteral(
+                                      "安装没有完成：文件夹 %1 中已有其他文件,不能作为工作文件夹,"
+                                      "没有做任何改动。请选择一个新的或空的文件夹")
+                                      .arg(checkout);
     // Address, port, database, user, password.
     const QStringList server = {QStringLiteral("db"), QStringLiteral("5432"),
                                 QStringLiteral("dulo"), QStringLiteral("u"), QStringLiteral("p")};
@@ -306,6 +345,7 @@ TEST_F(SetupTest, MissingAnswersAndUnusableFoldersAreRefusedAndNothingIsWritten)
         QStringList server;
         QString title;
         QString text;
+        QString enterprise = QStringLiteral("北方机械厂");
     };
     const Case cases[] = {
         {"no folder",
@@ -315,6 +355,14 @@ TEST_F(SetupTest, MissingAnswersAndUnusableFoldersAreRefusedAndNothingIsWritten)
          {},
          QStringLiteral("提示"),
          QStringLiteral("请填写要建立的工作文件夹。")},
+        {"no enterprise name",
+         Edition::Standalone,
+         kFiles,
+         fresh,
+         {},
+         QStringLiteral("提示"),
+         QStringLiteral("请填写企业名称，报表的表头都要印上它。"),
+         QStringLiteral("  ")},
         {"no server address",
          Edition::Network,
          kFiles,
@@ -349,24 +397,33 @@ TEST_F(SetupTest, MissingAnswersAndUnusableFoldersAreRefusedAndNothingIsWritten)
          standalone,
          {},
          QStringLiteral("警告"),
-         QStringLiteral("安装没有完成：%1 already holds a database; nothing was changed")
-             .arg(standalone)},
+         QStringLiteral("安装没有完成：文件夹 %1 中已有数据库,没有做任何改动").arg(standalone)},
         {"a standalone folder for the network client", Edition::Network, kFiles, standalone, server,
          QStringLiteral("警告"),
-         QStringLiteral("安装没有完成：%1 already holds a database; nothing was changed")
-             .arg(standalone)},
+         QStringLiteral("安装没有完成：文件夹 %1 中已有数据库,没有做任何改动").arg(standalone)},
+        {"a folder of other files",
+         Edition::Standalone,
+         kFiles,
+         checkout,
+         {},
+         QStringLiteral("警告"),
+         refusedOthers},
+        {"a folder of other files for the network client", Edition::Network, kFiles, checkout,
+         server, QStringLiteral("警告"), refusedOthers},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Driver d;
         d.answerBoxes({1});
         SetupDialog dialog(c.edition, c.files);
-        EXPECT_FALSE(install(d, dialog, c.folder, c.server));
+        EXPECT_FALSE(install(d, dialog, c.folder, c.server, c.enterprise));
         EXPECT_TRUE(dialog.isVisible()) << "the store keeper can put it right";
         ASSERT_EQ(d.boxes().size(), 1u);
         EXPECT_EQ(d.boxes()[0].title, c.title);
         EXPECT_EQ(d.boxes()[0].text, c.text);
         EXPECT_FALSE(QFileInfo::exists(fresh));
+        EXPECT_EQ(QDir(checkout).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList({"src"}));
         QFile ini(standalone + QStringLiteral("/dulo.ini"));
         EXPECT_TRUE(ini.open(QIODevice::ReadOnly));
         EXPECT_EQ(ini.readAll(), iniBefore);

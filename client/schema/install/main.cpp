@@ -1,7 +1,9 @@
-// dulo-install <folder>: makes a working folder of the stock system.
+// dulo-install <folder> [<enterprise>]: makes a working folder of the stock system.
 //
-// The administrator's first password comes from DULO_ADMIN_PASSWORD; without it one is
-// generated and printed here, once.
+// The enterprise name, printed at the head of every report, is asked on the terminal when it is
+// not given. The administrator's first password comes from DULO_ADMIN_PASSWORD; without it one
+// is generated and printed here, once. What it says, it says in Chinese, as the installation
+// program does: the store keeper reads both.
 
 #include "client/schema/install.h"
 
@@ -13,9 +15,14 @@ int main(int argc, char** argv) {
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QStringList args = app.arguments();
-    if (args.size() != 2) {
-        err << "usage: dulo-install <folder>\n";
+    if (args.size() != 2 && args.size() != 3) {
+        err << "用法: dulo-install <工作文件夹> [<企业名称>]\n";
         return 2;
+    }
+    QString enterprise = args.value(2);
+    if (args.size() == 2) {
+        out << "企业名称(印在每张报表的表头): " << Qt::flush;
+        enterprise = QTextStream(stdin).readLine();
     }
     QString password = qEnvironmentVariable("DULO_ADMIN_PASSWORD");
     const bool generated = password.isEmpty();
@@ -23,14 +30,14 @@ int main(int argc, char** argv) {
         password = dulo::schema::generatePassword();
     }
     QString error;
-    if (!dulo::schema::installWorkingFolder(args[1], password, QStringLiteral(DULO_INSTALL_FILES),
-                                            &error)) {
-        err << "dulo-install: " << error << "\n";
+    if (!dulo::schema::installWorkingFolder(args[1], enterprise, password,
+                                            QStringLiteral(DULO_INSTALL_FILES), &error)) {
+        err << "dulo-install: 安装没有完成:" << error << "\n";
         return 1;
     }
-    out << "The working folder " << args[1] << " is ready.\n";
+    out << "工作文件夹 " << args[1] << " 已建立。\n";
     if (generated) {
-        out << "Password of 超级用户 (shown only now): " << password << "\n";
+        out << "超级用户的初始密码(只显示这一次,请记下): " << password << "\n";
     }
     return 0;
 }

@@ -5,14 +5,24 @@
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
-#include <QFocusEvent>
 #include <QHeaderView>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionSlider>
 #include <QTest>
+#include <QTextEdit>
+#include <QWindow>
+#include <optional>
+#include <string>
 
 #include "runtime/ui/controls.h"
 #include "runtime/ui/datawindow.h"
@@ -27,25 +37,250 @@ QString describe(const BoxRequest& box) {
     return QStringLiteral("title \"%1\", text \"%2\"").arg(box.title, box.text);
 }
 
-// Offscreen windows are not activated by showing them; focus events need an active window.
-void activate(QWidget& w) {
-    QWidget* top = w.window();
-    if (QApplication::activeWindow() != top) {
+// A widget as a failure names it: its class, its name and the text it shows.
+std::string nameOf(const QWidget* w) {
+    if (!w) {
+        return "nothing";
+    }
+    // The rows of a scroll area (a DataWindow's) are its viewport: name the area.
+    if (w->objectName() == QStringLiteral("qt_scrollarea_viewport") && w->parentWidget()) {
+        return "the viewport of " + nameOf(w->parentWidget());
+    }
+    QString out = QString::fromLatin1(w->metaObject()->className());
+    if (!w->objectName().isEmpty()) {
+        out += QStringLiteral(" '%1'").arg(w->objectName());
+    }
+    QString text;
+    if (const auto* b = qobject_cast<const QAbstractButton*>(w)) {
+        text = b->text();
+    } else if (const auto* l = qobject_cast<const QLabel*>(w)) {
+        text = l->text();
+    } else if (const auto* e = qobject_cast<const QLineEdit*>(w)) {
+        text = e->text();
+    }
+    if (!text.isEmpty()) {
+        out += QStringLiteral(" \"%1\"").arg(text);
+    }
+    return out.toStdString();
+}
+
+// Brings the top-level window forward and makes it the active one, as a window manager does
+// when the operator clicks into it. Offscreen the activation comes as a window-system event:
+// run it at once.
+void activateTop(QWidget* top) {
+    if (QApplication::activeWindow() == top || QApplication::activePopupWidget()) {
+        return;
+    }
+    top->activateWindow();
+    QCoreApplication::processEvents();
+    if (QApplication::activeWindow() != top && !QGuiApplication::modalWindow()) {
         QApplication::setActiveWindow(top);
     }
 }
 
-// Types text key by key; characters beyond ASCII come as an input method commits them.
-void typeText(QWidget* target, const QString& text) {
+// Where a mouse action aimed at `target` lands: its top-level window and the point there, after
+// checking that the target (or a part of it, such as an open cell editor) is what shows at that
+// point. Null window: the action cannot be made, and the test has failed.
+struct Aim {
+    QWindow* window = nullptr;
+    QPoint at;
+};
+
+Aim aimAt(QWidget& target, QPoint p, const std::string& what) {
+    if (!target.isVisible()) {
+        ADD_FAILURE() << what << " is not shown";
+        return {};
+    }
+    QWidget* top = target.window();
+    QWindow* handle = top->windowHandle();
+    if (!handle) {
+        ADD_FAILURE() << what << ": its window has no window on the screen";
+        return {};
+    }
+    const QPoint at = target.mapTo(top, p);
+    QWidget* hit = top->childAt(at);
+    if (!hit) {
+        hit = top;
+    }
+    if (hit != &target && !target.isAncestorOf(hit)) {
+        ADD_FAILURE() << what << " is covered at (" << at.x() << ", " << at.y()
+                      << ") of its window by " << nameOf(hit);
+        return {};
+    }
+    return {handle, at};
+}
+
+// The window keys go to: an open pop-up list, else the active window.
+QWindow* keyWindow() {
+    QWidget* w = QApplication::activePopupWidget();
+    if (!w) {
+        w = QApplication::activeWindow();
+    }
+    return w ? w->windowHandle() : QGuiApplication::focusWindow();
+}
+
+void key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QWindow* w = keyWindow();
+    if (!w) {
+        ADD_FAILURE() << "no active window takes the key";
+        return;
+    }
+    QTest::keyClick(w, static_cast<Qt::Key>(key), mods);
+}
+
+// Types text key by key into whatever has the focus; characters beyond ASCII come as an input
+// method commits them, to the focus object.
+void typeText(const QString& text) {
     for (const QChar c : text) {
         if (c.unicode() >= 0x20 && c.unicode() < 0x7f) {
-            QTest::keyClick(target, static_cast<char>(c.unicode()));
-        } else {
+            QWindow* w = keyWindow();
+            if (!w) {
+                ADD_FAILURE() << "no active window takes the key";
+                return;
+            }
+            QTest::keyClick(w, static_cast<char>(c.unicode()));
+        } else if (QObject* target = QGuiApplication::focusObject()) {
             QInputMethodEvent e;
             e.setCommitString(QString(c));
             QApplication::sendEvent(target, &e);
+        } else {
+            ADD_FAILURE() << "nothing has the focus to take " << QString(c).toStdString();
+            return;
         }
     }
+}
+
+bool hasFocusIn(const QWidget& control) {
+    const QWidget* f = QApplication::focusWidget();
+    return f && (f == &control || control.isAncestorOf(f));
+}
+
+// Fields that a click into only focuses.
+bool takesTyping(const QWidget& w) {
+    return qobject_cast<const QLineEdit*>(&w) || qobject_cast<const QComboBox*>(&w) ||
+           qobject_cast<const QAbstractSpinBox*>(&w) || qobject_cast<const QTextEdit*>(&w);
+}
+
+enum class Mouse { Click, DoubleClick, RightClick };
+
+bool mouse(Mouse action, QWidget& target, QPoint p, const std::string& what) {
+    activateTop(target.window());
+    const Aim a = aimAt(target, p, what);
+    if (!a.window) {
+        return false;
+    }
+    switch (action) {
+        case Mouse::Click:
+            QTest::mouseClick(a.window, Qt::LeftButton, {}, a.at);
+            break;
+        case Mouse::DoubleClick:
+            QTest::mouseDClick(a.window, Qt::LeftButton, {}, a.at);
+            break;
+        case Mouse::RightClick:
+            QTest::mouseClick(a.window, Qt::RightButton, {}, a.at);
+            break;
+    }
+    return true;
+}
+
+// Scrolls with clicks into the scroll bars' page areas until `where` (a point of the scroll
+// area's viewport, asked anew after each step) lies in `body`, a part of the viewport.
+void scrollIntoView(QAbstractScrollArea& area, const std::function<QPoint()>& where,
+                    const QRect& body, const std::string& what) {
+    for (int step = 0; step < 200; ++step) {
+        const QPoint p = where();
+        QScrollBar* bar = nullptr;
+        QStyle::SubControl part = QStyle::SC_None;
+        if (p.y() < body.top() || p.y() > body.bottom()) {
+            bar = area.verticalScrollBar();
+            part = p.y() < body.top() ? QStyle::SC_ScrollBarSubPage : QStyle::SC_ScrollBarAddPage;
+        } else if (p.x() < body.left() || p.x() > body.right()) {
+            bar = area.horizontalScrollBar();
+            part = p.x() < body.left() ? QStyle::SC_ScrollBarSubPage : QStyle::SC_ScrollBarAddPage;
+        } else {
+            return;
+        }
+        QStyleOptionSlider opt;
+        opt.initFrom(bar);
+        opt.orientation = bar->orientation();
+        opt.minimum = bar->minimum();
+        opt.maximum = bar->maximum();
+        opt.sliderPosition = bar->sliderPosition();
+        opt.sliderValue = bar->value();
+        opt.singleStep = bar->singleStep();
+        opt.pageStep = bar->pageStep();
+        opt.upsideDown = bar->invertedAppearance();
+        opt.subControls = QStyle::SC_All;
+        const QRect r = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, part, bar);
+        const int before = bar->value();
+        if (!bar->isVisible() || r.isEmpty() ||
+            !mouse(Mouse::Click, *bar, r.center(), "the scroll bar of " + what)) {
+            break;
+        }
+        if (bar->value() == before) {
+            break;
+        }
+    }
+    ADD_FAILURE() << what << " cannot be scrolled into sight";
+}
+
+// The middle of a cell in the viewport, scrolled into sight; nullopt (and a failed test) when
+// the cell is not shown.
+std::optional<QPoint> cellPoint(DataWindow& dw, int row, const QString& column) {
+    const std::string what = "cell " + std::to_string(row) + "/" + column.toStdString();
+    if (dw.cellRect(row, column).isEmpty()) {
+        ADD_FAILURE() << what << " is not shown";
+        return std::nullopt;
+    }
+    // Only the rows' part of the viewport: the header and footer bands stay in place.
+    const QRect body = dw.viewport()->rect();
+    scrollIntoView(
+        dw, [&] { return dw.cellRect(row, column).center(); }, body, what);
+    return dw.cellRect(row, column).center();
+}
+
+std::string cellName(int row, const QString& column) {
+    return "cell " + std::to_string(row) + "/" + column.toStdString();
+}
+
+// Opens a drop-down's list with a click on its arrow (unless a click has just opened it) and
+// clicks the entry `index` (from 0) in the list, which is a window of its own; an entry out of
+// the list's sight is reached with the arrow keys.
+void chooseEntry(QComboBox& box, int index, const std::string& what) {
+    QAbstractItemView* view = box.view();
+    QWidget* popup = view->window();
+    if (!popup->isVisible() || popup == box.window()) {
+        QStyleOptionComboBox opt;
+        opt.initFrom(&box);
+        opt.editable = box.isEditable();
+        opt.subControls = QStyle::SC_All;
+        const QRect arrow =
+            box.style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, &box);
+        if (!mouse(Mouse::Click, box, arrow.isEmpty() ? box.rect().center() : arrow.center(),
+                   what)) {
+            return;
+        }
+        popup = view->window();
+    }
+    if (!popup->isVisible() || popup == box.window()) {
+        ADD_FAILURE() << what << ": the list did not open";
+        return;
+    }
+    const QModelIndex mi = view->model()->index(index, box.modelColumn(), box.rootModelIndex());
+    const QRect r = view->visualRect(mi);
+    if (!r.isEmpty() && view->viewport()->rect().contains(r)) {
+        mouse(Mouse::Click, *view->viewport(), r.center(), what + ": its entry");
+        return;
+    }
+    // Out of sight: walk there with the keys from the entry the list opened on.
+    int at = view->currentIndex().isValid() ? view->currentIndex().row() : -1;
+    for (; at < index; ++at) {
+        key(Qt::Key_Down);
+    }
+    for (; at > index; --at) {
+        key(Qt::Key_Up);
+    }
+    key(Qt::Key_Return);
 }
 
 }  // namespace
@@ -86,44 +321,45 @@ void Driver::idle() {
 }
 
 void Driver::focus(QWidget& control) {
-    activate(control);
-    control.setFocus(Qt::TabFocusReason);
-    if (QApplication::focusWidget() != &control &&
-        !control.isAncestorOf(QApplication::focusWidget())) {
-        // The window is hidden or the platform refused: deliver the event as the focus change
-        // would.
-        QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
-        QApplication::sendEvent(&control, &in);
+    activateTop(control.window());
+    if (hasFocusIn(control)) {
+        return;
+    }
+    if (takesTyping(control)) {
+        mouse(Mouse::Click, control, control.rect().center(), nameOf(&control));
+    } else {
+        // Tab round the chain once at most.
+        QWidget* first = QApplication::focusWidget();
+        for (int i = 0; i < 100 && !hasFocusIn(control); ++i) {
+            key(Qt::Key_Tab);
+            if (QApplication::focusWidget() == first) {
+                break;
+            }
+        }
+    }
+    if (!hasFocusIn(control)) {
+        ADD_FAILURE() << nameOf(&control) << " does not take the focus";
     }
 }
 
 void Driver::leave(QWidget& control) {
-    QWidget* next = control.nextInFocusChain();
-    while (next && next != &control &&
-           (!next->isEnabled() || !next->isVisible() || next->focusPolicy() == Qt::NoFocus ||
-            next->isAncestorOf(&control) || control.isAncestorOf(next))) {
-        next = next->nextInFocusChain();
+    if (!hasFocusIn(control)) {
+        return;
     }
-    if (next && next != &control) {
-        next->setFocus(Qt::TabFocusReason);
-    }
-    if (control.hasFocus() || control.isAncestorOf(QApplication::focusWidget())) {
-        // Nothing else can take the focus: the operator left for another window.
-        control.clearFocus();
-    }
+    // The window may take the focus back (a refused entry): that is the window's answer.
+    key(Qt::Key_Tab);
 }
 
 void Driver::typeKeys(QWidget& control, const QString& text) {
     focus(control);
-    if (auto* le = qobject_cast<QLineEdit*>(&control)) {
-        le->selectAll();
+    if (!hasFocusIn(control)) {
+        return;
     }
-    QWidget* target = &control;
-    if (auto* combo = qobject_cast<QComboBox*>(&control); combo && combo->lineEdit()) {
-        target = combo->lineEdit();
-        combo->lineEdit()->selectAll();
+    // What the field holds is replaced, as after a triple click.
+    if (takesTyping(*QApplication::focusWidget())) {
+        key(Qt::Key_A, Qt::ControlModifier);
     }
-    typeText(target, text);
+    typeText(text);
 }
 
 void Driver::type(QWidget& control, const QString& text) {
@@ -131,9 +367,11 @@ void Driver::type(QWidget& control, const QString& text) {
     leave(control);
 }
 
-void Driver::pressKey(QWidget& control, int key, Qt::KeyboardModifiers mods) {
+void Driver::pressKey(QWidget& control, int k, Qt::KeyboardModifiers mods) {
     focus(control);
-    QTest::keyClick(&control, static_cast<Qt::Key>(key), mods);
+    if (hasFocusIn(control)) {
+        key(k, mods);
+    }
 }
 
 void Driver::pressEnter(QWidget& control) {
@@ -141,15 +379,73 @@ void Driver::pressEnter(QWidget& control) {
 }
 
 void Driver::click(QAbstractButton& button) {
-    activate(button);
-    if (button.focusPolicy() != Qt::NoFocus && button.isEnabled()) {
-        button.setFocus(Qt::MouseFocusReason);  // a click takes the focus first, as a mouse does
-    }
-    QTest::mouseClick(&button, Qt::LeftButton);
+    mouse(Mouse::Click, button, button.rect().center(), nameOf(&button));
 }
 
+namespace {
+// Clicks the action where `menu` (a menu bar or an open menu) shows it.
+bool clickAction(QWidget& menu, QAction* a, const std::string& what) {
+    QRect r;
+    if (auto* bar = qobject_cast<QMenuBar*>(&menu)) {
+        r = bar->actionGeometry(a);
+    } else if (auto* m = qobject_cast<QMenu*>(&menu)) {
+        r = m->actionGeometry(a);
+    }
+    if (r.isEmpty()) {
+        ADD_FAILURE() << what << " is not shown in its menu";
+        return false;
+    }
+    return mouse(Mouse::Click, menu, r.center(), what);
+}
+}  // namespace
+
 bool Driver::click(MenuItem& item) {
-    return item.click();
+    if (!item.usable() || !item.items().empty()) {
+        return false;  // a click on it runs nothing
+    }
+    std::vector<MenuItem*> path;
+    for (MenuItem* it = &item; it && it->parentItem(); it = it->parentItem()) {
+        path.insert(path.begin(), it);
+    }
+    const std::string what = "menu item " + item.name().toStdString();
+    // The menu shows popped up, or on the bar of the window it is attached to.
+    Menu* root = item.menu();
+    QWidget* at = nullptr;
+    if (root && root->popup() && root->popup()->isVisible()) {
+        at = root->popup();
+    } else if (Window* w = root ? root->parentWindow() : nullptr;
+               w && w->menu() == root && w->menuBar()->isVisible()) {
+        at = w->menuBar();
+    }
+    if (!at) {
+        // A menu on no window (a test of the menu's own commands): nothing to point at, the item
+        // runs as its click would run it.
+        return item.click();
+    }
+    bool ran = false;
+    const auto c = QObject::connect(&item, &MenuItem::clicked, [&ran] { ran = true; });
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (!clickAction(*at, path[i]->action(), what) || i + 1 == path.size()) {
+            break;
+        }
+        // A group opens its drop-down: at once from the bar; in an open menu the mouse opens it
+        // after a delay, the arrow key at once.
+        QMenu* sub = path[i]->subMenu();
+        if (!sub->isVisible()) {
+            key(Qt::Key_Right);
+        }
+        if (!sub->isVisible()) {
+            ADD_FAILURE() << what << ": the drop-down of " << path[i]->name().toStdString()
+                          << " did not open";
+            break;
+        }
+        at = sub;
+    }
+    QObject::disconnect(c);
+    if (!ran) {
+        ADD_FAILURE() << what << " did not run";
+    }
+    return ran;
 }
 
 bool Driver::click(Menu& menu, const QString& itemName) {
@@ -158,23 +454,22 @@ bool Driver::click(Menu& menu, const QString& itemName) {
         ADD_FAILURE() << "no menu item " << itemName.toStdString();
         return false;
     }
-    return it->click();
+    return click(*it);
 }
 
 void Driver::shortcut(Window& w, const QKeySequence& keys) {
-    activate(w);
-    QTest::keySequence(&w, keys);
+    activateTop(w.host()->window());
+    for (int i = 0; i < keys.count(); ++i) {
+        key(keys[i].key(), keys[i].keyboardModifiers());
+    }
 }
 
 void Driver::choose(DropDownListBox& box, int index) {
-    focus(box);
-    // The list's choice as the mouse makes it: the view activates the item.
-    box.showPopup();
-    QAbstractItemView* view = box.view();
-    const QModelIndex mi = view->model()->index(index - 1, box.modelColumn());
-    view->setCurrentIndex(mi);
-    QTest::keyClick(view, Qt::Key_Return);
-    box.hidePopup();
+    if (index < 1 || index > box.count()) {
+        ADD_FAILURE() << "no item " << index << " in the list";
+        return;
+    }
+    chooseEntry(box, index - 1, nameOf(&box));
 }
 
 void Driver::choose(DropDownListBox& box, const QString& item) {
@@ -187,90 +482,77 @@ void Driver::choose(DropDownListBox& box, const QString& item) {
 }
 
 void Driver::doubleClick(ListBox& list, int index) {
-    activate(list);
     QListWidgetItem* it = list.item(index - 1);
     if (!it) {
         ADD_FAILURE() << "no item " << index << " in the list";
         return;
     }
-    const QPoint p = list.visualItemRect(it).center();
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, p);
-    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, p);
+    const std::string what = "item " + std::to_string(index) + " of the list";
+    scrollIntoView(
+        list, [&] { return list.visualItemRect(it).center(); }, list.viewport()->rect(), what);
+    mouse(Mouse::DoubleClick, *list.viewport(), list.visualItemRect(it).center(), what);
 }
 
 namespace {
-QPoint pointOf(TreeView& tree, long handle) {
+// Clicks at the middle of a tree item's text, scrolled into sight.
+void mouseOnItem(Mouse action, TreeView& tree, long handle) {
     QTreeWidgetItem* it = tree.itemOf(handle);
+    const std::string what = "tree item " + std::to_string(handle);
     if (!it) {
-        ADD_FAILURE() << "no tree item " << handle;
-        return {};
+        ADD_FAILURE() << "no " << what;
+        return;
     }
-    tree.scrollToItem(it);
-    return tree.visualItemRect(it).center();
+    scrollIntoView(
+        tree, [&] { return tree.visualItemRect(it).center(); }, tree.viewport()->rect(), what);
+    mouse(action, *tree.viewport(), tree.visualItemRect(it).center(), what);
 }
 }  // namespace
 
 void Driver::rightClick(TreeView& tree, long handle) {
-    activate(tree);
-    QTest::mouseClick(tree.viewport(), Qt::RightButton, {}, pointOf(tree, handle));
+    mouseOnItem(Mouse::RightClick, tree, handle);
 }
 
 void Driver::clickItem(TreeView& tree, long handle) {
-    activate(tree);
-    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, pointOf(tree, handle));
+    mouseOnItem(Mouse::Click, tree, handle);
 }
 
 void Driver::doubleClick(TreeView& tree, long handle) {
-    activate(tree);
-    const QPoint p = pointOf(tree, handle);
-    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, p);
-    QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, p);
+    mouseOnItem(Mouse::DoubleClick, tree, handle);
 }
-
-namespace {
-QPoint cellPoint(DataWindow& dw, int row, const QString& column) {
-    dw.scrollToRow(row);
-    const QRect r = dw.cellRect(row, column);
-    if (r.isEmpty()) {
-        ADD_FAILURE() << "cell " << row << "/" << column.toStdString() << " is not shown";
-    }
-    return r.center();
-}
-}  // namespace
 
 void Driver::clickCell(DataWindow& dw, int row, const QString& column) {
-    activate(dw);
-    QTest::mouseClick(dw.viewport(), Qt::LeftButton, {}, cellPoint(dw, row, column));
+    if (const auto p = cellPoint(dw, row, column)) {
+        mouse(Mouse::Click, *dw.viewport(), *p, cellName(row, column));
+    }
 }
 
 void Driver::doubleClickCell(DataWindow& dw, int row, const QString& column) {
-    activate(dw);
-    const QPoint p = cellPoint(dw, row, column);
-    QTest::mouseClick(dw.viewport(), Qt::LeftButton, {}, p);
-    QTest::mouseDClick(dw.viewport(), Qt::LeftButton, {}, p);
+    if (const auto p = cellPoint(dw, row, column)) {
+        mouse(Mouse::DoubleClick, *dw.viewport(), *p, cellName(row, column));
+    }
 }
 
 void Driver::typeCell(DataWindow& dw, int row, const QString& column, const QString& text) {
     clickCell(dw, row, column);
     auto* ed = qobject_cast<QLineEdit*>(dw.editor());
-    if (!ed || dw.getRow() != row || dw.getColumnName() != column) {
-        ADD_FAILURE() << "cell " << row << "/" << column.toStdString() << " takes no typing";
+    if (!ed || !ed->hasFocus() || dw.getRow() != row || dw.getColumnName() != column) {
+        ADD_FAILURE() << cellName(row, column) << " takes no typing";
         return;
     }
-    ed->selectAll();
+    key(Qt::Key_A, Qt::ControlModifier);  // the click put the cursor into the cell's text
     if (text.isEmpty()) {
-        QTest::keyClick(ed, Qt::Key_Delete);  // the operator clears the cell
+        key(Qt::Key_Delete);  // the operator clears the cell
     } else {
-        typeText(ed, text);
+        typeText(text);
     }
-    QTest::keyClick(ed, Qt::Key_Tab);
+    key(Qt::Key_Tab);
 }
 
 void Driver::chooseCell(DataWindow& dw, int row, const QString& column, const QString& display) {
     clickCell(dw, row, column);
     auto* box = qobject_cast<QComboBox*>(dw.editor());
     if (!box) {
-        ADD_FAILURE() << "cell " << row << "/" << column.toStdString() << " has no drop-down";
+        ADD_FAILURE() << cellName(row, column) << " has no drop-down";
         return;
     }
     const int i = box->findText(display);
@@ -278,15 +560,12 @@ void Driver::chooseCell(DataWindow& dw, int row, const QString& column, const QS
         ADD_FAILURE() << "no entry " << display.toStdString() << " in the drop-down";
         return;
     }
-    box->showPopup();
-    box->view()->setCurrentIndex(box->model()->index(i, 0));
-    QTest::keyClick(box->view(), Qt::Key_Return);
-    box->hidePopup();
-    QTest::keyClick(box, Qt::Key_Tab);
+    chooseEntry(*box, i, cellName(row, column));
+    key(Qt::Key_Tab);
 }
 
 void Driver::doubleClickHeading(DataWindow& dw, const QString& column) {
-    activate(dw);
+    const std::string what = "the heading of " + column.toStdString();
     if (dw->definition().presentation.style != view::Style::Grid) {
         // Tabular and freeform: the heading is the text object `<column>_t` of the header band,
         // standing where the view places it.
@@ -297,15 +576,88 @@ void Driver::doubleClickHeading(DataWindow& dw, const QString& column) {
         }
         const QRect r = toPixels({o->x, o->y, o->width, o->height})
                             .translated(-dw.horizontalScrollBar()->value(), 0);
-        QTest::mouseDClick(dw.viewport(), Qt::LeftButton, {}, r.center());
+        mouse(Mouse::DoubleClick, *dw.viewport(), r.center(), what);
         return;
     }
-    const QRect r = dw.cellRect(0, column);
-    if (r.isEmpty()) {
+    if (dw.cellRect(0, column).isEmpty()) {
         ADD_FAILURE() << "no heading for " << column.toStdString();
         return;
     }
-    QTest::mouseDClick(dw.heading()->viewport(), Qt::LeftButton, {}, r.center());
+    // The heading scrolls across with the rows.
+    const QRect body = dw.viewport()->rect();
+    scrollIntoView(
+        dw, [&] { return QPoint(dw.cellRect(0, column).center().x(), body.center().y()); }, body,
+        what);
+    mouse(Mouse::DoubleClick, *dw.heading()->viewport(), dw.cellRect(0, column).center(), what);
+}
+
+namespace {
+// What `hit` (the widget on top at `local`, in its coordinates) shows there: the nearest of it
+// and its parents that shows a text.
+Shown shownBy(QWidget& hit, QPoint local) {
+    for (QWidget* w = &hit; w; w = w->parentWidget()) {
+        const QString cls = QString::fromLatin1(w->metaObject()->className());
+        if (auto* dw = qobject_cast<DataWindow*>(w)) {
+            return {dw->paintedText(hit.mapTo(dw, local)), dw->isEnabled(), cls};
+        }
+        if (auto* le = qobject_cast<QLineEdit*>(w)) {
+            if (auto* box = qobject_cast<QComboBox*>(le->parentWidget())) {
+                return {box->currentText(), box->isEnabled(),
+                        QString::fromLatin1(box->metaObject()->className())};
+            }
+            return {le->displayText(), le->isEnabled(), cls};
+        }
+        if (auto* box = qobject_cast<QComboBox*>(w)) {
+            return {box->currentText(), box->isEnabled(), cls};
+        }
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            return {label->text(), label->isEnabled(), cls};
+        }
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            return {button->text(), button->isEnabled(), cls};
+        }
+        if (auto* text = qobject_cast<QTextEdit*>(w)) {
+            return {text->toPlainText(), text->isEnabled(), cls};
+        }
+        auto* view = qobject_cast<QAbstractItemView*>(w);
+        if (view && !qobject_cast<DataWindow*>(view->parentWidget())) {
+            const QModelIndex i = view->indexAt(view->viewport()->mapFrom(&hit, local));
+            return {i.data(Qt::DisplayRole).toString(), view->isEnabled(), cls};
+        }
+        if (w->isWindow()) {
+            break;
+        }
+    }
+    return {QString(), hit.isEnabled(), QString::fromLatin1(hit.metaObject()->className())};
+}
+}  // namespace
+
+Shown Driver::shownAt(QWidget& window, QPoint pointInWindow) {
+    QWidget* top = window.window();
+    const QPoint at = window.mapTo(top, pointInWindow);
+    QWidget* hit = top->childAt(at);
+    if (!hit) {
+        hit = top;
+    }
+    return shownBy(*hit, hit->mapFrom(top, at));
+}
+
+Shown Driver::shownCell(DataWindow& dw, int row, const QString& column) {
+    const QRect r = dw.cellRect(row, column);
+    if (r.isEmpty()) {
+        return {};
+    }
+    QWidget* in = row == 0 && dw->definition().presentation.style == view::Style::Grid
+                      ? dw.heading()->viewport()
+                      : dw.viewport();
+    if (!in->rect().contains(r.center())) {
+        return {};  // scrolled out of sight
+    }
+    return shownAt(*in, r.center());
+}
+
+Shown Driver::shownField(QWidget& control) {
+    return shownAt(control, control.rect().center());
 }
 
 void Driver::answerBoxes(std::initializer_list<int> answers) {

@@ -12,6 +12,13 @@
 //
 // A box or response window that the script did not foresee fails the running test and is
 // answered at once (the default button; the window closed without an answer): nothing blocks.
+//
+// Input goes in as the window system delivers it: the mouse to the top-level window at a point,
+// where Qt finds the widget on top there (an open cell editor, a drop-down's list, a scroll bar,
+// another window's control), and keys to the focus widget of the active window. An action aimed
+// at a control or a cell that something else covers fails the test. What the operator sees is
+// read the same way: `shownAt` answers what the widget on top at a place shows, or the text a
+// DataWindow painted there.
 
 #include <QString>
 #include <deque>
@@ -39,6 +46,15 @@ class DataWindow;
 }  // namespace dulo::ui
 
 namespace dulo::ui::testing {
+
+// What is shown at a place of a window: the text and state of the widget on top there (a line
+// edit's text, a drop-down's current text, a label's or a button's caption), or the text a
+// DataWindow painted in the cell there.
+struct Shown {
+    QString text;
+    bool enabled = true;
+    QString widgetClass;  // the class of the widget that shows it
+};
 
 struct ShownBox {
     QString title;
@@ -73,25 +89,28 @@ class Driver : public DialogScript {
     }
 
     // --- operator input ------------------------------------------------------------------
-    // Focus into the control, select its text, type `text` key by key, then leave it (the focus
-    // moves to the next control), so getfocus, modified and losefocus come as a person causes
-    // them.
+    // Focus into the control, select its text, type `text` key by key, then leave it with Tab,
+    // so getfocus, modified and losefocus come as a person causes them.
     void type(QWidget& control, const QString& text);
     // The same without leaving the control.
     void typeKeys(QWidget& control, const QString& text);
+    // Keys go to the control once it has the focus (taken as in `focus`).
     void pressKey(QWidget& control, int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
     void pressEnter(QWidget& control);
+    // Takes the focus into the control as a person does: a text field by a click into it, any
+    // other control with Tab through the window's tab chain (a click would press a button).
     void focus(QWidget& control);
-    // Moves the focus out of the control (to the window's next control in the tab chain).
+    // Moves the focus out of the control with Tab.
     void leave(QWidget& control);
     void click(QAbstractButton& button);
-    // Clicks a menu item; answers false when the item was not usable (disabled, hidden, or a
-    // modal window in the way) and nothing ran.
+    // Clicks a menu item where its menu shows (popped up, or on its window's menu bar, opening
+    // the drop-downs on the way); answers false when the item was not usable (disabled, hidden,
+    // or a modal window in the way) and nothing ran.
     bool click(MenuItem& item);
     bool click(Menu& menu, const QString& itemName);
     // Presses a shortcut key in the window (F1 …).
     void shortcut(Window& w, const QKeySequence& keys);
-    // Opens the list and chooses the item, as with the mouse (index from 1).
+    // Opens the list with a click on its arrow and clicks the item (index from 1).
     void choose(DropDownListBox& box, int index);
     void choose(DropDownListBox& box, const QString& item);
     void doubleClick(ListBox& list, int index);
@@ -99,8 +118,9 @@ class Driver : public DialogScript {
     void doubleClick(TreeView& tree, long handle);
     void clickItem(TreeView& tree, long handle);
 
-    // DataWindow cells, as with the mouse and the keyboard. `typeCell` clicks the cell, types
-    // the text and presses Tab to move on (the edit protocol runs then).
+    // DataWindow cells, as with the mouse and the keyboard; a cell out of sight is first
+    // scrolled to with the scroll bars. `typeCell` clicks the cell, types the text and presses
+    // Tab to move on (the edit protocol runs then).
     void clickCell(DataWindow& dw, int row, const QString& column);
     void doubleClickCell(DataWindow& dw, int row, const QString& column);
     void typeCell(DataWindow& dw, int row, const QString& column, const QString& text);
@@ -108,6 +128,16 @@ class Driver : public DialogScript {
     void chooseCell(DataWindow& dw, int row, const QString& column, const QString& display);
     // The heading of a grid column, or the header band's text `<column>_t` of another view.
     void doubleClickHeading(DataWindow& dw, const QString& column);
+
+    // --- what is shown -------------------------------------------------------------------
+    // What is shown at `pointInWindow` of `window` (any widget: the point is in its
+    // coordinates), from the widget on top there.
+    [[nodiscard]] Shown shownAt(QWidget& window, QPoint pointInWindow);
+    // What is shown in the middle of a cell (row 0: the heading of a grid column): an open
+    // editor's text where one covers it, else the text the DataWindow painted there.
+    [[nodiscard]] Shown shownCell(DataWindow& dw, int row, const QString& column);
+    // What is shown in the middle of a control.
+    [[nodiscard]] Shown shownField(QWidget& control);
 
     // --- boxes and response windows ------------------------------------------------------
     // Answers for the next message boxes, in order (1 = the first button).

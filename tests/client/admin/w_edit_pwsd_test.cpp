@@ -267,7 +267,7 @@ TEST_F(Operators, AnOperatorSeesHisOwnRowAndChangesHisPasswordAfterTheCheck) {
         d.clearBoxes();
         const QString stored = storedPassword("李四").toString();
         EXPECT_TRUE(gf_password_check(QString::fromUtf8(a.stored), stored));
-        EXPECT_EQ(w->dw_1->displayText(1, "op_pswd"), "*********");
+        EXPECT_EQ(d.shownCell(w->dw_1, 1, "op_pswd").text, "*********");
     }
     EXPECT_TRUE(storedPassword("李四").toString().startsWith("pbkdf2-sha256$"));
     EXPECT_EQ(storedPassword("张三").toString(), "ZS1") << "nobody else's password changes";
@@ -289,7 +289,7 @@ TEST_F(Operators, TheAdministratorSetsHisOwnPasswordButNobodyElses) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         d.click(w->cb_2);
-        EXPECT_EQ(w->cb_2.text(), "保存超级用户密码");
+        EXPECT_EQ(d.shownField(w->cb_2).text, "保存超级用户密码");
         EXPECT_TRUE(w->sle_1.isEnabled());
         w->sle_1.setText(QString());
         d.type(w->sle_1, QString::fromUtf8(c.typed));
@@ -297,7 +297,7 @@ TEST_F(Operators, TheAdministratorSetsHisOwnPasswordButNobodyElses) {
         d.click(w->cb_2);
         EXPECT_EQ(boxTexts(d), QStringList({"提示/超级用户密码更改成功"}));
         d.clearBoxes();
-        EXPECT_EQ(w->cb_2.text(), "更改超级用户密码");
+        EXPECT_EQ(d.shownField(w->cb_2).text, "更改超级用户密码");
         EXPECT_FALSE(w->sle_1.isEnabled());
         const QString stored = storedPassword("超级用户").toString();
         EXPECT_TRUE(stored.startsWith("pbkdf2-sha256$"));
@@ -309,6 +309,83 @@ TEST_F(Operators, TheAdministratorSetsHisOwnPasswordButNobodyElses) {
     }
     EXPECT_TRUE(gf_password_check(QStringLiteral("X9"), storedPassword("超级用户").toString()));
     EXPECT_EQ(storedPassword("张三").toString(), "ZS1");
+}
+
+// GBK cannot hold Ä or an emoji, and the hash would take each as "?": wherever a password is
+// set, such a character is refused by name and the password stays as it was.
+TEST_F(Operators, PasswordsWithCharactersGbkCannotHoldAreRefusedWhereverTheyAreSet) {
+    const QString umlauts = QStringLiteral("提示/密码中的字符“Ä”(U+00C4)无法保存,请换用其他字符");
+    const QString emoji = QStringLiteral("提示/密码中的字符“😀”(U+1F600)无法保存,请换用其他字符");
+
+    // His own password: refused before the old one is asked for; a Chinese one goes through.
+    application->gc_current_user = QStringLiteral("李四");
+    {
+        ui::testing::Driver d;
+        auto* w = d.open<w_edit_pwsd>();
+        for (const auto& [typed, box] :
+             {std::pair{QStringLiteral("ÄÖÜ"), umlauts}, std::pair{QStringLiteral("äöü"), umlauts},
+              std::pair{QStringLiteral("😀😀😀😀"), emoji}}) {
+            SCOPED_TRACE(typed.toStdString());
+            d.answerBoxes({1});
+            d.typeCell(w->dw_1, 1, "op_pswd", typed);
+            EXPECT_EQ(boxTexts(d), QStringList({box}));
+            d.clearBoxes();
+            EXPECT_TRUE(d.responsesSeen().empty()) << "the old password is not asked for";
+            EXPECT_TRUE(
+                gf_password_check(QStringLiteral("LS1"), storedPassword("李四").toString()));
+        }
+        d.onResponse<w_check_old_pwsd>([&](w_check_old_pwsd& c) {
+            d.type(c.sle_1, QStringLiteral("LS1"));
+            d.click(c.cb_1);
+        });
+        d.answerBoxes({1});
+        d.typeCell(w->dw_1, 1, "op_pswd", QStringLiteral("库房1"));
+        EXPECT_EQ(boxTexts(d), QStringList({"提示/新密码更改成功"}));
+        EXPECT_TRUE(gf_password_check(QStringLiteral("库房1"), storedPassword("李四").toString()));
+    }
+
+    // The administrator's own: refused, the field stays open for another one.
+    application->gc_current_user = QStringLiteral("超级用户");
+    {
+        ui::testing::Driver d;
+        auto* w = d.open<w_edit_pwsd>();
+        const QString before = storedPassword("超级用户").toString();
+        d.click(w->cb_2);
+        for (const auto& [typed, box] :
+             {std::pair{QStringLiteral("ÄÖÜ"), umlauts}, std::pair{QStringLiteral("😀"), emoji}}) {
+            SCOPED_TRACE(typed.toStdString());
+            w->sle_1.setText(QString());
+            d.type(w->sle_1, typed);
+            d.answerBoxes({1});
+            d.click(w->cb_2);
+            EXPECT_EQ(boxTexts(d), QStringList({box}));
+            d.clearBoxes();
+            EXPECT_EQ(w->cb_2.text(), "保存超级用户密码");
+            EXPECT_TRUE(w->sle_1.isEnabled());
+            EXPECT_EQ(storedPassword("超级用户").toString(), before);
+        }
+        w->sle_1.setText(QString());
+        d.type(w->sle_1, QStringLiteral("X9"));
+        d.answerBoxes({1});
+        d.click(w->cb_2);
+        EXPECT_EQ(boxTexts(d), QStringList({"提示/超级用户密码更改成功"}));
+        EXPECT_EQ(w->cb_2.text(), "更改超级用户密码");
+    }
+
+    // The initial password of new operators, a setting: nobody is added with it.
+    {
+        QFile ini(path(QStringLiteral("dulo.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write("[dulo]\ninit_password=\xc3\x84\xc3\x96\xc3\x9c\n");
+    }
+    ui::testing::Driver d;
+    auto* w = d.open<w_edit_pwsd>();
+    d.answerBoxes({1});
+    d.typeCell(w->dw_1, 3, "op_name", QStringLiteral("王五"));
+    EXPECT_EQ(boxTexts(d),
+              QStringList({QStringLiteral("提示/设置文件中新操作员的初始密码不能使用,新增失败:") +
+                           umlauts.mid(3)}));
+    EXPECT_EQ(operators(), QStringList({"0|超级用户", "1|张三", "2|李四"}));
 }
 
 TEST_F(Operators, TheLayoutResetClearsBothSavedLayouts) {

@@ -38,8 +38,8 @@ TEST_F(WorkDate, ProposesTheLatestCurrentBillElseTheLatestPostedElseToday) {
         auto* w = d.open<w_set_work_date>();
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->title(), "系统工作日期校正");
-        EXPECT_EQ(w->st_title.text(), "请输入正确的工作日期");
-        EXPECT_EQ(w->cb_ok.text(), "确定");
+        EXPECT_EQ(d.shownField(w->st_title).text, "请输入正确的工作日期");
+        EXPECT_EQ(d.shownField(w->cb_ok).text, "确定");
         EXPECT_EQ(w->em_1.value().toDate(), c.proposed);
         if (n == 3) {
             shoot(d, *w, "w_set_work_date");

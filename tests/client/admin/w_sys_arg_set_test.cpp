@@ -64,9 +64,9 @@ TEST_F(Initialisation, ShowsThePresetCaptionsWhateverIsStored) {
     auto* w = d.open<w_sys_arg_set>();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->title(), "系统初始化设置");
-    EXPECT_EQ(w->em_1.text(), "未用");
-    EXPECT_EQ(w->em_2.text(), "生产批号");
-    EXPECT_EQ(w->em_3.text(), "生产日期");
+    EXPECT_EQ(d.shownField(w->em_1).text, "未用");
+    EXPECT_EQ(d.shownField(w->em_2).text, "生产批号");
+    EXPECT_EQ(d.shownField(w->em_3).text, "生产日期");
     for (ui::EditMask* field : {&w->em_1, &w->em_2, &w->em_3}) {
         EXPECT_FALSE(field->isEnabled());
     }

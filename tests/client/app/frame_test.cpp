@@ -188,7 +188,7 @@ TEST_F(FrameTest, CloseRecordsLogoutAndTheLastOperatorForTheNextLogin) {
 
     Driver d;
     w_user_login* login = d.open<w_user_login>();
-    EXPECT_EQ(login->ddlb_1.text(), QStringLiteral("张三"));
+    EXPECT_EQ(d.shownField(login->ddlb_1).text, QStringLiteral("张三"));
     d.click(login->cb_cancel);
 }
 
@@ -293,7 +293,7 @@ TEST_F(FrameTest, SplashAndAboutShowTheirOwnLines) {
         EXPECT_EQ(d.open<w_about>(), about) << "one About window";
         auto& v = about->dw_1.store();
         EXPECT_EQ(about->title(), QStringLiteral("关于"));
-        EXPECT_EQ(about->cb_ok.text(), QStringLiteral("关闭"));
+        EXPECT_EQ(d.shownField(about->cb_ok).text, QStringLiteral("关闭"));
         EXPECT_EQ(v.describe(QStringLiteral("wait.visible")), QStringLiteral("0"));
         EXPECT_EQ(v.describe(QStringLiteral("company.visible")), QStringLiteral("1"));
         EXPECT_EQ(v.describe(QStringLiteral("st_class.visible")), QStringLiteral("1"));
@@ -308,7 +308,7 @@ TEST_F(FrameTest, SplashAndAboutShowTheirOwnLines) {
 TEST_F(FrameTest, PleaseWaitBoxShowsExactlyItsParameter) {
     Driver d;
     w_show_message* box = d.open<w_show_message>(QStringLiteral("系统正在进行数据恢复，请稍候！"));
-    EXPECT_EQ(box->st_1.text(), QStringLiteral("系统正在进行数据恢复，请稍候！"));
+    EXPECT_EQ(d.shownField(box->st_1).text, QStringLiteral("系统正在进行数据恢复，请稍候！"));
     ui::close(box);
 }
 

@@ -25,6 +25,30 @@ class LoginTest : public ShellFixture {
     qint64 onlineRows() {
         return scalar(QStringLiteral("SELECT count(*) FROM curr_online_op")).toLongLong();
     }
+    // Tries a login through a new window while nobody is online, the refusal's box answered when
+    // one is expected; answers the window while it stays open, else null.
+    w_user_login* tryLogin(Driver& d, const QString& name, const QString& typed, bool accepted) {
+        exec(QStringLiteral("DELETE FROM curr_online_op"));
+        if (!accepted) {
+            d.answerBoxes({1});
+        }
+        ui::message().clear();
+        w_user_login* w = d.open<w_user_login>();
+        fillLogin(d, *w, name, typed);
+        EXPECT_EQ(a().gc_current_user, name);
+        return ui::isValid(w) ? w : nullptr;
+    }
+    // A refusal keeps the window with the name and the text typed (as the field shows it), says
+    // why and records nobody online.
+    void expectRefused(Driver& d, w_user_login* w, const QString& name, const QString& shown) {
+        ASSERT_NE(w, nullptr) << "a refused login keeps the window";
+        ASSERT_EQ(d.boxes().size(), 1u);
+        EXPECT_EQ(d.boxes()[0].title, QString());
+        EXPECT_EQ(d.boxes()[0].text, QStringLiteral("对不起！用户名或密码错误，请重试。"));
+        EXPECT_EQ(d.shownField(w->ddlb_1).text, name);
+        EXPECT_EQ(w->sle_2.text(), shown);
+        EXPECT_EQ(onlineRows(), 0);
+    }
 };
 
 TEST_F(LoginTest, PasswordFormsAndOperatorsOfOneName) {
@@ -47,29 +71,54 @@ TEST_F(LoginTest, PasswordFormsAndOperatorsOfOneName) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        exec(QStringLiteral("DELETE FROM curr_online_op"));
         Driver d;
+        w_user_login* w = tryLogin(d, c.name, c.typed, c.accepted);
         if (!c.accepted) {
-            d.answerBoxes({1});
-        }
-        ui::message().clear();
-        w_user_login* w = d.open<w_user_login>();
-        fillLogin(d, *w, c.name, c.typed);
-        EXPECT_EQ(a().gc_current_user, c.name);
-        if (!c.accepted) {
-            ASSERT_TRUE(ui::isValid(w)) << "a refused login keeps the window";
-            ASSERT_EQ(d.boxes().size(), 1u);
-            EXPECT_EQ(d.boxes()[0].title, QString());
-            EXPECT_EQ(d.boxes()[0].text, QStringLiteral("对不起！用户名或密码错误，请重试。"));
-            EXPECT_EQ(w->ddlb_1.text(), c.name);
-            EXPECT_EQ(w->sle_2.text(), c.typed.toUpper());
-            EXPECT_EQ(onlineRows(), 0);
+            expectRefused(d, w, c.name, c.typed.toUpper());
             continue;
         }
-        EXPECT_FALSE(ui::isValid(w));
+        EXPECT_EQ(w, nullptr);
         EXPECT_EQ(ui::message().stringParm, QStringLiteral("ok"));
         EXPECT_TRUE(d.boxes().empty());
         EXPECT_EQ(a().gc_opid, c.opId);
+    }
+}
+
+// GBK cannot hold Ä or an emoji; the hash of such a password was that of its "?" form, so
+// "???" opened the account of "ÄÖÜ". A typed password with such a character never matches now,
+// letters still turn into capitals, and what is stored keeps verifying.
+TEST_F(LoginTest, PasswordsWithCharactersGbkCannotHoldNeverMatch) {
+    addOperator(5, QStringLiteral("王五"), gf_password_hash(QStringLiteral("K9")));
+    addOperator(6, QStringLiteral("赵六"), gf_password_hash(QStringLiteral("????")));
+    addOperator(7, QStringLiteral("孙七"), QStringLiteral("ÄÖÜ"));  // a plain value of no GBK
+    struct Case {
+        const char* name;
+        const char* typed;
+        const char* shown;  // the field's text: typed letters turn into capitals
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"王五", "???", "???", false},
+        {"王五", "ÄÖÜ", "ÄÖÜ", false},
+        {"王五", "äöü", "ÄÖÜ", false},
+        {"赵六", "😀😀😀😀", "😀😀😀😀", false},
+        {"赵六", "🙂🙂🙂🙂", "🙂🙂🙂🙂", false},
+        {"孙七", "ÄÖÜ", "ÄÖÜ", false},
+        {"孙七", "???", "???", false},
+        {"王五", "k9", "K9", true},
+        {"赵六", "????", "????", true},  // the value stored before still opens it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QString name = QString::fromUtf8(c.name);
+        Driver d;
+        w_user_login* w = tryLogin(d, name, QString::fromUtf8(c.typed), c.accepted);
+        if (!c.accepted) {
+            expectRefused(d, w, name, QString::fromUtf8(c.shown));
+            continue;
+        }
+        EXPECT_EQ(w, nullptr);
+        EXPECT_EQ(ui::message().stringParm, QStringLiteral("ok"));
     }
 }
 
@@ -279,7 +328,8 @@ TEST_F(LoginTest, LastOperatorFileChoosesTheNameAndPasswordGetsTheFocus) {
         Driver d;
         w_user_login* w = d.open<w_user_login>();
         EXPECT_EQ(w->ddlb_1.totalItems(), 2);
-        EXPECT_EQ(w->ddlb_1.text(), QStringLiteral("超级用户")) << "no file: the lowest op_id";
+        EXPECT_EQ(d.shownField(w->ddlb_1).text, QStringLiteral("超级用户"))
+            << "no file: the lowest op_id";
         EXPECT_EQ(w->focusWidget(), &w->ddlb_1);
         EXPECT_TRUE(w->sle_2.text().isEmpty());
         d.click(w->cb_cancel);
@@ -293,7 +343,7 @@ TEST_F(LoginTest, LastOperatorFileChoosesTheNameAndPasswordGetsTheFocus) {
 
     Driver d;
     w_user_login* w = d.open<w_user_login>();
-    EXPECT_EQ(w->ddlb_1.text(), QStringLiteral("张三"));
+    EXPECT_EQ(d.shownField(w->ddlb_1).text, QStringLiteral("张三"));
     EXPECT_EQ(w->focusWidget(), &w->sle_2);
     d.click(w->cb_cancel);
     EXPECT_EQ(readLastOperator(path(QStringLiteral("missing.dat"))), QString());
@@ -305,7 +355,7 @@ TEST_F(LoginTest, LastOperatorWhoNoLongerExistsChoosesNobody) {
     d.answerBoxes({1});
     ui::message().clear();
     w_user_login* w = d.open<w_user_login>();
-    EXPECT_EQ(w->ddlb_1.text(), QString()) << "not the first operator in his place";
+    EXPECT_EQ(d.shownField(w->ddlb_1).text, QString()) << "not the first operator in his place";
     EXPECT_EQ(w->focusWidget(), &w->sle_2);
     // The administrator's password confirmed without choosing a name logs nobody in.
     d.type(w->sle_2, QString::fromLatin1(kAdminPassword));

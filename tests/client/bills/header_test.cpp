@@ -34,7 +34,7 @@ TEST_F(BillHeader, EachChoiceIsSavedAtOnce) {
     EXPECT_EQ(header(bino), QStringList({"bi_dept=供应部", "sc_deptid=", "bi_handle=李芳",
                                          "bi_master=王主管", "sc_id=002", "sc_handle=王主管",
                                          "sc_master=王主管", "bi_rmk=月底盘存"}));
-    EXPECT_EQ(w->dw_1->displayText(1, "sc_id"), "备件库");
+    EXPECT_EQ(d.shownCell(w->dw_1, 1, "sc_id").text, "备件库");
     // A second choice of the same field replaces the first.
     d.chooseCell(w->dw_1, 1, "sc_id", "总库");
     d.chooseCell(w->dw_1, 1, "bi_dept", "生产部");
@@ -49,7 +49,7 @@ TEST_F(BillHeader, TheTransferKeepsTheIssuingStoresNameAndCode) {
     const QString bino = w->curr_bino;
     d.chooseCell(w->dw_1, 1, "bi_dept", "备件库");
     EXPECT_EQ(header(bino).mid(0, 2), QStringList({"bi_dept=备件库", "sc_deptid=002"}));
-    EXPECT_EQ(w->dw_1->displayText(1, "bi_dept"), "备件库");
+    EXPECT_EQ(d.shownCell(w->dw_1, 1, "bi_dept").text, "备件库");
     d.chooseCell(w->dw_1, 1, "sc_id", "总库");
     d.chooseCell(w->dw_1, 1, "bi_dept", "总库");
     EXPECT_EQ(header(bino).mid(0, 2), QStringList({"bi_dept=总库", "sc_deptid=001"}));

@@ -24,8 +24,8 @@ TEST_F(BillLines, CodesTypedLineAfterLineAreSavedWithUnitQuantityAndDefaultPrice
               QStringList({"1|A00001|根|1|2.5", "2|A00002|个|1|<null>", "3|A00003|桶|1|0"}));
     ASSERT_EQ(w->dw_2->rowCount(), 23);
     EXPECT_EQ(gridLines(*w).mid(2, 2), QStringList({"3|A00003", "4|"}));
-    EXPECT_EQ(w->dw_2->getItemString(2, "mtrl_name"), "螺丝");
-    EXPECT_EQ(w->dw_2->getItemString(3, "mtrl_fj1"), "5L");
+    EXPECT_EQ(d.shownCell(w->dw_2, 2, "mtrl_name").text, "螺丝");
+    EXPECT_EQ(d.shownCell(w->dw_2, 3, "mtrl_fj1").text, "5L");
 
     // Quantities and the typed price of a goods-received bill, then the amount.
     d.typeCell(w->dw_2, 2, "bd_qntty", "1500");
@@ -36,12 +36,12 @@ TEST_F(BillLines, CodesTypedLineAfterLineAreSavedWithUnitQuantityAndDefaultPrice
     d.typeCell(w->dw_2, 3, "bd_uprice", "12");
     EXPECT_EQ(lines(bino),
               QStringList({"1|A00001|根|1|2.5", "2|A00002|个|1500|0.12", "3|A00003|桶|2.5|12"}));
-    EXPECT_EQ(w->dw_2->displayText(2, "bd_qntty"), "1,500");
-    EXPECT_EQ(w->dw_2->displayText(3, "bd_qntty"), "2.50");
-    EXPECT_EQ(w->dw_2->displayText(3, "bd_uprice"), "12.00");
-    EXPECT_EQ(w->dw_2->displayText(2, "cmp_money"), "180.00");
-    EXPECT_EQ(w->dw_2->displayText(4, "bd_qntty").trimmed(), "");
-    EXPECT_EQ(w->dw_2->displayText(4, "bd_uprice").trimmed(), "");
+    EXPECT_EQ(d.shownCell(w->dw_2, 2, "bd_qntty").text, "1,500");
+    EXPECT_EQ(d.shownCell(w->dw_2, 3, "bd_qntty").text, "2.50");
+    EXPECT_EQ(d.shownCell(w->dw_2, 3, "bd_uprice").text, "12.00");
+    EXPECT_EQ(d.shownCell(w->dw_2, 2, "cmp_money").text, "180.00");
+    EXPECT_EQ(d.shownCell(w->dw_2, 4, "bd_qntty").text.trimmed(), "");
+    EXPECT_EQ(d.shownCell(w->dw_2, 4, "bd_uprice").text.trimmed(), "");
     d.typeCell(w->dw_2, 1, "bd_fj1", "批0001");
     d.typeCell(w->dw_2, 1, "bd_fj2", "上海");
     EXPECT_EQ(rows("SELECT bd_fj1, bd_fj2 FROM curr_bill_detail WHERE bd_item = 1"),
@@ -158,7 +158,7 @@ TEST_F(BillLines, TheUnitToggleGoesBothWaysWithThreeDecimals) {
     EXPECT_EQ(lines(bino).last(), "2|A00001|捆|2|30");
     EXPECT_DOUBLE_EQ(w->dw_2->objectValue(2, "cmp_qntty").toDouble(), 24);
     EXPECT_DOUBLE_EQ(w->dw_2->objectValue(2, "cmp_uprice").toDouble(), 2.5);
-    EXPECT_EQ(w->dw_2->displayText(2, "cmp_money"), "60.00");
+    EXPECT_EQ(d.shownCell(w->dw_2, 2, "cmp_money").text, "60.00");
     // Half a thousandth rounds away from zero: 1 / 8 base units at 0.0625.
     d.typeCell(w->dw_2, 3, "mtrl_id", "A00002");
     d.typeCell(w->dw_2, 3, "bd_qntty", "0.5");

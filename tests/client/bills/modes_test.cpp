@@ -153,6 +153,76 @@ TEST_F(BillModes, APostedBillIsShownForViewingAndReversePosting) {
     }
 }
 
+// A transfer's header shows both stores by name and its people, read from the screen: taken up
+// again while pending (the issuing store's field is the first to take input), and viewed after
+// posting, where the header takes no input at all.
+TEST_F(BillModes, ATransferShowsBothStoresWhetherPendingOrViewed) {
+    struct Case {
+        const char* what;
+        const char* parm;
+        bool viewed;
+    };
+    for (const Case& c : {Case{"pending", "080800000003", false},
+                          Case{"viewed after posting", "080800000003q", true},
+                          Case{"pending again", "080800000003", false}}) {
+        SCOPED_TRACE(c.what);
+        if (c.viewed) {
+            exec(
+                "INSERT INTO bill (bi_no, bt_id, bi_date, bi_status) "
+                "VALUES ('0800000003', '08', '2026-12-10', 3)");
+        }
+        exec(
+            "INSERT INTO curr_bill (bi_no, bt_id, bi_date, bi_status, bi_dept, sc_deptid, sc_id, "
+            "sc_handle) VALUES ('0800000003', '08', '2026-12-10', ?, '总库', '001', '002', '李芳')",
+            {c.viewed ? 1 : 0});
+        exec(
+            "INSERT INTO curr_bill_detail (bi_no, bd_item, mtrl_id, bd_units, bd_qntty, "
+            "bd_uprice) VALUES ('0800000003', 1, 'A00001', '根', 5, 2)");
+        {
+            ui::testing::Driver d;
+            auto* w = d.open<w_public_bill>(QString::fromLatin1(c.parm));
+            ASSERT_NE(w, nullptr);
+            const struct {
+                const char* column;
+                const char* text;
+            } fields[] = {{"bi_dept", "总库"},
+                          {"sc_id", "备件库"},
+                          {"sc_handle", "李芳"},
+                          {"bi_no", "0800000003"},
+                          {"bi_date", "2026-12-10"}};
+            for (const auto& f : fields) {
+                const ui::testing::Shown s = d.shownCell(w->dw_1, 1, QString::fromLatin1(f.column));
+                EXPECT_EQ(s.text, QString::fromUtf8(f.text)) << f.column;
+                EXPECT_EQ(s.enabled, !c.viewed) << f.column;
+            }
+            EXPECT_TRUE(d.boxes().empty());
+        }
+        exec("DELETE FROM curr_bill_detail");
+        exec("DELETE FROM curr_bill");
+        exec("DELETE FROM bill");
+    }
+}
+
+// A stocktake hides its department and people fields: nothing shows where they stand, neither
+// their labels nor an editor of theirs.
+TEST_F(BillModes, AStocktakeShowsNothingWhereItsHiddenFieldsStand) {
+    ui::testing::Driver d;
+    auto* w = d.open<w_public_bill>("07");
+    ASSERT_NE(w, nullptr);
+    for (const char* o :
+         {"bi_dept", "bi_handle", "bi_master", "bi_dept_t", "bi_handle_t", "bi_master_t"}) {
+        const view::ViewObject* object = w->dw_1->definition().object(QString::fromLatin1(o));
+        ASSERT_NE(object, nullptr) << o;
+        const QPoint middle =
+            ui::toPixels({object->x, object->y, object->width, object->height}).center();
+        const ui::testing::Shown s = d.shownAt(*w->dw_1.viewport(), middle);
+        EXPECT_EQ(s.text, "") << o;
+        EXPECT_EQ(s.widgetClass, "dulo::ui::DataWindow") << o;
+    }
+    // The first field that takes input is the store.
+    EXPECT_EQ(w->dw_1.getColumnName(), "sc_id");
+}
+
 TEST_F(BillModes, AParameterOfNoModeWritesNoHeader) {
     setNextBino("03", "0300000005");
     {

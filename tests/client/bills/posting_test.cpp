@@ -277,6 +277,12 @@ class PostingCommand : public PostingDatabase {
         return out;
     }
 
+    // The commands as the bill window runs them on the bill `no`.
+    PostingOutcome post(const QString& no) { return postCommand(tx, kOperator, no.left(2), no); }
+    PostingOutcome reverse(const QString& no) {
+        return reverseCommand(tx, kOperator, no.left(2), no);
+    }
+
     QString operatorOf(const QString& no) {
         return value("SELECT bi_operator FROM curr_bill WHERE bi_no = ?", {no}).toString();
     }
@@ -348,7 +354,7 @@ TEST_F(PostingCommand, GatesRefuseBeforeAnythingChanges) {
         const QStringList before = books();
         ui::testing::Driver d;
         d.answerBoxes({1});
-        EXPECT_EQ(postCommand(tx, kOperator, read(no)), PostingOutcome::Refused);
+        EXPECT_EQ(post(no), PostingOutcome::Refused);
         EXPECT_EQ(shown(d), std::vector<PostingBox>{c.box});
         EXPECT_EQ(books(), before) << "not even the posting operator";
         EXPECT_EQ(operatorOf(no), QStringLiteral("超级用户"));
@@ -384,14 +390,14 @@ TEST_F(PostingCommand, AStocktakeNeedsNoDepartmentAndNoAnswersNothing) {
     {
         ui::testing::Driver d;
         d.answerBoxes({2});
-        EXPECT_EQ(postCommand(tx, kOperator, read("0700000001")), PostingOutcome::Declined);
+        EXPECT_EQ(post(QStringLiteral("0700000001")), PostingOutcome::Declined);
         EXPECT_EQ(shown(d), std::vector<PostingBox>{kConfirm});
     }
     EXPECT_EQ(books(), before);
     {
         ui::testing::Driver d;
         d.answerBoxes({1});
-        EXPECT_EQ(postCommand(tx, kOperator, read("0700000001")), PostingOutcome::Done);
+        EXPECT_EQ(post(QStringLiteral("0700000001")), PostingOutcome::Done);
         EXPECT_EQ(shown(d), std::vector<PostingBox>{kConfirm});
     }
     EXPECT_EQ(stockOf("A00001", "S01"), QStringLiteral("3/0"));
@@ -452,7 +458,7 @@ TEST_F(PostingCommand, FailingLinesShowTheirWarningsInOrderAndRollBackTheWholeBi
         expected.push_back(kFinal);
         ui::testing::Driver d;
         answer(d, expected.size());
-        EXPECT_EQ(postCommand(tx, kOperator, read(c.no)), PostingOutcome::Failed);
+        EXPECT_EQ(post(c.no), PostingOutcome::Failed);
         EXPECT_EQ(shown(d), expected);
         // Nothing is booked; the bill stays open in the current tables, naming the poster.
         QStringList after = books();
@@ -511,7 +517,7 @@ TEST_F(PostingCommand, ReversalGuardsShowTheirWarningsInOrderAndChangeNothing) {
         expected.push_back(kFinal);
         ui::testing::Driver d;
         answer(d, expected.size());
-        EXPECT_EQ(reverseCommand(tx, kOperator, read(no)), PostingOutcome::Failed);
+        EXPECT_EQ(reverse(no), PostingOutcome::Failed);
         EXPECT_EQ(shown(d), expected);
         EXPECT_EQ(books(), before);
         EXPECT_EQ(value("SELECT bi_status FROM bill WHERE bi_no = ?", {no}).toInt(), 3);
@@ -529,7 +535,7 @@ TEST_F(PostingCommand, ReversalNeedsTheRightOnEveryStoreItMoves) {
     copyBack("0800000001");
     ui::testing::Driver d;
     d.answerBoxes({1});
-    EXPECT_EQ(reverseCommand(tx, kOperator, read("0800000001")), PostingOutcome::Refused);
+    EXPECT_EQ(reverse(QStringLiteral("0800000001")), PostingOutcome::Refused);
     EXPECT_EQ(shown(d), (std::vector<PostingBox>{{kNotice, kNoRight}}));
     EXPECT_EQ(stockOf("A00001", "S03"), QStringLiteral("6/0"));
 }
@@ -563,11 +569,8 @@ TEST_F(PostingOnce, OnlyABillStillOpenAndWhole) {
     };
     const Case cases[] = {
         {"released as pending meanwhile", "UPDATE curr_bill SET bi_status = 0"},
-        // The window walks the lines it shows; a stored line it does not show would be archived
-        // without being booked.
-        {"a stored line the window does not show",
-         "INSERT INTO curr_bill_detail (bi_no, bd_item, mtrl_id, bd_units, bd_qntty, bd_uprice) "
-         "VALUES ('0200000001', 2, 'A00002', '个', 1, 0)"},
+        // The right was checked on the store the gates read.
+        {"moved to another store after the gates", "UPDATE curr_bill SET sc_id = 'S02'"},
         {"already in the posted tables",
          "INSERT INTO bill (bi_no, bt_id, bi_status) VALUES ('0200000001', '02', 1)"},
     };
@@ -583,6 +586,66 @@ TEST_F(PostingOnce, OnlyABillStillOpenAndWhole) {
         EXPECT_TRUE(r.warnings.empty());
         EXPECT_EQ(stockOf("A00001", "S01"), QStringLiteral("10/0"));
         EXPECT_TRUE(inCurrent("0200000001"));
+    }
+}
+
+TEST_F(PostingOnce, TheLinesStoredWhenItRunsAreBookedAndArchived) {
+    struct Case {
+        const char* name;
+        const char* change;  // made after the gates read the bill
+        const char* a1;      // stock of A00001 and A00002 in S01 afterwards
+        const char* a2;
+        int archived;
+    };
+    const Case cases[] = {
+        {"a quantity changed", "UPDATE curr_bill_detail SET bd_qntty = 5 WHERE bd_item = 1", "5/0",
+         "9/0", 2},
+        {"a line added",
+         "INSERT INTO curr_bill_detail (bi_no, bd_item, mtrl_id, bd_units, bd_qntty, bd_uprice) "
+         "VALUES ('0200000001', 3, 'A00002', '箱', 0.5, 0)",
+         "7/0", "3/0", 3},
+        {"a line deleted", "DELETE FROM curr_bill_detail WHERE bd_item = 2", "7/0", "10/0", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearBooks();
+        exec("DELETE FROM bill");
+        stock("A00001", "S01", 10);
+        stock("A00002", "S01", 10);
+        bill("0200000001", {{"A00001", "个", 3, 0}, {"A00002", "个", 1, 0}});
+        const PostingBill checked = read("0200000001");
+        exec(c.change);
+        ASSERT_TRUE(postBill(tx, checked).ok);
+        EXPECT_EQ(stockOf("A00001", "S01"), QString::fromLatin1(c.a1));
+        EXPECT_EQ(stockOf("A00002", "S01"), QString::fromLatin1(c.a2));
+        EXPECT_EQ(value("SELECT count(*) FROM bill_detail").toInt(), c.archived);
+    }
+}
+
+TEST_F(PostingOnce, NoOtherClientChangesTheLinesBetweenTheirReadAndTheArchive) {
+    db::Transaction other;
+    dulo::testing::setConnectValues(other, dir.path());
+    ASSERT_EQ(other.connect(), 0) << qPrintable(other.sqlErrText());
+    other.setBusyTimeout(200);
+    bill("0200000001", {{"A00001", "个", 3, 0}});
+    const char* changes[] = {
+        "UPDATE curr_bill_detail SET bd_qntty = 5 WHERE bi_no = '0200000001'",
+        "DELETE FROM curr_bill_detail WHERE bi_no = '0200000001'",
+        "INSERT INTO curr_bill_detail (bi_no, bd_item, mtrl_id, bd_units, bd_qntty, bd_uprice) "
+        "VALUES ('0200000001', 2, 'A00002', '个', 1, 0)",
+    };
+    for (const char* change : changes) {
+        SCOPED_TRACE(change);
+        // The lines as posting reads them inside its transaction.
+        tx.setAutoCommit(false);
+        ASSERT_TRUE(readCurrentBill(tx, QStringLiteral("02"), QStringLiteral("0200000001")));
+        EXPECT_LT(other.execute(QString::fromUtf8(change)), 0) << "waits for the posting";
+        (void)other.rollback();
+        (void)tx.rollback();
+        tx.setAutoCommit(true);
+        EXPECT_EQ(other.execute(QString::fromUtf8(change)), 0) << qPrintable(other.sqlErrText());
+        exec("DELETE FROM curr_bill");
+        bill("0200000001", {{"A00001", "个", 3, 0}});
     }
 }
 

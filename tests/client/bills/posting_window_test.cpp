@@ -1,5 +1,6 @@
 // Posting, reverse posting and printing from the bill window, as an operator clicks them.
 
+#include "client/bills/posting.h"
 #include "client/printing/w_dw_print_preview.h"
 #include "tests/client/bills/bill_fixture.h"
 
@@ -29,6 +30,39 @@ class PostingWindow : public BillDatabase {
             d.typeCell(w.dw_2, row, QStringLiteral("mtrl_id"), QString::fromLatin1(goods));
             d.typeCell(w.dw_2, row, QStringLiteral("bd_qntty"), QString::fromLatin1(quantity));
         }
+    }
+
+    // A bill of one line in store 001, open for editing (`table` curr_bill, status 0 until the
+    // window takes it) or posted and copied back for viewing (`table` bill, status 3).
+    void oneLineBill(const char* table, const QString& bino, const char* goods, const char* units,
+                     double quantity, double price) {
+        const QString t = QString::fromLatin1(table);
+        const bool posted = t == QLatin1String("bill");
+        exec(QStringLiteral("INSERT INTO %1 (bi_no, bt_id, bi_date, sc_id, bi_dept, bi_operator, "
+                            "bi_status) VALUES (?, ?, '2026-12-10', '001', '生产部', '张三', ?)")
+                 .arg(t),
+             {bino, bino.left(2), posted ? 3 : 0});
+        exec(QStringLiteral("INSERT INTO %1_detail (bi_no, bd_item, mtrl_id, bd_units, bd_qntty, "
+                            "bd_uprice) VALUES (?, 1, ?, ?, ?, ?)")
+                 .arg(t),
+             {bino, QString::fromLatin1(goods), QString::fromUtf8(units), quantity, price});
+        if (posted) {
+            exec("INSERT INTO curr_bill SELECT * FROM bill WHERE bi_no = ?", {bino});
+            exec("UPDATE curr_bill SET bi_status = 1 WHERE bi_no = ?", {bino});
+            exec("INSERT INTO curr_bill_detail SELECT * FROM bill_detail WHERE bi_no = ?", {bino});
+        }
+    }
+
+    // The window of the bill, as the pending list (edit) or the bill query (view) opens it.
+    static w_public_bill* openBill(ui::testing::Driver& d, const QString& bino, bool view) {
+        return d.open<w_public_bill>(bino.left(2) + bino +
+                                     (view ? QStringLiteral("q") : QString()));
+    }
+
+    QString costOf(const char* goods) {
+        return value(QStringLiteral("SELECT bprice FROM mtrl_price WHERE mtrl_id = ?"),
+                     {QString::fromLatin1(goods)})
+            .toString();
     }
 
     QString stockOf(const char* goods) {
@@ -161,6 +195,285 @@ TEST_F(PostingWindow, AViewedBillReversesAndClosesOnlyWhenDatedOnOrAfterTheWorkD
     }
     // The bill that was only viewed is posted again.
     EXPECT_EQ(value("SELECT bi_status FROM bill WHERE bi_no = '0300000001'").toInt(), 1);
+}
+
+TEST_F(PostingWindow, StockAndCostMoveByTheLinesAsStoredWhenAnotherClientChangedThem) {
+    // A receipt of 10 根 at 2.5, open in the window (or posted and viewed), whose stored line a
+    // second client changes after the window has read it.
+    struct Case {
+        const char* change;
+        bool reverse;
+        const char* archived;  // the stored line when the command ran: item|goods|units|qty|price
+        const char* stock;     // of A00001 in 001 afterwards
+        const char* cost;
+    };
+    const Case cases[] = {
+        // Posted onto no stock: the cost is the line's base-unit price.
+        {"bd_qntty = 5", false, "1|A00001|根|5|2.5", "5", "2.5"},
+        {"bd_units = '捆'", false, "1|A00001|捆|10|2.5", "120", "0.208"},  // 12 根 a 捆
+        {"bd_uprice = 4", false, "1|A00001|根|10|4", "10", "4"},
+        // Reversed from 200 at 2: (200 × 2 − q × u) / (200 − q).
+        {"bd_qntty = 5", true, "1|A00001|根|5|2.5", "195", "1.987"},
+        {"bd_units = '捆'", true, "1|A00001|捆|10|2.5", "80", "4.688"},
+        {"bd_uprice = 4", true, "1|A00001|根|10|4", "190", "1.895"},
+    };
+    auto other = secondClient();
+    int serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.change) + (c.reverse ? " reversed" : " posted"));
+        exec("DELETE FROM mtrl_store");
+        exec("UPDATE mtrl_price SET bprice = 2 WHERE mtrl_id = 'A00001'");
+        if (c.reverse) {
+            exec(
+                "INSERT INTO mtrl_store (mtrl_id, sc_id, ms_qntty, tg_qntty) VALUES ('A00001', "
+                "'001', 200, 0)");
+        }
+        const QString bino = QStringLiteral("01%1").arg(++serial, 8, 10, QLatin1Char('0'));
+        oneLineBill(c.reverse ? "bill" : "curr_bill", bino, "A00001", "根", 10, 2.5);
+        ui::testing::Driver d;
+        auto* w = openBill(d, bino, c.reverse);
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(w->dw_2->getItemString(1, "bd_units"), QStringLiteral("根"));
+        // Reversal books what it deletes from the posted lines.
+        const QString table =
+            c.reverse ? QStringLiteral("bill_detail") : QStringLiteral("curr_bill_detail");
+        ASSERT_EQ(other->execute(QStringLiteral("UPDATE %1 SET %2 WHERE bi_no = ?")
+                                     .arg(table, QString::fromUtf8(c.change)),
+                                 {bino}),
+                  0)
+            << qPrintable(other->sqlErrText());
+        const QString archived = select(QStringLiteral("SELECT bd_item, mtrl_id, bd_units, "
+                                                       "bd_qntty, bd_uprice FROM %1 WHERE "
+                                                       "bi_no = ?")
+                                            .arg(table),
+                                        {bino})
+                                     .join(QLatin1Char(';'));
+        EXPECT_EQ(archived, QString::fromUtf8(c.archived));
+
+        d.answerBoxes({1});
+        d.click(c.reverse ? w->cb_fgz : w->cb_save);
+        EXPECT_EQ(d.boxes().size(), 1U) << qPrintable(boxTexts(d).join(QLatin1Char(';')));
+        EXPECT_FALSE(ui::isValid(w));
+        EXPECT_EQ(stockOf("A00001"), QString::fromLatin1(c.stock));
+        EXPECT_EQ(costOf("A00001"), QString::fromLatin1(c.cost));
+        if (!c.reverse) {
+            EXPECT_EQ(select(QStringLiteral("SELECT bd_item, mtrl_id, bd_units, bd_qntty, "
+                                            "bd_uprice FROM bill_detail WHERE bi_no = ?"),
+                             {bino}),
+                      QStringList({QString::fromUtf8(c.archived)}));
+        }
+        EXPECT_EQ(value("SELECT count(*) FROM bill WHERE bi_no = ?", {bino}).toInt(),
+                  c.reverse ? 0 : 1);
+    }
+}
+
+TEST_F(PostingWindow, AQuantityStillBeingTypedIsSavedAndBookedByThePosting) {
+    oneLineBill("curr_bill", QStringLiteral("0100000001"), "A00001", "根", 10, 2.5);
+    ui::testing::Driver d;
+    auto* w = openBill(d, QStringLiteral("0100000001"), false);
+    ASSERT_NE(w, nullptr);
+    d.clickCell(w->dw_2, 1, QStringLiteral("bd_qntty"));
+    ASSERT_NE(w->dw_2.editor(), nullptr);
+    d.typeKeys(*w->dw_2.editor(), QStringLiteral("7"));
+    d.answerBoxes({1});
+    d.click(w->cb_save);
+    EXPECT_EQ(boxTexts(d), QStringList({kConfirm}));
+    EXPECT_FALSE(ui::isValid(w));
+    EXPECT_EQ(stockOf("A00001"), QStringLiteral("7"));
+    EXPECT_EQ(select(QStringLiteral("SELECT bd_qntty FROM bill_detail WHERE bi_no = ?"),
+                     {QStringLiteral("0100000001")}),
+              QStringList({"7"}));
+}
+
+TEST_F(PostingWindow, ALineThatCannotBeTurnedIntoBaseUnitsIsRefusedInTheCommandsOwnWords) {
+    // 铜线 comes in 卷 of 0 米: a line in 卷 has no base quantity.
+    struct Case {
+        bool reverse;
+        const char* box;
+    };
+    const Case cases[] = {
+        {false, "提示/单据第1行(货品A00005)的数量、单价或计量单位无法换算成基本单位,不能过账"},
+        {true, "提示/单据第1行(货品A00005)的数量、单价或计量单位无法换算成基本单位,不能反过账"},
+    };
+    int serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        const QString bino = QStringLiteral("02%1").arg(++serial, 8, 10, QLatin1Char('0'));
+        oneLineBill(c.reverse ? "bill" : "curr_bill", bino, "A00005", "卷", 2, 0);
+        ui::testing::Driver d;
+        auto* w = openBill(d, bino, c.reverse);
+        ASSERT_NE(w, nullptr);
+        d.answerBoxes({1});
+        d.click(c.reverse ? w->cb_fgz : w->cb_save);
+        EXPECT_EQ(boxTexts(d), QStringList({QString::fromUtf8(c.box)}));
+        EXPECT_TRUE(ui::isValid(w));
+        EXPECT_EQ(value("SELECT count(*) FROM bill WHERE bi_no = ?", {bino}).toInt(),
+                  c.reverse ? 1 : 0);
+    }
+}
+
+TEST_F(PostingWindow, ABillThatAnotherClientTookAwayIsSaidToBeGoneAndItsWindowCloses) {
+    exec(
+        "INSERT INTO mtrl_store (mtrl_id, sc_id, ms_qntty, tg_qntty) VALUES ('A00001', '001', "
+        "50, 0)");
+    const QString gone =
+        QStringLiteral("提示/此单据已不存在,可能已被其他用户过账、作废或反过账,本窗口将关闭");
+    auto other = secondClient();
+    struct Case {
+        const char* name;
+        const char* bino;  // empty: a new bill of kind 02 entered in the window
+        bool reverse;
+        std::function<void(const QString&)> takeAway;
+    };
+    const Case cases[] = {
+        {"a new bill voided", "", false,
+         [&](const QString& no) {
+             ASSERT_EQ(
+                 other->execute(QStringLiteral("DELETE FROM curr_bill WHERE bi_no = ?"), {no}), 0);
+         }},
+        {
+            "an edited bill posted",
+            "0200000001",
+            false,
+            [&](const QString& no) {
+                const std::optional<PostingBill> bill = readCurrentBill(*other, no.left(2), no);
+                ASSERT_TRUE(bill.has_value());
+                ASSERT_TRUE(postBill(*other, *bill).ok);
+            },
+        },
+        {"a viewed bill reversed", "0200000002", true,
+         [&](const QString& no) {
+             ASSERT_EQ(other->execute(QStringLiteral("DELETE FROM bill WHERE bi_no = ?"), {no}), 0);
+         }},
+    };
+    setNextBino("02", "0200000005");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString bino = QString::fromLatin1(c.bino);
+        ui::testing::Driver d;
+        w_public_bill* w = nullptr;
+        if (bino.isEmpty()) {
+            w = d.open<w_public_bill>("02");
+            ASSERT_NE(w, nullptr);
+            enter(d, *w, {{"A00001", "10"}});
+            bino = w->curr_bino;
+        } else {
+            oneLineBill(c.reverse ? "bill" : "curr_bill", bino, "A00001", "根", 10, 0);
+            w = openBill(d, bino, c.reverse);
+            ASSERT_NE(w, nullptr);
+        }
+        const QString next = nextBino("02");
+        c.takeAway(bino);
+        const QString stock = stockOf("A00001");
+        d.answerBoxes({1});
+        d.click(c.reverse ? w->cb_fgz : w->cb_save);
+        EXPECT_EQ(boxTexts(d), QStringList({gone}));
+        EXPECT_FALSE(ui::isValid(w));
+        EXPECT_EQ(stockOf("A00001"), stock) << "booked once, by the other client";
+        EXPECT_EQ(nextBino("02"), next) << "no number given back";
+        EXPECT_EQ(value("SELECT count(*) FROM curr_bill WHERE bi_no = ?", {bino}).toInt(), 0);
+    }
+    EXPECT_EQ(stockOf("A00001"), QStringLiteral("40"));
+}
+
+TEST_F(PostingWindow, TypingIntoABillThatAnotherClientTookAwaySaysItIsGoneAndClosesTheWindow) {
+    const QString gone =
+        QStringLiteral("提示/此单据已不存在,可能已被其他用户过账、作废或反过账,本窗口将关闭");
+    auto other = secondClient();
+    struct Case {
+        const char* name;
+        std::function<void(ui::testing::Driver&, w_public_bill&)> type;
+    };
+    const Case cases[] = {
+        {"a quantity",
+         [](ui::testing::Driver& d, w_public_bill& w) {
+             d.typeCell(w.dw_2, 1, QStringLiteral("bd_qntty"), QStringLiteral("7"));
+         }},
+        {"a new line",
+         [](ui::testing::Driver& d, w_public_bill& w) {
+             d.typeCell(w.dw_2, 2, QStringLiteral("mtrl_id"), QStringLiteral("A00002"));
+         }},
+        {"the header's remark",
+         [](ui::testing::Driver& d, w_public_bill& w) {
+             d.typeCell(w.dw_1, 1, QStringLiteral("bi_rmk"), QStringLiteral("急"));
+         }},
+    };
+    int serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString bino = QStringLiteral("02%1").arg(++serial, 8, 10, QLatin1Char('0'));
+        oneLineBill("curr_bill", bino, "A00001", "根", 10, 0);
+        ui::testing::Driver d;
+        auto* w = openBill(d, bino, false);
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(other->execute(QStringLiteral("DELETE FROM curr_bill WHERE bi_no = ?"), {bino}),
+                  0);
+        d.answerBoxes({1});
+        c.type(d, *w);
+        EXPECT_EQ(boxTexts(d), QStringList({gone}));
+        EXPECT_FALSE(ui::isValid(w));
+        EXPECT_EQ(value("SELECT count(*) FROM curr_bill_detail WHERE bi_no = ?", {bino}).toInt(),
+                  0);
+    }
+}
+
+TEST_F(PostingWindow, APostingTheDatabaseRefusesGivesTheDatabasesReasonAndPostsOnceItIsMended) {
+    exec(
+        "INSERT INTO mtrl_store (mtrl_id, sc_id, ms_qntty, tg_qntty) VALUES ('A00001', '001', "
+        "50, 0)");
+    // The database refuses to grow as a full disk makes it refuse.
+    struct Case {
+        const char* refusal;
+        bool reverse;
+        QStringList boxes;  // with the reason after the final text
+    };
+    const QString reason = QStringLiteral("\n数据库的错误信息:");
+    const Case cases[] = {
+        {"CREATE TRIGGER full BEFORE INSERT ON bill_detail BEGIN SELECT RAISE(ABORT, 'database "
+         "or disk is full'); END",
+         false,
+         {kConfirm, kFinal + reason}},
+        {"CREATE TRIGGER full BEFORE UPDATE OF bi_operator ON curr_bill BEGIN SELECT "
+         "RAISE(ABORT, 'database or disk is full'); END",
+         false,
+         {kConfirm, QStringLiteral("提示/在更新单据头信息时,产生错误") + reason}},
+        {"CREATE TRIGGER full BEFORE DELETE ON bill BEGIN SELECT RAISE(ABORT, 'database or "
+         "disk is full'); END",
+         true,
+         {QStringLiteral("提示/您真的要对此单据进行反过账吗?"), kFinal + reason}},
+    };
+    int serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        const QString bino = QStringLiteral("02%1").arg(++serial, 8, 10, QLatin1Char('0'));
+        oneLineBill(c.reverse ? "bill" : "curr_bill", bino, "A00001", "根", 10, 0);
+        const QString stock = stockOf("A00001");
+        ui::testing::Driver d;
+        auto* w = openBill(d, bino, c.reverse);
+        ASSERT_NE(w, nullptr);
+        exec(QString::fromUtf8(c.refusal));
+        d.answerBoxes({1});
+        d.answerBoxes({1});
+        d.click(c.reverse ? w->cb_fgz : w->cb_save);
+        const QStringList shown = boxTexts(d);
+        ASSERT_EQ(shown.size(), c.boxes.size()) << qPrintable(shown.join(QLatin1Char(';')));
+        for (int i = 0; i < shown.size(); ++i) {
+            EXPECT_TRUE(shown[i].startsWith(c.boxes[i])) << qPrintable(shown[i]);
+        }
+        EXPECT_TRUE(shown.last().contains(QStringLiteral("database or disk is full")));
+        EXPECT_EQ(stockOf("A00001"), stock);
+        ASSERT_TRUE(ui::isValid(w));
+        EXPECT_EQ(w->dw_2->getItemString(1, "mtrl_id"), QStringLiteral("A00001"));
+
+        // Room again: the same window books the bill.
+        exec("DROP TRIGGER full");
+        d.clearBoxes();
+        d.answerBoxes({1});
+        d.click(c.reverse ? w->cb_fgz : w->cb_save);
+        EXPECT_EQ(boxTexts(d).size(), 1);
+        EXPECT_FALSE(ui::isValid(w));
+        EXPECT_EQ(stockOf("A00001"), QString::number(stock.toDouble() + (c.reverse ? 10 : -10)));
+    }
 }
 
 TEST_F(PostingWindow, PrintingFillsThePrintViewForThePreview) {

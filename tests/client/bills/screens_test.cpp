@@ -2,6 +2,10 @@
 // set to a folder, each window is written there as a PNG to be looked at.
 
 #include <QFontMetrics>
+#include <QHeaderView>
+
+#include "runtime/ui/paintrecorder.h"
+#include "runtime/ui/viewpainter.h"
 
 #include "tests/client/bills/bill_fixture.h"
 
@@ -17,6 +21,23 @@ class BillScreens : public BillDatabase {
                 << b->text().toStdString();
         }
         EXPECT_LE(w.st_1.fontMetrics().horizontalAdvance(w.st_1.text()), w.st_1.width());
+    }
+    // No text of the header form or of the grid's headings is cut: each paints its whole text,
+    // the ten digits of the number and of the date in their designed width among them. (Both
+    // views paint in one font.)
+    static void expectHeaderWhole(w_public_bill& w) {
+        const view::ViewObject* number = w.dw_1->definition().object(QStringLiteral("bi_no"));
+        ASSERT_NE(number, nullptr);
+        const QFontMetricsF m(ui::ViewPainter(96).fontOf(number->font));
+        for (QWidget* painted : {w.dw_1.viewport(), w.dw_2.heading()->viewport()}) {
+            int texts = 0;
+            for (const ui::PaintedText& t : ui::paintedTexts(*painted)) {
+                EXPECT_GE(t.rect.width() + 0.5, m.horizontalAdvance(t.text))
+                    << t.text.toStdString();
+                ++texts;
+            }
+            EXPECT_GE(texts, 8);
+        }
     }
 };
 
@@ -35,11 +56,12 @@ TEST_F(BillScreens, GoodsReceived) {
     d.typeCell(w->dw_2, 3, "mtrl_id", "A00003");
     d.typeCell(w->dw_2, 3, "bd_qntty", "2.5");
     d.doubleClickCell(w->dw_2, 1, "bd_units");
-    EXPECT_EQ(w->dw_2->displayText(1, "bd_units"), "捆");
-    EXPECT_EQ(w->dw_2->displayText(2, "cmp_money"), "180.00");
-    EXPECT_EQ(w->dw_1->displayText(1, "bi_date"), "2026-12-10");
-    EXPECT_EQ(w->dw_1->displayText(1, "sc_id"), "总库");
+    EXPECT_EQ(d.shownCell(w->dw_2, 1, "bd_units").text, "捆");
+    EXPECT_EQ(d.shownCell(w->dw_2, 2, "cmp_money").text, "180.00");
+    EXPECT_EQ(d.shownCell(w->dw_1, 1, "bi_date").text, "2026-12-10");
+    EXPECT_EQ(d.shownCell(w->dw_1, 1, "sc_id").text, "总库");
     expectCaptionsFit(*w);
+    expectHeaderWhole(*w);
     shoot(d, *w->host(), "w_public_bill_01");
     EXPECT_TRUE(d.boxes().empty());
 }
@@ -55,8 +77,9 @@ TEST_F(BillScreens, Transfer) {
     d.typeCell(w->dw_2, 1, "mtrl_id", "A00002");
     d.typeCell(w->dw_2, 1, "bd_qntty", "200");
     d.typeCell(w->dw_2, 2, "mtrl_id", "A00001");
-    EXPECT_EQ(w->dw_1->displayText(1, "bi_dept"), "总库");
+    EXPECT_EQ(d.shownCell(w->dw_1, 1, "bi_dept").text, "总库");
     expectCaptionsFit(*w);
+    expectHeaderWhole(*w);
     shoot(d, *w->host(), "w_public_bill_08");
     EXPECT_TRUE(d.boxes().empty());
 }
@@ -66,6 +89,7 @@ TEST_F(BillScreens, Stocktake) {
     auto* w = d.open<w_public_bill>("07");
     d.chooseCell(w->dw_1, 1, "sc_id", "总库");
     d.typeCell(w->dw_2, 1, "mtrl_id", "A00001");
+    expectHeaderWhole(*w);
     shoot(d, *w->host(), "w_public_bill_07");
     EXPECT_TRUE(d.boxes().empty());
 }

@@ -180,7 +180,7 @@ TEST_F(GoodsWindow, TypedCodesBecomeGoodsInCapitals) {
     exec("INSERT INTO mtrl_coding (mtrl_id, mtrl_name) VALUES ('z00009', '旧码')");
     ui::testing::Driver d;
     auto* w = d.open<w_mtrl_mng>();
-    EXPECT_EQ(w->dw_2->displayText(4, "mtrl_id"), "Z00009");  // shown in capitals as stored
+    EXPECT_EQ(d.shownCell(w->dw_2, 4, "mtrl_id").text, "Z00009");  // shown in capitals as stored
     d.typeCell(w->dw_2, 4 + 1, "mtrl_id", "b00001");
     EXPECT_EQ(
         rows("SELECT mtrl_name, mtrl_units, mtrl_mcid FROM mtrl_coding WHERE mtrl_id = 'B00001'"),

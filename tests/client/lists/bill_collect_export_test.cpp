@@ -23,6 +23,7 @@ enum Col {
     Fj1 = 10,
     Fj2 = 11,
     Name = 12,
+    GoodsFj2 = 14,
     Base = 19,
     Store = 20
 };
@@ -76,10 +77,11 @@ TEST_F(BillCollectExport, FileHoldsHeadingsAndTheListsRowsWithBaseQuantities) {
     const Sheet sheet = exported(d, *w);
     EXPECT_EQ(rowsOf(sheet), 6) << "a heading row and the five lines";
     EXPECT_EQ(
-        rowOf(sheet, 1, {ScId, Dept, BiNo, Date, Goods, Qntty, Fj1, Fj2, Name, Base, Store, 21}),
+        rowOf(sheet, 1,
+              {ScId, Dept, BiNo, Date, Goods, Qntty, Fj1, Fj2, Name, GoodsFj2, Base, Store, 21}),
         QStringList({"t:仓库编码", "t:收发部门", "t:单据编号", "t:单据日期", "t:货品编码",
-                     "t:单据数量", "t:批号", "t:厂家's", "t:货品名称", "t:数量", "t:收发仓库",
-                     "t:单据类型"}));
+                     "t:单据数量", "t:批号", "t:厂家's", "t:货品名称", "t:产地", "t:数量",
+                     "t:收发仓库", "t:单据类型"}));
     for (int c = 1; c <= 21; ++c) {
         EXPECT_EQ(rowOf(sheet, 1, {c})[0].left(2), "t:") << "heading " << c;
     }

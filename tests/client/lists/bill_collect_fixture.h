@@ -20,6 +20,7 @@ class BillCollectDatabase : public StockDatabase {
   protected:
     void SetUp() override {
         StockDatabase::SetUp();
+        application->gc_mtrl_fj2 = QStringLiteral("产地");
         application->gc_bd_fj1 = QStringLiteral("批号");
         application->gc_bd_fj2 = QStringLiteral("厂家's");
         addStores();

@@ -31,7 +31,7 @@ TEST_F(BillCollectMenu, ItsItemOpensTheStatisticsBesideOtherWindows) {
     auto* w = ui::findWindow<w_bill_collect>();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->kind(), ui::WindowKind::Popup);
-    EXPECT_EQ(w->ddlb_3.text(), "01货品入库单");
+    EXPECT_EQ(d.shownField(w->ddlb_3).text, "01货品入库单");
     ui::close(w);
     EXPECT_EQ(ui::findWindow<w_bill_collect>(), nullptr);
 }

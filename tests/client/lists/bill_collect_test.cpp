@@ -14,12 +14,12 @@ TEST_F(BillCollect, OpensOnKind01OverTheSpanOfEveryPostedBill) {
     auto* w = d.open<w_bill_collect>();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->title(), "单据统计");
-    EXPECT_EQ(w->em_1.text(), "2026-01-03") << "the earliest bill is of kind 02";
-    EXPECT_EQ(w->em_2.text(), "2026-03-01");
+    EXPECT_EQ(d.shownField(w->em_1).text, "2026-01-03") << "the earliest bill is of kind 02";
+    EXPECT_EQ(d.shownField(w->em_2).text, "2026-03-01");
     ASSERT_EQ(w->ddlb_3.totalItems(), 8);
-    EXPECT_EQ(w->ddlb_3.text(), "01货品入库单");
+    EXPECT_EQ(d.shownField(w->ddlb_3).text, "01货品入库单");
     EXPECT_EQ(w->ddlb_3.text(8), "08库存调拨单");
-    EXPECT_EQ(w->sle_1.text(), "");
+    EXPECT_EQ(d.shownField(w->sle_1).text, "");
     // Goods by name in GBK order, one goods' lines by store name (备件库 is store 002); lines in
     // bundles and boxes counted in the base unit; unknown goods and stores left out.
     EXPECT_EQ(listed(*w), kKind01);
@@ -36,8 +36,8 @@ TEST_F(BillCollect, WithoutPostedBillsTodayBoundsAnEmptyList) {
     ui::testing::Driver d;
     auto* w = d.open<w_bill_collect>();
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-    EXPECT_EQ(w->em_1.text(), today);
-    EXPECT_EQ(w->em_2.text(), today);
+    EXPECT_EQ(d.shownField(w->em_1).text, today);
+    EXPECT_EQ(d.shownField(w->em_2).text, today);
     EXPECT_EQ(w->dw_1->rowCount(), 0);
 }
 
@@ -99,7 +99,7 @@ TEST_F(BillCollect, RefreshReadsTheFieldsPeriodAndKindAndDropsTheKeyword) {
             expected << kKind01[r];
         }
         EXPECT_EQ(listed(*w), expected);
-        EXPECT_EQ(w->sle_1.text(), "");
+        EXPECT_EQ(d.shownField(w->sle_1).text, "");
     }
 
     // Dates changed without a refresh change nothing; choosing a kind reads with them.
@@ -109,7 +109,7 @@ TEST_F(BillCollect, RefreshReadsTheFieldsPeriodAndKindAndDropsTheKeyword) {
     d.choose(w->ddlb_3, QStringLiteral("02货品出库单"));
     EXPECT_EQ(listed(*w), QStringList({"2026-03-01|A00003|垫圈|个|6|备件库|=SUM(A1:A9)",
                                        "2026-03-01|A00001|圆钢|根|10|备件库|=SUM(A1:A9)"}));
-    EXPECT_EQ(w->sle_1.text(), "");
+    EXPECT_EQ(d.shownField(w->sle_1).text, "");
     d.choose(w->ddlb_3, 1);
     EXPECT_EQ(listed(*w), QStringList()) << "kind 01 has nothing from 1 March";
     d.choose(w->ddlb_3, 7);

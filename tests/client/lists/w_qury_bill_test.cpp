@@ -176,7 +176,9 @@ TEST_F(PostedQuery, KindMonthAndDepartmentNarrowInTheirSequence) {
         SCOPED_TRACE(s.step);
         d.choose(w->*s.list, QString::fromUtf8(s.item));
         EXPECT_EQ(numbers(w->dw_1), withBlanks(s.bills));
-        EXPECT_EQ(QStringList({w->ddlb_1.text(), w->ddlb_2.text(), w->ddlb_3.text()}), s.texts);
+        EXPECT_EQ(QStringList({d.shownField(w->ddlb_1).text, d.shownField(w->ddlb_2).text,
+                               d.shownField(w->ddlb_3).text}),
+                  s.texts);
     }
 }
 

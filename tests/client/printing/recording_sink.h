@@ -23,6 +23,7 @@ class RecordingSink : public report::PrintSink {
         jobs.push_back({job.pages, job.copies, job.documentName});
         return !failing;
     }
+    QString printedFile() const override { return {}; }
     void printSetup(QWidget*) override { ++setups; }
     report::Paper paper() const override { return {}; }
 

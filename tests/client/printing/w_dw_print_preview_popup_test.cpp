@@ -4,12 +4,16 @@
 
 #include <QDir>
 #include <QTest>
+#include <functional>
+#include <vector>
 
 #include "client/printing/cc_align.h"
 #include "client/printing/w_print_setup.h"
+#include "preview_pixels.h"
 #include "recording_sink.h"
 #include "runtime/ui/testing/driver.h"
 #include "tests/runtime/report/sample.h"
+#include "tests/support/qtwarnings.h"
 #include "tests/support/screenshots.h"
 
 namespace dulo::client {
@@ -17,6 +21,7 @@ namespace {
 
 using report::testing::sampleRows;
 using report::testing::sampleStore;
+using testing::previewPixels;
 using testing::RecordingSink;
 using ui::testing::Driver;
 
@@ -64,6 +69,24 @@ TEST_F(PopupPreview, ControlsKeepToTheRightEdgeAtEveryResize) {
     d.idle();
     EXPECT_EQ(w->dw_print.unitWidth(), 0);
     EXPECT_EQ(w->dw_print.unitHeight(), 0);
+}
+
+// The page lies on its grey ground, also after the window was resized and after a page button;
+// building the window gives Qt nothing to complain of.
+TEST_F(PopupPreview, ThePageShowsOnItsGround) {
+    dulo::testing::QtMessages qt;
+    auto* w = openPopup();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(qt.containing(QStringLiteral("setTabOrder")), QStringList());
+    const std::vector<std::function<void()>> steps{[] {}, [&] { w->setWindowSize(3600, 1900); },
+                                                   [&] { d.click(w->cb_last); }};
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        steps[i]();
+        d.idle();
+        const auto seen = previewPixels(*w, w->host()->grab().toImage(), w->dw_print.unitRect());
+        EXPECT_GT(seen.paper, 0.3) << "step " << i;
+        EXPECT_GT(seen.ground, 0.01) << "step " << i;
+    }
 }
 
 TEST_F(PopupPreview, PrintsAsOftenAsAskedAndStaysOpen) {
@@ -148,6 +171,11 @@ TEST(AlignmentChooser, AtMostOnePressedAndTheCodeOfTheLastPressed) {
     cc_align& a = w->uo_1;
     EXPECT_EQ(a.alignv, 1) << "right before any click, though nothing shows pressed";
     EXPECT_FALSE(a.p_1.lowered() || a.p_2.lowered() || a.p_3.lowered());
+    // The panel shows in its window where it was put: each picture is on top at its place.
+    for (AlignPicture* p : {&a.p_1, &a.p_2, &a.p_3}) {
+        const QPoint at = ui::toPixels(a.unitRect()).topLeft() + p->geometry().center();
+        EXPECT_EQ(d.shownAt(*w->workspace(), at).widgetClass, "dulo::client::AlignPicture");
+    }
     struct Click {
         AlignPicture* picture;
         int alignv;

@@ -6,10 +6,12 @@
 #include <functional>
 
 #include "client/printing/w_print_setup.h"
+#include "preview_pixels.h"
 #include "recording_sink.h"
 #include "runtime/ui/message.h"
 #include "runtime/ui/testing/driver.h"
 #include "tests/runtime/report/sample.h"
+#include "tests/support/qtwarnings.h"
 #include "tests/support/screenshots.h"
 
 namespace dulo::client {
@@ -17,6 +19,7 @@ namespace {
 
 using report::testing::sampleRows;
 using report::testing::sampleStore;
+using testing::previewPixels;
 using testing::RecordingSink;
 using ui::testing::Driver;
 
@@ -344,6 +347,22 @@ TEST_F(PrintPreview, PrinterSetupAppliesTheMagnificationAgain) {
         EXPECT_EQ(sink.setups, 1);
         EXPECT_EQ(w.dw_print.magnification(), 100) << "the list still shows 100%";
     });
+}
+
+// The page lies on its grey ground as it will print, at every scale, and building the window
+// gives Qt nothing to complain of.
+TEST_F(PrintPreview, ThePageShowsOnItsGround) {
+    dulo::testing::QtMessages qt;
+    preview([&](w_dw_print_preview& w) {
+        for (const char* scale : {"100%", "50%", "100%"}) {
+            d.choose(w.ddlb_pre, scale);
+            d.idle();
+            const auto seen = previewPixels(w, w.host()->grab().toImage(), w.dw_print.unitRect());
+            EXPECT_GT(seen.paper, 0.3) << scale;
+            EXPECT_GT(seen.ground, 0.01) << scale;
+        }
+    });
+    EXPECT_EQ(qt.containing(QStringLiteral("setTabOrder")), QStringList());
 }
 
 TEST_F(PrintPreview, Screenshot) {

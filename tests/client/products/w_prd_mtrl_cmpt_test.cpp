@@ -86,8 +86,8 @@ TEST_F(MaterialQuota, OpensOnTheLowestProductForOneUnit) {
     ASSERT_EQ(w->ddlb_1.totalItems(), 2);
     EXPECT_EQ(w->ddlb_1.text(1), QStringLiteral("P00001"));
     EXPECT_EQ(w->ddlb_1.text(2), QStringLiteral("P00002"));
-    EXPECT_EQ(w->ddlb_1.text(), QStringLiteral("P00001"));
-    EXPECT_EQ(w->em_1.text(), QStringLiteral("1"));
+    EXPECT_EQ(d.shownField(w->ddlb_1).text, QStringLiteral("P00001"));
+    EXPECT_EQ(d.shownField(w->em_1).text, QStringLiteral("1"));
     EXPECT_EQ(w->wf_list_title(), QStringLiteral("机床--产品材料定额需求表"));
     EXPECT_EQ(shown(*w), QStringList({"A00001|圆钢|φ20|根|0.5|0.5", "A00002|螺丝|M6×20|个|2|2",
                                       "A00003|机油|5L|桶|1|1", "A00006|胶带|宽50|卷||"}));
@@ -125,10 +125,10 @@ TEST_F(MaterialQuota, CountsTypedOneAfterAnother) {
         answerOk(d, c.boxes.size());
         typeCount(d, *w, QString::fromLatin1(c.typed));
         EXPECT_EQ(boxTexts(d), c.boxes);
-        EXPECT_EQ(w->em_1.text(), QString::fromLatin1(c.field));
+        EXPECT_EQ(d.shownField(w->em_1).text, QString::fromLatin1(c.field));
         QStringList needs;
         for (int row = 1; row <= 4; ++row) {
-            needs << w->dw_1->displayText(row, QStringLiteral("xq_qntty"));
+            needs << d.shownCell(w->dw_1, row, QStringLiteral("xq_qntty")).text;
         }
         EXPECT_EQ(needs.join(QLatin1Char('|')), QString::fromLatin1(c.needs));
         EXPECT_EQ(w->dw_1->rowCount(), 20) << "filled up to 20 rows";
@@ -136,7 +136,7 @@ TEST_F(MaterialQuota, CountsTypedOneAfterAnother) {
     }
     // Another product starts again at one unit.
     d.choose(w->ddlb_1, QStringLiteral("P00002"));
-    EXPECT_EQ(w->em_1.text(), QStringLiteral("1"));
+    EXPECT_EQ(d.shownField(w->em_1).text, QStringLiteral("1"));
     EXPECT_EQ(w->wf_list_title(), QStringLiteral("车床--产品材料定额需求表"));
     EXPECT_EQ(shown(*w), QStringList({"A00001|圆钢|φ20|根|3|3"}));
     EXPECT_EQ(w->dw_1->rowCount(), 20);
@@ -219,7 +219,7 @@ TEST_F(MaterialQuota, ACountTypedButNotLeftIsTakenBeforeTheBillIsWritten) {
         d.click(*button);
     }
     EXPECT_EQ(boxTexts(d), QStringList({kNegative, kNegative})) << "told once each time";
-    EXPECT_EQ(w->em_1.text(), QStringLiteral("1"));
+    EXPECT_EQ(d.shownField(w->em_1).text, QStringLiteral("1"));
     EXPECT_EQ(headers(), QStringList());
     d.clearBoxes();
     d.typeKeys(w->em_1, QStringLiteral("6"));

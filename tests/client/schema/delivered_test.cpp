@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -164,8 +165,8 @@ TEST(Install, MakesTheWorkingFolder) {
     QTemporaryDir root;
     const QString folder = root.filePath(QStringLiteral("工作"));
     QString error;
-    ASSERT_TRUE(
-        dulo::schema::installWorkingFolder(folder, QStringLiteral("7QX2"), files.path(), &error))
+    ASSERT_TRUE(dulo::schema::installWorkingFolder(folder, QStringLiteral(" 北方机械厂 "),
+                                                   QStringLiteral("7QX2"), files.path(), &error))
         << qPrintable(error);
     const QDir dir(folder);
     EXPECT_TRUE(QFileInfo(dir.filePath("backup")).isDir());
@@ -179,13 +180,16 @@ TEST(Install, MakesTheWorkingFolder) {
     const dulo::schema::Settings settings(folder);
     EXPECT_TRUE(QFileInfo::exists(settings.filePath()));
     EXPECT_EQ(settings.appClass(), QStringLiteral("单机版"));
+    EXPECT_EQ(settings.userName(), QStringLiteral("北方机械厂")) << "every report prints it";
     QString pswd;
     connectTo(folder)->selectInto(QStringLiteral("SELECT op_pswd FROM operators"), {}, {&pswd});
     EXPECT_TRUE(gf_password_check(QStringLiteral("7QX2"), pswd));
 
     // A second run changes nothing, whatever it is given.
-    EXPECT_FALSE(
-        dulo::schema::installWorkingFolder(folder, QStringLiteral("OTHER"), files.path(), &error));
+    EXPECT_FALSE(dulo::schema::installWorkingFolder(folder, QStringLiteral("南方"),
+                                                    QStringLiteral("OTHER"), files.path(), &error));
+    EXPECT_EQ(error, QStringLiteral("文件夹 %1 中已有数据库,没有做任何改动").arg(folder));
+    EXPECT_EQ(dulo::schema::Settings(folder).userName(), QStringLiteral("北方机械厂"));
     connectTo(folder)->selectInto(QStringLiteral("SELECT op_pswd FROM operators"), {}, {&pswd});
     EXPECT_TRUE(gf_password_check(QStringLiteral("7QX2"), pswd));
 }
@@ -206,8 +210,8 @@ TEST(Install, TheDatabaseChecksAndQueriesInTheSqliteTool) {
     QTemporaryDir root;
     const QString folder = root.filePath(QStringLiteral("w"));
     QString error;
-    ASSERT_TRUE(
-        dulo::schema::installWorkingFolder(folder, QStringLiteral("7QX2"), QString(), &error))
+    ASSERT_TRUE(dulo::schema::installWorkingFolder(folder, QStringLiteral("北方机械厂"),
+                                                   QStringLiteral("7QX2"), QString(), &error))
         << qPrintable(error);
     const QString file = QDir(folder).filePath(QStringLiteral("dulo.db"));
     EXPECT_EQ(sqliteTool(file, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
@@ -328,16 +332,91 @@ TEST(Install, EngineAndServerSettings) {
 
 TEST(Install, RefusesPasswordsThatCannotBeTyped) {
     QTemporaryDir root;
-    QString error;
-    for (const QString& password : {QStringLiteral(""), QStringLiteral("abc1")}) {
-        EXPECT_FALSE(
-            dulo::schema::installWorkingFolder(root.filePath("w"), password, QString(), &error))
-            << qPrintable(password);
-        EXPECT_FALSE(QFileInfo::exists(root.filePath("w/dulo.db")));
+    const struct {
+        const char* password;
+        const char* error;
+    } cases[] = {
+        {"", "超级用户的初始密码不能为空"},
+        {"abc1",
+         "超级用户的初始密码不能使用:密码中有小写字母“a”:登录时输入的字母都变成大写,"
+         "这样的密码无法输入"},
+        {"ÄB1", "超级用户的初始密码不能使用:密码中的字符“Ä”(U+00C4)无法保存,请换用其他字符"},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        EXPECT_FALSE(dulo::schema::installWorkingFolder(root.filePath("w"), QStringLiteral("厂"),
+                                                        QString::fromUtf8(c.password), QString(),
+                                                        &error))
+            << c.password;
+        EXPECT_EQ(error, QString::fromUtf8(c.error));
+        EXPECT_FALSE(QFileInfo::exists(root.filePath("w")));
     }
 }
 
-TEST(Install, GeneratesCapitalsAndDigits) {
+// A working folder goes into a new or empty folder, or into an earlier working folder without
+// a database (a network client's); never among another program's files. Every report prints
+// the enterprise name, so there is none without one.
+TEST(Install, RefusesFoldersOfOtherFilesAndAnEmptyEnterpriseName) {
+    QTemporaryDir root;
+    const auto make = [&](const QString& name, const QStringList& files) {
+        const QString folder = root.filePath(name);
+        EXPECT_TRUE(QDir().mkpath(folder));
+        for (const QString& file : files) {
+            QFile f(QDir(folder).filePath(file));
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        return folder;
+    };
+    const QString checkout = make(QStringLiteral("checkout"), {"CMakeLists.txt", "README.md"});
+    const QString hidden = make(QStringLiteral("hidden"), {".git"});
+    const QString empty = make(QStringLiteral("empty"), {});
+    const QString earlier = make(QStringLiteral("earlier"), {"dulo.ini", "help.doc", "dulo.dat"});
+    const QString file = root.filePath(QStringLiteral("a file"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString refusedOthers = QStringLiteral(
+        "文件夹 %1 中已有其他文件,不能作为工作文件夹,没有做任何改动。"
+        "请选择一个新的或空的文件夹");
+    const struct {
+        QString folder;
+        QString enterprise;
+        QString error;  // empty: installed
+    } cases[] = {
+        {checkout, QStringLiteral("北方机械厂"), refusedOthers.arg(checkout)},
+        {hidden, QStringLiteral("北方机械厂"), refusedOthers.arg(hidden)},
+        {file, QStringLiteral("北方机械厂"),
+         QStringLiteral("%1 不是文件夹,没有做任何改动").arg(file)},
+        {root.filePath(QStringLiteral("new")), QStringLiteral("  "),
+         QStringLiteral("请填写企业名称,报表的表头都要印上它")},
+        {empty, QStringLiteral("北方机械厂"), {}},
+        {earlier, QStringLiteral("南方机械厂"), {}},
+        {root.filePath(QStringLiteral("new")), QStringLiteral("东方机械厂"), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        const QStringList before =
+            QDir(c.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QString error;
+        EXPECT_EQ(dulo::schema::installWorkingFolder(c.folder, c.enterprise, QStringLiteral("7QX2"),
+                                                     QString(), &error),
+                  c.error.isEmpty());
+        EXPECT_EQ(error, c.error);
+        if (!c.error.isEmpty()) {
+            EXPECT_EQ(
+                QDir(c.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                before)
+                << "nothing written";
+            continue;
+        }
+        EXPECT_TRUE(QFileInfo::exists(QDir(c.folder).filePath(QStringLiteral("dulo.db"))));
+        EXPECT_EQ(dulo::schema::Settings(c.folder).userName(), c.enterprise);
+    }
+    EXPECT_TRUE(QFileInfo(file).isFile());
+}
+
+TEST(Install, GeneratesCapitalsAndDigitsThatDoNotReadAlike) {
     const QString a = dulo::schema::generatePassword();
     const QString b = dulo::schema::generatePassword(12);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Z0-9]{8}$")).match(a).hasMatch())
@@ -346,6 +425,18 @@ TEST(Install, GeneratesCapitalsAndDigits) {
         << qPrintable(b);
     EXPECT_NE(a, b.left(8));
     EXPECT_TRUE(dulo::schema::passwordProblem(a).isEmpty());
+    // O and 0, I and 1 are told apart on no note: 4000 symbols hold none of them and every
+    // one of the other 32.
+    QSet<QChar> seen;
+    for (int i = 0; i < 500; ++i) {
+        for (const QChar c : dulo::schema::generatePassword()) {
+            seen.insert(c);
+        }
+    }
+    for (const QChar c : {u'O', u'0', u'I', u'1'}) {
+        EXPECT_FALSE(seen.contains(c)) << char(c.unicode());
+    }
+    EXPECT_EQ(seen.size(), 32);
 }
 
 }  // namespace

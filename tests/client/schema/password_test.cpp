@@ -79,4 +79,45 @@ TEST(Password, MalformedHashedFormsNeverMatch) {
     }
 }
 
+// A character GBK cannot hold would be hashed as "?", like every other such character: it is
+// refused by name where a password is set, and a typed password holding one never matches,
+// while the values stored before keep verifying.
+TEST(Password, CharactersGbkCannotHoldAreRefusedAndNeverMatch) {
+    struct Case {
+        const char* password;
+        const char* problem;  // "" when it can be set
+    };
+    const Case cases[] = {
+        {"QJV", ""},
+        {"", ""},
+        {"库房1 ·", ""},
+        {"ÄÖÜ", "密码中的字符“Ä”(U+00C4)无法保存,请换用其他字符"},
+        {"A1ß", "密码中的字符“ß”(U+00DF)无法保存,请换用其他字符"},
+        {"😀😀😀😀", "密码中的字符“😀”(U+1F600)无法保存,请换用其他字符"},
+        {"K9ab", "密码中有小写字母“a”:登录时输入的字母都变成大写,这样的密码无法输入"},
+        // GBK holds the pinyin ü, but not the capital the password fields turn it into.
+        {"库ü", "密码中有小写字母“ü”:登录时输入的字母都变成大写,这样的密码无法输入"},
+    };
+    for (const Case& c : cases) {
+        const QString password = QString::fromUtf8(c.password);
+        EXPECT_EQ(dulo::schema::passwordProblem(password), QString::fromUtf8(c.problem))
+            << c.password;
+    }
+    EXPECT_EQ(dulo::schema::passwordProblem(QString(QChar(0xD83D)) + u'A'),
+              QStringLiteral("密码中的字符“%1”(U+D83D)无法保存,请换用其他字符").arg(QChar(0xD83D)))
+        << "a lone surrogate";
+
+    // What "ÄÖÜ" and "😀😀😀😀" were stored as: the hashes of their "?" forms.
+    const QString threeMarks = gf_password_hash(QStringLiteral("???"));
+    const QString fourMarks = gf_password_hash(QStringLiteral("????"));
+    for (const char* typed : {"ÄÖÜ", "ÄÖ?", "😀😀😀😀", "🙂🙂🙂🙂"}) {
+        const QString t = QString::fromUtf8(typed);
+        EXPECT_FALSE(gf_password_check(t, threeMarks)) << typed;
+        EXPECT_FALSE(gf_password_check(t, fourMarks)) << typed;
+        EXPECT_FALSE(gf_password_check(t, t)) << typed << " as a plain value";
+    }
+    EXPECT_TRUE(gf_password_check(QStringLiteral("???"), threeMarks)) << "stored hashes verify";
+    EXPECT_TRUE(gf_password_check(QStringLiteral("????"), fourMarks));
+}
+
 }  // namespace

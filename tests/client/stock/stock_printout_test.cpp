@@ -3,6 +3,8 @@
 // signature lines on every page.
 
 #include <QDate>
+#include <QFile>
+#include <QPrinterInfo>
 
 #include "client/printing/w_dw_print_preview.h"
 #include "client/stock/w_store_query.h"
@@ -22,6 +24,7 @@ class StockPrintout : public StockDatabase {
     struct Printed {
         QStringList pages;
         QStringList bodyRows;
+        QString title;  // of the preview window
     };
 
     // Clicks the button and reads what the preview shows; the preview is closed unprinted.
@@ -30,6 +33,7 @@ class StockPrintout : public StockDatabase {
         const QString pdf = dir.filePath(QStringLiteral("printout%1.pdf").arg(++printed_));
         d.onResponse<w_dw_print_preview>([&](w_dw_print_preview& p) {
             EXPECT_TRUE(p.cb_print.isEnabled()) << "the composite counts as holding rows";
+            out.title = p.windowTitle();
             if (view::DataStore* body = p.copy()->getChild(QStringLiteral("dw_body"))) {
                 out.bodyRows = lines(*body, {"mtrl_id", "sc_name"});
             }
@@ -99,6 +103,7 @@ TEST_F(StockPrintout, CountSheetAndReportEachShowTheirOwnColumnsWhateverCameBefo
     const Printed report = print(d, w->cb_1);
     ASSERT_EQ(report.pages.size(), 1);
     EXPECT_TRUE(report.pages[0].contains(QStringLiteral("总库库存报表")));
+    EXPECT_EQ(report.title, QStringLiteral("库存报表  预览"));
     EXPECT_EQ(headings(report.pages[0]), kReportColumns);
     EXPECT_FALSE(report.pages[0].contains(QStringLiteral("小计"))) << "subtotal box unticked";
 
@@ -108,6 +113,7 @@ TEST_F(StockPrintout, CountSheetAndReportEachShowTheirOwnColumnsWhateverCameBefo
         ASSERT_EQ(sheet.pages.size(), 1);
         const QString& page = sheet.pages[0];
         EXPECT_TRUE(page.contains(QStringLiteral("总库库存盘点表")));
+        EXPECT_EQ(sheet.title, QStringLiteral("库存盘点表  预览"));
         EXPECT_EQ(headings(page), kSheetColumns);
         EXPECT_FALSE(page.contains(QStringLiteral("2012.36"))) << "no cost, total included";
         EXPECT_TRUE(page.contains(QStringLiteral("合计")));
@@ -118,7 +124,41 @@ TEST_F(StockPrintout, CountSheetAndReportEachShowTheirOwnColumnsWhateverCameBefo
     const Printed again = print(d, w->cb_1);
     ASSERT_EQ(again.pages.size(), 1);
     EXPECT_EQ(headings(again.pages[0]), kReportColumns) << "the store column is last again";
+    EXPECT_EQ(again.title, QStringLiteral("库存报表  预览"));
     EXPECT_TRUE(again.pages[0].contains(QStringLiteral("2012.36")));
+}
+
+// Without a printer on the machine each printout goes into a PDF of its own name in the working
+// folder, and the operator is told where it went.
+TEST_F(StockPrintout, WithoutAPrinterEachPrintoutGoesIntoAFileOfItsNameAndSaysWhere) {
+    if (!QPrinterInfo::availablePrinterNames().isEmpty()) {
+        GTEST_SKIP() << "this machine has a printer";
+    }
+    report::PrinterSink printer;
+    report::PrintSink* former = report::setPrintSink(&printer);
+    ui::testing::Driver d;
+    auto* w = d.open<w_store_query>();
+    d.choose(w->ddlb_1, QStringLiteral("总库"));
+    const std::pair<ui::Button*, QString> printouts[] = {
+        {&w->cb_3, QStringLiteral("库存盘点表")},
+        {&w->cb_1, QStringLiteral("库存报表")},
+        {&w->cb_3, QStringLiteral("库存盘点表")},
+    };
+    for (const auto& [button, name] : printouts) {
+        SCOPED_TRACE(name.toStdString());
+        const QString pdf = dir.filePath(name + QStringLiteral(".pdf"));
+        QFile::remove(pdf);
+        d.clearBoxes();
+        d.answerBoxes({1});
+        d.onResponse<w_dw_print_preview>([&](w_dw_print_preview& p) { d.click(p.cb_print); });
+        d.click(*button);
+        ASSERT_EQ(d.boxes().size(), 1u);
+        EXPECT_EQ(d.boxes()[0].title, QStringLiteral("提示"));
+        EXPECT_EQ(d.boxes()[0].text, QStringLiteral("没有使用打印机,打印内容已存到文件:\n") + pdf);
+        ASSERT_EQ(pdfPageCount(pdf), 1);
+        EXPECT_TRUE(pdfPageText(pdf, 1).contains(QStringLiteral("总库") + name));
+    }
+    report::setPrintSink(former);
 }
 
 TEST_F(StockPrintout, PrintsTheRowsTheGridListsInItsOrderWithItsWidths) {

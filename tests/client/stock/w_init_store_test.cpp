@@ -74,9 +74,9 @@ TEST_F(InitStore, LinesAreAddedChangedAndDeletedEachSavedAtOnce) {
     d.typeCell(w->dw_1, 3, "ms_qntty", "1234.5");
     d.typeCell(w->dw_1, 3, "tg_qntty", "-2");
     d.typeCell(w->dw_1, 1, "ms_qntty", "0.25");
-    EXPECT_EQ(w->dw_1->displayText(3, "ms_qntty"), "1,234.50");
-    EXPECT_EQ(w->dw_1->displayText(3, "tg_qntty"), "-2");
-    EXPECT_EQ(w->dw_1->displayText(2, "ms_qntty"), "0");
+    EXPECT_EQ(d.shownCell(w->dw_1, 3, "ms_qntty").text, "1,234.50");
+    EXPECT_EQ(d.shownCell(w->dw_1, 3, "tg_qntty").text, "-2");
+    EXPECT_EQ(d.shownCell(w->dw_1, 2, "ms_qntty").text, "0");
 
     // Another code over a stored line keeps its quantities.
     d.typeCell(w->dw_1, 3, "mtrl_id", "A00003");

@@ -79,9 +79,9 @@ TEST_F(StoreLimits, EachLimitIsWrittenAtOnceAsANumber) {
     EXPECT_EQ(limits(), QStringList({"A00001|001|0|-1|real", "A00002|001|0|2.5|real",
                                      "A00003|001|12345|0|real", "A00001|002|0|0|real",
                                      "A00002|009|0|0|real"}));
-    EXPECT_EQ(w->dw_1->displayText(1, "qntty_up"), "12,345");
-    EXPECT_EQ(w->dw_1->displayText(2, "qntty_down"), "2.50");
-    EXPECT_EQ(w->dw_1->displayText(3, "qntty_up"), "0");
+    EXPECT_EQ(d.shownCell(w->dw_1, 1, "qntty_up").text, "12,345");
+    EXPECT_EQ(d.shownCell(w->dw_1, 2, "qntty_down").text, "2.50");
+    EXPECT_EQ(d.shownCell(w->dw_1, 3, "qntty_up").text, "0");
     // The same cell twice is written twice.
     d.typeCell(w->dw_1, 1, "qntty_up", "7");
     EXPECT_EQ(limits().at(2), "A00003|001|7|0|real");
@@ -111,7 +111,7 @@ TEST_F(StoreLimits, AWriteThatFindsNoRowIsReportedAndTheCellShowsTheStoredValue)
     d.answerBoxes({1});
     d.typeCell(w->dw_1, 2, "qntty_up", "50");
     EXPECT_EQ(boxTexts(d), QStringList({"提示/此货品在此仓库已无库存记录,库存限量未保存"}));
-    EXPECT_EQ(w->dw_1->displayText(2, "qntty_up"), "0");
+    EXPECT_EQ(d.shownCell(w->dw_1, 2, "qntty_up").text, "0");
 
     // A write the database refuses: the stored limit shows again.
     exec(
@@ -121,7 +121,7 @@ TEST_F(StoreLimits, AWriteThatFindsNoRowIsReportedAndTheCellShowsTheStoredValue)
     d.answerBoxes({1});
     d.typeCell(w->dw_1, 3, "qntty_down", "8");
     EXPECT_EQ(boxTexts(d), QStringList({"提示/库存限量保存失败"}));
-    EXPECT_EQ(w->dw_1->displayText(3, "qntty_down"), "5");
+    EXPECT_EQ(d.shownCell(w->dw_1, 3, "qntty_down").text, "5");
     EXPECT_EQ(limits().at(0), "A00001|001|100|5|real");
     // The next write of another cell goes through.
     d.typeCell(w->dw_1, 3, "qntty_up", "90");
@@ -144,7 +144,7 @@ TEST_F(StoreLimits, OnlyTheAdministratorOpensAndWrites) {
     d.typeCell(w->dw_1, 3, "qntty_up", "1");
     EXPECT_EQ(boxTexts(d), QStringList({"提示/只有超级用户才能设置库存限量"}));
     EXPECT_EQ(limits().at(0), "A00001|001|100|5|real");
-    EXPECT_EQ(w->dw_1->displayText(3, "qntty_up"), "100");
+    EXPECT_EQ(d.shownCell(w->dw_1, 3, "qntty_up").text, "100");
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ TEST_F(StoreAlarm, ModesShowTheirRowsHeadingAndColumn) {
         const char* hidden;
         QStringList all;
         QStringList store001;
+        QStringList limits;  // the limit each alarm shows under the heading, read from the screen
     };
     const std::vector<Case> cases{
         {"qntty_up",
@@ -50,25 +51,29 @@ TEST_F(StoreAlarm, ModesShowTheirRowsHeadingAndColumn) {
          "qntty_up",
          "qntty_down",
          {"总库|A00001|100"},
-         {"总库|A00001|100"}},
+         {"总库|A00001|100"},
+         {"100"}},
         {"qntty_down",
          "库存下限",
          "qntty_down",
          "qntty_up",
          {"总库|A00003|-1", "总库|A00002|5", "备件库|A00002|0"},
-         {"总库|A00003|-1", "总库|A00002|5"}},
+         {"总库|A00003|-1", "总库|A00002|5"},
+         {"5", "5", "5"}},
         {"",
          "库存下限",
          "qntty_down",
          "qntty_up",
          {"总库|A00003|-1", "总库|A00002|5", "备件库|A00002|0"},
-         {"总库|A00003|-1", "总库|A00002|5"}},
+         {"总库|A00003|-1", "总库|A00002|5"},
+         {"5", "5", "5"}},
         {"qntty_UP",
          "库存下限",
          "qntty_down",
          "qntty_up",
          {"总库|A00003|-1", "总库|A00002|5", "备件库|A00002|0"},
-         {"总库|A00003|-1", "总库|A00002|5"}},
+         {"总库|A00003|-1", "总库|A00002|5"},
+         {"5", "5", "5"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.parm);
@@ -77,16 +82,25 @@ TEST_F(StoreAlarm, ModesShowTheirRowsHeadingAndColumn) {
         ASSERT_NE(w, nullptr);
         view::DataStore& dw = w->dw_1.store();
         EXPECT_EQ(w->title(), "库存商品报警");
-        EXPECT_EQ(w->ddlb_1.text(), "全部仓库");
-        EXPECT_EQ(dw.describe("limit_qntty_t.text"), QString::fromUtf8(c.heading));
+        EXPECT_EQ(d.shownField(w->ddlb_1).text, "全部仓库");
+        EXPECT_EQ(d.shownCell(w->dw_1, 0, "limit_qntty_t").text, QString::fromUtf8(c.heading));
         EXPECT_EQ(dw.describe(QString::fromUtf8(c.shown) + ".visible"), "1");
         EXPECT_EQ(dw.describe(QString::fromUtf8(c.hidden) + ".visible"), "0");
         EXPECT_EQ(alarms(*w), c.all);
         EXPECT_EQ(dw.rowCount(), c.all.size() + 20);
+        auto expectLimitsShown = [&](int rows) {
+            for (int row = 1; row <= rows; ++row) {
+                EXPECT_EQ(d.shownCell(w->dw_1, row, QString::fromUtf8(c.shown)).text,
+                          c.limits.at(row - 1))
+                    << "row " << row;
+            }
+        };
+        expectLimitsShown(int(c.all.size()));
         d.choose(w->ddlb_1, QStringLiteral("总库"));
         EXPECT_EQ(alarms(*w), c.store001);
+        expectLimitsShown(int(c.store001.size()));
         EXPECT_EQ(dw.rowCount(), 20) << "filled up to 20 rows";
-        EXPECT_EQ(dw.describe("limit_qntty_t.text"), QString::fromUtf8(c.heading));
+        EXPECT_EQ(d.shownCell(w->dw_1, 0, "limit_qntty_t").text, QString::fromUtf8(c.heading));
         EXPECT_EQ(dw.describe(QString::fromUtf8(c.shown) + ".visible"), "1");
         d.choose(w->ddlb_1, QStringLiteral("空库"));
         EXPECT_EQ(alarms(*w), QStringList());

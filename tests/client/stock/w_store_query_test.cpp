@@ -170,9 +170,10 @@ TEST_F(StoreQuery, SubtotalsFollowEachRunOfOneGoods) {
     };
     EXPECT_EQ(subtotals(), QStringList({"1-2 机床 台 0 3 3000.00 ", "3-4 螺丝 个 1 -3 -1.50 ",
                                         "5-6 圆钢 吨 2 15 18.54 "}));
-    EXPECT_EQ(dw.displayText(1, "bprice"), "1000.00");
-    EXPECT_EQ(dw.displayText(5, "bprice"), "1.24") << "the cost shows two decimals";
-    EXPECT_EQ(dw.displayText(5, "cmp_cbje"), "12.36") << "the cost uses the unrounded price";
+    EXPECT_EQ(d.shownCell(w->dw_1, 1, "bprice").text, "1000.00");
+    EXPECT_EQ(d.shownCell(w->dw_1, 5, "bprice").text, "1.24") << "the cost shows two decimals";
+    EXPECT_EQ(d.shownCell(w->dw_1, 5, "cmp_cbje").text, "12.36")
+        << "the cost uses the unrounded price";
 
     // Sorted by store, each goods falls apart into two runs, and the subtotals are switched
     // off by the sort; the box brings them back without a new sort.

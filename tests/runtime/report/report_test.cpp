@@ -238,6 +238,7 @@ TEST_F(ReportPdf, WithoutAPrinterTheApplicationPrintsToAPdfFile) {
     ASSERT_TRUE(printed);
     const QString pdf = path(QStringLiteral("样品报表.pdf"));
     ASSERT_TRUE(QFileInfo::exists(pdf));
+    EXPECT_EQ(printSink().printedFile(), pdf) << "where it went, to tell the operator";
     EXPECT_EQ(pdfPageCount(pdf), 2);
     EXPECT_TRUE(pdfPageText(pdf, 2).contains(QStringLiteral("货品10")));
 }

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
@@ -376,13 +377,29 @@ TEST(Units, ConvertWithTheDocumentedFactors) {
 }
 
 TEST(Units, ChineseFacesMapToTheInstalledCjkFont) {
-    EXPECT_EQ(fontFamilyFor("宋体"), "WenQuanYi Zen Hei");
-    EXPECT_EQ(fontFamilyFor("楷体_GB2312"), "WenQuanYi Zen Hei");
+    EXPECT_EQ(fontFamilyFor("宋体"), "WenQuanYi Zen Hei Mono");
+    EXPECT_EQ(fontFamilyFor("楷体_GB2312"), "WenQuanYi Zen Hei Mono");
     EXPECT_EQ(fontFamilyFor("Arial"), "Arial");
     const QFont f = makeFont({.face = "宋体", .points = 12, .bold = true});
     EXPECT_EQ(f.pointSize(), 12);
     EXPECT_TRUE(f.bold());
     EXPECT_EQ(systemColor(SystemColor::ButtonFace), rgb(240, 240, 240));
+}
+
+// The forms were laid out for a face whose digits and letters are half as wide as a Chinese
+// character: a bill number of ten digits fills the room of five characters and no more, at every
+// size the views use.
+TEST(Units, TheStandInFaceKeepsLettersAtHalfAChineseCharacter) {
+    for (const int px : {12, 13, 16, 19}) {
+        QFont f(fontFamilyFor("宋体"));
+        f.setPixelSize(px);
+        const QFontMetricsF m(f);
+        const double five = m.horizontalAdvance(QStringLiteral("收发仓库号"));
+        for (const char* text : {"0100000020", "2026-12-10", "Mtrl Units"}) {
+            EXPECT_NEAR(m.horizontalAdvance(QString::fromLatin1(text)), five, 0.5)
+                << text << " at " << px << " px";
+        }
+    }
 }
 
 // --- rich text ----------------------------------------------------------------------------

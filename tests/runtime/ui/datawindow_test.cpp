@@ -16,6 +16,7 @@
 
 using namespace dulo::ui;
 using dulo::ui::testing::Driver;
+using dulo::ui::testing::Shown;
 using sample::w_sample;
 
 namespace {
@@ -259,6 +260,80 @@ TEST_F(DataWindowTest, ClicksRowFocusAndHeadingsRaiseTheirEvents) {
     EXPECT_EQ(w->dw_2->getItemString(1, "id"), "A00002");
 }
 
+// A double-click lands on the cell's editor when its first click opened one there: the
+// control still reports the double-click on that cell, whatever takes the cell's input.
+TEST_F(DataWindowTest, DoubleClickOnACellReachesTheWindowWhateverCoversTheCell) {
+    struct Case {
+        const char* what;
+        int row;
+        const char* column;
+        bool editorAfter;  // an editor stands over the cell afterwards
+    } cases[] = {
+        {"a cell that takes typing (the second click meets its editor)", 2, "qty", true},
+        {"the same cell again, its editor already open", 2, "qty", true},
+        {"a cell of another row", 3, "id", true},
+        {"a check box (no editor)", 1, "ok", false},
+        {"a protected cell (no editor)", 4, "name", false},
+    };
+    w_sample* w = openSample();
+    QStringList events;
+    QObject::connect(&w->dw_2, &DataWindow::doubleclicked,
+                     [&](int row, const QString& n, const QString& t) {
+                         events << QStringLiteral("doubleclicked(%1,%2,%3)").arg(row).arg(n, t);
+                     });
+    for (const auto& c : cases) {
+        events.clear();
+        d.doubleClickCell(w->dw_2, c.row, c.column);
+        EXPECT_EQ(
+            events,
+            QStringList({QStringLiteral("doubleclicked(%1,%2,column)").arg(c.row).arg(c.column)}))
+            << c.what;
+        EXPECT_EQ(w->dw_2.editor() != nullptr, c.editorAfter) << c.what;
+    }
+}
+
+// What the operator sees, read from the screen: the painted cells and headings in their display
+// formats, an open editor's text over its cell, nothing for a column that is hidden.
+TEST_F(DataWindowTest, ShownCellsAreReadFromWhatIsPaintedOrTheEditorOverThem) {
+    w_sample* w = openSample();
+    struct Case {
+        int row;
+        const char* column;
+        QString text;
+    } painted[] = {
+        {2, "qty", "250.50"},  // the display format, not the stored 250.5
+        {2, "cls", "成品"},    // the drop-down's display value of 2
+        {1, "made", "2026-01-05"},
+        {0, "qty", "数量"},  // the heading
+        {4, "id", ""},       // the blank row
+    };
+    for (const auto& c : painted) {
+        const Shown s = d.shownCell(w->dw_2, c.row, c.column);
+        EXPECT_EQ(s.text, c.text) << c.row << "/" << c.column;
+        EXPECT_EQ(s.widgetClass, "dulo::ui::DataWindow") << c.row << "/" << c.column;
+    }
+    EXPECT_EQ(d.shownCell(w->dw_1, 1, "name").text, "钢板");
+
+    // The editor covers its cell: what is typed shows before the store holds it.
+    d.clickCell(w->dw_2, 3, "name");
+    d.typeKeys(*w->dw_2.editor(), "铜管");
+    const Shown editing = d.shownCell(w->dw_2, 3, "name");
+    EXPECT_EQ(editing.text, "铜管");
+    EXPECT_EQ(editing.widgetClass, "QLineEdit");
+    EXPECT_EQ(w->dw_2->getItemString(3, "name"), "油漆");
+    // A value written by the program shows once painted, in the next cell as in the first.
+    (void)w->dw_2->setItem(1, "qty", 7.0);
+    (void)w->dw_2->setItem(2, "qty", 8.0);
+    EXPECT_EQ(d.shownCell(w->dw_2, 1, "qty").text, "7.00");
+    EXPECT_EQ(d.shownCell(w->dw_2, 2, "qty").text, "8.00");
+    // A hidden column shows nothing, a disabled control shows its state.
+    (void)w->dw_2->modify("qty.visible=0");
+    EXPECT_EQ(d.shownCell(w->dw_2, 1, "qty").text, "");
+    w->dw_2.setEnabled(false);
+    EXPECT_FALSE(d.shownCell(w->dw_2, 1, "id").enabled);
+    EXPECT_EQ(d.shownField(w->cb_exit).text, "退出");
+}
+
 // The strongest ink of a region, as "red", "black" or "none" (against a light ground).
 QString inkIn(const QImage& image, const QRect& r) {
     QColor ink = Qt::white;
@@ -310,6 +385,118 @@ TEST_F(DataWindowTest, AGridAddedToAnOpenWindowEditsEveryRow) {
     }
     EXPECT_EQ(extra->update(), 1);
     EXPECT_EQ(dbValue("B00001", "qty"), "13");
+}
+
+bool isEditor(const Shown& s) {
+    return s.widgetClass == "QLineEdit" || s.widgetClass == "QComboBox";
+}
+
+// A Modify that hides, moves or resizes the column being edited takes the editor with it: it
+// never stays over a hidden column's place (where another column may show), and the current
+// cell goes to the next column that takes input.
+TEST_F(DataWindowTest, AModifyOfTheEditedColumnTakesTheEditorAlong) {
+    struct Case {
+        const char* what;
+        const char* view;  // dw_1 the form, dw_2 the grid
+        const char* column;
+        const char* modify;
+        const char* current;  // the current column afterwards
+        QString oldPlace;     // what the old place of `column` shows afterwards
+        bool editorOverOld;   // ... in an editor
+    } cases[] = {
+        {"a form hides its field", "dw_1", "id", "id.visible=0", "name", "", false},
+        {"a form moves its field", "dw_1", "name", "name.x=900 name.y=150", "name", "", false},
+        {"a form widens its field", "dw_1", "name", "name.width=800", "name", "钢板", true},
+        {"a grid hides its column", "dw_2", "qty", "qty.visible=0", "id", "原料", false},
+        {"a grid narrows its column", "dw_2", "qty", "qty.width=120", "qty", "10", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Driver local;
+        w_sample* w = openSample();
+        DataWindow& dw = QString::fromLatin1(c.view) == "dw_1" ? w->dw_1 : w->dw_2;
+        d.clickCell(dw, 1, c.column);
+        ASSERT_TRUE(isEditor(d.shownCell(dw, 1, c.column)));
+        const QPoint oldPlace = dw.cellRect(1, c.column).adjusted(3, 3, -3, -3).topLeft();
+        ASSERT_EQ(dw->modify(QString::fromLatin1(c.modify)), "");
+        d.idle();
+        EXPECT_EQ(dw.getColumnName(), c.current);
+        // The editor covers the current cell where it stands now.
+        EXPECT_TRUE(isEditor(d.shownCell(dw, 1, c.current)));
+        ASSERT_NE(dw.editor(), nullptr);
+        EXPECT_EQ(dw.editor()->geometry(), dw.cellRect(1, c.current).adjusted(1, 1, -1, -1));
+        const Shown old = d.shownAt(*dw.viewport(), oldPlace);
+        EXPECT_EQ(old.text, c.oldPlace);
+        EXPECT_EQ(isEditor(old), c.editorOverOld);
+        // The next row still edits the current column.
+        d.clickCell(w->dw_2, 2, "name");
+        EXPECT_TRUE(isEditor(d.shownCell(w->dw_2, 2, "name")));
+        close(w);
+        d.idle();
+    }
+}
+
+// A disabled DataWindow opens no editor: its cells show as painted, a drop-down its display
+// value, also one whose value is not among its entries. Enabled again, the current cell takes
+// input again.
+TEST_F(DataWindowTest, ADisabledFormShowsItsDropDownsDisplayValue) {
+    w_sample* w = openSample();
+    struct Case {
+        QVariant value;
+        QString shown;
+    } cases[] = {{2, "成品"}, {3, "3"}};
+    for (const Case& c : cases) {
+        (void)w->dw_1->setItem(1, "cls", c.value);
+        d.clickCell(w->dw_1, 1, "cls");
+        for (const bool enabled : {false, true, false}) {
+            SCOPED_TRACE(c.shown.toStdString() + (enabled ? " enabled" : " disabled"));
+            w->dw_1.setEnabled(enabled);
+            d.idle();
+            const Shown s = d.shownCell(w->dw_1, 1, "cls");
+            EXPECT_EQ(isEditor(s), enabled);
+            EXPECT_EQ(s.enabled, enabled);
+            if (!enabled) {
+                EXPECT_EQ(s.text, c.shown);
+            }
+        }
+        w->dw_1.setEnabled(true);
+    }
+}
+
+// How many rows of pixels of `r` carry dark ink: the height of a text as drawn.
+int inkRows(const QImage& image, const QRect& r) {
+    int rows = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+            if (image.pixelColor(x, y).value() < 100) {
+                ++rows;
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+// The editor shows its cell's text whole, as tall as the cell paints it: a field one line high
+// leaves the text no room for an inner margin of the editor.
+TEST_F(DataWindowTest, AnEditorShowsItsTextAsWholeAsTheCellPaintsIt) {
+    w_sample* w = openSample();
+    for (const char* column : {"name", "cls", "id"}) {
+        SCOPED_TRACE(column);
+        // The text's part of the cell, clear of its border and of a list's arrow.
+        const QRect cell = w->dw_1.cellRect(1, column);
+        const QRect text(cell.left() + 2, cell.top() + 1, cell.width() / 2, cell.height() - 2);
+        d.clickCell(w->dw_1, 1, column);
+        d.clickCell(w->dw_2, 1, "name");  // the editor stays, its text no longer selected
+        ASSERT_NE(w->dw_1.editor(), nullptr);
+        const int editing = inkRows(w->dw_1.viewport()->grab().toImage(), text);
+        w->dw_1.setEnabled(false);  // the cell as painted, no editor over it
+        d.idle();
+        const int painted = inkRows(w->dw_1.viewport()->grab().toImage(), text);
+        w->dw_1.setEnabled(true);
+        EXPECT_GT(painted, 6);
+        EXPECT_GE(editing, painted);
+    }
 }
 
 TEST_F(DataWindowTest, FreeformHeaderEditsItsRowAndPicturesAreWritten) {

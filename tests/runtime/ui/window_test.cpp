@@ -212,6 +212,40 @@ TEST_F(LifeCycle, SheetsLiveInTheFrameAndCloseWithIt) {
     EXPECT_FALSE(isValid(back));
 }
 
+// A wide centred sheet, as a bill window is.
+class w_wide_sheet : public Window {
+  public:
+    w_wide_sheet()
+        : Window({.kind = WindowKind::Sheet, .width = 3000, .height = 1500, .centered = true}) {}
+};
+
+// A sheet is placed inside the frame's client area: centred where it fits, else from the
+// area's left or top edge, never partly off to the left or above.
+TEST_F(LifeCycle, ASheetIsPlacedInsideTheClientArea) {
+    struct Case {
+        const char* name;
+        QSize frame;  // pixels
+    };
+    for (const Case& c : {Case{"room enough", {1000, 700}}, Case{"too narrow", {500, 700}},
+                          Case{"too low", {1000, 300}}, Case{"room again", {1000, 700}}}) {
+        SCOPED_TRACE(c.name);
+        auto* frame = d.open<w_frame>();
+        ASSERT_NE(frame, nullptr);
+        frame->resize(c.frame);
+        d.idle();
+        auto* sheet = d.openSheet<w_wide_sheet>({}, frame);
+        ASSERT_NE(sheet, nullptr);
+        d.idle();
+        const QRect area = frame->mdiClient()->viewport()->rect();
+        const QRect g = sheet->host()->geometry();
+        const QSize room = area.size() - g.size();
+        EXPECT_EQ(g.topLeft(),
+                  QPoint(std::max(0, room.width() / 2), std::max(0, room.height() / 2)));
+        EXPECT_EQ(close(frame), 1);
+        d.idle();
+    }
+}
+
 // The popup's owner is its frame, as the window system sees it, and the popup stays over the
 // frame when the frame comes forward (clicked by the operator). Run also under a real X server
 // (the ctest entry on_x11), where the stacking is the server's.
