@@ -483,42 +483,24 @@ int main(int argc, char** argv) {
         {tx, newBill, billOf, copyBack, dropCopy,
          [](const std::string& no, const std::vector<Line>& lines) { bare.post(no, lines); },
          [](const std::string& no, const std::vector<Line>& lines) { bare.reverse(no, lines); }});
-    benchmark::Initialize(&argc, argv);
     dulo::bench::Recorder recorder;
-    benchmark::RunSpecifiedBenchmarks(&recorder);
-    struct Goal {
-        const char* what;
-        const char* system;
-        const char* bare;
-        double limit;
-    };
-    const Goal goals[] = {
-        {"posting / bare statements", "BM_PostSystem", "BM_PostBare", 3},
-        {"reverse posting / bare statements", "BM_ReverseSystem", "BM_ReverseBare", 3},
-        {"posted-bill query / straight read", "BM_QuerySystem", "BM_QueryBare", 3},
-        {"statistics, a month / straight read", "BM_CollectMonthSystem", "BM_CollectMonthBare", 3},
-        {"statistics, all / straight read", "BM_CollectLedgerSystem", "BM_CollectLedgerBare", 3},
-    };
-    bool met = true;
-#ifndef NDEBUG
-    printf(
-        "\nnote: not a Release build (NDEBUG unset); configure with -DCMAKE_BUILD_TYPE=Release\n");
-#endif
-    printf("\n%-38s %10s %10s %8s %8s\n", "ratio", "system", "bare", "value", "goal");
-    for (const Goal& g : goals) {
-        const double a = recorder.median(g.system);
-        const double b = recorder.median(g.bare);
-        const double r = b > 0 ? a / b : 0.0;
-        const bool ok = r > 0 && r <= g.limit;
-        met = met && ok;
-        printf("%-38s %8.1fms %8.1fms %7.2fx %7.0fx %s\n", g.what, a, b, r, g.limit,
-               ok ? "ok" : "MISSED");
-    }
+    dulo::bench::runInterleaved(argc, argv, &recorder);
+    const bool met = dulo::bench::printRatios(
+        recorder, "ratio (embedded)",
+        {{"posting / bare statements", "BM_PostSystem", "BM_PostBare", 1.5},
+         {"reverse posting / bare statements", "BM_ReverseSystem", "BM_ReverseBare", 1.5},
+         {"posted-bill query / straight read", "BM_QuerySystem", "BM_QueryBare", 1.5},
+         {"statistics, a month / straight read", "BM_CollectMonthSystem", "BM_CollectMonthBare",
+          1.5},
+         {"statistics, all / straight read", "BM_CollectLedgerSystem", "BM_CollectLedgerBare",
+          1.5}});
+    const bool held = dulo::bench::printLimits(
+        recorder, {{"statistics over the ledger, open", "BM_CollectLedgerSystem", 4000, 600}});
     benchmark::Shutdown();
     for (sqlite3_stmt* s : {bare.status, bare.posted, bare.cost, bare.setCost, bare.store,
                             bare.setStore, bare.copyHead, bare.copyLines, bare.dropCurrent,
                             bare.dropPosted, bare.begin, bare.commit}) {
         sqlite3_finalize(s);
     }
-    return met ? 0 : 2;
+    return met && held ? 0 : 2;
 }

@@ -399,36 +399,12 @@ int main(int argc, char** argv) {
              [](const std::string& no, const std::vector<Line>& lines) {
                  bare.reverse(no, lines);
              }});
-        benchmark::Initialize(&argc, argv);
         dulo::bench::Recorder recorder;
-        benchmark::RunSpecifiedBenchmarks(&recorder);
-        struct Goal {
-            const char* what;
-            const char* system;
-            const char* bare;
-            double limit;
-        };
-        const Goal goals[] = {
-            {"posting / bare statements", "BM_PostSystem", "BM_PostBare", 3},
-            {"reverse posting / bare statements", "BM_ReverseSystem", "BM_ReverseBare", 3},
-        };
-        bool met = true;
-#ifndef NDEBUG
-        printf(
-            "\nnote: not a Release build (NDEBUG unset); configure with "
-            "-DCMAKE_BUILD_TYPE=Release\n");
-#endif
-        printf("\n%-36s %10s %10s %8s %8s\n", "ratio on the server (1,000 lines)", "system",
-               "libpq", "value", "goal");
-        for (const Goal& g : goals) {
-            const double a = recorder.median(g.system);
-            const double b = recorder.median(g.bare);
-            const double r = b > 0 ? a / b : 0.0;
-            const bool ok = r > 0 && r <= g.limit;
-            met = met && ok;
-            printf("%-36s %8.1fms %8.1fms %7.2fx %7.0fx %s\n", g.what, a, b, r, g.limit,
-                   ok ? "ok" : "MISSED");
-        }
+        dulo::bench::runInterleaved(argc, argv, &recorder);
+        const bool met = dulo::bench::printRatios(
+            recorder, "ratio on the server (1,000 lines)",
+            {{"posting / libpq", "BM_PostSystem", "BM_PostBare", 1.5},
+             {"reverse posting / libpq", "BM_ReverseSystem", "BM_ReverseBare", 1.5}});
         benchmark::Shutdown();
         (void)transaction.disconnect();
         status = met ? 0 : 2;

@@ -329,43 +329,18 @@ int main(int argc, char** argv) {
     selectSql = DataStore(QStringLiteral("dw_store_query"))
                     .describe(QStringLiteral("DataWindow.Table.Select"))
                     .toStdString();
-    benchmark::Initialize(&argc, argv);
     dulo::bench::Recorder recorder;
-    benchmark::RunSpecifiedBenchmarks(&recorder);
-    auto ratio = [&](const char* engine, const char* raw) {
-        const double a = recorder.seconds[engine];
-        const double b = recorder.seconds[raw];
-        return b > 0 ? a / b : 0.0;
-    };
-    struct Goal {
-        const char* what;
-        const char* engine;
-        const char* raw;
-        double limit;
-    };
-    const Goal goals[] = {
-        {"open / read + sort", "BM_OpenEngine/iterations:3", "BM_OpenRaw/iterations:3", 3},
-        {"store / read + sort + filter", "BM_StoreEngine/iterations:3", "BM_StoreRaw/iterations:3",
-         3},
-        {"heading sort / read + sort", "BM_SortEngine/iterations:3", "BM_SortRaw/iterations:3", 3},
-        {"subtotals / read + sort + sums", "BM_SubtotalsEngine/iterations:3",
-         "BM_SubtotalsRaw/iterations:3", 3},
-        {"report pages / read + sort", "BM_ReportPagesEngine/iterations:3",
-         "BM_OpenRaw/iterations:3", 3},
-        {"grid with subtotals / read + sort", "BM_OpenGridEngine/iterations:3",
-         "BM_OpenRaw/iterations:3", 3}};
-    bool met = true;
-#ifndef NDEBUG
-    printf(
-        "\nnote: not a Release build (NDEBUG unset); configure with -DCMAKE_BUILD_TYPE=Release\n");
-#endif
-    printf("\n%-36s %8s %8s\n", "ratio", "value", "goal");
-    for (const Goal& g : goals) {
-        const double r = ratio(g.engine, g.raw);
-        met = met && r > 0 && r <= g.limit;
-        printf("%-36s %7.2fx %7.0fx %s\n", g.what, r, g.limit,
-               r > 0 && r <= g.limit ? "ok" : "MISSED");
-    }
+    dulo::bench::runInterleaved(argc, argv, &recorder);
+    const bool met = dulo::bench::printRatios(
+        recorder, "ratio",
+        {{"open / read + sort", "BM_OpenEngine", "BM_OpenRaw", 3},
+         {"store / read + sort + filter", "BM_StoreEngine", "BM_StoreRaw", 3},
+         {"heading sort / read + sort", "BM_SortEngine", "BM_SortRaw", 3},
+         {"subtotals / read + sort + sums", "BM_SubtotalsEngine", "BM_SubtotalsRaw", 3},
+         {"report pages / read + sort", "BM_ReportPagesEngine", "BM_OpenRaw", 3},
+         {"grid with subtotals / read + sort", "BM_OpenGridEngine", "BM_OpenRaw", 3}});
+    const bool held =
+        dulo::bench::printLimits(recorder, {{"stock query, open", "BM_OpenEngine", 2000, 350}});
     benchmark::Shutdown();
-    return met ? 0 : 2;
+    return met && held ? 0 : 2;
 }

@@ -1,31 +1,64 @@
 #pragma once
-// The console reporter of the benchmarks that also keeps each benchmark's time per iteration,
-// so a benchmark program can print its ratio table after the run.
+// The console reporter of the benchmarks that also keeps each benchmark's times per iteration,
+// so a benchmark program can print its ratio table after the run, and that gives every run the
+// peak memory of the process while it ran.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace dulo::bench {
 
+// The process's peak resident memory in megabytes since the last resetPeakMemory() (the
+// kernel's high-water mark); 0 where the system does not tell.
+inline double peakMemoryMb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stod(line.substr(6)) / 1024.0;
+        }
+    }
+    return 0;
+}
+
+// Sets the high-water mark back to the memory the process holds now.
+inline void resetPeakMemory() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
 class Recorder : public benchmark::ConsoleReporter {
   public:
     // The last run of each benchmark, by its full name.
     std::map<std::string, double> seconds;
+    // The highest peak memory of any run of the benchmark registered as a function, in MB.
+    std::map<std::string, double> peakMb;
+
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
+        const double peak = peakMemoryMb();
+        std::vector<Run> shown = runs;
+        for (Run& r : shown) {
             seconds[r.benchmark_name()] = r.GetAdjustedRealTime();
             if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
                 runs_[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
+                double& p = peakMb[r.run_name.function_name];
+                p = std::max(p, peak);
+                r.counters["peak_MB"] = peak;
             }
         }
-        ConsoleReporter::ReportRuns(runs);
+        ConsoleReporter::ReportRuns(shown);
+        // The next benchmark's peak starts from what is held now.
+        resetPeakMemory();
     }
-    // The median time of the runs of the benchmark registered as `function` (0 when none ran);
-    // with repetitions a ratio is then taken between medians.
+    // The median time of the runs (in the benchmark's unit: milliseconds in every program here) of
+    // the benchmark registered as `function` (0 when none ran); with repetitions a ratio is then
+    // taken between medians.
     [[nodiscard]] double median(const std::string& function) const {
         const auto it = runs_.find(function);
         if (it == runs_.end() || it->second.empty()) {
@@ -35,9 +68,96 @@ class Recorder : public benchmark::ConsoleReporter {
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     }
+    // How many runs of the benchmark the median is taken over.
+    [[nodiscard]] size_t repetitions(const std::string& function) const {
+        const auto it = runs_.find(function);
+        return it == runs_.end() ? 0 : it->second.size();
+    }
 
   private:
     std::map<std::string, std::vector<double>> runs_;
 };
+
+// One line of a ratio table: the system's benchmark against its floor, and the goal the ratio
+// of their medians must keep.
+struct Goal {
+    const char* what;
+    const char* system;  // the function name the benchmark was registered as
+    const char* floor;
+    double limit;
+};
+
+// Prints the ratio table (medians, their ratio, the goal, the repetitions and the system side's
+// peak memory), MISSED beside each goal that does not hold; true when all hold.
+inline bool printRatios(const Recorder& recorder, const char* title,
+                        const std::vector<Goal>& goals) {
+#ifndef NDEBUG
+    printf(
+        "\nnote: not a Release build (NDEBUG unset); configure with -DCMAKE_BUILD_TYPE=Release\n");
+#endif
+    printf("\n%-40s %10s %10s %8s %6s %5s %9s\n", title, "system", "floor", "ratio", "goal", "reps",
+           "peak");
+    bool met = true;
+    for (const Goal& g : goals) {
+        const double a = recorder.median(g.system);
+        const double b = recorder.median(g.floor);
+        const double r = b > 0 ? a / b : 0.0;
+        const bool ok = r > 0 && r <= g.limit;
+        met = met && ok;
+        const auto peak = recorder.peakMb.find(g.system);
+        printf("%-40s %8.1fms %8.1fms %7.2fx %5.1fx %5zu %6.0f MB %s\n", g.what, a, b, r, g.limit,
+               std::min(recorder.repetitions(g.system), recorder.repetitions(g.floor)),
+               peak == recorder.peakMb.end() ? 0.0 : peak->second, ok ? "ok" : "MISSED");
+    }
+    return met;
+}
+
+// A goal in absolute terms: the median time of a benchmark and its peak memory.
+struct Limit {
+    const char* what;
+    const char* system;
+    double ms;
+    double mb;
+};
+
+// Prints the limits table, MISSED beside each limit that does not hold; true when all hold.
+inline bool printLimits(const Recorder& recorder, const std::vector<Limit>& limits) {
+    printf("\n%-40s %10s %8s %9s %8s\n", "limit", "median", "goal", "peak", "goal");
+    bool met = true;
+    for (const Limit& l : limits) {
+        const double t = recorder.median(l.system);
+        const auto found = recorder.peakMb.find(l.system);
+        const double peak = found == recorder.peakMb.end() ? 0.0 : found->second;
+        const bool ok = t > 0 && t <= l.ms && peak <= l.mb;
+        met = met && ok;
+        printf("%-40s %8.0fms %6.0fms %6.0f MB %5.0f MB %s\n", l.what, t, l.ms, peak, l.mb,
+               ok ? "ok" : "MISSED");
+    }
+    return met;
+}
+
+// Runs the registered benchmarks as a ratio table needs them: five repetitions of each unless
+// the command line says otherwise, interleaved at random, so that a change of the machine's load
+// falls on both sides of a ratio alike.
+inline void runInterleaved(int argc, char** argv, Recorder* recorder) {
+    std::vector<char*> args(argv, argv + argc);
+    static char repetitions[] = "--benchmark_repetitions=5";
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    const auto given = [&](const char* flag) {
+        return std::any_of(args.begin(), args.end(),
+                           [&](const char* a) { return std::strncmp(a, flag, strlen(flag)) == 0; });
+    };
+    if (!given("--benchmark_repetitions")) {
+        args.push_back(repetitions);
+    }
+    if (!given("--benchmark_enable_random_interleaving")) {
+        args.push_back(interleave);
+    }
+    int count = int(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    resetPeakMemory();
+    benchmark::RunSpecifiedBenchmarks(recorder);
+}
 
 }  // namespace dulo::bench

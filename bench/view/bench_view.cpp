@@ -1,13 +1,17 @@
 // The view engine against hand-written code on the same 100,000 rows of 10 columns: retrieve
-// against a straight sqlite3 read, filter (also one holding a sum) against a plain loop, one
-// expression against the same test by hand, sort against std::stable_sort, and Update of
-// 10,000 changed rows. The ratios are printed at the end of the run.
+// against a straight sqlite3 read (on a file in the program's own UTF-16 and on one in UTF-8,
+// each side reading the file's own encoding), filter (also one holding a sum) against a plain
+// loop, one expression against the same test over plain values, sort against
+// std::stable_sort, and Update of 10,000 changed rows. The ratios, the peak memory and the
+// memory of a retrieved view are printed at the end of the run.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <malloc.h>
 #include <QCoreApplication>
 #include <QTemporaryDir>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -32,17 +36,25 @@ constexpr int kChanged = 10000;
 const char* kSelect =
     "SELECT id, name, model, unit, cls, qty, price, made, note, store FROM goods ORDER BY id";
 
-QTemporaryDir* folder = nullptr;
-dulo::db::Transaction* tx = nullptr;
+// The program's own file keeps its texts in UTF-16; a file made elsewhere may keep UTF-8.
+enum Encoding { Utf16, Utf8 };
 
-QString dbPath() {
-    return folder->filePath(QStringLiteral("dulo.db"));
+QTemporaryDir* folders[2] = {};
+dulo::db::Transaction* transactions[2] = {};
+dulo::db::Transaction* tx = nullptr;  // on the program's own encoding
+double bytesPerCell = 0;              // heap a retrieved view holds, per cell
+
+QString dbPath(Encoding encoding = Utf16) {
+    return folders[encoding]->filePath(QStringLiteral("dulo.db"));
 }
 
-// The database: the table `goods` with kRows rows.
-void makeDatabase() {
+// The database: the table `goods` with kRows rows, in the encoding given.
+void makeDatabase(Encoding encoding) {
     sqlite3* db = nullptr;
-    sqlite3_open(dbPath().toUtf8().constData(), &db);
+    sqlite3_open(dbPath(encoding).toUtf8().constData(), &db);
+    sqlite3_exec(db,
+                 encoding == Utf16 ? "PRAGMA encoding = 'UTF-16le'" : "PRAGMA encoding = 'UTF-8'",
+                 nullptr, nullptr, nullptr);
     const QByteArray ddl =
         "CREATE TABLE goods (id char(8) PRIMARY KEY, name char(12), model char(20), unit char(4),"
         " cls int, qty double, price double, made date, note char(20), store char(3));";
@@ -104,48 +116,63 @@ ViewDefinition goodsView() {
     return *def;
 }
 
-// The hand-written side: rows as plain structs read straight from sqlite3.
+// The hand-written side: rows as plain structs read straight from sqlite3, the texts in the
+// file's own encoding.
+template <typename Text>
 struct RawRow {
-    std::string id, name, model, unit;
+    Text id, name, model, unit;
     long long cls = 0;
     double qty = 0, price = 0;
-    std::string made, note, store;
+    Text made, note, store;
     bool noteNull = false;
 };
 
-std::string text(sqlite3_stmt* s, int c) {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
-    return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(s, c))) : std::string();
+template <typename Text>
+Text text(sqlite3_stmt* s, int c) {
+    if constexpr (std::is_same_v<Text, std::u16string>) {
+        const auto* p = static_cast<const char16_t*>(sqlite3_column_text16(s, c));
+        return p ? Text(p, static_cast<size_t>(sqlite3_column_bytes16(s, c)) / 2) : Text();
+    } else {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+        return p ? Text(p, static_cast<size_t>(sqlite3_column_bytes(s, c))) : Text();
+    }
 }
 
 // Reads through one connection that stays open, as the engine's transaction does.
-std::vector<RawRow> rawRead() {
-    static sqlite3* db = [] {
-        sqlite3* handle = nullptr;
-        sqlite3_open_v2(dbPath().toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr);
-        return handle;
-    }();
+template <typename Text>
+std::vector<RawRow<Text>> rawRead(Encoding encoding) {
+    static sqlite3* dbs[2] = {};
+    sqlite3*& db = dbs[encoding];
+    if (db == nullptr) {
+        sqlite3_open_v2(dbPath(encoding).toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    }
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(db, kSelect, -1, &s, nullptr);
-    std::vector<RawRow> rows;
+    std::vector<RawRow<Text>> rows;
     rows.reserve(kRows);
     while (sqlite3_step(s) == SQLITE_ROW) {
-        RawRow r;
-        r.id = text(s, 0);
-        r.name = text(s, 1);
-        r.model = text(s, 2);
-        r.unit = text(s, 3);
+        RawRow<Text> r;
+        r.id = text<Text>(s, 0);
+        r.name = text<Text>(s, 1);
+        r.model = text<Text>(s, 2);
+        r.unit = text<Text>(s, 3);
         r.cls = sqlite3_column_int64(s, 4);
         r.qty = sqlite3_column_double(s, 5);
         r.price = sqlite3_column_double(s, 6);
-        r.made = text(s, 7);
+        r.made = text<Text>(s, 7);
         r.noteNull = sqlite3_column_type(s, 8) == SQLITE_NULL;
-        r.note = text(s, 8);
-        r.store = text(s, 9);
+        r.note = text<Text>(s, 8);
+        r.store = text<Text>(s, 9);
         rows.push_back(std::move(r));
     }
     sqlite3_finalize(s);
     return rows;
+}
+
+using OwnRow = RawRow<std::u16string>;
+
+std::vector<OwnRow> rawRead() {
+    return rawRead<std::u16string>(Utf16);
 }
 
 DataStore* engineStore() {
@@ -163,18 +190,43 @@ const char* kFilter = "qty > 50 and cls = 3";
 const char* kAggregateFilter = "qty * 100000 > sum(qty for all)";
 const char* kSort = "name A model A";
 
-void BM_RetrieveEngine(benchmark::State& state) {
+size_t heapInUse() {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+void retrieveEngine(benchmark::State& state, Encoding encoding) {
     DataStore ds;
     (void)ds.setDefinition(goodsView());
-    ds.setTransObject(*tx);
+    ds.setTransObject(*transactions[encoding]);
     for (auto _ : state) {
+        ds.reset();
+        const size_t before = heapInUse();
         benchmark::DoNotOptimize(ds.retrieve());
+        if (encoding == Utf16) {
+            bytesPerCell = double(heapInUse() - before) / (double(ds.rowCount()) * 10);
+        }
     }
+    state.counters["rows"] = ds.rowCount();
+}
+
+void BM_RetrieveEngine(benchmark::State& state) {
+    retrieveEngine(state, Utf16);
 }
 
 void BM_RetrieveRaw(benchmark::State& state) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(rawRead());
+        benchmark::DoNotOptimize(rawRead<std::u16string>(Utf16));
+    }
+}
+
+void BM_RetrieveEngineUtf8(benchmark::State& state) {
+    retrieveEngine(state, Utf8);
+}
+
+void BM_RetrieveRawUtf8(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(rawRead<std::string>(Utf8));
     }
 }
 
@@ -209,13 +261,13 @@ void filterEngine(benchmark::State& state, const char* filter) {
 
 template <typename Passes>
 void filterRaw(benchmark::State& state, Passes passes) {
-    const std::vector<RawRow> rows = rawRead();
+    const std::vector<OwnRow> rows = rawRead();
     size_t shown = 0;
     for (auto _ : state) {
-        std::vector<const RawRow*> pass;
-        std::vector<const RawRow*> out;
+        std::vector<const OwnRow*> pass;
+        std::vector<const OwnRow*> out;
         const auto test = passes(rows);
-        for (const RawRow& r : rows) {
+        for (const OwnRow& r : rows) {
             (test(r) ? pass : out).push_back(&r);
         }
         shown = pass.size();
@@ -229,8 +281,8 @@ void BM_FilterEngine(benchmark::State& state) {
 }
 
 void BM_FilterRaw(benchmark::State& state) {
-    filterRaw(state, [](const std::vector<RawRow>&) {
-        return [](const RawRow& r) { return r.qty > 50 && r.cls == 3; };
+    filterRaw(state, [](const std::vector<OwnRow>&) {
+        return [](const OwnRow& r) { return r.qty > 50 && r.cls == 3; };
     });
 }
 
@@ -240,12 +292,12 @@ void BM_FilterAggregateEngine(benchmark::State& state) {
 }
 
 void BM_FilterAggregateRaw(benchmark::State& state) {
-    filterRaw(state, [](const std::vector<RawRow>& rows) {
+    filterRaw(state, [](const std::vector<OwnRow>& rows) {
         double sum = 0;
-        for (const RawRow& r : rows) {
+        for (const OwnRow& r : rows) {
             sum += r.qty;
         }
-        return [sum](const RawRow& r) { return r.qty * kRows > sum; };
+        return [sum](const OwnRow& r) { return r.qty * kRows > sum; };
     });
 }
 
@@ -290,14 +342,23 @@ void BM_ExpressionTest(benchmark::State& state) {
     state.counters["shown"] = n;
 }
 
+// The floor: the same test in a plain loop over the same values held plainly.
 void BM_ExpressionHand(benchmark::State& state) {
-    const MemoryRows& t = memoryRows();
+    struct Plain {
+        double qty;
+        QString store;
+    };
+    std::vector<Plain> rows;
+    rows.reserve(kRows);
+    for (const auto& cells : memoryRows().cells) {
+        rows.push_back({cells[0].toDouble(), cells[1].toString()});
+    }
     const QString code("A01");
     int n = 0;
     for (auto _ : state) {
         n = 0;
-        for (int r = 1; r <= kRows; ++r) {
-            n += t.value(r, 0).toDouble() >= 500 && t.value(r, 1).toString() == code ? 1 : 0;
+        for (const Plain& r : rows) {
+            n += r.qty >= 500 && r.store == code ? 1 : 0;
         }
         benchmark::DoNotOptimize(n);
     }
@@ -317,15 +378,15 @@ void BM_SortEngine(benchmark::State& state) {
 }
 
 void BM_SortRaw(benchmark::State& state) {
-    const std::vector<RawRow> rows = rawRead();
+    const std::vector<OwnRow> rows = rawRead();
     for (auto _ : state) {
-        std::vector<const RawRow*> order;
+        std::vector<const OwnRow*> order;
         order.reserve(rows.size());
-        for (const RawRow& r : rows) {
+        for (const OwnRow& r : rows) {
             order.push_back(&r);
         }
         state.SetIterationTime(secondsOf([&] {
-            std::stable_sort(order.begin(), order.end(), [](const RawRow* a, const RawRow* b) {
+            std::stable_sort(order.begin(), order.end(), [](const OwnRow* a, const OwnRow* b) {
                 if (int c = a->name.compare(b->name); c != 0) {
                     return c < 0;
                 }
@@ -354,6 +415,8 @@ void BM_Update10k(benchmark::State& state) {
 
 BENCHMARK(BM_RetrieveRaw)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RetrieveEngine)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RetrieveRawUtf8)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RetrieveEngineUtf8)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FilterRaw)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_FilterEngine)->Unit(benchmark::kMillisecond)->Iterations(20)->UseManualTime();
 BENCHMARK(BM_FilterAggregateRaw)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -368,49 +431,35 @@ BENCHMARK(BM_Update10k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    folder = &dir;
-    makeDatabase();
-    dulo::db::Transaction transaction;
-    dulo::bench::connectBenchDatabase(transaction, dir.path());
-    tx = &transaction;
-    benchmark::Initialize(&argc, argv);
-    dulo::bench::Recorder recorder;
-    benchmark::RunSpecifiedBenchmarks(&recorder);
-    auto ratio = [&](const char* engine, const char* raw) {
-        const double a = recorder.seconds[engine];
-        const double b = recorder.seconds[raw];
-        return b > 0 ? a / b : 0.0;
-    };
-    struct Goal {
-        const char* what;
-        const char* engine;
-        const char* raw;
-        double limit;
-    };
-    const Goal goals[] = {
-        {"retrieve / straight sqlite3 read", "BM_RetrieveEngine/iterations:5",
-         "BM_RetrieveRaw/iterations:5", 3},
-        {"filter / hand-written loop", "BM_FilterEngine/iterations:20/manual_time",
-         "BM_FilterRaw/iterations:20", 10},
-        {"filter with a sum / hand-written", "BM_FilterAggregateEngine/iterations:5/manual_time",
-         "BM_FilterAggregateRaw/iterations:5", 20},
-        {"expression / hand-written test", "BM_ExpressionTest/iterations:7",
-         "BM_ExpressionHand/iterations:7", 10},
-        {"sort / std::stable_sort", "BM_SortEngine/iterations:5/manual_time",
-         "BM_SortRaw/iterations:5/manual_time", 3}};
-    bool met = true;
-#ifndef NDEBUG
-    printf(
-        "\nnote: not a Release build (NDEBUG unset); configure with -DCMAKE_BUILD_TYPE=Release\n");
-#endif
-    printf("\n%-36s %8s %8s\n", "ratio", "value", "goal");
-    for (const Goal& g : goals) {
-        const double r = ratio(g.engine, g.raw);
-        met = met && r > 0 && r <= g.limit;
-        printf("%-36s %7.2fx %7.0fx %s\n", g.what, r, g.limit,
-               r > 0 && r <= g.limit ? "ok" : "MISSED");
+    QTemporaryDir own;
+    QTemporaryDir utf8;
+    folders[Utf16] = &own;
+    folders[Utf8] = &utf8;
+    dulo::db::Transaction ownTransaction;
+    dulo::db::Transaction utf8Transaction;
+    transactions[Utf16] = &ownTransaction;
+    transactions[Utf8] = &utf8Transaction;
+    for (Encoding e : {Utf16, Utf8}) {
+        makeDatabase(e);
+        dulo::bench::connectBenchDatabase(*transactions[e], folders[e]->path());
     }
+    tx = &ownTransaction;
+    dulo::bench::Recorder recorder;
+    dulo::bench::runInterleaved(argc, argv, &recorder);
+    bool met = dulo::bench::printRatios(
+        recorder, "ratio",
+        {{"retrieve / straight read, UTF-16 file", "BM_RetrieveEngine", "BM_RetrieveRaw", 1.5},
+         {"retrieve / straight read, UTF-8 file", "BM_RetrieveEngineUtf8", "BM_RetrieveRawUtf8",
+          1.5},
+         {"filter / hand-written loop", "BM_FilterEngine", "BM_FilterRaw", 10},
+         {"filter with a sum / hand-written", "BM_FilterAggregateEngine", "BM_FilterAggregateRaw",
+          20},
+         {"expression / plain loop", "BM_ExpressionTest", "BM_ExpressionHand", 10},
+         {"sort / std::stable_sort", "BM_SortEngine", "BM_SortRaw", 3}});
+    const bool compact = bytesPerCell > 0 && bytesPerCell <= 35;
+    printf("\n%-40s %8.1f bytes a cell, goal 35 %s\n", "memory of a retrieved view", bytesPerCell,
+           compact ? "ok" : "MISSED");
+    met = met && compact;
     benchmark::Shutdown();
     delete engineStore();
     return met ? 0 : 2;

@@ -368,6 +368,8 @@ class Steps {
     // archived. None is a failure, as is a line that cannot be turned into them.
     std::vector<BaseLine> start(const BillTables& tables, qint64 status, Command command) {
         sqlca_.setAutoCommit(false);
+        // A failed statement ends the posting: it is rolled back as a whole.
+        sqlca_.setAllOrNothing(true);
         PostingBill stored;
         QVariant storedStatus;
         const int rc = readStored(sqlca_, tables, bill_.kind, bill_.bi_no, &stored, &storedStatus);
@@ -401,7 +403,12 @@ class Steps {
     // Locks the goods of the lines, so that a client posting the same goods on the server waits
     // here until this one has committed: the stock and cost read below are then the ones this
     // posting changes. A fixed order (by code) keeps two postings from waiting for each other.
+    // The embedded engine's transaction holds the whole database from its first statement, so
+    // there is nothing to lock.
     void lockGoods(const std::vector<BaseLine>& lines) {
+        if (sqlca_.engine() == db::EngineKind::Embedded) {
+            return;
+        }
         std::set<QString> goods;
         for (const BaseLine& l : lines) {
             goods.insert(l.mtrl_id);

@@ -373,8 +373,36 @@ QString sortedOutside(const QString& sql) {
     return QStringLiteral("SELECT * FROM (") + head + QStringLiteral(") AS dulo_sorted ") + tail;
 }
 
+// The server compiles a statement once with its host values' types taken from where they
+// stand; a host value only tested for null stands nowhere that gives it one, so it is a text.
+QString typedNullTests(const QString& sql) {
+    if (!sql.contains(u'?') || !sql.contains(QLatin1String("null"), Qt::CaseInsensitive)) {
+        return sql;
+    }
+    const QList<bool> code = codePositions(sql);
+    QList<std::pair<qsizetype, QString>> inserts;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        if (!code[i] || sql[i] != u'?') {
+            continue;
+        }
+        qsizetype next = skipSpaces(sql, i + 1);
+        if (next >= sql.size() || !wordAt(sql, next, QLatin1StringView("is"))) {
+            continue;
+        }
+        next = skipSpaces(sql, next + 2);
+        if (next < sql.size() && wordAt(sql, next, QLatin1StringView("not"))) {
+            next = skipSpaces(sql, next + 3);
+        }
+        if (next < sql.size() && wordAt(sql, next, QLatin1StringView("null"))) {
+            inserts.append({i, QStringLiteral("CAST(")});
+            inserts.append({i + 1, QStringLiteral(" AS text)")});
+        }
+    }
+    return withInsertions(sql, inserts);
+}
+
 QString toServer(const QString& sql) {
-    return nullsAsEmbedded(namedSubqueries(serverWords(sortedOutside(sql))));
+    return typedNullTests(nullsAsEmbedded(namedSubqueries(serverWords(sortedOutside(sql)))));
 }
 
 QString toEmbedded(const QString& sql) {

@@ -9,6 +9,8 @@
 //                         bytes (convert_to), so a text outside GBK fails there
 //   … FOR UPDATE          locks the rows a transaction reads and will change; the embedded
 //                         engine's transaction holds the whole database already, so it drops it
+//   ? IS [NOT] NULL       a host value tested for null alone is a text on the server, where a
+//                         statement is compiled once and each host value needs a type
 //
 // Texts are stored and compared as they are on both: the server's tables keep them in varchar
 // without padding, in a database of byte order ("C"), and dates and datetimes as the same

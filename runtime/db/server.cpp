@@ -107,17 +107,18 @@ QString odbcConnectString(const QHash<QString, QString>& pairs, int busyMs, QStr
         }
         text += k + u'=' + value + u';';
     }
-    // Parameters go to the server as typed literals (the driver quotes them), so that a value
-    // takes the type of the column it meets as on the embedded engine. The driver's own undoing
-    // of a failed statement is off: it loses its way beside the program's savepoints, and the
-    // transaction object undoes the statement itself.
+    // Statements are compiled by the server once and kept; their host values go without a type
+    // of their own, so that a value takes the type of the column it meets as on the embedded
+    // engine (the dialect types the few that meet none). The driver's own undoing of a failed
+    // statement is off: it loses its way beside the program's savepoints, and the transaction
+    // object undoes the statement itself.
     //
     // A connect to a server that does not answer gives up after the time a call may take; an
     // idle connection is probed once it has been silent for the busy time, and sent data left
     // unacknowledged that long ends it, so that a server gone from the network is noticed.
     const int boundS = (callBoundMs(busyMs) + 999) / 1000;
     const int idleS = std::max((busyMs + 999) / 1000, 1);
-    return text + QStringLiteral("UseServerSidePrepare=0;Protocol=7.4-0;") +
+    return text + QStringLiteral("UseServerSidePrepare=1;Protocol=7.4-0;") +
            QStringLiteral(
                "pqopt={connect_timeout=%1 keepalives=1 keepalives_idle=%2 "
                "keepalives_interval=%3 keepalives_count=3 tcp_user_timeout=%4};")

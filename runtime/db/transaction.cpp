@@ -44,14 +44,6 @@ QString textOf(const QSqlError& error) {
     return error.databaseText().isEmpty() ? error.text() : error.databaseText();
 }
 
-sqlite3_stmt* statementOf(const QSqlQuery& query) {
-    const QVariant v = query.result() ? query.result()->handle() : QVariant();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3_stmt*") != 0) {
-        return nullptr;
-    }
-    return *static_cast<sqlite3_stmt* const*>(v.constData());
-}
-
 // The value a QVariant target gets: dates and datetimes as such when the column is declared so.
 QVariant declaredValue(sqlite3_stmt* stmt, int column, const QVariant& raw) {
     const char* declared = stmt ? sqlite3_column_decltype(stmt, column) : nullptr;
@@ -130,6 +122,70 @@ QList<bool> exactNumberColumns(const QSqlRecord& record) {
         exact.append(record.field(i).typeID() == 2);
     }
     return exact;
+}
+
+// A text cell in the file's own encoding, so that the engine converts nothing into a buffer of
+// its own on the way.
+QString textAt(sqlite3_stmt* stmt, int column, bool utf8) {
+    if (utf8) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+        return QString::fromUtf8(text, sqlite3_column_bytes(stmt, column));
+    }
+    const void* text = sqlite3_column_text16(stmt, column);
+    return QString(static_cast<const QChar*>(text), sqlite3_column_bytes16(stmt, column) / 2);
+}
+
+// A stored value of the embedded engine as it is: null, qint64, double or text.
+QVariant engineValue(sqlite3_stmt* stmt, int column, bool utf8) {
+    switch (sqlite3_column_type(stmt, column)) {
+        case SQLITE_INTEGER:
+            return QVariant(qint64(sqlite3_column_int64(stmt, column)));
+        case SQLITE_FLOAT:
+            return QVariant(sqlite3_column_double(stmt, column));
+        case SQLITE_NULL:
+            return {};
+        default:
+            return QVariant(textAt(stmt, column, utf8));
+    }
+}
+
+// Whether the database keeps its texts in UTF-8.
+bool keepsUtf8(sqlite3* handle) {
+    sqlite3_stmt* stmt = nullptr;
+    bool utf8 = false;
+    if (sqlite3_prepare_v2(handle, "PRAGMA encoding", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        utf8 = name != nullptr && qstrcmp(name, "UTF-8") == 0;
+    }
+    sqlite3_finalize(stmt);
+    return utf8;
+}
+
+// Binds a stored form (see toEngine) to the placeholder `index` (1-based).
+int bindEngineValue(sqlite3_stmt* stmt, int index, const QVariant& v) {
+    if (!v.isValid() || v.isNull()) {
+        return sqlite3_bind_null(stmt, index);
+    }
+    switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::Bool:
+            return sqlite3_bind_int64(stmt, index, v.toLongLong());
+        case QMetaType::Double:
+            return sqlite3_bind_double(stmt, index, v.toDouble());
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = v.toByteArray();
+            return sqlite3_bind_blob64(stmt, index, bytes.constData(), quint64(bytes.size()),
+                                       SQLITE_TRANSIENT);
+        }
+        default: {
+            const QString text = v.toString();
+            return sqlite3_bind_text16(stmt, index, text.utf16(), int(text.size() * 2),
+                                       SQLITE_TRANSIENT);
+        }
+    }
 }
 
 QString quotedName(const QString& name) {
@@ -227,6 +283,14 @@ QHash<QString, QString> connectStringValues(const QString& dbParm) {
 const QStringList& Row::names() const {
     if (!named_) {
         named_ = true;
+        if (stmt_ != nullptr) {
+            for (int i = 0; i < sqlite3_column_count(stmt_); ++i) {
+                // As the names were always given: without the quotes of a quoted name.
+                names_.append(QString(static_cast<const QChar*>(sqlite3_column_name16(stmt_, i)))
+                                  .remove(u'"'));
+            }
+            return names_;
+        }
         const QSqlRecord record = query_->record();
         for (int i = 0; i < record.count(); ++i) {
             names_.append(record.fieldName(i));
@@ -244,7 +308,7 @@ bool Row::exactNumber(int column) const {
 }
 
 int Row::columnCount() const {
-    return int(names().size());
+    return stmt_ != nullptr ? sqlite3_column_count(stmt_) : int(names().size());
 }
 
 QString Row::columnName(int column) const {
@@ -252,6 +316,11 @@ QString Row::columnName(int column) const {
 }
 
 QVariant Row::raw(int column) const {
+    if (stmt_ != nullptr) {
+        return column >= 0 && column < sqlite3_column_count(stmt_)
+                   ? engineValue(stmt_, column, utf8_)
+                   : QVariant();
+    }
     const QVariant v = query_->value(column);
     if (server_) {
         return serverValue(v, exactNumber(column));
@@ -260,11 +329,34 @@ QVariant Row::raw(int column) const {
 }
 
 QVariant Row::value(int column, ValueType type) const {
+    if (stmt_ != nullptr) {
+        if (column < 0 || column >= sqlite3_column_count(stmt_)) {
+            return {};
+        }
+        // The usual cases straight from the engine's cell; the rest through the one conversion.
+        const int stored = sqlite3_column_type(stmt_, column);
+        if (stored == SQLITE_NULL) {
+            return {};
+        }
+        if (stored == SQLITE_TEXT && (type == ValueType::Char || type == ValueType::LongText)) {
+            return QVariant(textAt(stmt_, column, utf8_));
+        }
+        if (stored == SQLITE_INTEGER && type == ValueType::Long) {
+            return QVariant(qlonglong(sqlite3_column_int64(stmt_, column)));
+        }
+        if (stored == SQLITE_FLOAT && type == ValueType::Number) {
+            return QVariant(sqlite3_column_double(stmt_, column));
+        }
+        return fromEngine(engineValue(stmt_, column, utf8_), type);
+    }
     const QVariant v = query_->value(column);
     return fromEngine(server_ ? serverValue(v, exactNumber(column)) : v, type);
 }
 
 bool Row::isNull(int column) const {
+    if (stmt_ != nullptr) {
+        return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+    }
     return query_->isNull(column);
 }
 
@@ -294,7 +386,159 @@ struct Transaction::LockWait {
     }
 };
 
-Transaction::Transaction() = default;
+// A statement compiled once for its text on the open connection: on the server the driver's
+// query, on the embedded engine the engine's own statement, read without the driver.
+struct Transaction::Compiled {
+    Compiled() = default;
+    Compiled(const Compiled&) = delete;
+    Compiled& operator=(const Compiled&) = delete;
+    ~Compiled() { finalize(); }
+
+    void finalize() {
+        sqlite3_finalize(stmt);
+        stmt = nullptr;
+        onRow = false;
+    }
+
+    QSqlQuery query;
+    sqlite3_stmt* stmt = nullptr;
+    bool onRow = false;  // the embedded statement stands on a row
+    bool lent = false;
+    qsizetype bound = -1;  // host values of the last run
+};
+
+Transaction::Lease::Lease(std::shared_ptr<Compiled> compiled) : compiled_(std::move(compiled)) {
+    compiled_->lent = true;
+}
+
+Transaction::Lease::~Lease() {
+    if (compiled_) {
+        // A statement that stopped before its last row would keep its read lock and cursor.
+        if (compiled_->stmt != nullptr) {
+            sqlite3_reset(compiled_->stmt);
+            compiled_->onRow = false;
+        } else {
+            compiled_->query.finish();
+        }
+        compiled_->lent = false;
+    }
+}
+
+Transaction::Compiled& Transaction::Lease::operator*() const {
+    return *compiled_;
+}
+
+// The compiled statements of the open connection by text, and the server's words of each
+// statement. A text run again while an earlier run of it is still being read gets a statement
+// of its own.
+class Transaction::StatementCache {
+  public:
+    // Past this many texts the idle statements are let go: a program that builds its texts
+    // from values would otherwise keep one statement for each.
+    static constexpr qsizetype kTexts = 256;
+
+    const QString& translated(EngineKind kind, const QString& sql) {
+        auto it = words_.constFind(sql);
+        if (it == words_.cend()) {
+            if (words_.size() >= kTexts) {
+                words_.clear();
+            }
+            it = words_.insert(sql, dialect::translate(kind, sql));
+        }
+        return *it;
+    }
+
+    // An idle compiled statement of `text`, compiled now when there is none; nullptr with the
+    // error in `failed` (the server's) or `failure`/`code` (the embedded engine's).
+    std::shared_ptr<Compiled> take(const QString& connection, const QString& text,
+                                   QSqlQuery* failed, QString* failure, int* code) {
+        auto it = compiled_.find(text);
+        if (it != compiled_.end()) {
+            for (const std::shared_ptr<Compiled>& c : *it) {
+                if (!c->lent) {
+                    return c;
+                }
+            }
+        } else {
+            if (compiled_.size() >= kTexts) {
+                dropIdle();
+            }
+            it = compiled_.insert(text, {});
+        }
+        auto c = std::make_shared<Compiled>();
+        if (!compile(*c, connection, text, failed, failure, code)) {
+            if (it->isEmpty()) {
+                compiled_.erase(it);
+            }
+            return nullptr;
+        }
+        it->append(c);
+        return c;
+    }
+
+    // Every statement goes; one still lent out is emptied, so that its reader sees no more rows.
+    void clear() {
+        for (const auto& list : std::as_const(compiled_)) {
+            for (const std::shared_ptr<Compiled>& c : list) {
+                c->finalize();
+                c->query = QSqlQuery();
+            }
+        }
+        compiled_.clear();
+        words_.clear();
+        handle = nullptr;
+    }
+
+    sqlite3* handle = nullptr;  // the embedded engine's connection; none on the server
+    // Its database keeps texts in UTF-8 (the program's own: UTF-16). Only which way a text is
+    // read follows from it: the engine converts either way, should the file change.
+    bool utf8 = false;
+
+  private:
+    bool compile(Compiled& c, const QString& connection, const QString& text, QSqlQuery* failed,
+                 QString* failure, int* code) const {
+        if (handle == nullptr) {
+            c.query = QSqlQuery(QSqlDatabase::database(connection, false));
+            c.query.setForwardOnly(true);
+            if (!c.query.prepare(text)) {
+                *failed = std::move(c.query);
+                return false;
+            }
+            return true;
+        }
+        const void* tail = nullptr;
+        const int rc = sqlite3_prepare16_v3(handle, text.utf16(), int(text.size() * 2),
+                                            SQLITE_PREPARE_PERSISTENT, &c.stmt, &tail);
+        if (rc != SQLITE_OK) {
+            *code = -(rc & 0xFF);
+            *failure = QString(static_cast<const QChar*>(sqlite3_errmsg16(handle)));
+            return false;
+        }
+        const auto* rest = static_cast<const QChar*>(tail);
+        const auto* end = reinterpret_cast<const QChar*>(text.utf16()) + text.size();
+        if (c.stmt == nullptr || !QStringView(rest, end).trimmed().isEmpty()) {
+            *code = -1;
+            *failure = c.stmt == nullptr ? QStringLiteral("The statement is empty")
+                                         : QStringLiteral(
+                                               "Unable to execute multiple statements "
+                                               "at a time");
+            return false;
+        }
+        return true;
+    }
+
+    void dropIdle() {
+        for (auto it = compiled_.begin(); it != compiled_.end();) {
+            it->removeIf([](const std::shared_ptr<Compiled>& c) { return !c->lent; });
+            it = it->isEmpty() ? compiled_.erase(it) : std::next(it);
+        }
+    }
+
+    QHash<QString, QList<std::shared_ptr<Compiled>>> compiled_;
+    QHash<QString, QString> words_;
+};
+
+Transaction::Transaction() : statements_(std::make_unique<StatementCache>()) {}
 
 Transaction::~Transaction() {
     if (isConnected()) {
@@ -302,7 +546,12 @@ Transaction::~Transaction() {
     }
 }
 
+void Transaction::dropStatements() {
+    statements_->clear();
+}
+
 void Transaction::setError(int code, const QString& text) {
+    spoiled_ = spoiled_ || (allOrNothing_ && inTransaction_);
     sqlCode_ = code < 0 ? code : -1;
     sqlErrText_ = text;
     sqlNRows_ = 0;
@@ -376,6 +625,7 @@ int Transaction::connect() {
         setError(-1, QStringLiteral("Transaction already connected"));
         return sqlCode_;
     }
+    dropStatements();
     const auto pairs = connectStringValues(dbParm_);
     if (pairs.contains(QStringLiteral("DRIVER"))) {
         return connectServer(pairs);
@@ -441,6 +691,8 @@ int Transaction::connect() {
     connectionName_ = name;
     databaseFile_ = path;
     engine_ = EngineKind::Embedded;
+    statements_->handle = engine::handleOf(QSqlDatabase::database(name, false));
+    statements_->utf8 = keepsUtf8(statements_->handle);
     applyBusyTimeout();
     sqlNRows_ = 0;
     setOk();
@@ -458,6 +710,8 @@ int Transaction::disconnect() {
         if (engineInTransaction()) {
             abandonTransaction();
         }
+        // The engine closes only when no statement of it is left.
+        dropStatements();
         db.close();
     }
     QSqlDatabase::removeDatabase(connectionName_);
@@ -471,20 +725,20 @@ int Transaction::disconnect() {
     return 0;
 }
 
-bool Transaction::run(QSqlQuery& query, const QString& sql, const Values& values) {
+Transaction::Lease Transaction::run(const QString& sql, const Values& values) {
     if (!isConnected()) {
         setError(-1, kNotConnected);
-        return false;
+        return {};
     }
     if (!storable(values) || !ensureServerConnection() || !beginIfNeeded()) {
-        return false;
+        return {};
     }
-    const QString text = dialect::translate(engine_, sql);
+    const QString& text = statements_->translated(engine_, sql);
     // On the server a failed statement spoils the whole transaction, where the embedded engine
     // undoes the statement alone and the transaction goes on. Inside a transaction each
     // statement therefore runs behind a savepoint of its own, set in the same round trip, and a
     // failure goes back to it. The program's own savepoints are never nested inside one.
-    const bool guarded = engine_ == EngineKind::Server && inTransaction_;
+    const bool guarded = engine_ == EngineKind::Server && inTransaction_ && !allOrNothing_;
     const bool savepointCommand = guarded && isSavepointCommand(text);
     QString prefix;
     int prefixResults = 0;
@@ -499,48 +753,107 @@ bool Transaction::run(QSqlQuery& query, const QString& sql, const Values& values
         }
         statementSavepoint_ = false;
     }
+    QSqlQuery failed;
+    QString failure;
+    int code = -1;
+    std::shared_ptr<Compiled> compiled;
+    {
+        // On the server compiling is a call to it (the embedded engine has no watchdog).
+        const server::Watchdog::Call call(watchdog_.get(), callMs());
+        compiled = statements_->take(connectionName_, prefix.isEmpty() ? text : prefix + text,
+                                     &failed, &failure, &code);
+    }
+    if (!compiled) {
+        if (engine_ == EngineKind::Server) {
+            setQueryError(failed);
+        } else {
+            setError(code, failure);
+        }
+        return {};
+    }
+    if (compiled->stmt != nullptr) {
+        Lease lease(std::move(compiled));
+        Compiled& c = *lease;
+        sqlite3_clear_bindings(c.stmt);
+        if (sqlite3_bind_parameter_count(c.stmt) != values.size()) {
+            setError(-1, QStringLiteral("Parameter count mismatch"));
+            return {};
+        }
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            if (bindEngineValue(c.stmt, int(i + 1), toEngine(values[i])) != SQLITE_OK) {
+                setEngineError();
+                return {};
+            }
+        }
+        bool stepFailed = false;
+        c.onRow = step(c, &stepFailed);
+        if (stepFailed) {
+            return {};
+        }
+        return lease;
+    }
+    // Values bound by the last run stay bound; a run with fewer must not borrow them.
+    if (compiled->bound >= 0 && compiled->bound != values.size()) {
+        const server::Watchdog::Call call(watchdog_.get(), callMs());
+        compiled->query.prepare(compiled->query.lastQuery());
+    }
+    compiled->bound = values.size();
+    Lease lease(std::move(compiled));
+    QSqlQuery& query = (*lease).query;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        query.bindValue(int(i), toEngine(values[i]));
+    }
     QElapsedTimer waited;
     waited.start();
+    bool recompiled = false;
     for (int attempt = 1;; ++attempt) {
-        query = QSqlQuery(QSqlDatabase::database(connectionName_, false));
-        query.setForwardOnly(true);
-        bool prepared = false;
         bool executed = false;
         {
             const server::Watchdog::Call call(watchdog_.get(), callMs());
-            prepared = query.prepare(prefix + text);
-            if (prepared) {
-                for (const QVariant& v : values) {
-                    query.addBindValue(toEngine(v));
-                }
-                executed = query.exec();
-                for (int i = 0; executed && i < prefixResults; ++i) {
-                    query.nextResult();
-                }
+            executed = query.exec();
+            for (int i = 0; executed && i < prefixResults; ++i) {
+                query.nextResult();
             }
-        }
-        if (!prepared) {
-            setQueryError(query);
-            return false;
         }
         if (executed) {
             statementSavepoint_ = guarded && !savepointCommand;
-            return true;
+            return lease;
         }
+        const QString state = server::sqlStateOf(query);
         // The server broke a wait (deadlock, serialization) by making this statement give way;
         // alone in its transaction it runs again, as the embedded engine would have waited.
-        if (engine_ == EngineKind::Server && !inTransaction_ &&
-            dialect::isWaitBroken(server::sqlStateOf(query)) && waited.elapsed() < busyTimeout_) {
+        if (!inTransaction_ && dialect::isWaitBroken(state) && waited.elapsed() < busyTimeout_) {
             QThread::msleep(std::min(attempt, 20));
             continue;
         }
-        setQueryError(query);
-        if (guarded && !savepointCommand && !lost_) {
+        const bool guardedFailure = guarded && !savepointCommand;
+        const auto backToSavepoint = [&] {
             const server::Watchdog::Call call(watchdog_.get(), callMs());
-            statementSavepoint_ = QSqlQuery(QSqlDatabase::database(connectionName_, false))
-                                      .exec(QStringLiteral("ROLLBACK TO SAVEPOINT dulo_statement"));
+            return QSqlQuery(QSqlDatabase::database(connectionName_, false))
+                .exec(QStringLiteral("ROLLBACK TO SAVEPOINT dulo_statement"));
+        };
+        // The server keeps the plan of a compiled statement; one whose rows changed shape with
+        // its table (a column added) is compiled anew and run again, once.
+        if (state == QLatin1String("0A000") && !recompiled &&
+            (!inTransaction_ || (guardedFailure && backToSavepoint()))) {
+            recompiled = true;
+            bool prepared = false;
+            {
+                const server::Watchdog::Call call(watchdog_.get(), callMs());
+                prepared = query.prepare(query.lastQuery());
+            }
+            if (prepared) {
+                for (qsizetype i = 0; i < values.size(); ++i) {
+                    query.bindValue(int(i), toEngine(values[i]));
+                }
+                continue;
+            }
         }
-        return false;
+        setQueryError(query);
+        if (guardedFailure && !lost_) {
+            statementSavepoint_ = backToSavepoint();
+        }
+        return {};
     }
 }
 
@@ -563,6 +876,27 @@ bool Transaction::storable(const Values& values) {
         }
     }
     return true;
+}
+
+bool Transaction::step(Compiled& statement, bool* failed) {
+    if (statement.stmt == nullptr) {
+        return false;  // the connection went while the rows were read
+    }
+    const int rc = sqlite3_step(statement.stmt);
+    if (rc == SQLITE_ROW) {
+        return true;
+    }
+    if (rc != SQLITE_DONE) {
+        setEngineError();
+        *failed = true;
+    }
+    return false;
+}
+
+void Transaction::setEngineError() {
+    sqlite3* handle = statements_->handle;
+    setError(-(sqlite3_errcode(handle) & 0xFF),
+             QString(static_cast<const QChar*>(sqlite3_errmsg16(handle))));
 }
 
 bool Transaction::isSavepointCommand(const QString& sql) {
@@ -633,6 +967,8 @@ bool Transaction::ensureServerConnection() {
         setError(dialect::kError, lostText_);
         return false;
     }
+    // The statements compiled on the lost connection go with it; none is ever run again.
+    dropStatements();
     const QString old = connectionName_;
     if (connectServer(connectStringValues(dbParm_)) != 0) {
         lostText_ = QStringLiteral("无法重新连接数据库服务器：") + sqlErrText_;
@@ -660,7 +996,7 @@ bool Transaction::engineInTransaction() const {
     if (engine_ == EngineKind::Server) {
         return inTransaction_;
     }
-    sqlite3* handle = engine::handleOf(QSqlDatabase::database(connectionName_, false));
+    sqlite3* handle = statements_->handle;
     return handle && !sqlite3_get_autocommit(handle);
 }
 
@@ -692,6 +1028,8 @@ bool Transaction::beginTransaction() {
 
 void Transaction::abandonTransaction() {
     statementSavepoint_ = false;
+    allOrNothing_ = false;
+    spoiled_ = false;
     QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
     if (engine_ == EngineKind::Server) {
         if (!lost_) {
@@ -713,23 +1051,32 @@ bool Transaction::beginIfNeeded() {
 }
 
 int Transaction::execute(const QString& sql, const Values& values) {
-    QSqlQuery query;
-    if (!run(query, sql, values)) {
+    const Lease lease = run(sql, values);
+    if (!lease) {
         return sqlCode_;
     }
-    sqlNRows_ = query.isSelect() ? 0 : query.numRowsAffected();
+    const Compiled& c = *lease;
+    if (c.stmt != nullptr) {
+        sqlNRows_ = sqlite3_column_count(c.stmt) > 0 ? 0 : sqlite3_changes64(statements_->handle);
+    } else {
+        sqlNRows_ = c.query.isSelect() ? 0 : c.query.numRowsAffected();
+    }
     setOk();
     return 0;
 }
 
 int Transaction::selectInto(const QString& sql, const Values& values,
                             std::initializer_list<Target> targets) {
-    QSqlQuery query;
-    if (!run(query, sql, values)) {
+    const Lease lease = run(sql, values);
+    if (!lease) {
         return sqlCode_;
     }
-    if (!fetch(query)) {
-        if (query.lastError().isValid()) {
+    Compiled& c = *lease;
+    QSqlQuery& query = c.query;
+    sqlite3_stmt* stmt = c.stmt;
+    const bool found = stmt != nullptr ? c.onRow : fetch(query);
+    if (!found) {
+        if (stmt == nullptr && query.lastError().isValid()) {
             setQueryError(query);
             return sqlCode_;
         }
@@ -737,24 +1084,31 @@ int Transaction::selectInto(const QString& sql, const Values& values,
         setOk(100);
         return 100;
     }
-    const int columns = query.record().count();
+    const int columns = stmt != nullptr ? sqlite3_column_count(stmt) : query.record().count();
     if (int(targets.size()) > columns) {
         setError(-1, QStringLiteral("More host variables than columns in the select list"));
         return sqlCode_;
     }
     // Declared types are read while the statement still stands on its row.
-    sqlite3_stmt* stmt = statementOf(query);
     QVariantList raw;
     QVariantList declared;
     const QList<bool> exact =
         engine_ == EngineKind::Server ? exactNumberColumns(query.record()) : QList<bool>();
     for (int i = 0; i < int(targets.size()); ++i) {
-        raw.append(engine_ == EngineKind::Server ? serverValue(query.value(i), exact.value(i))
-                                                 : query.value(i));
+        if (stmt != nullptr) {
+            raw.append(engineValue(stmt, i, statements_->utf8));
+        } else {
+            raw.append(engine_ == EngineKind::Server ? serverValue(query.value(i), exact.value(i))
+                                                     : query.value(i));
+        }
         declared.append(declaredValue(stmt, i, raw.back()));
     }
-    if (fetch(query)) {
+    bool failed = false;
+    if (stmt != nullptr ? step(c, &failed) : fetch(query)) {
         setError(-1, QStringLiteral("SELECT returns more than one row"));
+        return sqlCode_;
+    }
+    if (failed) {
         return sqlCode_;
     }
     int i = 0;
@@ -768,13 +1122,31 @@ int Transaction::selectInto(const QString& sql, const Values& values,
 }
 
 qint64 Transaction::select(const QString& sql, const Values& values, const RowHandler& onRow) {
-    QSqlQuery query;
-    if (!run(query, sql, values)) {
+    const Lease lease = run(sql, values);
+    if (!lease) {
         return -1;
     }
+    Compiled& c = *lease;
+    qint64 count = 0;
+    if (c.stmt != nullptr) {
+        const Row row(c.stmt, statements_->utf8);
+        bool failed = false;
+        for (bool more = c.onRow; more; more = step(c, &failed)) {
+            ++count;
+            if (!onRow(row)) {
+                break;
+            }
+        }
+        if (failed) {
+            return -1;
+        }
+        sqlNRows_ = count;
+        setOk();
+        return count;
+    }
+    QSqlQuery& query = c.query;
     Row row(query);
     row.server_ = engine_ == EngineKind::Server;
-    qint64 count = 0;
     while (fetch(query)) {
         ++count;
         if (!onRow(row)) {
@@ -825,6 +1197,16 @@ int Transaction::endTransaction(const QString& verb) {
         setError(-1, kNotConnected);
         return sqlCode_;
     }
+    if (spoiled_ && verb == QLatin1String("COMMIT")) {
+        // A statement of all-or-nothing work failed: none of it is kept.
+        (void)endTransaction(QStringLiteral("ROLLBACK"));
+        setError(-1, QStringLiteral("A statement of the transaction failed; it is rolled back"));
+        return sqlCode_;
+    }
+    if (verb != QLatin1String("COMMIT")) {
+        allOrNothing_ = false;
+        spoiled_ = false;
+    }
     QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
     if (engine_ == EngineKind::Server && lost_) {
         // The work went with the connection: the server has undone it, which a rollback asks
@@ -859,6 +1241,8 @@ int Transaction::endTransaction(const QString& verb) {
         }
     }
     inTransaction_ = false;
+    allOrNothing_ = false;
+    spoiled_ = false;
     savepointBegan_.clear();
     sqlNRows_ = 0;
     setOk();

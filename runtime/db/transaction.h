@@ -28,6 +28,7 @@
 #include <variant>
 
 class QSqlQuery;
+struct sqlite3_stmt;
 
 namespace dulo::db {
 
@@ -59,11 +60,15 @@ class Row {
   private:
     friend class Transaction;
     explicit Row(const QSqlQuery& query) : query_(&query) {}
+    // The embedded engine's statement, read straight: no copy of the row on the way.
+    Row(sqlite3_stmt* statement, bool utf8) : stmt_(statement), utf8_(utf8) {}
     // The names of the result columns, read once per query: the driver builds a whole record
     // description each time it is asked.
     const QStringList& names() const;
     bool exactNumber(int column) const;
-    const QSqlQuery* query_;
+    const QSqlQuery* query_ = nullptr;
+    sqlite3_stmt* stmt_ = nullptr;
+    bool utf8_ = false;    // the embedded database keeps its texts in UTF-8
     bool server_ = false;  // values come from the server's driver
     mutable QStringList names_;
     mutable QList<bool> exact_;
@@ -168,6 +173,11 @@ class Transaction {
     int rollback();
     // True while a transaction begun with auto-commit off is open.
     [[nodiscard]] bool inTransaction() const { return inTransaction_; }
+    // For work that is rolled back as a whole when one of its statements fails, and runs no
+    // further statement after a failure: on the server its statements then run without a
+    // savepoint each (which only serves to go on after a failure). After a failed statement
+    // commit() fails and the work goes back. Ends with the transaction (commit or rollback).
+    void setAllOrNothing(bool on) { allOrNothing_ = on; }
 
     // Savepoints for all-or-nothing work inside or outside a transaction: rollbackTo undoes to
     // the savepoint and keeps it, release drops it (and, outside a transaction, commits).
@@ -228,11 +238,37 @@ class Transaction {
 
   private:
     struct LockWait;
+    struct Compiled;
+    // A compiled statement lent out by run(): while it lives nobody else is given the
+    // statement; when it goes, the statement is reset, so that it holds no read lock or open
+    // cursor while it waits in the cache.
+    class Lease {
+      public:
+        Lease() = default;
+        explicit Lease(std::shared_ptr<Compiled> compiled);
+        ~Lease();
+        Lease(Lease&&) = default;
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        Lease& operator=(Lease&&) = delete;
+        explicit operator bool() const { return bool(compiled_); }
+        Compiled& operator*() const;
+
+      private:
+        std::shared_ptr<Compiled> compiled_;
+    };
+    class StatementCache;
     // Gives the open connection the busy time and the lock-wait handler.
     void applyBusyTimeout();
-    // Prepares, binds and executes on the open connection (beginning a transaction when one
-    // is due); false with the error set.
-    bool run(QSqlQuery& query, const QString& sql, const Values& values);
+    // Binds and executes a compiled statement of `sql` on the open connection (beginning a
+    // transaction when one is due); an empty lease with the error set when it fails.
+    Lease run(const QString& sql, const Values& values);
+    // Forgets every compiled statement; those still lent out stop at their next row.
+    void dropStatements();
+    // Moves the embedded engine's statement to its next row; false at the end or, with the
+    // error set, on failure (`failed`).
+    bool step(Compiled& statement, bool* failed);
+    void setEngineError();
     int endTransaction(const QString& verb);
     int connectServer(const QHash<QString, QString>& pairs);
     // Whether the engine has a transaction open on the connection.
@@ -280,6 +316,8 @@ class Transaction {
     bool inTransaction_ = false;
     EngineKind engine_ = EngineKind::Embedded;
     bool statementSavepoint_ = false;  // the server's savepoint before the last statement stands
+    bool allOrNothing_ = false;
+    bool spoiled_ = false;  // a statement of all-or-nothing work failed
 
     int sqlCode_ = 0;
     QString sqlErrText_;
@@ -287,6 +325,7 @@ class Transaction {
 
     QString connectionName_;
     QString databaseFile_;
+    std::unique_ptr<StatementCache> statements_;
     QString savepointBegan_;  // the savepoint whose release commits (taken under auto-commit)
 
     std::unique_ptr<server::Watchdog> watchdog_;  // bounds the calls on the server's connection

@@ -65,6 +65,11 @@ TEST(Dialect, StatementsInTheServersWords) {
          "convert_to(dept, 'GBK') NULLS FIRST, bi_no NULLS FIRST"},
         {"row locks stay", "SELECT mtrl_id FROM mtrl_coding WHERE mtrl_id = ? FOR UPDATE",
          "SELECT mtrl_id FROM mtrl_coding WHERE mtrl_id = ? FOR UPDATE"},
+        {"a host value only tested for null is a text; one that meets a column is left be",
+         "SELECT a FROM t WHERE (? IS NULL OR a = ?) AND ? is not  null AND ? IS NULLS AND "
+         "'? is null' = b",
+         "SELECT a FROM t WHERE (CAST(? AS text) IS NULL OR a = ?) AND CAST(? AS text) is not  "
+         "null AND ? IS NULLS AND '? is null' = b"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(dialect::translate(EngineKind::Server, QString::fromUtf8(c.sql)), c.server)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/db/dialect.h"
 #include "runtime/db/transaction.h"
 
 #include <QDir>
@@ -107,6 +108,31 @@ inline void expectUnstorableTextsRefused(Transaction& t) {
 inline QByteArray fileBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Classes 1 to 3, then each class with the classes from it on, read by the same statement while
+// the outer rows are read: {"1:1,2,3", "2:2,3", "3:3"} when each read gets its own statement.
+// The outer read's count follows the last entry ("rows:3").
+inline QStringList readWithinItself(Transaction& t) {
+    for (int id = 1; id <= 3; ++id) {
+        if (t.execute(kInsertClass, {id, QStringLiteral("类%1").arg(id)}) != 0 &&
+            t.sqlCode() != dialect::kConstraint) {
+            return {t.sqlErrText()};
+        }
+    }
+    const QString from = QStringLiteral("SELECT id FROM cls WHERE id >= ? ORDER BY id");
+    QStringList seen;
+    const qint64 rows = t.select(from, {1}, [&](const Row& outer) {
+        const qint64 id = outer.raw(0).toLongLong();
+        QStringList inner;
+        t.select(from, {id}, [&](const Row& r) {
+            inner << r.raw(0).toString();
+            return true;
+        });
+        seen << QString::number(id) + u':' + inner.join(u',');
+        return true;
+    });
+    return seen << QStringLiteral("rows:%1").arg(rows);
 }
 
 // A working folder with the tests' database, and `sqlca` connected to it.

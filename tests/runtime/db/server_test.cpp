@@ -150,6 +150,69 @@ TEST_F(Server, NowIsTheServersClockAsAStoredDatetime) {
     EXPECT_GE(server, QDateTime::fromString(stored, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
 }
 
+// The server keeps each statement compiled: run again it takes its new values, run while its
+// rows are read it gets a second one, and it follows its table when the table changes.
+TEST_F(Server, AKeptStatementAnswersAsANewOneWould) {
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(readWithinItself(*sqlca),
+                  (QStringList{QStringLiteral("1:1,2,3"), QStringLiteral("2:2,3"),
+                               QStringLiteral("3:3"), QStringLiteral("rows:3")}))
+            << "pass " << pass;
+    }
+    const QString all = QStringLiteral("SELECT * FROM kind ORDER BY id");
+    EXPECT_EQ(rowsOf(*sqlca, all).value(0), QStringLiteral("QString:01 | QString:入库单"));
+    exec(QStringLiteral("ALTER TABLE kind ADD COLUMN note varchar(4)"));
+    exec(QStringLiteral("UPDATE kind SET note = 'n' || id"));
+    EXPECT_EQ(rowsOf(*sqlca, all).value(0),
+              QStringLiteral("QString:01 | QString:入库单 | QString:n01"));
+    // The same inside a transaction, which goes on.
+    sqlca->setAutoCommit(false);
+    exec(QStringLiteral("ALTER TABLE kind ADD COLUMN rank bigint"));
+    EXPECT_EQ(rowsOf(*sqlca, all).value(0),
+              QStringLiteral("QString:01 | QString:入库单 | QString:n01 | null"));
+    ASSERT_EQ(sqlca->commit(), 0) << qPrintable(sqlca->sqlErrText());
+    sqlca->setAutoCommit(true);
+    // A host value only tested for null, of either kind.
+    const QString unless = QStringLiteral("SELECT count(*) FROM kind WHERE ? IS NULL OR id = ?");
+    EXPECT_EQ(count(unless, {QVariant(), QStringLiteral("01")}), 4);
+    EXPECT_EQ(count(unless, {7, QStringLiteral("01")}), 1);
+    EXPECT_EQ(count(unless, {QStringLiteral("x"), QStringLiteral("09")}), 0);
+}
+
+// Work that is given up as a whole on a failure (posting) runs on the server without a
+// savepoint per statement. On both engines a failed statement of it leaves nothing kept and the
+// commit after it fails; the transaction after it is an ordinary one again.
+TEST_F(Server, AllOrNothingWorkKeepsNothingOnceAStatementFailed) {
+    QTemporaryDir folder;
+    QString error;
+    ASSERT_TRUE(makeDatabase(folder.path(), &error)) << qPrintable(error);
+    auto embedded = transactionFor(folder.path());
+    ASSERT_EQ(embedded->connect(), 0);
+    for (Transaction* t : {embedded.get(), sqlca.get()}) {
+        const char* engine = t == sqlca.get() ? "server" : "embedded";
+        t->setAutoCommit(false);
+        for (int round = 1; round <= 2; ++round) {
+            t->setAllOrNothing(true);
+            exec(kInsertClass, {1, QStringLiteral("五金")}, t);
+            EXPECT_EQ(t->execute(kInsertClass, {1, QStringLiteral("again")}), dialect::kConstraint)
+                << engine;
+            EXPECT_LT(t->commit(), 0) << engine << " round " << round;
+            EXPECT_FALSE(t->inTransaction()) << engine;
+            EXPECT_EQ(count(kClassCount, {}, t), 0) << engine << " round " << round;
+        }
+        t->setAllOrNothing(true);
+        exec(kInsertClass, {1, QStringLiteral("五金")}, t);
+        exec(kInsertClass, {2, QStringLiteral("电料")}, t);
+        ASSERT_EQ(t->commit(), 0) << engine << qPrintable(t->sqlErrText());
+        // Ordinary again: a failed statement undoes itself alone and the rest is committed.
+        exec(kInsertClass, {3, QStringLiteral("化工")}, t);
+        EXPECT_EQ(t->execute(kInsertClass, {3, QStringLiteral("again")}), dialect::kConstraint);
+        ASSERT_EQ(t->commit(), 0) << engine << qPrintable(t->sqlErrText());
+        t->setAutoCommit(true);
+        EXPECT_EQ(count(kClassCount, {}, t), 3) << engine;
+    }
+}
+
 TEST_F(Server, TransactionsAndSavepointsBehaveAsOnTheEmbeddedEngine) {
     auto other = connectNew();
     sqlca->setAutoCommit(false);

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <functional>
+
 using namespace dulo::db;
 using namespace dulo::db::testing;
 
@@ -207,3 +209,91 @@ TEST_F(Statements, TheServerClockHasMilliseconds) {
 }
 
 }  // namespace
+
+// Statements are compiled once per text and connection and kept; these are the ways a kept
+// statement could go wrong.
+TEST_F(Statements, ARepeatedStatementTakesItsNewValuesEveryTime) {
+    for (int id = 1; id <= 3; ++id) {
+        exec(kInsertClass, {id, QStringLiteral("类%1").arg(id)});
+    }
+    const QString byId = QStringLiteral("SELECT name FROM cls WHERE id = ?");
+    for (int id : {3, 1, 2}) {
+        QString name;
+        ASSERT_EQ(sqlca->selectInto(byId, {id}, {&name}), 0);
+        EXPECT_EQ(name, QStringLiteral("类%1").arg(id));
+    }
+    QString name = QStringLiteral("before");
+    EXPECT_EQ(sqlca->selectInto(byId, {9}, {&name}), 100);
+    EXPECT_EQ(name, QStringLiteral("before"));
+    // A run with fewer values than the statement's placeholders fails; it never borrows the
+    // values of the run before.
+    EXPECT_LT(sqlca->execute(kInsertClass, {4}), 0);
+    EXPECT_EQ(count(kClassCount), 3);
+    exec(kInsertClass, {4, QStringLiteral("类4")});
+    EXPECT_EQ(count(kClassCount), 4);
+}
+
+TEST_F(Statements, AStatementLeftBeforeItsLastRowHoldsNothing) {
+    for (int id = 1; id <= 3; ++id) {
+        exec(kInsertClass, {id, QStringLiteral("类%1").arg(id)});
+    }
+    auto other = transactionFor(dir.path());
+    ASSERT_EQ(other->connect(), 0) << qPrintable(other->sqlErrText());
+    const QString all = QStringLiteral("SELECT id FROM cls ORDER BY id");
+    const std::function<void()> leftOpen[] = {
+        [&] { sqlca->select(all, {}, [](const Row&) { return false; }); },
+        [&] {
+            qint64 id = 0;
+            EXPECT_LT(sqlca->selectInto(all, {}, {&id}), 0);  // more than one row
+        },
+    };
+    int added = 3;
+    for (const auto& leave : leftOpen) {
+        leave();
+        // The other client's write is seen at once: no snapshot of before it is kept.
+        ASSERT_EQ(other->execute(kInsertClass, {++added, QStringLiteral("新")}), 0)
+            << qPrintable(other->sqlErrText());
+        EXPECT_EQ(count(kClassCount), added);
+        // Nothing is left running on the table.
+        exec(QStringLiteral("CREATE TABLE scratch (id integer)"));
+        exec(QStringLiteral("DROP TABLE scratch"));
+        exec(QStringLiteral("DELETE FROM cls WHERE id > 3"));
+        added = 3;
+    }
+    exec(QStringLiteral("DROP TABLE cls"));
+}
+
+TEST_F(Statements, AStatementRunWhileItsRowsAreReadGetsASecondOne) {
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(readWithinItself(*sqlca),
+                  (QStringList{QStringLiteral("1:1,2,3"), QStringLiteral("2:2,3"),
+                               QStringLiteral("3:3"), QStringLiteral("rows:3")}))
+            << "pass " << pass;
+    }
+}
+
+TEST_F(Statements, AKeptStatementFollowsTheTableAndTheConnection) {
+    const QString all = QStringLiteral("SELECT * FROM kind ORDER BY id");
+    const auto shape = [&] {
+        int columns = 0;
+        qint64 rows = sqlca->select(all, {}, [&](const Row& r) {
+            columns = r.columnCount();
+            return true;
+        });
+        return QStringLiteral("%1x%2").arg(rows).arg(columns);
+    };
+    EXPECT_EQ(shape(), QStringLiteral("4x2"));
+    exec(QStringLiteral("ALTER TABLE kind ADD COLUMN note char(4)"));
+    EXPECT_EQ(shape(), QStringLiteral("4x3"));
+
+    // Another database of the same tables behind a new connection: the statement reads it.
+    QTemporaryDir second;
+    QString error;
+    ASSERT_TRUE(makeDatabase(second.path(), &error)) << qPrintable(error);
+    ASSERT_EQ(sqlca->disconnect(), 0);
+    sqlca->setWorkingFolder(second.path());
+    ASSERT_EQ(sqlca->connect(), 0) << qPrintable(sqlca->sqlErrText());
+    EXPECT_EQ(shape(), QStringLiteral("4x2"));
+    exec(QStringLiteral("DELETE FROM kind WHERE id > '01'"));
+    EXPECT_EQ(shape(), QStringLiteral("1x2"));
+}
