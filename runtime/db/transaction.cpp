@@ -404,6 +404,7 @@ struct Transaction::Compiled {
     sqlite3_stmt* stmt = nullptr;
     bool onRow = false;  // the embedded statement stands on a row
     bool lent = false;
+    bool dropped = false;  // its connection went while it was lent out
     qsizetype bound = -1;  // host values of the last run
 };
 
@@ -480,6 +481,7 @@ class Transaction::StatementCache {
     void clear() {
         for (const auto& list : std::as_const(compiled_)) {
             for (const std::shared_ptr<Compiled>& c : list) {
+                c->dropped = c->lent;
                 c->finalize();
                 c->query = QSqlQuery();
             }
@@ -878,6 +880,12 @@ bool Transaction::storable(const Values& values) {
     return true;
 }
 
+qint64 Transaction::cutShort() {
+    // The rows not read are not "no more rows": the connection went under the reader.
+    setError(-1, QStringLiteral("读取查询结果时与数据库的连接已断开,结果不完整"));
+    return -1;
+}
+
 bool Transaction::step(Compiled& statement, bool* failed) {
     if (statement.stmt == nullptr) {
         return false;  // the connection went while the rows were read
@@ -1131,14 +1139,19 @@ qint64 Transaction::select(const QString& sql, const Values& values, const RowHa
     if (c.stmt != nullptr) {
         const Row row(c.stmt, statements_->utf8);
         bool failed = false;
+        bool stopped = false;
         for (bool more = c.onRow; more; more = step(c, &failed)) {
             ++count;
             if (!onRow(row)) {
+                stopped = true;
                 break;
             }
         }
         if (failed) {
             return -1;
+        }
+        if (!stopped && c.dropped) {
+            return cutShort();
         }
         sqlNRows_ = count;
         setOk();
@@ -1147,11 +1160,16 @@ qint64 Transaction::select(const QString& sql, const Values& values, const RowHa
     QSqlQuery& query = c.query;
     Row row(query);
     row.server_ = engine_ == EngineKind::Server;
+    bool stopped = false;
     while (fetch(query)) {
         ++count;
         if (!onRow(row)) {
+            stopped = true;
             break;
         }
+    }
+    if (!stopped && c.dropped) {
+        return cutShort();
     }
     if (query.lastError().isValid()) {
         setQueryError(query);

@@ -268,6 +268,8 @@ class Transaction {
     // Moves the embedded engine's statement to its next row; false at the end or, with the
     // error set, on failure (`failed`).
     bool step(Compiled& statement, bool* failed);
+    // Fails a select whose statement was dropped with its connection while its rows were read.
+    qint64 cutShort();
     void setEngineError();
     int endTransaction(const QString& verb);
     int connectServer(const QHash<QString, QString>& pairs);

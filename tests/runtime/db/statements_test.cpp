@@ -297,3 +297,28 @@ TEST_F(Statements, AKeptStatementFollowsTheTableAndTheConnection) {
     exec(QStringLiteral("DELETE FROM kind WHERE id > '01'"));
     EXPECT_EQ(shape(), QStringLiteral("1x2"));
 }
+
+TEST_F(Statements, RowsCutShortByTheConnectionGoingAreAFailureNotAnEnd) {
+    const QString all = QStringLiteral("SELECT * FROM kind ORDER BY id");
+    int seen = 0;
+    const qint64 rows = sqlca->select(all, {}, [&](const Row&) {
+        if (++seen == 1) {
+            (void)sqlca->disconnect();  // a handler that ends the session mid-read
+        }
+        return true;
+    });
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(rows, -1) << "the rows not read were reported as none";
+    EXPECT_LT(sqlca->sqlCode(), 0);
+
+    // A handler that stops on its own is no failure, whatever it did.
+    ASSERT_EQ(sqlca->connect(), 0) << qPrintable(sqlca->sqlErrText());
+    EXPECT_EQ(sqlca->select(all, {},
+                            [&](const Row&) {
+                                (void)sqlca->disconnect();
+                                return false;
+                            }),
+              1);
+    ASSERT_EQ(sqlca->connect(), 0) << qPrintable(sqlca->sqlErrText());
+    EXPECT_EQ(sqlca->select(all, {}, [](const Row&) { return true; }), 4);
+}
