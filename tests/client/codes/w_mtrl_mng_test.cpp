@@ -405,8 +405,8 @@ TEST_F(GoodsWindow, TheLayoutIsSavedAtCloseAndGarbageGivesTheDesignedOne) {
         EXPECT_EQ(w->dw_2->rowCount(), 53);
         d.click(w->cb_exit);
     }
-    // A wider name over the specification beside it, and a specification moved right of the
-    // columns after it: a grid never saves such positions.
+    // A wider name over the 规格型号 column beside it, and 规格型号 moved right of the columns
+    // after it: a grid never saves such positions.
     QString overlapping = designedText;
     overlapping.replace("\"width\":453", "\"width\":900");
     QString backwards = designedText;

@@ -116,7 +116,7 @@ TEST_F(BillCollect, RefreshReadsTheFieldsPeriodAndKindAndDropsTheKeyword) {
     EXPECT_EQ(listed(*w), QStringList());
 }
 
-// The list's own order (goods name, specification, store name) over lines the query read in
+// The list's own order (goods name, 规格型号, store name) over lines the query read in
 // another: stores of one name follow each other by code, on opening, after a refresh and after
 // a keyword. On the embedded engine the lines of one goods in one store come in the order they
 // were stored in, also when their bills' numbers run the other way; a server's sort leaves
