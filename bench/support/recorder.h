@@ -35,8 +35,6 @@ inline void resetPeakMemory() {
 
 class Recorder : public benchmark::ConsoleReporter {
   public:
-    // The last run of each benchmark, by its full name.
-    std::map<std::string, double> seconds;
     // The highest peak memory of any run of the benchmark registered as a function, in MB.
     std::map<std::string, double> peakMb;
 
@@ -44,7 +42,6 @@ class Recorder : public benchmark::ConsoleReporter {
         const double peak = peakMemoryMb();
         std::vector<Run> shown = runs;
         for (Run& r : shown) {
-            seconds[r.benchmark_name()] = r.GetAdjustedRealTime();
             if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
                 runs_[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
                 double& p = peakMb[r.run_name.function_name];

@@ -360,6 +360,10 @@ int DataWindow::footerPixels() const {
     return unitsToPixelsY(store_->definition().presentation.footerHeight);
 }
 
+QRect DataWindow::rowsArea() const {
+    return viewport()->rect().adjusted(0, headerPixels(), 0, -footerPixels());
+}
+
 void DataWindow::layoutLines() {
     lines_.clear();
     const auto& pres = store_->definition().presentation;

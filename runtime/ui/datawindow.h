@@ -83,6 +83,8 @@ class DataWindow : public QAbstractScrollArea, public Control {
     [[nodiscard]] QRect cellRect(int row, const QString& column) const;
     // The editor of the current cell: a line edit, a drop-down list, or null.
     [[nodiscard]] QWidget* editor() const;
+    // The part of the viewport where the rows scroll; the header and footer bands stay put.
+    [[nodiscard]] QRect rowsArea() const;
     [[nodiscard]] QHeaderView* heading() const { return header_; }
     // The grid's columns left to right as shown.
     [[nodiscard]] QStringList gridColumns() const;

@@ -4,7 +4,6 @@
 // than its cell, a print preview without a page), then a short day's work through the same
 // driver. Pictures go to $DULO_SCREENSHOTS when it is set.
 
-#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
@@ -33,6 +32,7 @@
 #include "tests/client/codes/fixture.h"
 #include "tests/screen/screen.h"
 #include "tests/screen/survey.h"
+#include "tests/support/screenshots.h"
 
 namespace dulo::client::testing {
 namespace {
@@ -148,20 +148,19 @@ class ScreenPass : public ShellFixture {
         d.idle();
     }
 
-    // The picture of the whole screen while the window shows.
+    // The picture of the whole screen while the window shows, when pictures are asked for.
     void picture(ScreenDriver& d, const QString& name) {
-        const QString folder = qEnvironmentVariable("DULO_SCREENSHOTS");
-        if (folder.isEmpty()) {
+        if (qEnvironmentVariable("DULO_SCREENSHOTS").isEmpty()) {
             return;
         }
         d.idle();
-        QDir().mkpath(folder);
         const QString test =
             QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        const QString file = QDir(folder).filePath(QStringLiteral("%1-%2-%3.png")
-                                                       .arg(test)
-                                                       .arg(++pictures_, 2, 10, QLatin1Char('0'))
-                                                       .arg(name));
+        const QString file =
+            dulo::testing::screenshotPath(QStringLiteral("%1-%2-%3")
+                                              .arg(test)
+                                              .arg(++pictures_, 2, 10, QLatin1Char('0'))
+                                              .arg(name));
         EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(file))
             << file.toStdString();
     }

@@ -224,23 +224,23 @@ void scrollIntoView(QAbstractScrollArea& area, const std::function<QPoint()>& wh
     ADD_FAILURE() << what << " cannot be scrolled into sight";
 }
 
+std::string cellName(int row, const QString& column) {
+    return "cell " + std::to_string(row) + "/" + column.toStdString();
+}
+
 // The middle of a cell in the viewport, scrolled into sight; nullopt (and a failed test) when
 // the cell is not shown.
 std::optional<QPoint> cellPoint(DataWindow& dw, int row, const QString& column) {
-    const std::string what = "cell " + std::to_string(row) + "/" + column.toStdString();
+    const std::string what = cellName(row, column);
     if (dw.cellRect(row, column).isEmpty()) {
         ADD_FAILURE() << what << " is not shown";
         return std::nullopt;
     }
-    // Only the rows' part of the viewport: the header and footer bands stay in place.
-    const QRect body = dw.viewport()->rect();
+    // A row's cell is in sight only between the header and footer bands, which stay in place.
+    const QRect body = row > 0 ? dw.rowsArea() : dw.viewport()->rect();
     scrollIntoView(
         dw, [&] { return dw.cellRect(row, column).center(); }, body, what);
     return dw.cellRect(row, column).center();
-}
-
-std::string cellName(int row, const QString& column) {
-    return "cell " + std::to_string(row) + "/" + column.toStdString();
 }
 
 // Opens a drop-down's list with a click on its arrow (unless a click has just opened it) and

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QFile>
 #include <QPrinterInfo>
+#include <QScopeGuard>
 
 #include "client/printing/w_dw_print_preview.h"
 #include "client/stock/w_store_query.h"
@@ -136,6 +137,8 @@ TEST_F(StockPrintout, WithoutAPrinterEachPrintoutGoesIntoAFileOfItsNameAndSaysWh
     }
     report::PrinterSink printer;
     report::PrintSink* former = report::setPrintSink(&printer);
+    // The sink is put back also when a check below ends the test early.
+    const auto restore = qScopeGuard([former] { report::setPrintSink(former); });
     ui::testing::Driver d;
     auto* w = d.open<w_store_query>();
     d.choose(w->ddlb_1, QStringLiteral("总库"));
@@ -158,7 +161,6 @@ TEST_F(StockPrintout, WithoutAPrinterEachPrintoutGoesIntoAFileOfItsNameAndSaysWh
         ASSERT_EQ(pdfPageCount(pdf), 1);
         EXPECT_TRUE(pdfPageText(pdf, 1).contains(QStringLiteral("总库") + name));
     }
-    report::setPrintSink(former);
 }
 
 TEST_F(StockPrintout, PrintsTheRowsTheGridListsInItsOrderWithItsWidths) {
