@@ -304,6 +304,9 @@ class Transaction {
     bool beginIfNeeded();
     void setError(int code, const QString& text);
     void setOk(int code = 0);
+    // The guard of one piece of work keeps the error of a failed statement across its
+    // rollback.
+    friend class Work;
 
     QString dbms_ = QStringLiteral("ODBC");
     QString database_;

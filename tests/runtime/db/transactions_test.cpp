@@ -1,5 +1,7 @@
 #include "fixture.h"
 
+#include "runtime/db/work.h"
+
 #include <atomic>
 #include <functional>
 #include <future>
@@ -35,6 +37,34 @@ TEST_F(Transactions, ManualModeRollsBackOrCommitsAsAWhole) {
     EXPECT_EQ(count(kClassCount), 3);
 }
 
+// The guard of one piece of work: kept by a commit, gone when the guard ends otherwise, with
+// auto-commit on again and the failed statement's error still there to tell.
+TEST_F(Transactions, WorkIsKeptOnlyByItsCommit) {
+    {
+        Work work(*sqlca);
+        exec(kInsertClass, {1, QStringLiteral("五金")});
+        EXPECT_TRUE(work.commit());
+    }
+    {
+        Work work(*sqlca);
+        exec(kInsertClass, {2, QStringLiteral("电料")});
+    }  // not committed
+    {
+        Work work(*sqlca);
+        exec(kInsertClass, {3, QStringLiteral("化工")});
+        EXPECT_LT(sqlca->execute(kInsertClass, {1, QStringLiteral("重复")}), 0);
+        work.rollback();
+        EXPECT_LT(sqlca->sqlCode(), 0);
+        EXPECT_FALSE(sqlca->sqlErrText().isEmpty());
+    }
+    EXPECT_TRUE(sqlca->autoCommit());
+    EXPECT_FALSE(sqlca->inTransaction());
+    EXPECT_EQ(count(kClassCount), 1);
+    // Auto-commit is on again: a statement after the guards commits by itself.
+    exec(kInsertClass, {4, QStringLiteral("木材")});
+    EXPECT_EQ(sqlca->rollback(), 0);
+    EXPECT_EQ(count(kClassCount), 2);
+}
 TEST_F(Transactions, DisconnectDropsUncommittedWork) {
     sqlca->setAutoCommit(false);
     exec(kInsertClass, {1, QStringLiteral("五金")});
