@@ -20,8 +20,8 @@
 #include <memory>
 #include <vector>
 
+#include "runtime/paint/viewpainter.h"
 #include "runtime/ui/control.h"
-#include "runtime/ui/viewpainter.h"
 #include "runtime/view/datastore.h"
 
 class QComboBox;
@@ -133,7 +133,7 @@ class DataWindow : public QAbstractScrollArea, public Control {
     [[nodiscard]] QString objectType(const view::ViewObject* o) const;
     [[nodiscard]] int sectionOf(const QString& column) const;  // grid heading section, or -1
     // The one painter of the view's objects, placing a grid's columns by the heading.
-    [[nodiscard]] ViewPainter screenPainter() const;
+    [[nodiscard]] paint::ViewPainter screenPainter() const;
     bool paintHeading(QPainter& p, const QRect& rect, int logical) const;
 
     // Editing.
