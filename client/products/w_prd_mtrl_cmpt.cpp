@@ -165,9 +165,9 @@ int w_prd_mtrl_cmpt::dw_1_itemchanged(int row, const QString& column, const QStr
     // No cell takes input; an emptied material code would take its row out of the list.
     if (column == kMaterial && data.isEmpty()) {
         (void)dw_1->deleteRow(row);
-        return 2;
+        return ui::itemchanged::SetByHandler;
     }
-    return 0;
+    return ui::itemchanged::Accept;
 }
 
 }  // namespace dulo::client

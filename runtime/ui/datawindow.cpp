@@ -900,19 +900,20 @@ int DataWindow::acceptText() {
         }
         return -1;
     }
-    answer = itemChanged ? itemChanged(row, name, data) : 0;
+    answer = itemChanged ? itemChanged(row, name, data) : itemchanged::Accept;
     inProtocol_ = false;
-    if (answer == 1) {
+    if (answer == itemchanged::Reject) {
         if (QWidget* ed = editor()) {
             ed->setFocus(Qt::OtherFocusReason);
         }
         return -1;
     }
     dirty_ = false;
-    if (answer == 0 && row <= store_->rowCount()) {
+    if (answer == itemchanged::Accept && row <= store_->rowCount()) {
         (void)store_->setItem(row, col, value);
     }
-    // 2: the handler wrote what it wanted (or read the rows anew): show what the store holds.
+    // SetByHandler: the handler wrote what it wanted (or read the rows anew): show what the
+    // store holds.
     openEditor();
     viewport()->update();
     return 1;
@@ -927,9 +928,10 @@ void DataWindow::editValue(const QString& data) {
         return;
     }
     inProtocol_ = true;
-    const int answer = itemChanged ? itemChanged(row, store_->columnName(col), data) : 0;
+    const int answer =
+        itemChanged ? itemChanged(row, store_->columnName(col), data) : itemchanged::Accept;
     inProtocol_ = false;
-    if (answer == 0 && row <= store_->rowCount()) {
+    if (answer == itemchanged::Accept && row <= store_->rowCount()) {
         (void)store_->setItem(row, col, value);
     }
     viewport()->update();
