@@ -4,7 +4,7 @@
 #include "client/app/w_help.h"
 #include "client/bills/numbering.h"
 #include "client/bills/posting.h"
-#include "client/codes/grid_support.h"
+#include "client/codes/self_saving_grid.h"
 #include "client/codes/w_mtrl_choose.h"
 #include "runtime/ui/messagebox.h"
 #include "runtime/view/expression.h"

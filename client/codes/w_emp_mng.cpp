@@ -2,7 +2,8 @@
 
 #include "client/app/application.h"
 #include "client/app/w_help.h"
-#include "client/codes/grid_support.h"
+#include "client/codes/self_saving_grid.h"
+#include "client/codes/three_digit_code.h"
 #include "runtime/ui/messagebox.h"
 
 namespace dulo::client {

@@ -4,8 +4,8 @@
 #include "client/app/w_help.h"
 #include "client/codes/class_tree.h"
 #include "client/codes/code_files.h"
-#include "client/codes/grid_support.h"
 #include "client/codes/references.h"
+#include "client/codes/self_saving_grid.h"
 #include "client/printing/w_dw_print_preview.h"
 #include "client/schema/delivered.h"
 #include "runtime/sys/files.h"
@@ -24,6 +24,13 @@ const QString kWarning = QStringLiteral("警告");
 
 void warn(const QString& text) {
     ui::messageBox(kWarning, text, ui::Icon::Exclamation);
+}
+
+// The box of a code job's answer, with the icon that goes with its title.
+void showNotice(const CodeNotice& notice) {
+    ui::messageBox(
+        notice.title, notice.text,
+        notice.title == QStringLiteral("警告") ? ui::Icon::Exclamation : ui::Icon::Information);
 }
 
 }  // namespace

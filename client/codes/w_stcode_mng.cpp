@@ -2,8 +2,9 @@
 
 #include "client/app/application.h"
 #include "client/app/w_help.h"
-#include "client/codes/grid_support.h"
 #include "client/codes/references.h"
+#include "client/codes/self_saving_grid.h"
+#include "client/codes/three_digit_code.h"
 #include "runtime/ui/messagebox.h"
 
 namespace dulo::client {

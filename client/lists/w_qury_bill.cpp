@@ -1,7 +1,7 @@
 #include "client/lists/w_qury_bill.h"
 
 #include "client/app/application.h"
-#include "client/lists/lists_support.h"
+#include "client/lists/bill_list.h"
 #include "runtime/ui/messagebox.h"
 #include "runtime/view/expression.h"
 

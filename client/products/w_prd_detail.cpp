@@ -2,10 +2,10 @@
 
 #include "client/app/application.h"
 #include "client/app/w_help.h"
-#include "client/codes/grid_support.h"
+#include "client/codes/self_saving_grid.h"
 #include "client/codes/w_mtrl_choose.h"
 #include "client/printing/w_dw_print_preview.h"
-#include "client/products/products_support.h"
+#include "client/products/goods_with_unit.h"
 #include "runtime/ui/message.h"
 #include "runtime/ui/messagebox.h"
 

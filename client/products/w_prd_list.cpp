@@ -2,8 +2,8 @@
 
 #include "client/app/application.h"
 #include "client/app/w_help.h"
-#include "client/codes/grid_support.h"
-#include "client/products/products_support.h"
+#include "client/codes/self_saving_grid.h"
+#include "client/products/goods_with_unit.h"
 #include "client/products/w_prd_detail.h"
 #include "runtime/ui/messagebox.h"
 

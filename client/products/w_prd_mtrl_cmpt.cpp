@@ -5,9 +5,8 @@
 
 #include "client/app/application.h"
 #include "client/app/w_help.h"
-#include "client/codes/grid_support.h"
+#include "client/codes/self_saving_grid.h"
 #include "client/products/material_bills.h"
-#include "client/products/products_support.h"
 #include "runtime/ui/messagebox.h"
 
 namespace dulo::client {

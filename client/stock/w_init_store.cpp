@@ -2,9 +2,9 @@
 
 #include "client/app/application.h"
 #include "client/app/w_help.h"
-#include "client/codes/grid_support.h"
+#include "client/codes/self_saving_grid.h"
 #include "client/codes/w_mtrl_choose.h"
-#include "client/stock/stock_support.h"
+#include "client/stock/store_selector.h"
 #include "runtime/ui/message.h"
 #include "runtime/ui/messagebox.h"
 

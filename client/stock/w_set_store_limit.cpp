@@ -1,8 +1,8 @@
 #include "client/stock/w_set_store_limit.h"
 
 #include "client/app/application.h"
-#include "client/codes/grid_support.h"
-#include "client/stock/stock_support.h"
+#include "client/codes/self_saving_grid.h"
+#include "client/stock/store_selector.h"
 #include "runtime/ui/messagebox.h"
 
 namespace dulo::client {
