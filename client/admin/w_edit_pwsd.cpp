@@ -7,7 +7,7 @@
 #include "client/app/application.h"
 #include "client/app/w_help.h"
 #include "client/codes/self_saving_grid.h"
-#include "client/schema/password.h"
+#include "client/password/password.h"
 #include "runtime/ui/messagebox.h"
 #include "runtime/view/expression.h"
 
@@ -98,7 +98,7 @@ int w_edit_pwsd::passwordChanged(int row, const QString& data) {
     }
     // The cell takes upper case, as the login and the check do.
     const QString password = data.toUpper();
-    if (const QString problem = schema::passwordProblem(password); !problem.isEmpty()) {
+    if (const QString problem = passwordProblem(password); !problem.isEmpty()) {
         ui::messageBox(kNotice, problem);
         return ui::itemchanged::SetByHandler;
     }
@@ -145,7 +145,7 @@ int w_edit_pwsd::addOperator(int row, const QString& name) {
     }
     // A setting no login could match would lock the new operator out from the start.
     const QString initial = initialPassword();
-    if (const QString problem = schema::passwordProblem(initial); !problem.isEmpty()) {
+    if (const QString problem = passwordProblem(initial); !problem.isEmpty()) {
         ui::messageBox(
             kNotice,
             QStringLiteral("设置文件中新操作员的初始密码不能使用,新增失败:%1").arg(problem));
@@ -211,7 +211,7 @@ void w_edit_pwsd::cb_2_clicked() {
         return;
     }
     // Refused, the field stays open for another password.
-    if (const QString problem = schema::passwordProblem(text); !problem.isEmpty()) {
+    if (const QString problem = passwordProblem(text); !problem.isEmpty()) {
         ui::messageBox(kNotice, problem);
         sle_1.setFocus();
         return;
