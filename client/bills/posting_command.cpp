@@ -43,13 +43,13 @@ PostingOutcome reported(const PostingResult& result) {
     return PostingOutcome::Done;
 }
 
-// A command up to the operator's answer: the bill read as stored where the command finds it,
-// the gates, the question. The outcome when the command ends there; else nothing, and `bill`
-// holds the bill.
-std::optional<PostingOutcome> askFirst(db::Transaction& sqlca, const QString& opName,
-                                       PostingDirection direction, const QString& kind,
-                                       const QString& bino, PostingBill* bill) {
-    const int rc = readBill(sqlca, direction, kind, bino, bill);
+// Either command: the bill read as stored where the command finds it, the gates, the question;
+// for posting the posting operator written into the header; the transaction and what it
+// answered.
+PostingOutcome run(db::Transaction& sqlca, const QString& opName, PostingDirection direction,
+                   const QString& kind, const QString& bino) {
+    PostingBill bill;
+    const int rc = readBill(sqlca, direction, kind, bino, &bill);
     if (rc == 100) {
         return gone();
     }
@@ -57,43 +57,36 @@ std::optional<PostingOutcome> askFirst(db::Transaction& sqlca, const QString& op
         show({kNotice, withReason(kFailed, sqlca.sqlErrText())});
         return PostingOutcome::Failed;
     }
-    if (const std::optional<PostingBox> refusal = gateRefusal(sqlca, opName, *bill, direction)) {
+    if (const std::optional<PostingBox> refusal = gateRefusal(sqlca, opName, bill, direction)) {
         show(*refusal);
         return PostingOutcome::Refused;
     }
-    if (!confirmed(direction == PostingDirection::Post ? kConfirmPost : kConfirmReverse)) {
+    const bool posting = direction == PostingDirection::Post;
+    if (!confirmed(posting ? kConfirmPost : kConfirmReverse)) {
         return PostingOutcome::Declined;
     }
-    return std::nullopt;
+    if (posting) {
+        if (!writePostingOperator(sqlca, bino, opName)) {
+            show({kNotice, withReason(kHeaderInfo, sqlca.sqlErrText())});
+            return PostingOutcome::Refused;
+        }
+        if (sqlca.sqlNRows() == 0) {
+            return gone();  // between the gates and the answer
+        }
+    }
+    return reported(bookBill(sqlca, bill, direction));
 }
 
 }  // namespace
 
 PostingOutcome postCommand(db::Transaction& sqlca, const QString& opName, const QString& kind,
                            const QString& bino) {
-    PostingBill bill;
-    if (const std::optional<PostingOutcome> outcome =
-            askFirst(sqlca, opName, PostingDirection::Post, kind, bino, &bill)) {
-        return *outcome;
-    }
-    if (!writePostingOperator(sqlca, bino, opName)) {
-        show({kNotice, withReason(kHeaderInfo, sqlca.sqlErrText())});
-        return PostingOutcome::Refused;
-    }
-    if (sqlca.sqlNRows() == 0) {
-        return gone();  // between the gates and the answer
-    }
-    return reported(postBill(sqlca, bill));
+    return run(sqlca, opName, PostingDirection::Post, kind, bino);
 }
 
 PostingOutcome reverseCommand(db::Transaction& sqlca, const QString& opName, const QString& kind,
                               const QString& bino) {
-    PostingBill bill;
-    if (const std::optional<PostingOutcome> outcome =
-            askFirst(sqlca, opName, PostingDirection::Reverse, kind, bino, &bill)) {
-        return *outcome;
-    }
-    return reported(reverseBill(sqlca, bill));
+    return run(sqlca, opName, PostingDirection::Reverse, kind, bino);
 }
 
 }  // namespace dulo::client
