@@ -20,7 +20,8 @@ int state(BillState s) {
     return int(s);
 }
 
-// The header of the bill, while it has `from` in its place, copied as it stands into the other.
+// The header of the bill copied as it stands from one place into the other, only while it has
+// `fromState` there.
 int copyHeader(db::Transaction& sqlca, const BillTables& from, const BillTables& to,
                const QString& bino, BillState fromState) {
     return sqlca.execute(QStringLiteral("INSERT INTO %1 (%3) SELECT %3 FROM %2 "
