@@ -75,6 +75,23 @@ int endViewing(db::Transaction& sqlca, const QString& bino) {
     return moveState(sqlca, kPostedBill, bino, std::nullopt, BillState::Posted);
 }
 
+bool closeViewing(db::Transaction& sqlca, const QString& bino) {
+    db::Work work(sqlca);
+    return endViewing(sqlca, bino) >= 0 && dropBill(sqlca, kCurrentBill, bino) >= 0 &&
+           work.commit();
+}
+
+bool giveBackNumber(db::Transaction& sqlca, const QString& kind, const QString& bino,
+                    const QString& next) {
+    db::Work work(sqlca);
+    return changed(sqlca,
+                   sqlca.execute(QStringLiteral("UPDATE bill_type SET bt_next_bino = ? "
+                                                "WHERE bt_id = ? AND bt_next_bino = ?"),
+                                 {bino, kind, next}),
+                   1) &&
+           dropBill(sqlca, kCurrentBill, bino) >= 0 && work.commit();
+}
+
 int archiveBill(db::Transaction& sqlca, const QString& bino, qint64 lines) {
     // A statement that changes the wrong rows does not stop the others: the caller rolls the
     // whole back. A database error does, as no statement runs after it.

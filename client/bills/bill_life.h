@@ -48,6 +48,15 @@ inline constexpr BillTables kPostedBill{QLatin1StringView("bill"),
 [[nodiscard]] int dropBill(db::Transaction& sqlca, const BillTables& tables, const QString& bino);
 // The viewed bill posted again, once its viewing window has closed.
 [[nodiscard]] int endViewing(db::Transaction& sqlca, const QString& bino);
+// The end of viewing and the drop of the viewed copy, in one transaction: both or neither. A
+// copy left behind with the bill posted again would come back as a pending twin of the posted
+// bill; with neither done the bill stays viewed and the next login drops the copy.
+bool closeViewing(db::Transaction& sqlca, const QString& bino);
+// An empty new bill gives its number back and goes, in one transaction: only while its kind
+// still holds `next`, the number after it (a bill numbered meanwhile by another client keeps
+// this one pending). False, and nothing changed, when it cannot.
+bool giveBackNumber(db::Transaction& sqlca, const QString& kind, const QString& bino,
+                    const QString& next);
 
 // The open bill moved into the posted tables, inside the caller's transaction: its header and
 // its `lines` lines copied, the current header dropped. 0 when each statement changed exactly

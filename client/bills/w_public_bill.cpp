@@ -449,8 +449,7 @@ void w_public_bill::wf_closing_steps() {
         ui::messageBox(QStringLiteral(""), sqlca.sqlErrText());
     }
     if (wf_view_mode()) {
-        (void)endViewing(sqlca, curr_bino);
-        (void)dropBill(sqlca, kCurrentBill, curr_bino);
+        closeViewing(sqlca, curr_bino);
         return;
     }
     if (!ib_own_bill) {
@@ -468,13 +467,7 @@ void w_public_bill::wf_closing_steps() {
         (void)sqlca.selectInto(QStringLiteral("SELECT bt_next_bino FROM bill_type WHERE bt_id = ?"),
                                {curr_bill_type}, {&next});
         if (binoValue(next) - binoValue(curr_bino) == 1) {
-            // Given back only while the kind still holds the number read: a bill that another
-            // client numbered meanwhile keeps this one pending.
-            if (sqlca.execute(QStringLiteral("UPDATE bill_type SET bt_next_bino = ? "
-                                             "WHERE bt_id = ? AND bt_next_bino = ?"),
-                              {curr_bino, curr_bill_type, next}) == 0 &&
-                sqlca.sqlNRows() == 1) {
-                (void)dropBill(sqlca, kCurrentBill, curr_bino);
+            if (giveBackNumber(sqlca, curr_bill_type, curr_bino, next)) {
                 return;
             }
         }
