@@ -4,7 +4,6 @@
 
 #include <QHash>
 #include <QList>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <utility>
@@ -296,7 +295,13 @@ void ServerWords::typedNullTests() {
 // The embedded engine's transaction holds the whole database already: a row lock at the end
 // of a query goes.
 QString toEmbedded(const QString& sql) {
-    if (!sql.contains(QLatin1String("update"), Qt::CaseInsensitive)) {
+    // Most statements end neither in a lock nor in a comment; they are not read further.
+    QStringView rest = QStringView(sql).trimmed();
+    if (rest.endsWith(u';')) {
+        rest = rest.chopped(1).trimmed();
+    }
+    if (!rest.endsWith(QLatin1String("update"), Qt::CaseInsensitive) &&
+        !sql.contains(QLatin1String("--")) && !sql.contains(QLatin1String("/*"))) {
         return sql;
     }
     const SqlTokens t(sql);
@@ -321,40 +326,42 @@ QString translate(EngineKind kind, const QString& sql) {
 QString serverSchema(const QString& embeddedScript) {
     // char(n) pads with blanks on the server; varchar keeps a text as it was written, as the
     // embedded engine does. Dates and datetimes stay texts in their sortable form, so that
-    // substr(), comparisons with a text and now() work on both alike.
-    static const struct {
-        QRegularExpression from;
-        QString to;
-    } types[] = {
-        {QRegularExpression(QStringLiteral("\\bchar\\((\\d+)\\)"),
-                            QRegularExpression::CaseInsensitiveOption),
-         QStringLiteral("varchar(\\1)")},
-        {QRegularExpression(QStringLiteral("\\b(integer|int)\\b"),
-                            QRegularExpression::CaseInsensitiveOption),
-         QStringLiteral("bigint")},
-        {QRegularExpression(QStringLiteral("\\bdouble\\b"),
-                            QRegularExpression::CaseInsensitiveOption),
-         QStringLiteral("double precision")},
-        {QRegularExpression(QStringLiteral("\\bdatetime\\b"),
-                            QRegularExpression::CaseInsensitiveOption),
-         QStringLiteral("varchar(23)")},
-        {QRegularExpression(
-             QStringLiteral("((?:^|[(,])\\s*\\w+\\s+)date\\b"),
-             QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption),
-         QStringLiteral("\\1varchar(10)")},
+    // substr(), comparisons with a text and now() work on both alike. Only the types are read:
+    // names, texts and comments that name a type in words are kept.
+    const SqlTokens t(embeddedScript);
+    Edits edits;
+    const auto word = [&](qsizetype i, const char* w) { return t.isWord(i, QLatin1StringView(w)); };
+    // Whether word i is a column's type: it follows the column's name, at the start of the
+    // column's definition.
+    const auto columnType = [&](qsizetype i) {
+        const qsizetype name = t.codeBefore(i);
+        const qsizetype before = t.codeBefore(name);
+        return name >= 0 &&
+               (t[name].kind == SqlToken::Word || t[name].kind == SqlToken::QuotedName) &&
+               (before < 0 || t.isSymbol(before, QLatin1StringView("(")) ||
+                t.isSymbol(before, QLatin1StringView(",")));
     };
-    QStringList lines;
-    for (const QString& line : embeddedScript.split(u'\n')) {
-        QString l = line;
-        // Comments are kept as they are: they may name the types in words.
-        if (!l.trimmed().startsWith(QLatin1String("--"))) {
-            for (const auto& t : types) {
-                l.replace(t.from, t.to);
-            }
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (t[i].kind != SqlToken::Word) {
+            continue;
         }
-        lines << l;
+        QString type;
+        if (word(i, "char") && t.isSymbol(i + 1, QLatin1StringView("("))) {
+            type = QStringLiteral("varchar");
+        } else if (word(i, "integer") || word(i, "int")) {
+            type = QStringLiteral("bigint");
+        } else if (word(i, "double") && !word(t.codeFrom(i + 1), "precision")) {
+            type = QStringLiteral("double precision");
+        } else if (word(i, "datetime")) {
+            type = QStringLiteral("varchar(23)");
+        } else if (word(i, "date") && columnType(i)) {
+            type = QStringLiteral("varchar(10)");
+        }
+        if (!type.isNull()) {
+            edits.replace(t[i].start, t[i].end, type);
+        }
     }
-    return lines.join(u'\n');
+    return edits.applyTo(embeddedScript);
 }
 
 int codeOfServerState(const QString& sqlState) {

@@ -144,6 +144,30 @@ TEST(Dialect, ServerTypesForTheEmbeddedSchema) {
                              "CREATE INDEX curr_bill_date ON curr_bill (bi_date);"));
 }
 
+TEST(Dialect, OnlyTheTypesOfASchemaChange) {
+    const struct {
+        const char* what;
+        const char* embedded;
+        const char* server;
+    } cases[] = {
+        {"texts and comments that name types in words",
+         "CREATE TABLE t (a int DEFAULT 0, b char(20) DEFAULT 'int date', c datetime) -- an int "
+         "date",
+         "CREATE TABLE t (a bigint DEFAULT 0, b varchar(20) DEFAULT 'int date', c varchar(23)) -- "
+         "an "
+         "int date"},
+        {"quoted names that are type words; a date column of a quoted name",
+         "CREATE TABLE \"int\" (\"date\" date, \"double\" text,\n  日期 date)",
+         "CREATE TABLE \"int\" (\"date\" varchar(10), \"double\" text,\n  日期 varchar(10))"},
+        {"a type already the server's", "CREATE TABLE t (d double precision, e DOUBLE)",
+         "CREATE TABLE t (d double precision, e double precision)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(dialect::serverSchema(QString::fromUtf8(c.embedded)), QString::fromUtf8(c.server))
+            << c.what;
+    }
+}
+
 TEST(Dialect, ServerErrorsAsTheEmbeddedEnginesCodes) {
     const struct {
         const char* state;
