@@ -6,6 +6,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <initializer_list>
 #include <utility>
 
 namespace dulo::db::dialect {
@@ -62,6 +63,8 @@ class ServerWords {
   public:
     explicit ServerWords(const QString& sql) : t_(sql) {}
 
+    // Each step finds its changes in the statement as written; the order only settles which
+    // of two insertions at one place comes first.
     [[nodiscard]] QString translated() {
         sortedOutside();
         clockAndCollation();
