@@ -8,9 +8,9 @@ WORKDIR="${DULO_WORKDIR:-$PWD/run}"
 if [ ! -f "$WORKDIR/dulo.db" ]; then
     build/client/schema/dulo-install "$WORKDIR"
 fi
-if [ ! -x build/client/app/dulo ]; then
+if [ ! -x build/client/program/dulo ]; then
     echo "The working folder $WORKDIR is ready; the client program is not built yet."
     exit 0
 fi
 cd "$WORKDIR"
-exec "$OLDPWD/build/client/app/dulo"
+exec "$OLDPWD/build/client/program/dulo"

@@ -46,8 +46,8 @@ SetupDialog::SetupDialog(Edition edition, const QString& filesFolder)
 
     gb_server.setTitle(QStringLiteral("数据库服务器"));
     em_port.setRange(1, 65535);
-    em_port.setValue(schema::ServerSettings{}.port);
-    sle_database.setText(schema::ServerSettings{}.database);
+    em_port.setValue(client::ServerSettings{}.port);
+    sle_database.setText(client::ServerSettings{}.database);
     sle_password.setEchoMode(QLineEdit::Password);
     auto* serverForm = new QFormLayout(&gb_server);
     serverForm->addRow(QStringLiteral("服务器地址:"), &sle_host);
@@ -139,7 +139,7 @@ void SetupDialog::cb_install_clicked() {
     bool made = true;
     bool ok = false;
     if (network) {
-        const schema::ServerSettings server{.host = sle_host.text().trimmed(),
+        const client::ServerSettings server{.host = sle_host.text().trimmed(),
                                             .port = em_port.value(),
                                             .database = sle_database.text().trimmed(),
                                             .user = sle_user.text().trimmed(),

@@ -7,8 +7,8 @@
 #include <QPixmap>
 #include <QProcess>
 
+#include "runtime/paint/units.h"
 #include "runtime/ui/messagebox.h"
-#include "runtime/ui/units.h"
 #include "start/picture.h"
 
 namespace dulo::start {
@@ -42,7 +42,7 @@ constexpr TextSet kTraditional{
 const QString kInstaller = QStringLiteral("setup");
 
 QFont pixelFont(const QString& face, int pixels, bool bold = false) {
-    QFont font(ui::fontFamilyFor(face));
+    QFont font(paint::fontFamilyFor(face));
     font.setPixelSize(pixels);
     font.setBold(bold);
     return font;

@@ -25,7 +25,7 @@
 #include "bench/support/recorder.h"
 #include "client/bills/posting.h"
 #include "client/schema/delivered.h"
-#include "client/schema/settings.h"
+#include "client/settings/settings.h"
 #include "runtime/db/dialect.h"
 #include "runtime/db/transaction.h"
 
@@ -66,7 +66,7 @@ std::string number(double v) {
     return text;
 }
 
-PGconn* connectTo(const dulo::schema::ServerSettings& s) {
+PGconn* connectTo(const dulo::client::ServerSettings& s) {
     const QByteArray host = s.host.toUtf8();
     const QByteArray port = QByteArray::number(s.port);
     const QByteArray user = s.user.toUtf8();
@@ -360,7 +360,7 @@ Bare bare;
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    dulo::schema::ServerSettings server;
+    dulo::client::ServerSettings server;
     server.host = qEnvironmentVariable("DULO_TEST_PGHOST");
     server.port = qEnvironmentVariableIntValue("DULO_TEST_PGPORT");
     server.user = qEnvironmentVariable("DULO_TEST_PGUSER");
@@ -411,7 +411,7 @@ int main(int argc, char** argv) {
     }
     PQfinish(raw);
     // The bench database goes; the server stays for whoever started it.
-    dulo::schema::ServerSettings admin = server;
+    dulo::client::ServerSettings admin = server;
     admin.database = QStringLiteral("postgres");
     PGconn* c = connectTo(admin);
     exec(c, "DROP DATABASE " + server.database.toStdString() + " WITH (FORCE)");

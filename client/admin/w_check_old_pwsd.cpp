@@ -1,7 +1,7 @@
 #include "client/admin/w_check_old_pwsd.h"
 
 #include "client/app/application.h"
-#include "client/schema/password.h"
+#include "client/password/password.h"
 #include "runtime/ui/messagebox.h"
 
 namespace dulo::client {

@@ -1,12 +1,13 @@
 #include "client/admin/w_edit_pwsd.h"
 
-#include "client/admin/admin_support.h"
+#include "client/admin/accounts.h"
+#include "client/admin/all_or_nothing.h"
 #include "client/admin/w_check_old_pwsd.h"
 #include "client/admin/w_set_right.h"
 #include "client/app/application.h"
 #include "client/app/w_help.h"
-#include "client/codes/grid_support.h"
-#include "client/schema/password.h"
+#include "client/codes/self_saving_grid.h"
+#include "client/password/password.h"
 #include "runtime/ui/messagebox.h"
 #include "runtime/view/expression.h"
 
@@ -87,35 +88,35 @@ int w_edit_pwsd::dw_1_itemchanged(int row, const QString& column, const QString&
     if (column == kName) {
         return nameChanged(row, data);
     }
-    return 0;
+    return ui::itemchanged::Accept;
 }
 
 int w_edit_pwsd::passwordChanged(int row, const QString& data) {
     // An emptied cell would store a password nobody can type: it is refused.
     if (data.isEmpty()) {
-        return 2;
+        return ui::itemchanged::SetByHandler;
     }
     // The cell takes upper case, as the login and the check do.
     const QString password = data.toUpper();
-    if (const QString problem = schema::passwordProblem(password); !problem.isEmpty()) {
+    if (const QString problem = passwordProblem(password); !problem.isEmpty()) {
         ui::messageBox(kNotice, problem);
-        return 2;
+        return ui::itemchanged::SetByHandler;
     }
     ui::open<w_check_old_pwsd>();
     if (ui::message().stringParm != QLatin1String("ok")) {
         ui::messageBox(kNotice, QStringLiteral("密码修改无效"));
-        return 2;
+        return ui::itemchanged::SetByHandler;
     }
     const QString stored = gf_password_hash(password);
     if (app().sqlca.execute(QStringLiteral("UPDATE operators SET op_pswd = ? WHERE op_name = ?"),
                             {stored, app().gc_current_user}) < 0) {
-        return 2;
+        return ui::itemchanged::SetByHandler;
     }
     // The cell holds the stored form, as read; it is written already.
     (void)dw_1->setItem(row, kPassword, stored);
     (void)dw_1->setItemStatus(row, 0, view::Buffer::Primary, view::ItemStatus::NotModified);
     ui::messageBox(kNotice, QStringLiteral("新密码更改成功"));
-    return 2;
+    return ui::itemchanged::SetByHandler;
 }
 
 int w_edit_pwsd::nameChanged(int row, const QString& data) {
@@ -123,13 +124,13 @@ int w_edit_pwsd::nameChanged(int row, const QString& data) {
     const bool hasName = !data.isEmpty();
     if (hadName && hasName) {
         ui::messageBox(kNotice, QStringLiteral("不能更改已存在操作人员的名称"));
-        return 2;
+        return ui::itemchanged::SetByHandler;
     }
     if (!hadName && !hasName) {
-        return 2;
+        return ui::itemchanged::SetByHandler;
     }
     if (!isAdministrator()) {
-        return 2;
+        return ui::itemchanged::SetByHandler;
     }
     return hasName ? addOperator(row, data) : deleteOperator(row);
 }
@@ -140,15 +141,15 @@ int w_edit_pwsd::addOperator(int row, const QString& name) {
                                {name}, {&taken}) < 0 ||
         taken > 0) {
         ui::messageBox(kNotice, QStringLiteral("对不起,此用户名已存在,新增失败"));
-        return 2;
+        return ui::itemchanged::SetByHandler;
     }
     // A setting no login could match would lock the new operator out from the start.
     const QString initial = initialPassword();
-    if (const QString problem = schema::passwordProblem(initial); !problem.isEmpty()) {
+    if (const QString problem = passwordProblem(initial); !problem.isEmpty()) {
         ui::messageBox(
             kNotice,
             QStringLiteral("设置文件中新操作员的初始密码不能使用,新增失败:%1").arg(problem));
-        return 2;
+        return ui::itemchanged::SetByHandler;
     }
     view::DataStore& dw = dw_1.store();
     (void)dw.setItem(row, kName, name);
@@ -164,7 +165,7 @@ int w_edit_pwsd::addOperator(int row, const QString& name) {
     }
     wf_blank_rows();
     dw_1.setRedraw(true);
-    return 2;
+    return ui::itemchanged::SetByHandler;
 }
 
 int w_edit_pwsd::deleteOperator(int row) {
@@ -178,11 +179,11 @@ int w_edit_pwsd::deleteOperator(int row) {
     if (rc < 0) {
         // Whether he is online is unknown: he stays.
         ui::messageBox(kNotice, QStringLiteral("在进行删除操作时产生错误"));
-        return 2;
+        return ui::itemchanged::SetByHandler;
     }
     if (online > 0) {
         ui::messageBox(kNotice, QStringLiteral("此用户当前在线,不能删除"));
-        return 2;
+        return ui::itemchanged::SetByHandler;
     }
     dw_1.setRedraw(false);
     // His row, his store rights and his current bills go together or not at all; his posted
@@ -199,7 +200,7 @@ int w_edit_pwsd::deleteOperator(int row) {
     (void)dw_1->retrieve();
     wf_blank_rows();
     dw_1.setRedraw(true);
-    return 2;
+    return ui::itemchanged::SetByHandler;
 }
 
 void w_edit_pwsd::cb_2_clicked() {
@@ -210,7 +211,7 @@ void w_edit_pwsd::cb_2_clicked() {
         return;
     }
     // Refused, the field stays open for another password.
-    if (const QString problem = schema::passwordProblem(text); !problem.isEmpty()) {
+    if (const QString problem = passwordProblem(text); !problem.isEmpty()) {
         ui::messageBox(kNotice, problem);
         sle_1.setFocus();
         return;

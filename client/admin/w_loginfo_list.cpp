@@ -1,8 +1,8 @@
 #include "client/admin/w_loginfo_list.h"
 
-#include "client/admin/admin_support.h"
+#include "client/admin/accounts.h"
 #include "client/app/application.h"
-#include "client/codes/grid_support.h"
+#include "client/codes/self_saving_grid.h"
 #include "client/printing/w_dw_print_preview.h"
 #include "runtime/ui/messagebox.h"
 

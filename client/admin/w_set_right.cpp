@@ -1,6 +1,5 @@
 #include "client/admin/w_set_right.h"
 
-#include "client/admin/admin_support.h"
 #include "client/app/application.h"
 #include "runtime/ui/messagebox.h"
 

@@ -1,6 +1,6 @@
 #include "client/admin/w_sys_arg_set.h"
 
-#include "client/admin/admin_support.h"
+#include "client/admin/all_or_nothing.h"
 #include "client/app/application.h"
 #include "runtime/ui/messagebox.h"
 

@@ -9,7 +9,7 @@
 #include "client/app/w_flash.h"
 #include "client/app/w_main_window.h"
 #include "client/app/window_catalog.h"
-#include "client/schema/settings.h"
+#include "client/settings/settings.h"
 #include "runtime/sys/files.h"
 #include "runtime/sys/sound.h"
 #include "runtime/ui/messagebox.h"
@@ -63,12 +63,12 @@ bool Application::setfileattributes(const QString& filename, quint32 dwfileattri
 }
 
 void Application::loadSettings() {
-    const schema::Settings settings;
+    const Settings settings;
     gc_username = settings.userName();
     gc_appclass = settings.appClass();
     databasePassword = settings.databasePassword();
     databaseServer.reset();
-    if (settings.engine() == schema::Settings::Engine::Server) {
+    if (settings.engine() == Settings::Engine::Server) {
         databaseServer = settings.server();
     }
 }
@@ -78,7 +78,7 @@ void Application::open() {
     toolbarSheetTitle = QStringLiteral("MDI Application Toolbar");
     loadSettings();
 
-    const schema::Settings settings;
+    const Settings settings;
     bool runtimePresent = true;
     for (const QString& folder : settings.runtimeFolders()) {
         runtimePresent = sys::directoryExists(folder) && runtimePresent;

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "client/schema/settings.h"
+#include "client/settings/settings.h"
 #include "runtime/db/transaction.h"
 #include "runtime/ui/application.h"
 
@@ -51,7 +51,7 @@ class Application : public ui::Application {
     // The password of the database user, a setting that the connection service reads.
     QString databasePassword;
     // The network edition's server, a setting too; none means the embedded database file.
-    std::optional<schema::ServerSettings> databaseServer;
+    std::optional<ServerSettings> databaseServer;
 
     // Captions of the floating toolbars of the frame and the sheets.
     QString toolbarFrameTitle;

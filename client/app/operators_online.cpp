@@ -1,6 +1,6 @@
 #include "client/app/operators_online.h"
 
-#include "client/schema/password.h"
+#include "client/password/password.h"
 #include "runtime/db/transaction.h"
 #include "runtime/sys/files.h"
 #include "runtime/view/datastore.h"

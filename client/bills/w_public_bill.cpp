@@ -6,7 +6,7 @@
 #include "client/bills/bill_life.h"
 #include "client/bills/numbering.h"
 #include "client/bills/posting.h"
-#include "client/codes/grid_support.h"
+#include "client/codes/self_saving_grid.h"
 #include "client/codes/w_mtrl_choose.h"
 #include "runtime/ui/messagebox.h"
 #include "runtime/view/expression.h"
@@ -280,7 +280,7 @@ int w_public_bill::dw_1_itemchanged(int row, const QString& column, const QStrin
             if (sqlca.selectInto(QStringLiteral("SELECT sc_name FROM store_coding WHERE sc_id = ?"),
                                  {data}, {&name}) < 0) {
                 ui::messageBox(kNotice, QStringLiteral("可能由于仓库名称重名引发错误,输入无效"));
-                return 2;
+                return ui::itemchanged::SetByHandler;
             }
             (void)dw.setItem(row, QStringLiteral("bi_dept"), nonNull(name));
             (void)dw.setItem(row, QStringLiteral("sc_deptid"), data);
@@ -294,7 +294,7 @@ int w_public_bill::dw_1_itemchanged(int row, const QString& column, const QStrin
     if (dw.update() != 1 && !wf_bill_gone()) {
         ui::messageBox(kNotice, QStringLiteral("在更新单据头信息时,产生错误"));
     }
-    return 2;
+    return ui::itemchanged::SetByHandler;
 }
 
 void w_public_bill::dw_1_losefocus() {
@@ -327,7 +327,7 @@ bool w_public_bill::wf_bill_gone() {
 
 int w_public_bill::dw_2_itemchanged(int row, const QString& column, const QString& data) {
     if (wf_view_mode()) {
-        return 2;
+        return ui::itemchanged::SetByHandler;
     }
     db::Transaction& sqlca = app().sqlca;
     view::DataStore& dw = dw_2.store();
@@ -342,7 +342,7 @@ int w_public_bill::dw_2_itemchanged(int row, const QString& column, const QStrin
                 units.isEmpty()) {
                 ui::messageBox(kNotice,
                                QStringLiteral("此相关商品没有设置计量单位或找不到此商品,输入无效"));
-                return 2;
+                return ui::itemchanged::SetByHandler;
             }
             (void)dw.setItem(row, QStringLiteral("bd_units"), units);
         }
@@ -366,7 +366,7 @@ int w_public_bill::dw_2_itemchanged(int row, const QString& column, const QStrin
         (void)dw.setItem(row, column, data);
     }
     if (wf_save_lines() != 1) {
-        return 2;
+        return ui::itemchanged::SetByHandler;
     }
     if (column == QLatin1String("bd_qntty")) {
         (void)dw_2.setColumn(QStringLiteral("bd_uprice"));
@@ -374,7 +374,7 @@ int w_public_bill::dw_2_itemchanged(int row, const QString& column, const QStrin
         (void)dw_2.setColumn(QStringLiteral("mtrl_name"));
     }
     (void)dw_2.setRow(row);
-    return 2;
+    return ui::itemchanged::SetByHandler;
 }
 
 void w_public_bill::dw_2_doubleclicked(int row, const QString& objectName,

@@ -2,7 +2,8 @@
 
 #include "client/app/application.h"
 #include "client/app/w_help.h"
-#include "client/codes/grid_support.h"
+#include "client/codes/self_saving_grid.h"
+#include "client/codes/three_digit_code.h"
 #include "runtime/ui/messagebox.h"
 
 namespace dulo::client {
@@ -35,14 +36,14 @@ int w_emp_mng::dw_1_itemchanged(int row, const QString& column, const QString& d
         const QString code = dw.getItemString(row, QStringLiteral("emp_id"));
         if (data.isEmpty()) {
             if (code.isNull()) {
-                return 2;  // a blank row stays blank
+                return ui::itemchanged::SetByHandler;  // a blank row stays blank
             }
             // Bills keep the employee's texts, not his code: nothing refers to it.
             (void)dw.deleteRow(row);
         } else {
             if (!isThreeDigitCode(data)) {
                 ui::messageBox(kNotice, QStringLiteral("员工编码必须为三位数"));
-                return 2;
+                return ui::itemchanged::SetByHandler;
             }
             qint64 taken = 0;
             if (app().sqlca.selectInto(
@@ -50,7 +51,7 @@ int w_emp_mng::dw_1_itemchanged(int row, const QString& column, const QString& d
                     {&taken}) == 0 &&
                 taken > 0) {
                 ui::messageBox(kNotice, QStringLiteral("此用户编码已存在，输入无效"));
-                return 2;
+                return ui::itemchanged::SetByHandler;
             }
             // A stored employee keeps his code: the re-read below shows it again.
             if (code.isNull()) {
@@ -62,7 +63,7 @@ int w_emp_mng::dw_1_itemchanged(int row, const QString& column, const QString& d
     }
     saveAndRefresh(dw_1, QStringLiteral("emp_id"), QStringLiteral("此员工编码已存在,更新失败!"),
                    row, kBlankRows);
-    return 2;
+    return ui::itemchanged::SetByHandler;
 }
 
 void w_emp_mng::cb_1_clicked() {

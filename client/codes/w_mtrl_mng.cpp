@@ -4,8 +4,8 @@
 #include "client/app/w_help.h"
 #include "client/codes/class_tree.h"
 #include "client/codes/code_files.h"
-#include "client/codes/grid_support.h"
 #include "client/codes/references.h"
+#include "client/codes/self_saving_grid.h"
 #include "client/printing/w_dw_print_preview.h"
 #include "client/schema/delivered.h"
 #include "runtime/sys/files.h"
@@ -24,6 +24,13 @@ const QString kWarning = QStringLiteral("警告");
 
 void warn(const QString& text) {
     ui::messageBox(kWarning, text, ui::Icon::Exclamation);
+}
+
+// The box of a code job's answer, with the icon that goes with its title.
+void showNotice(const CodeNotice& notice) {
+    ui::messageBox(
+        notice.title, notice.text,
+        notice.title == QStringLiteral("警告") ? ui::Icon::Exclamation : ui::Icon::Information);
 }
 
 }  // namespace
@@ -259,19 +266,19 @@ int w_mtrl_mng::dw_2_itemchanged(int row, const QString& column, const QString& 
             if (!unitUses) {
                 ui::messageBox(kNotice,
                                QStringLiteral("无法查询此货品编码附加计量单位的引用情况,不能修改"));
-                return 2;
+                return ui::itemchanged::SetByHandler;
             }
             if (*unitUses > 0) {
                 ui::messageBox(
                     kNotice,
                     QStringLiteral("此货品编码附加计量单位已经被相关表引用,不能修改或删除"));
-                return 2;
+                return ui::itemchanged::SetByHandler;
             }
         }
     }
     if (column == QLatin1String("mtrl_id")) {
         wf_goods_code_changed(row, code, data.toUpper(), references);
-        return 2;
+        return ui::itemchanged::SetByHandler;
     }
     QVariant value;
     if (column == QLatin1String("mtrl_name")) {
@@ -280,21 +287,21 @@ int w_mtrl_mng::dw_2_itemchanged(int row, const QString& column, const QString& 
         bool ok = true;
         value = data.isEmpty() ? 0.0 : data.toDouble(&ok);
         if (!ok) {
-            return 2;
+            return ui::itemchanged::SetByHandler;
         }
     } else if (!dw.textToValue(dw.columnNumber(column), data, &value)) {
-        return 2;
+        return ui::itemchanged::SetByHandler;
     }
     // A text wider than its column is refused here rather than left pending by the save.
     const view::Column* col = dw.definition().column(column);
     if (col && col->type == view::ColumnType::Char && col->width > 0 &&
         text::gbkWidth(value.toString()) > col->width) {
         warn(QStringLiteral("在更新数据表时,产生错误"));
-        return 2;
+        return ui::itemchanged::SetByHandler;
     }
     (void)dw.setItem(row, column, value);
     wf_save_goods();
-    return 2;
+    return ui::itemchanged::SetByHandler;
 }
 
 void w_mtrl_mng::wf_goods_code_changed(int row, const QString& oldCode, const QString& typed,

@@ -2,8 +2,9 @@
 
 #include "client/app/application.h"
 #include "client/app/w_help.h"
-#include "client/codes/grid_support.h"
 #include "client/codes/references.h"
+#include "client/codes/self_saving_grid.h"
+#include "client/codes/three_digit_code.h"
 #include "runtime/ui/messagebox.h"
 
 namespace dulo::client {
@@ -50,17 +51,17 @@ int w_stcode_mng::dw_1_itemchanged(int row, const QString& column, const QString
     if (column == QLatin1String("sc_id")) {
         if (data.isEmpty()) {
             if (code.isNull()) {
-                return 2;  // a blank row stays blank
+                return ui::itemchanged::SetByHandler;  // a blank row stays blank
             }
             if (!wf_unreferenced(
                     code, QStringLiteral("此仓库名称已被单据引用或此仓库存在库存商品,删除无效"))) {
-                return 2;
+                return ui::itemchanged::SetByHandler;
             }
             (void)dw.deleteRow(row);
         } else {
             if (!isThreeDigitCode(data)) {
                 ui::messageBox(kNotice, QStringLiteral("仓库编码必须为三位数"));
-                return 2;
+                return ui::itemchanged::SetByHandler;
             }
             // A stored store keeps its code: the re-read below shows it again.
             if (code.isNull()) {
@@ -71,11 +72,11 @@ int w_stcode_mng::dw_1_itemchanged(int row, const QString& column, const QString
     } else if (column == QLatin1String("sc_name")) {
         if (data.trimmed().isEmpty()) {
             ui::messageBox(kNotice, QStringLiteral("仓库名称不能是空值,修改失败"));
-            return 2;
+            return ui::itemchanged::SetByHandler;
         }
         if (!wf_unreferenced(
                 code, QStringLiteral("此仓库名称已被单据引用或此仓库存在库存商品,修改无效"))) {
-            return 2;
+            return ui::itemchanged::SetByHandler;
         }
         (void)dw.setItem(row, column, data);
     } else {
@@ -83,7 +84,7 @@ int w_stcode_mng::dw_1_itemchanged(int row, const QString& column, const QString
     }
     saveAndRefresh(dw_1, QStringLiteral("sc_id"), QStringLiteral("此仓库编码已存在,更新失败!"), row,
                    kBlankRows);
-    return 2;
+    return ui::itemchanged::SetByHandler;
 }
 
 void w_stcode_mng::cb_help_clicked() {

@@ -1,7 +1,7 @@
 #include "client/lists/w_curr_bill_list.h"
 
 #include "client/app/application.h"
-#include "client/lists/lists_support.h"
+#include "client/lists/bill_list.h"
 
 namespace dulo::client {
 

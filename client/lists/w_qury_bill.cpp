@@ -2,7 +2,7 @@
 
 #include "client/app/application.h"
 #include "client/bills/bill_life.h"
-#include "client/lists/lists_support.h"
+#include "client/lists/bill_list.h"
 #include "runtime/ui/messagebox.h"
 #include "runtime/view/expression.h"
 

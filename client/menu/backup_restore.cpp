@@ -59,9 +59,8 @@ namespace {
 // Runs one of the server's tools to its end: its exit code, or -1 when it cannot be started.
 // Its output is kept in `output` when asked for. The password goes into the child's
 // environment only, never onto a command line that other users of the machine can read.
-int runServerTool(const QString& program, const schema::ServerSettings& server,
-                  const QString& password, const QStringList& arguments,
-                  QByteArray* output = nullptr) {
+int runServerTool(const QString& program, const ServerSettings& server, const QString& password,
+                  const QStringList& arguments, QByteArray* output = nullptr) {
     QProcess tool;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PGPASSWORD"), password);
@@ -85,7 +84,7 @@ int runServerTool(const QString& program, const schema::ServerSettings& server,
 
 }  // namespace
 
-int dumpServerToBackup(const schema::ServerSettings& server, const QString& password,
+int dumpServerToBackup(const ServerSettings& server, const QString& password,
                        const QString& archive) {
     // Written beside the archive and put in its place when complete, so that a failed backup
     // leaves the last good one.
@@ -112,7 +111,7 @@ int dumpServerToBackup(const schema::ServerSettings& server, const QString& pass
     return 1;
 }
 
-int restoreServerFromBackup(const schema::ServerSettings& server, const QString& password,
+int restoreServerFromBackup(const ServerSettings& server, const QString& password,
                             const QString& archive) {
     if (!QFileInfo(archive).isFile()) {
         return -1;

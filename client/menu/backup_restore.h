@@ -4,7 +4,7 @@
 // is part of every copy. Copies go through the engine, so a copy is never torn, even while
 // another client works, and a restore takes only a sound database of this system.
 
-#include "client/schema/settings.h"
+#include "client/settings/settings.h"
 
 #include <QString>
 
@@ -29,9 +29,9 @@ int copyBackupToDatabase(const QString& bdbname, const QString& ydbname);
 // file copies: 1, -1 (the server or the archive cannot be read, or the archive is no database
 // of this system), -2 (the archive or the server cannot be written). A backup replaces its
 // archive only when complete; a restore is all or nothing.
-int dumpServerToBackup(const schema::ServerSettings& server, const QString& password,
+int dumpServerToBackup(const ServerSettings& server, const QString& password,
                        const QString& archive);
-int restoreServerFromBackup(const schema::ServerSettings& server, const QString& password,
+int restoreServerFromBackup(const ServerSettings& server, const QString& password,
                             const QString& archive);
 
 // Runs `copy` on a worker thread while the please-wait box `box` (opened, or null) stands, then

@@ -33,9 +33,8 @@ void PrintPreviewBase::wire(const PreviewControls& controls) {
     c.zoomDown.bringToTop();
     c.zoomUp.bringToTop();
 
-    connect(&c.dw_print, &report::PreviewControl::scrollVertical, this,
-            &PrintPreviewBase::postSetPage);
-    connect(&c.dw_print, &report::PreviewControl::rowFocusChanged, this,
+    connect(&c.dw_print, &ui::PreviewControl::scrollVertical, this, &PrintPreviewBase::postSetPage);
+    connect(&c.dw_print, &ui::PreviewControl::rowFocusChanged, this,
             &PrintPreviewBase::postSetPage);
     connect(&c.cbx_rule, &ui::CheckBox::clicked, this,
             [this] { c_->dw_print.setRulers(c_->cbx_rule.checked()); });

@@ -9,9 +9,9 @@
 #include <memory>
 #include <optional>
 
-#include "runtime/report/previewcontrol.h"
 #include "runtime/report/report.h"
 #include "runtime/ui/controls.h"
+#include "runtime/ui/previewcontrol.h"
 #include "runtime/ui/window.h"
 #include "runtime/view/datastore.h"
 
@@ -19,7 +19,7 @@ namespace dulo::client {
 
 // The controls of a preview, by their role.
 struct PreviewControls {
-    report::PreviewControl& dw_print;
+    ui::PreviewControl& dw_print;
     ui::StaticText& st_scale;
     ui::CheckBox& cbx_rule;
     ui::StaticText& st_1;

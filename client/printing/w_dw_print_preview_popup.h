@@ -14,7 +14,7 @@ class w_dw_print_preview_popup : public PrintPreviewBase {
   public:
     w_dw_print_preview_popup();
 
-    report::PreviewControl dw_print{this, {14, 12, 2757, 1560}, 10};
+    ui::PreviewControl dw_print{this, {14, 12, 2757, 1560}, 10};
     ui::StaticText st_scale{this, {2825, 868, 320, 60}, QStringLiteral("显示比例：")};
     ui::CheckBox cbx_rule{this, {2825, 588, 320, 72}, QStringLiteral("显示标尺")};
     ui::StaticText st_1{this, {2825, 520, 123, 56}, QStringLiteral("页号")};

@@ -2,10 +2,10 @@
 
 #include "client/app/application.h"
 #include "client/app/w_help.h"
-#include "client/codes/grid_support.h"
+#include "client/codes/self_saving_grid.h"
 #include "client/codes/w_mtrl_choose.h"
 #include "client/printing/w_dw_print_preview.h"
-#include "client/products/products_support.h"
+#include "client/products/goods_with_unit.h"
 #include "runtime/ui/message.h"
 #include "runtime/ui/messagebox.h"
 
@@ -73,7 +73,7 @@ int w_prd_detail::dw_1_itemchanged(int row, const QString& column, const QString
             if (!goodsWithUnit(data,
                                QStringLiteral("输入的产品编码无效,在商品编码库中找不到此编码"),
                                QStringLiteral("输入的材料编码无效,在商品编码库中未设置计量单位"))) {
-                return 2;
+                return ui::itemchanged::SetByHandler;
             }
             qint64 lines = 0;
             // Another client's line saved after this read still fails at the update, on the key.
@@ -82,7 +82,7 @@ int w_prd_detail::dw_1_itemchanged(int row, const QString& column, const QString
                                    {data, lprdid}, {&lines});
             if (lines > 0) {
                 ui::messageBox(kNotice, QStringLiteral("此产品材料编码已存在,修改无效!"));
-                return 2;
+                return ui::itemchanged::SetByHandler;
             }
             (void)dw.setItem(row, kMaterial, data);
             if (current.isNull()) {
@@ -92,11 +92,11 @@ int w_prd_detail::dw_1_itemchanged(int row, const QString& column, const QString
     } else if (column == kQuantity) {
         QVariant quantity;
         if (!dw.textToValue(dw.columnNumber(kQuantity), data, &quantity)) {
-            return 2;
+            return ui::itemchanged::SetByHandler;
         }
         (void)dw.setItem(row, kQuantity, quantity);
     } else {
-        return 2;
+        return ui::itemchanged::SetByHandler;
     }
 
     dw_1.setRedraw(false);
@@ -107,7 +107,7 @@ int w_prd_detail::dw_1_itemchanged(int row, const QString& column, const QString
     wf_retrieve();
     (void)dw_1.scrollToRow(row);
     dw_1.setRedraw(true);
-    return 2;
+    return ui::itemchanged::SetByHandler;
 }
 
 void w_prd_detail::dw_1_doubleclicked(int row, const QString& objectName,

@@ -2,8 +2,8 @@
 
 #include "client/app/application.h"
 #include "client/app/w_help.h"
-#include "client/codes/grid_support.h"
-#include "client/products/products_support.h"
+#include "client/codes/self_saving_grid.h"
+#include "client/products/goods_with_unit.h"
 #include "client/products/w_prd_detail.h"
 #include "runtime/ui/messagebox.h"
 
@@ -36,7 +36,7 @@ void w_prd_list::open() {
 
 int w_prd_list::dw_1_itemchanged(int row, const QString& column, const QString& data) {
     if (column != kCode) {
-        return 2;  // the code is the only cell that takes input
+        return ui::itemchanged::SetByHandler;  // the code is the only cell that takes input
     }
     db::Transaction& sqlca = app().sqlca;
     view::DataStore& dw = dw_1.store();
@@ -49,11 +49,11 @@ int w_prd_list::dw_1_itemchanged(int row, const QString& column, const QString& 
                 {&lines}) < 0) {
             // Deleting a product takes its composition with it: without the count, keep it.
             ui::messageBox(kNotice, QStringLiteral("无法查询此产品的明细项,删除无效"));
-            return 2;
+            return ui::itemchanged::SetByHandler;
         }
         if (lines > 0) {
             ui::messageBox(kNotice, QStringLiteral("此产品存在明细项,删除无效"));
-            return 2;
+            return ui::itemchanged::SetByHandler;
         }
         (void)dw.deleteRow(row);
     } else {
@@ -61,7 +61,7 @@ int w_prd_list::dw_1_itemchanged(int row, const QString& column, const QString& 
                            QStringLiteral("输入的产品编码无效,在商品编码库中找不到此编码,"
                                           "或未设置计量单位"),
                            QStringLiteral("输入的产品编码无效,在商品编码库中未设置计量单位"))) {
-            return 2;
+            return ui::itemchanged::SetByHandler;
         }
         // A saved product keeps its code: its composition lines carry it.
         if (old.isNull()) {
@@ -69,7 +69,7 @@ int w_prd_list::dw_1_itemchanged(int row, const QString& column, const QString& 
         }
     }
     saveAndRefresh(dw_1, kCode, QStringLiteral("此产品编码已存在,更新失败!"), row, kBlankRows);
-    return 2;
+    return ui::itemchanged::SetByHandler;
 }
 
 void w_prd_list::dw_1_doubleclicked(int row, const QString& objectName, const QString& objectType) {

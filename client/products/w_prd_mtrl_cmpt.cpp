@@ -6,9 +6,8 @@
 #include "client/app/application.h"
 #include "client/app/w_help.h"
 #include "client/bills/bill_kinds.h"
-#include "client/codes/grid_support.h"
+#include "client/codes/self_saving_grid.h"
 #include "client/products/material_bills.h"
-#include "client/products/products_support.h"
 #include "runtime/ui/messagebox.h"
 
 namespace dulo::client {
@@ -168,9 +167,9 @@ int w_prd_mtrl_cmpt::dw_1_itemchanged(int row, const QString& column, const QStr
     // No cell takes input; an emptied material code would take its row out of the list.
     if (column == kMaterial && data.isEmpty()) {
         (void)dw_1->deleteRow(row);
-        return 2;
+        return ui::itemchanged::SetByHandler;
     }
-    return 0;
+    return ui::itemchanged::Accept;
 }
 
 }  // namespace dulo::client

@@ -1,6 +1,6 @@
 #include "client/schema/delivered.h"
 
-#include "client/schema/password.h"
+#include "client/password/password.h"
 #include "runtime/db/transaction.h"
 
 #include <QDir>
@@ -116,7 +116,7 @@ QStringList serverScript() {
 
 namespace {
 
-QString connectString(const ServerSettings& server, const QString& database) {
+QString connectString(const client::ServerSettings& server, const QString& database) {
     return db::serverConnectString(server.host, server.port, database, server.user,
                                    server.password);
 }
@@ -129,7 +129,7 @@ QString quotedName(const QString& name) {
 
 // Makes the database when the server has none of that name. The maintenance database
 // "postgres" is asked; a user who may not reach it must be given the database beforehand.
-bool ensureDatabase(const ServerSettings& server, QString* error) {
+bool ensureDatabase(const client::ServerSettings& server, QString* error) {
     db::Transaction maintenance;
     maintenance.setDbParm(connectString(server, QStringLiteral("postgres")));
     if (maintenance.connect() != 0) {
@@ -158,7 +158,7 @@ bool ensureDatabase(const ServerSettings& server, QString* error) {
 
 }  // namespace
 
-bool createServerDatabase(const ServerSettings& server, const QString& adminPassword,
+bool createServerDatabase(const client::ServerSettings& server, const QString& adminPassword,
                           QString* error) {
     if (adminPassword.isEmpty()) {
         *error = QStringLiteral("超级用户的初始密码不能为空");

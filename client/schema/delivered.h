@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/schema/settings.h"
+#include "client/settings/settings.h"
 
 #include <QString>
 #include <QStringList>
@@ -35,7 +35,7 @@ inline constexpr int kAdminId = 0;
 // administrator with his password in its hashed form. Refuses an empty password, a database
 // that already has any of the tables and one whose texts do not sort in byte order. False with
 // `error` set; the server's password never appears in it.
-[[nodiscard]] bool createServerDatabase(const ServerSettings& server, const QString& adminPassword,
-                                        QString* error);
+[[nodiscard]] bool createServerDatabase(const client::ServerSettings& server,
+                                        const QString& adminPassword, QString* error);
 
 }  // namespace dulo::schema

@@ -1,8 +1,8 @@
 #include "client/schema/install.h"
 
+#include "client/password/password.h"
 #include "client/schema/delivered.h"
-#include "client/schema/password.h"
-#include "client/schema/settings.h"
+#include "client/settings/settings.h"
 #include "runtime/db/serverdriver.h"
 #include "runtime/db/transaction.h"
 #include "runtime/sys/files.h"
@@ -44,7 +44,7 @@ bool refusedFolder(const QDir& dir, QString* error) {
         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
             .isEmpty();
     if (info.exists() && !empty &&
-        !QFileInfo(dir.filePath(QString::fromLatin1(Settings::kFileName))).isFile()) {
+        !QFileInfo(dir.filePath(QString::fromLatin1(client::Settings::kFileName))).isFile()) {
         *error = QStringLiteral(
                      "文件夹 %1 中已有其他文件,不能作为工作文件夹,没有做任何改动。"
                      "请选择一个新的或空的文件夹")
@@ -68,7 +68,7 @@ bool refusedAdminPassword(const QString& password, QString* error) {
         *error = QStringLiteral("超级用户的初始密码不能为空");
         return true;
     }
-    if (const QString problem = passwordProblem(password); !problem.isEmpty()) {
+    if (const QString problem = client::passwordProblem(password); !problem.isEmpty()) {
         *error = QStringLiteral("超级用户的初始密码不能使用:%1").arg(problem);
         return true;
     }
@@ -118,9 +118,9 @@ bool installClientFiles(const QString& folder, const QString& enterprise,
     if (!makeFolder(dir.absolutePath(), error)) {
         return false;
     }
-    const QString ini = dir.filePath(QString::fromLatin1(Settings::kFileName));
-    if ((!QFileInfo::exists(ini) && !Settings::writeDefaults(folder)) ||
-        !Settings::writeUserName(folder, enterprise.trimmed())) {
+    const QString ini = dir.filePath(QString::fromLatin1(client::Settings::kFileName));
+    if ((!QFileInfo::exists(ini) && !client::Settings::writeDefaults(folder)) ||
+        !client::Settings::writeUserName(folder, enterprise.trimmed())) {
         *error = QStringLiteral("无法写入设置文件 %1").arg(QDir::toNativeSeparators(ini));
         return false;
     }
@@ -143,7 +143,7 @@ bool installClientFiles(const QString& folder, const QString& enterprise,
 }
 
 bool installNetworkFolder(const QString& folder, const QString& enterprise,
-                          const ServerSettings& server, const QString& adminPassword,
+                          const client::ServerSettings& server, const QString& adminPassword,
                           const QString& filesFolder, bool* made, QString* error) {
     const QDir dir(folder);
     *made = false;
@@ -158,18 +158,18 @@ bool installNetworkFolder(const QString& folder, const QString& enterprise,
         return false;
     }
     // The edition label of the frame title and the About box goes with the server.
-    if (!Settings::writeServer(folder, server) ||
-        !sys::Settings(dir.filePath(QString::fromLatin1(Settings::kFileName)))
+    if (!client::Settings::writeServer(folder, server) ||
+        !sys::Settings(dir.filePath(QString::fromLatin1(client::Settings::kFileName)))
              .write({{QStringLiteral("dulo/appclass"), QStringLiteral("网络版")}})) {
         *error = QStringLiteral("无法写入设置文件 %1")
                      .arg(QDir::toNativeSeparators(
-                         dir.filePath(QString::fromLatin1(Settings::kFileName))));
+                         dir.filePath(QString::fromLatin1(client::Settings::kFileName))));
         return false;
     }
     return true;
 }
 
-bool installServerDatabase(const ServerSettings& server, const QString& adminPassword,
+bool installServerDatabase(const client::ServerSettings& server, const QString& adminPassword,
                            QString* error) {
     if (refusedAdminPassword(adminPassword, error)) {
         return false;
@@ -180,7 +180,7 @@ bool installServerDatabase(const ServerSettings& server, const QString& adminPas
 namespace {
 
 // Connects to the network edition's database as the client does, tables checked.
-int connectServer(const ServerSettings& server, QString* error) {
+int connectServer(const client::ServerSettings& server, QString* error) {
     db::Transaction t;
     t.setDbParm(db::serverConnectString(server.host, server.port, server.database, server.user,
                                         server.password));
@@ -192,8 +192,8 @@ int connectServer(const ServerSettings& server, QString* error) {
 
 }  // namespace
 
-bool readyServerDatabase(const ServerSettings& server, const QString& adminPassword, bool* made,
-                         QString* error) {
+bool readyServerDatabase(const client::ServerSettings& server, const QString& adminPassword,
+                         bool* made, QString* error) {
     *made = false;
     switch (db::serverDriver()) {
         case db::ServerDriver::NoQtOdbcDriver:

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "client/schema/settings.h"
+#include "client/settings/settings.h"
 
 namespace dulo::schema {
 
@@ -35,21 +35,22 @@ namespace dulo::schema {
 // server's database was made here (with `adminPassword` for the administrator). False with
 // `error` set.
 [[nodiscard]] bool installNetworkFolder(const QString& folder, const QString& enterprise,
-                                        const ServerSettings& server, const QString& adminPassword,
-                                        const QString& filesFolder, bool* made, QString* error);
+                                        const client::ServerSettings& server,
+                                        const QString& adminPassword, const QString& filesFolder,
+                                        bool* made, QString* error);
 
 // The network edition's database on its server (see createServerDatabase), after the same
 // password checks as the working folder's. The working folder of each client then needs only
-// its settings (Settings::writeServer) and the installation files.
-[[nodiscard]] bool installServerDatabase(const ServerSettings& server, const QString& adminPassword,
-                                         QString* error);
+// its settings (client::Settings::writeServer) and the installation files.
+[[nodiscard]] bool installServerDatabase(const client::ServerSettings& server,
+                                         const QString& adminPassword, QString* error);
 
 // Readies the network edition's database for a new client: a database that already holds the
 // program's tables (another client was installed before) is used as it is; otherwise it is made
 // with installServerDatabase. A machine without the ODBC drivers is told so before anything.
 // Afterwards the database must connect with the program's tables. `made` tells whether it was made
 // here. False with `error` set.
-[[nodiscard]] bool readyServerDatabase(const ServerSettings& server, const QString& adminPassword,
-                                       bool* made, QString* error);
+[[nodiscard]] bool readyServerDatabase(const client::ServerSettings& server,
+                                       const QString& adminPassword, bool* made, QString* error);
 
 }  // namespace dulo::schema

@@ -2,9 +2,9 @@
 
 #include "client/app/application.h"
 #include "client/app/w_help.h"
-#include "client/codes/grid_support.h"
+#include "client/codes/self_saving_grid.h"
 #include "client/codes/w_mtrl_choose.h"
-#include "client/stock/stock_support.h"
+#include "client/stock/store_selector.h"
 #include "runtime/ui/message.h"
 #include "runtime/ui/messagebox.h"
 
@@ -104,7 +104,7 @@ int w_init_store::dw_1_itemchanged(int row, const QString& column, const QString
             if (count == 0) {
                 ui::messageBox(kNotice,
                                QStringLiteral("输入的货品编码无效,在货品编码库中找不到此编码"));
-                return 2;
+                return ui::itemchanged::SetByHandler;
             }
             QString units;
             (void)sqlca.selectInto(
@@ -114,7 +114,7 @@ int w_init_store::dw_1_itemchanged(int row, const QString& column, const QString
                 ui::messageBox(
                     kNotice,
                     QStringLiteral("输入的货品编码无效,在货品编码库中未设置此编码计量单位"));
-                return 2;
+                return ui::itemchanged::SetByHandler;
             }
             (void)dw.setItem(row, QStringLiteral("mtrl_id"), data);
             if (former.isNull()) {
@@ -139,7 +139,7 @@ int w_init_store::dw_1_itemchanged(int row, const QString& column, const QString
     wf_reread();
     wf_append_blank_rows();
     dw_1.setRedraw(true);
-    return 2;
+    return ui::itemchanged::SetByHandler;
 }
 
 void w_init_store::wf_save() {

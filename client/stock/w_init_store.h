@@ -25,7 +25,7 @@ class w_init_store : public ui::Window {
     QString l_scid;
 
     // The line entry: checks a changed cell, writes it into the row, saves and rebuilds the
-    // grid; 2 on every path, so the grid never stores the text by itself.
+    // grid; SetByHandler on every path, so the grid never stores the text by itself.
     int dw_1_itemchanged(int row, const QString& column, const QString& data);
 
   protected:

@@ -1,8 +1,8 @@
 #include "client/stock/w_set_store_limit.h"
 
 #include "client/app/application.h"
-#include "client/codes/grid_support.h"
-#include "client/stock/stock_support.h"
+#include "client/codes/self_saving_grid.h"
+#include "client/stock/store_selector.h"
 #include "runtime/ui/messagebox.h"
 
 namespace dulo::client {
@@ -56,16 +56,16 @@ void w_set_store_limit::ddlb_1_selectionchanged(int) {
 
 int w_set_store_limit::dw_1_itemchanged(int row, const QString& column, const QString& data) {
     if (column != QLatin1String("qntty_up") && column != QLatin1String("qntty_down")) {
-        return 0;
+        return ui::itemchanged::Accept;
     }
     const QString l_scid = dw_1->getItemString(row, QStringLiteral("sc_id"));
     const QString l_mtrlid = dw_1->getItemString(row, QStringLiteral("mtrl_id"));
     if (!administratorOnly(kNotAdministrator)) {
-        return 2;
+        return ui::itemchanged::SetByHandler;
     }
     QVariant limit;
     if (!dw_1->textToValue(dw_1->columnNumber(column), data, &limit)) {
-        return 2;
+        return ui::itemchanged::SetByHandler;
     }
     db::Transaction& sqlca = app().sqlca;
     // The column is one of the two names above, never the operator's text.
@@ -73,7 +73,7 @@ int w_set_store_limit::dw_1_itemchanged(int row, const QString& column, const QS
     const int rc = sqlca.execute(QStringLiteral("UPDATE mtrl_store SET %1 = ?").arg(column) + where,
                                  {limit, l_scid, l_mtrlid});
     if (rc == 0 && sqlca.sqlNRows() == 1) {
-        return 0;
+        return ui::itemchanged::Accept;
     }
     const bool noRow = rc == 0;
     ui::messageBox(kNotice, noRow ? QStringLiteral("此货品在此仓库已无库存记录,库存限量未保存")
@@ -84,7 +84,7 @@ int w_set_store_limit::dw_1_itemchanged(int row, const QString& column, const QS
                          {l_scid, l_mtrlid}, {&stored}) == 0) {
         (void)dw_1->setItem(row, column, stored);
     }
-    return 2;
+    return ui::itemchanged::SetByHandler;
 }
 
 void w_set_store_limit::cb_2_clicked() {

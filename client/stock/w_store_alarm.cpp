@@ -1,9 +1,9 @@
 #include "client/stock/w_store_alarm.h"
 
 #include "client/app/application.h"
-#include "client/codes/grid_support.h"
+#include "client/codes/self_saving_grid.h"
 #include "client/printing/w_dw_print_preview.h"
-#include "client/stock/stock_support.h"
+#include "client/stock/store_selector.h"
 #include "runtime/ui/message.h"
 
 namespace dulo::client {

@@ -3,7 +3,7 @@
 #include "client/app/application.h"
 #include "client/printing/w_dw_print_preview.h"
 #include "client/stock/stock_printout.h"
-#include "client/stock/stock_support.h"
+#include "client/stock/store_selector.h"
 #include "runtime/view/expression.h"
 
 namespace dulo::client {

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "runtime/paint/units.h"
+#include "runtime/paint/viewpainter.h"
 #include "runtime/report/pagecontext.h"
-#include "runtime/ui/units.h"
-#include "runtime/ui/viewpainter.h"
 #include "runtime/view/datastore.h"
 #include "runtime/view/format.h"
 
@@ -20,10 +20,10 @@ using view::ObjectKind;
 using view::ViewObject;
 
 QRectF toDots(double x, double y, double width, double height) {
-    const double left = ui::unitsToDotsX(x, kPaintDpi);
-    const double top = ui::unitsToDotsY(y, kPaintDpi);
-    return {left, top, ui::unitsToDotsX(x + width, kPaintDpi) - left,
-            ui::unitsToDotsY(y + height, kPaintDpi) - top};
+    const double left = paint::unitsToDotsX(x, kPaintDpi);
+    const double top = paint::unitsToDotsY(y, kPaintDpi);
+    return {left, top, paint::unitsToDotsX(x + width, kPaintDpi) - left,
+            paint::unitsToDotsY(y + height, kPaintDpi) - top};
 }
 
 // A computed value the view cannot give itself (a page text), in the object's format.
@@ -107,7 +107,7 @@ struct Report::Data {
         return store.definition().presentation.style == view::Style::Composite;
     }
     void layOut();
-    void paintBand(QPainter& p, const ui::ViewPainter& painter, const PagePlan& plan,
+    void paintBand(QPainter& p, const paint::ViewPainter& painter, const PagePlan& plan,
                    const PlacedBand& band) const;
     int rowForBand(const PagePlan& plan, const PlacedBand& band) const;
 };
@@ -124,8 +124,8 @@ void Report::Data::layOut() {
     }
     layout = QPageLayout(size, orientation, QMarginsF(0, 0, 0, 0));
     const QSizeF inches = layout.fullRect(QPageLayout::Inch).size();
-    const double pageWidth = inches.width() * 96.0 * ui::kUnitsPerPixelX;
-    const double pageHeight = inches.height() * 96.0 * ui::kUnitsPerPixelY;
+    const double pageWidth = inches.width() * 96.0 * paint::kUnitsPerPixelX;
+    const double pageHeight = inches.height() * 96.0 * paint::kUnitsPerPixelY;
     marginLeft = print.margins.left;
     marginTop = print.margins.top;
     printableWidth = std::max(1.0, pageWidth - print.margins.left - print.margins.right);
@@ -194,7 +194,7 @@ int Report::Data::rowForBand(const PagePlan& plan, const PlacedBand& band) const
     }
 }
 
-void Report::Data::paintBand(QPainter& p, const ui::ViewPainter& painter, const PagePlan& plan,
+void Report::Data::paintBand(QPainter& p, const paint::ViewPainter& painter, const PagePlan& plan,
                              const PlacedBand& band) const {
     Band which;
     switch (band.kind) {
@@ -307,12 +307,12 @@ void Report::paintPage(int page, QPainter& painter) const {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.fillRect(QRectF(QPointF(0, 0), pageSize()), Qt::white);
-    painter.translate(ui::unitsToDotsX(d->marginLeft, kPaintDpi),
-                      ui::unitsToDotsY(d->marginTop, kPaintDpi));
+    painter.translate(paint::unitsToDotsX(d->marginLeft, kPaintDpi),
+                      paint::unitsToDotsY(d->marginTop, kPaintDpi));
     painter.setClipRect(toDots(0, 0, d->printableWidth, d->printableHeight));
     painter.scale(d->scale, d->scale);
     // Page texts (page(), pageCount()) come from the page; everything else from the view.
-    ui::ViewPainter objects(kPaintDpi);
+    paint::ViewPainter objects(kPaintDpi);
     const int pages = pageCount();
     objects.textOf = [page, pages](const view::DataStore& s, const ViewObject& o,
                                    int row) -> std::optional<QString> {

@@ -16,10 +16,10 @@
 #include <QValidator>
 #include <algorithm>
 
+#include "runtime/paint/viewpainter.h"
 #include "runtime/text/gbk.h"
 #include "runtime/ui/messagebox.h"
 #include "runtime/ui/paintrecorder.h"
-#include "runtime/ui/viewpainter.h"
 #include "runtime/view/format.h"
 
 namespace dulo::ui {
@@ -60,7 +60,7 @@ QString columnOf(const ViewObject& o) {
 constexpr double kScreenDpi = 96.0;
 
 QFont fontOf(const view::Font& f) {
-    return ViewPainter(kScreenDpi).fontOf(f);
+    return paint::ViewPainter(kScreenDpi).fontOf(f);
 }
 
 Qt::Alignment alignmentOf(view::Alignment a) {
@@ -105,7 +105,7 @@ class CellList : public QComboBox {
         style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &o, &p, this);
         // The text stands where the cell under the editor paints it.
         const QRectF room(2, 0, width() - arrow - 4, height());
-        const QRectF line = lineBox(font(), room);
+        const QRectF line = paint::lineBox(font(), room);
         const int flags = int(alignment_ | Qt::AlignVCenter) | Qt::TextSingleLine;
         const QString text = currentText();
         p.setClipRect(room);
@@ -431,8 +431,8 @@ int DataWindow::sectionOf(const QString& name) const {
     return -1;
 }
 
-ViewPainter DataWindow::screenPainter() const {
-    ViewPainter painter(kScreenDpi);
+paint::ViewPainter DataWindow::screenPainter() const {
+    paint::ViewPainter painter(kScreenDpi);
     if (!isGrid()) {
         return painter;
     }
@@ -505,7 +505,7 @@ bool DataWindow::paintHeading(QPainter& p, const QRect& rect, int logical) const
     // The heading is the view's heading band, as on paper: its ground is the view's background.
     const QColor ground = store_->definition().presentation.background;
     p.fillRect(rect, ground.isValid() ? ground : QColor(Qt::white));
-    const ViewPainter painter = screenPainter();
+    const paint::ViewPainter painter = screenPainter();
     painter.paintObject(p, *store_, *heading, rect, std::min(1, store_->rowCount()));
     // The grid's rules run through the heading as through the rows.
     p.save();
@@ -519,7 +519,7 @@ void DataWindow::paintEvent(QPaintEvent*) {
     QPainter p(viewport());
     const auto& pres = store_->definition().presentation;
     p.fillRect(viewport()->rect(), pres.background.isValid() ? pres.background : Qt::white);
-    const ViewPainter painter = screenPainter();
+    const paint::ViewPainter painter = screenPainter();
     const int hx = horizontalScrollBar()->value();
     const int width = viewport()->width() + hx;
     // A band at the viewport's `y`, its objects scrolled across with the body.
@@ -900,19 +900,20 @@ int DataWindow::acceptText() {
         }
         return -1;
     }
-    answer = itemChanged ? itemChanged(row, name, data) : 0;
+    answer = itemChanged ? itemChanged(row, name, data) : itemchanged::Accept;
     inProtocol_ = false;
-    if (answer == 1) {
+    if (answer == itemchanged::Reject) {
         if (QWidget* ed = editor()) {
             ed->setFocus(Qt::OtherFocusReason);
         }
         return -1;
     }
     dirty_ = false;
-    if (answer == 0 && row <= store_->rowCount()) {
+    if (answer == itemchanged::Accept && row <= store_->rowCount()) {
         (void)store_->setItem(row, col, value);
     }
-    // 2: the handler wrote what it wanted (or read the rows anew): show what the store holds.
+    // SetByHandler: the handler wrote what it wanted (or read the rows anew): show what the
+    // store holds.
     openEditor();
     viewport()->update();
     return 1;
@@ -927,9 +928,10 @@ void DataWindow::editValue(const QString& data) {
         return;
     }
     inProtocol_ = true;
-    const int answer = itemChanged ? itemChanged(row, store_->columnName(col), data) : 0;
+    const int answer =
+        itemChanged ? itemChanged(row, store_->columnName(col), data) : itemchanged::Accept;
     inProtocol_ = false;
-    if (answer == 0 && row <= store_->rowCount()) {
+    if (answer == itemchanged::Accept && row <= store_->rowCount()) {
         (void)store_->setItem(row, col, value);
     }
     viewport()->update();

@@ -5,9 +5,10 @@
 //
 //   typed text -> type check against the column (failure: `itemError`; 1 refuses silently and
 //   keeps the cursor, 0 also shows the engine's message, 3 drops the text)
-//   -> `itemChanged(row, column, data)` before the value is stored: 0 stores it, 1 rejects it
-//   (the text stays, the cursor stays), 2 stores nothing and shows what the handler wrote
-//   (also when the handler has read the rows anew).
+//   -> `itemChanged(row, column, data)` before the value is stored, answering an
+//   `itemchanged::Answer`: Accept stores it, Reject refuses it (the text stays, the cursor
+//   stays), SetByHandler stores nothing and shows what the handler wrote (also when the handler
+//   has read the rows anew).
 //
 // Edit styles (case, limit, "empty string is null", drop-down lists and views, check boxes,
 // edit masks), display formats and protect expressions come from the definition through the
@@ -20,8 +21,8 @@
 #include <memory>
 #include <vector>
 
+#include "runtime/paint/viewpainter.h"
 #include "runtime/ui/control.h"
-#include "runtime/ui/viewpainter.h"
 #include "runtime/view/datastore.h"
 
 class QComboBox;
@@ -30,6 +31,17 @@ class QLineEdit;
 class QStandardItemModel;
 
 namespace dulo::ui {
+
+// The answers of an itemChanged handler. Handlers answer an int, as the event does; these are
+// its values.
+namespace itemchanged {
+enum Answer : int {
+    Accept = 0,  // the value goes into the row
+    Reject = 1,  // refused: the text stays in the editor and the cursor in the cell
+    // Nothing goes in: the row shows what the handler wrote, and the cursor may leave the cell.
+    SetByHandler = 2,
+};
+}  // namespace itemchanged
 
 class GbkLimit;
 
@@ -133,7 +145,7 @@ class DataWindow : public QAbstractScrollArea, public Control {
     [[nodiscard]] QString objectType(const view::ViewObject* o) const;
     [[nodiscard]] int sectionOf(const QString& column) const;  // grid heading section, or -1
     // The one painter of the view's objects, placing a grid's columns by the heading.
-    [[nodiscard]] ViewPainter screenPainter() const;
+    [[nodiscard]] paint::ViewPainter screenPainter() const;
     bool paintHeading(QPainter& p, const QRect& rect, int logical) const;
 
     // Editing.

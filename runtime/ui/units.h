@@ -1,11 +1,10 @@
 #pragma once
-// Layout units, fonts and colours: the one place where the system's window and view
+// Layout units on the screen, fonts and colours: the place where the system's window and view
 // coordinates become pixels.
 //
-// A layout unit is a fraction of the average character of the system font: at 96 dpi one
-// pixel is 32/7 (about 4.571) units across and exactly 4 units down. Every position and size
-// of a window, control or view object is kept in units and turned into pixels here, both ways,
-// rounding half away from zero, so that a pixel value survives the trip to units and back.
+// Every position and size of a window, control or view object is kept in layout units
+// (runtime/paint/units.h) and turned into pixels here, both ways, rounding half away from zero,
+// so that a pixel value survives the trip to units and back.
 
 #include <QColor>
 #include <QFont>
@@ -14,18 +13,10 @@
 
 namespace dulo::ui {
 
-inline constexpr double kUnitsPerPixelX = 32.0 / 7.0;
-inline constexpr double kUnitsPerPixelY = 4.0;
-
 [[nodiscard]] int unitsToPixelsX(int units);
 [[nodiscard]] int unitsToPixelsY(int units);
 [[nodiscard]] int pixelsToUnitsX(int pixels);
 [[nodiscard]] int pixelsToUnitsY(int pixels);
-
-// Layout units as dots of a painter whose coordinates have `dpi` dots per inch: 96 is the
-// screen's pixels, a finer grid serves paper. Both the screen and the paper use these.
-[[nodiscard]] double unitsToDotsX(double units, double dpi);
-[[nodiscard]] double unitsToDotsY(double units, double dpi);
 
 // A rectangle in layout units: x grows to the right, y downwards, from the top-left corner of
 // the containing window or view.
@@ -50,8 +41,6 @@ struct FontSettings {
     bool underline = false;
 };
 [[nodiscard]] QFont makeFont(const FontSettings& font);
-// The family that stands in for a face name, e.g. "宋体" -> "WenQuanYi Zen Hei Mono".
-[[nodiscard]] QString fontFamilyFor(const QString& face);
 
 // Colours: RGB triples or a named system colour.
 enum class SystemColor {

@@ -14,10 +14,10 @@
 #include <cmath>
 #include <optional>
 
-#include "runtime/report/previewcontrol.h"
 #include "runtime/ui/control.h"
 #include "runtime/ui/datawindow.h"
 #include "runtime/ui/paintrecorder.h"
+#include "runtime/ui/previewcontrol.h"
 #include "runtime/ui/window.h"
 
 namespace dulo::screen {
@@ -285,7 +285,7 @@ QStringList previewFaults(ui::Window& w) {
     QStringList out;
     const QImage image = shown(w);
     for (ui::Control* c : w.controls()) {
-        auto* preview = dynamic_cast<report::PreviewControl*>(c);
+        auto* preview = dynamic_cast<ui::PreviewControl*>(c);
         if (!preview) {
             continue;
         }

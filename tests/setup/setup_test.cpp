@@ -19,7 +19,7 @@
 #include "client/app/n_connectservice.h"
 #include "client/app/operators_online.h"
 #include "client/app/w_user_login.h"
-#include "client/schema/settings.h"
+#include "client/settings/settings.h"
 #include "runtime/ui/message.h"
 #include "runtime/ui/testing/driver.h"
 #include "setup/setupdialog.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "client/schema/delivered.h"
-#include "client/schema/settings.h"
+#include "client/settings/settings.h"
 #include "runtime/db/dialect.h"
 #include "runtime/db/transaction.h"
 
@@ -25,8 +25,8 @@ namespace {
 // Every test program of a run agrees on this key: whoever holds it makes the template.
 constexpr qint64 kTemplateLock = 0x64756c6f;  // "dulo"
 
-schema::ServerSettings serverOfEnvironment() {
-    schema::ServerSettings s;
+client::ServerSettings serverOfEnvironment() {
+    client::ServerSettings s;
     s.host = qEnvironmentVariable("DULO_TEST_PGHOST", QStringLiteral("127.0.0.1"));
     s.port = qEnvironmentVariableIntValue("DULO_TEST_PGPORT");
     s.user = qEnvironmentVariable("DULO_TEST_PGUSER");
@@ -99,7 +99,7 @@ class Admin {
         if (conn_ != nullptr) {
             PQfinish(conn_);
         }
-        const schema::ServerSettings s = serverOfEnvironment();
+        const client::ServerSettings s = serverOfEnvironment();
         const QByteArray host = s.host.toUtf8();
         const QByteArray port = QByteArray::number(s.port);
         const QByteArray user = s.user.toUtf8();
@@ -146,7 +146,7 @@ bool ensureTemplate(const QString& name, const QString& adminPassword, QString* 
                          error, &rows);
     if (ok && rows == 0) {
         const QString building = name + QStringLiteral("_building");
-        schema::ServerSettings server = serverOfEnvironment();
+        client::ServerSettings server = serverOfEnvironment();
         server.database = building;
         ok = admin.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + admin.identifier(building), {},
                         error) &&
@@ -237,9 +237,9 @@ bool TestDatabase::createOnServer(const QString& folder, const QString& create, 
         return false;
     }
     name_ = name;
-    schema::ServerSettings server = serverOfEnvironment();
+    client::ServerSettings server = serverOfEnvironment();
     server.database = name;
-    if (!schema::Settings::writeServer(folder, server)) {
+    if (!client::Settings::writeServer(folder, server)) {
         *error = QStringLiteral("cannot write the settings of ") + folder;
         return false;
     }
@@ -292,9 +292,9 @@ QStringList forEngine(const QString& sql) {
 
 void setConnectValues(db::Transaction& t, const QString& folder) {
     t.setWorkingFolder(folder);
-    const schema::Settings settings(folder);
-    if (settings.engine() == schema::Settings::Engine::Server) {
-        const schema::ServerSettings s = settings.server();
+    const client::Settings settings(folder);
+    if (settings.engine() == client::Settings::Engine::Server) {
+        const client::ServerSettings s = settings.server();
         t.setDbParm(db::serverConnectString(s.host, s.port, s.database, s.user, s.password));
     } else {
         t.setDbParm(QStringLiteral("ConnectString='DSN=dulo;UID=dba;PWD=sql'"));

@@ -6,7 +6,7 @@
 
 #include "client/admin/w_check_old_pwsd.h"
 #include "client/admin/w_edit_pwsd.h"
-#include "client/schema/password.h"
+#include "client/password/password.h"
 #include "tests/client/admin/admin_fixture.h"
 
 namespace dulo::client::testing {

@@ -2,7 +2,7 @@
 // open, and the last-operator file.
 
 #include "client/app/operators_online.h"
-#include "client/schema/password.h"
+#include "client/password/password.h"
 #include "runtime/ui/message.h"
 #include "tests/client/app/shell_fixture.h"
 

@@ -162,7 +162,7 @@ TEST_F(StartUpTest, TheNetworkEditionConnectsToTheServerOfTheSettings) {
     ASSERT_TRUE(QDir().mkpath(runtime));
     writeSettings(runtime, runtime);
     const QString password = QStringLiteral("pw;S3cret}");
-    ASSERT_TRUE(schema::Settings::writeServer(
+    ASSERT_TRUE(client::Settings::writeServer(
         folder_.path(), {QStringLiteral("127.0.0.1"), 1, QStringLiteral("dulo"),
                          QStringLiteral("clerk"), password}));
     {
@@ -193,12 +193,12 @@ TEST_F(StartUpTest, TheNetworkEditionConnectsToTheServerOfTheSettings) {
         GTEST_SKIP() << "no test server (DULO_TEST_PGHOST) for the connection itself";
     }
     const db::testing::ScratchDatabase scratch(*server, "dulo_start_");
-    const schema::ServerSettings settings{server->host, server->port, scratch.name(), server->user,
+    const client::ServerSettings settings{server->host, server->port, scratch.name(), server->user,
                                           server->password};
     QString error;
     ASSERT_TRUE(schema::createServerDatabase(settings, QStringLiteral("K9PW"), &error))
         << qPrintable(error);
-    ASSERT_TRUE(schema::Settings::writeServer(folder_.path(), settings));
+    ASSERT_TRUE(client::Settings::writeServer(folder_.path(), settings));
     {
         Application application;
         application.loadSettings();

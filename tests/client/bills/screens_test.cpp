@@ -4,8 +4,8 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 
+#include "runtime/paint/viewpainter.h"
 #include "runtime/ui/paintrecorder.h"
-#include "runtime/ui/viewpainter.h"
 
 #include "tests/client/bills/bill_fixture.h"
 
@@ -28,7 +28,7 @@ class BillScreens : public BillDatabase {
     static void expectHeaderWhole(w_public_bill& w) {
         const view::ViewObject* number = w.dw_1->definition().object(QStringLiteral("bi_no"));
         ASSERT_NE(number, nullptr);
-        const QFontMetricsF m(ui::ViewPainter(96).fontOf(number->font));
+        const QFontMetricsF m(paint::ViewPainter(96).fontOf(number->font));
         for (QWidget* painted : {w.dw_1.viewport(), w.dw_2.heading()->viewport()}) {
             int texts = 0;
             for (const ui::PaintedText& t : ui::paintedTexts(*painted)) {

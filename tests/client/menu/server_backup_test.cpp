@@ -50,7 +50,7 @@ class ServerBackup : public dulo::db::testing::OnTestServer {
 
     std::unique_ptr<dulo::db::testing::ScratchDatabase> scratch;
     std::unique_ptr<dulo::db::testing::ScratchDatabase> other;
-    dulo::schema::ServerSettings settings;
+    dulo::client::ServerSettings settings;
     std::unique_ptr<Transaction> sqlca;
     QTemporaryDir folder;
     QString archive;
@@ -101,7 +101,7 @@ TEST_F(ServerBackup, FailuresLeaveTheDataAndTheLastArchiveAsTheyWere) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("not an archive");
     }
-    dulo::schema::ServerSettings foreignSettings = settings;
+    dulo::client::ServerSettings foreignSettings = settings;
     foreignSettings.database = other->name();
     QString error;
     ASSERT_TRUE(

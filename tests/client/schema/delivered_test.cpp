@@ -1,7 +1,7 @@
 #include "client/schema/delivered.h"
+#include "client/password/password.h"
 #include "client/schema/install.h"
-#include "client/schema/password.h"
-#include "client/schema/settings.h"
+#include "client/settings/settings.h"
 #include "runtime/db/transaction.h"
 #include "runtime/text/gbk.h"
 
@@ -11,7 +11,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -177,7 +176,7 @@ TEST(Install, MakesTheWorkingFolder) {
     QFile help(dir.filePath("help.doc"));
     ASSERT_TRUE(help.open(QIODevice::ReadOnly));
     EXPECT_EQ(help.readAll(), "help.doc");
-    const dulo::schema::Settings settings(folder);
+    const dulo::client::Settings settings(folder);
     EXPECT_TRUE(QFileInfo::exists(settings.filePath()));
     EXPECT_EQ(settings.appClass(), QStringLiteral("单机版"));
     EXPECT_EQ(settings.userName(), QStringLiteral("北方机械厂")) << "every report prints it";
@@ -189,7 +188,7 @@ TEST(Install, MakesTheWorkingFolder) {
     EXPECT_FALSE(dulo::schema::installWorkingFolder(folder, QStringLiteral("南方"),
                                                     QStringLiteral("OTHER"), files.path(), &error));
     EXPECT_EQ(error, QStringLiteral("文件夹 %1 中已有数据库,没有做任何改动").arg(folder));
-    EXPECT_EQ(dulo::schema::Settings(folder).userName(), QStringLiteral("北方机械厂"));
+    EXPECT_EQ(dulo::client::Settings(folder).userName(), QStringLiteral("北方机械厂"));
     connectTo(folder)->selectInto(QStringLiteral("SELECT op_pswd FROM operators"), {}, {&pswd});
     EXPECT_TRUE(gf_password_check(QStringLiteral("7QX2"), pswd));
 }
@@ -239,95 +238,6 @@ TEST(Install, TheDatabaseChecksAndQueriesInTheSqliteTool) {
     EXPECT_EQ(sqliteTool(file, QStringLiteral("SELECT emp_name FROM employee_coding "
                                               "WHERE emp_id = '002'")),
               QStringLiteral("阿强"));
-}
-
-TEST(Install, SettingsHaveDefaultsAndReadTheIniFile) {
-    QTemporaryDir dir;
-    const auto path = [&](const char* name) { return dir.filePath(QString::fromUtf8(name)); };
-    using dulo::schema::Settings;
-    const Settings none(dir.path());
-    EXPECT_EQ(none.userName(), QStringLiteral(""));
-    EXPECT_EQ(none.appClass(), QStringLiteral("单机版"));
-    EXPECT_EQ(none.runtimeFolders(), Settings::defaultRuntimeFolders());
-    // The defaults name folders this installation really has, so a start-up passes its test.
-    for (const QString& folder : none.runtimeFolders()) {
-        EXPECT_TRUE(QFileInfo(folder).isDir()) << qPrintable(folder);
-    }
-
-    ASSERT_TRUE(Settings::writeDefaults(dir.path()));
-    EXPECT_EQ(Settings(dir.path()).appClass(), QStringLiteral("单机版"));
-    EXPECT_EQ(dulo::testing::fileMode(path("dulo.ini")), 0600) << "it holds the database password";
-    {
-        QSettings ini(path("dulo.ini"), QSettings::IniFormat);
-        ini.setValue("dulo/username", QStringLiteral("北方机械厂"));
-        ini.setValue("dulo/appclass", QStringLiteral(""));
-        ini.setValue("dulo/dbpassword", QStringLiteral("S3cret"));
-        ini.setValue("dulo/runtime_url", QStringLiteral("http://example.invalid/runtime"));
-        ini.setValue("dulo/runtime_folder2", path("missing"));
-    }
-    const Settings set(dir.path());
-    EXPECT_EQ(set.userName(), QStringLiteral("北方机械厂"));
-    EXPECT_EQ(set.appClass(), QStringLiteral("单机版"));  // empty counts as none
-    EXPECT_EQ(set.databasePassword(), QStringLiteral("S3cret"));
-    EXPECT_EQ(set.runtimeDownloadUrl(), QStringLiteral("http://example.invalid/runtime"));
-    EXPECT_EQ(set.runtimeFolders().value(1), path("missing"));
-    EXPECT_EQ(set.runtimeFolders().value(0), Settings::defaultRuntimeFolders().value(0));
-}
-
-TEST(Install, EngineAndServerSettings) {
-    using dulo::schema::Settings;
-    QTemporaryDir dir;
-    const QString ini = dir.filePath(QStringLiteral("dulo.ini"));
-    const Settings none(dir.path());
-    EXPECT_EQ(none.engine(), Settings::Engine::Embedded);
-    EXPECT_EQ(none.server().port, 5432);
-    EXPECT_EQ(none.server().database, QStringLiteral("dulo"));
-    EXPECT_EQ(none.server().host, QStringLiteral(""));
-
-    // What the engine key says, and what a port key that is no port gives (0: refused at connect).
-    const struct {
-        const char* engine;
-        const char* port;
-        Settings::Engine expected;
-        int expectedPort;
-    } cases[] = {
-        {"server", "5433", Settings::Engine::Server, 5433},
-        {" Server ", "", Settings::Engine::Server, 5432},
-        {"embedded", "70000", Settings::Engine::Embedded, 0},
-        {"", "x1", Settings::Engine::Embedded, 0},
-        {"sqlite", "0", Settings::Engine::Embedded, 0},
-    };
-    for (const auto& c : cases) {
-        {
-            QSettings s(ini, QSettings::IniFormat);
-            s.setValue("dulo/engine", QString::fromUtf8(c.engine));
-            s.setValue("dulo/server_port", QString::fromUtf8(c.port));
-        }
-        const Settings set(dir.path());
-        EXPECT_EQ(set.engine(), c.expected) << c.engine;
-        EXPECT_EQ(set.server().port, c.expectedPort) << c.port;
-    }
-
-    // The network installer's writer keeps the other keys and the password stays the database
-    // password that the embedded edition uses too.
-    {
-        QSettings s(ini, QSettings::IniFormat);
-        s.setValue("dulo/username", QStringLiteral("北方机械厂"));
-    }
-    ASSERT_TRUE(Settings::writeServer(dir.path(),
-                                      {QStringLiteral("db.example"), 6543, QStringLiteral("stock"),
-                                       QStringLiteral("clerk"), QStringLiteral("p;w}d")}));
-    const Settings set(dir.path());
-    EXPECT_EQ(set.engine(), Settings::Engine::Server);
-    const dulo::schema::ServerSettings server = set.server();
-    EXPECT_EQ(server.host, QStringLiteral("db.example"));
-    EXPECT_EQ(server.port, 6543);
-    EXPECT_EQ(server.database, QStringLiteral("stock"));
-    EXPECT_EQ(server.user, QStringLiteral("clerk"));
-    EXPECT_EQ(server.password, QStringLiteral("p;w}d"));
-    EXPECT_EQ(set.databasePassword(), QStringLiteral("p;w}d"));
-    EXPECT_EQ(set.userName(), QStringLiteral("北方机械厂"));
-    EXPECT_EQ(dulo::testing::fileMode(ini), 0600);
 }
 
 TEST(Install, RefusesPasswordsThatCannotBeTyped) {
@@ -411,7 +321,7 @@ TEST(Install, RefusesFoldersOfOtherFilesAndAnEmptyEnterpriseName) {
             continue;
         }
         EXPECT_TRUE(QFileInfo::exists(QDir(c.folder).filePath(QStringLiteral("dulo.db"))));
-        EXPECT_EQ(dulo::schema::Settings(c.folder).userName(), c.enterprise);
+        EXPECT_EQ(dulo::client::Settings(c.folder).userName(), c.enterprise);
     }
     EXPECT_TRUE(QFileInfo(file).isFile());
 }
@@ -424,7 +334,7 @@ TEST(Install, GeneratesCapitalsAndDigitsThatDoNotReadAlike) {
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Z0-9]{12}$")).match(b).hasMatch())
         << qPrintable(b);
     EXPECT_NE(a, b.left(8));
-    EXPECT_TRUE(dulo::schema::passwordProblem(a).isEmpty());
+    EXPECT_TRUE(dulo::client::passwordProblem(a).isEmpty());
     // O and 0, I and 1 are told apart on no note: 4000 symbols hold none of them and every
     // one of the other 32.
     QSet<QChar> seen;

@@ -2,9 +2,9 @@
 // server the tests are given): the same tables, columns, keys, cascades and delivered rows as
 // the embedded database file.
 
+#include "client/password/password.h"
 #include "client/schema/delivered.h"
 #include "client/schema/install.h"
-#include "client/schema/password.h"
 #include "tests/runtime/db/server_fixture.h"
 
 #include <QSet>
@@ -52,7 +52,7 @@ class ServerInstall : public dulo::db::testing::OnTestServer {
     }
 
     std::unique_ptr<dulo::db::testing::ScratchDatabase> scratch;
-    dulo::schema::ServerSettings settings;
+    dulo::client::ServerSettings settings;
 };
 
 TEST_F(ServerInstall, MakesTheTablesAndRowsOfTheEmbeddedDatabase) {

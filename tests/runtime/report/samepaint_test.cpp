@@ -16,10 +16,10 @@
 
 #include <functional>
 
+#include "runtime/paint/viewpainter.h"
 #include "runtime/report/printsink.h"
 #include "runtime/report/report.h"
 #include "runtime/ui/datawindow.h"
-#include "runtime/ui/viewpainter.h"
 #include "runtime/view/datastore.h"
 #include "runtime/view/definition.h"
 
@@ -311,8 +311,8 @@ TEST(SameFont, WeightIsExactAndSizeFollowsTheScale) {
         {700, QFont::Bold},   {900, QFont::Black},  {50, QFont::Thin},  // below the lightest
         {1000, QFont::Black},                                           // above the heaviest
     };
-    const ui::ViewPainter onScreen(96);
-    const ui::ViewPainter onPaper(kPaintDpi);
+    const paint::ViewPainter onScreen(96);
+    const paint::ViewPainter onPaper(kPaintDpi);
     for (const Case& c : cases) {
         view::Font f;
         f.weight = c.weight;

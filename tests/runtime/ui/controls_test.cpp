@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTextBlock>
 
+#include "runtime/paint/units.h"
 #include "runtime/text/gbk.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/richtext.h"
@@ -19,6 +20,7 @@
 #include "runtime/ui/window.h"
 
 using namespace dulo::ui;
+using dulo::paint::fontFamilyFor;
 using dulo::ui::testing::Driver;
 
 namespace {

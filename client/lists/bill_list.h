@@ -1,6 +1,7 @@
 #pragma once
-// What the pending bill list and the posted-bill query share: the list made up to 20 rows with
-// blank rows, and the hand-over of a chosen bill to the one bill window.
+// A list of bills, as the pending bill list and the posted-bill query show it: made up to 20 rows
+// with blank rows, re-read in another order, and the hand-over of a chosen bill to the one bill
+// window.
 
 #include <QString>
 #include <QVariantList>

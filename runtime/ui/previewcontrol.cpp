@@ -1,4 +1,4 @@
-#include "runtime/report/previewcontrol.h"
+#include "runtime/ui/previewcontrol.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -9,13 +9,13 @@
 
 #include "runtime/report/report.h"
 
-namespace dulo::report {
+namespace dulo::ui {
 
 namespace {
 
 constexpr int kGap = 16;         // screen pixels between pages and around them
 constexpr int kRulerWidth = 20;  // screen pixels
-constexpr double kDotsPerCm = kPaintDpi / 2.54;
+constexpr double kDotsPerCm = report::kPaintDpi / 2.54;
 
 }  // namespace
 
@@ -69,8 +69,8 @@ class Ruler : public QWidget {
     Qt::Orientation orientation_;
 };
 
-PreviewControl::PreviewControl(ui::Window* window, const ui::Rect& r, int tabOrder)
-    : QAbstractScrollArea(workspaceOf(window)), ui::Control(this, window, r, tabOrder) {
+PreviewControl::PreviewControl(Window* window, const Rect& r, int tabOrder)
+    : QAbstractScrollArea(workspaceOf(window)), Control(this, window, r, tabOrder) {
     setFrameShape(QFrame::Panel);
     setFrameShadow(QFrame::Sunken);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -83,7 +83,7 @@ PreviewControl::PreviewControl(ui::Window* window, const ui::Rect& r, int tabOrd
 
 PreviewControl::~PreviewControl() = default;
 
-void PreviewControl::setReport(Report* report) {
+void PreviewControl::setReport(report::Report* report) {
     report_ = report;
     shownPage_ = 0;
     updateGeometryOfContent();
@@ -170,7 +170,7 @@ void PreviewControl::scrollNextPage() {
 }
 
 double PreviewControl::factor() const {
-    return magnification_ / 100.0 * logicalDpiX() / kPaintDpi;
+    return magnification_ / 100.0 * logicalDpiX() / report::kPaintDpi;
 }
 
 QSize PreviewControl::pagePixels() const {
@@ -265,4 +265,4 @@ void PreviewControl::scrollContentsBy(int dx, int dy) {
     (void)dx;
 }
 
-}  // namespace dulo::report
+}  // namespace dulo::ui

@@ -1,7 +1,6 @@
-#include "client/codes/grid_support.h"
+#include "client/codes/self_saving_grid.h"
 
 #include "client/app/application.h"
-#include "client/codes/code_files.h"
 #include "runtime/ui/datawindow.h"
 #include "runtime/ui/messagebox.h"
 #include "runtime/view/datastore.h"
@@ -11,6 +10,14 @@ namespace dulo::client {
 void appendBlankRows(view::DataStore& store, int count) {
     for (int i = 0; i < count; ++i) {
         (void)store.insertRow(0);
+    }
+}
+
+void discardBlankRows(view::DataStore& store, const QString& keyColumn) {
+    for (int r = store.rowCount(); r >= 1; --r) {
+        if (store.getItem(r, keyColumn).isNull()) {
+            (void)store.rowsDiscard(r, r);
+        }
     }
 }
 
@@ -30,11 +37,7 @@ void saveAndRefresh(ui::DataWindow& dw, const QString& keyColumn, const QString&
                     int blankRows) {
     view::DataStore& store = dw.store();
     dw.setRedraw(false);
-    for (int r = store.rowCount(); r >= 1; --r) {
-        if (store.getItem(r, keyColumn).isNull()) {
-            (void)store.rowsDiscard(r, r);
-        }
-    }
+    discardBlankRows(store, keyColumn);
     if (store.update() != 1) {
         ui::messageBox(QStringLiteral("提示"), failText);
     }
@@ -42,24 +45,6 @@ void saveAndRefresh(ui::DataWindow& dw, const QString& keyColumn, const QString&
     appendBlankRows(store, blankRows);
     (void)dw.scrollToRow(row);
     dw.setRedraw(true);
-}
-
-void showNotice(const CodeNotice& notice) {
-    ui::messageBox(
-        notice.title, notice.text,
-        notice.title == QStringLiteral("警告") ? ui::Icon::Exclamation : ui::Icon::Information);
-}
-
-bool isThreeDigitCode(const QString& text) {
-    if (text.size() != 3) {
-        return false;
-    }
-    for (const QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
-            return false;
-        }
-    }
-    return true;
 }
 
 }  // namespace dulo::client

@@ -8,19 +8,22 @@
 #include "runtime/ui/control.h"
 
 namespace dulo::report {
-
 class Report;
+}
+
+namespace dulo::ui {
+
 class Ruler;
 
-class PreviewControl : public QAbstractScrollArea, public ui::Control {
+class PreviewControl : public QAbstractScrollArea, public Control {
     Q_OBJECT
   public:
-    PreviewControl(ui::Window* window, const ui::Rect& r, int tabOrder = 0);
+    PreviewControl(Window* window, const Rect& r, int tabOrder = 0);
     ~PreviewControl() override;
 
     // The report to show; not owned. Null shows an empty ground.
-    void setReport(Report* report);
-    [[nodiscard]] Report* report() const { return report_; }
+    void setReport(report::Report* report);
+    [[nodiscard]] report::Report* report() const { return report_; }
     // The report laid its pages out anew (its content zoom changed): keeps the page on show
     // where it can.
     void reportChanged();
@@ -66,7 +69,7 @@ class PreviewControl : public QAbstractScrollArea, public ui::Control {
     void updateGeometryOfContent();
     void followPage();
 
-    Report* report_ = nullptr;
+    report::Report* report_ = nullptr;
     int magnification_ = 100;
     bool rulers_ = true;
     int currentRow_ = 0;
@@ -75,4 +78,4 @@ class PreviewControl : public QAbstractScrollArea, public ui::Control {
     Ruler* left_ = nullptr;
 };
 
-}  // namespace dulo::report
+}  // namespace dulo::ui

@@ -1,4 +1,4 @@
-#include "client/stock/stock_support.h"
+#include "client/stock/store_selector.h"
 
 #include "client/app/application.h"
 #include "runtime/ui/controls.h"

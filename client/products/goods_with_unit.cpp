@@ -1,8 +1,7 @@
-#include "client/products/products_support.h"
+#include "client/products/goods_with_unit.h"
 
 #include "client/app/application.h"
 #include "runtime/ui/messagebox.h"
-#include "runtime/view/datastore.h"
 
 namespace dulo::client {
 
@@ -24,14 +23,6 @@ bool goodsWithUnit(const QString& code, const QString& notFound, const QString& 
         return false;
     }
     return true;
-}
-
-void discardBlankRows(view::DataStore& dw, const QString& keyColumn) {
-    for (int r = dw.rowCount(); r >= 1; --r) {
-        if (dw.getItem(r, keyColumn).isNull()) {
-            (void)dw.rowsDiscard(r, r);
-        }
-    }
 }
 
 }  // namespace dulo::client

@@ -1,12 +1,7 @@
 #pragma once
-// What the product windows share: the check that a typed code is a goods code with a base unit,
-// and the dropping of blank rows before a save or a generation.
+// The check of the product windows that a typed code is a goods code with a base unit.
 
 #include <QString>
-
-namespace dulo::view {
-class DataStore;
-}
 
 namespace dulo::client {
 
@@ -14,8 +9,5 @@ namespace dulo::client {
 // (no such goods) or `noUnit` (no unit) is shown.
 [[nodiscard]] bool goodsWithUnit(const QString& code, const QString& notFound,
                                  const QString& noUnit);
-
-// Drops the rows without a value in `keyColumn`; they were never saved, so nothing is deleted.
-void discardBlankRows(view::DataStore& dw, const QString& keyColumn);
 
 }  // namespace dulo::client

@@ -1,4 +1,4 @@
-#include "client/schema/password.h"
+#include "client/password/password.h"
 
 #include <QRegularExpression>
 
@@ -14,7 +14,7 @@ const QString kVector = QStringLiteral(
 
 TEST(Password, HashesTheGbkBytesAsTheStandardDerivationDoes) {
     EXPECT_EQ(
-        dulo::schema::passwordHash(QStringLiteral("库房1"),
+        dulo::client::passwordHash(QStringLiteral("库房1"),
                                    QByteArray::fromHex("00112233445566778899aabbccddeeff"), 1000),
         kVector);
     EXPECT_TRUE(gf_password_check(QStringLiteral("库房1"), kVector));
@@ -100,10 +100,10 @@ TEST(Password, CharactersGbkCannotHoldAreRefusedAndNeverMatch) {
     };
     for (const Case& c : cases) {
         const QString password = QString::fromUtf8(c.password);
-        EXPECT_EQ(dulo::schema::passwordProblem(password), QString::fromUtf8(c.problem))
+        EXPECT_EQ(dulo::client::passwordProblem(password), QString::fromUtf8(c.problem))
             << c.password;
     }
-    EXPECT_EQ(dulo::schema::passwordProblem(QString(QChar(0xD83D)) + u'A'),
+    EXPECT_EQ(dulo::client::passwordProblem(QString(QChar(0xD83D)) + u'A'),
               QStringLiteral("密码中的字符“%1”(U+D83D)无法保存,请换用其他字符").arg(QChar(0xD83D)))
         << "a lone surrogate";
 

@@ -1,4 +1,4 @@
-#include "client/lists/lists_support.h"
+#include "client/lists/bill_list.h"
 
 #include "client/app/w_main_window.h"
 #include "client/bills/w_public_bill.h"

@@ -1,6 +1,6 @@
 #pragma once
-// What the self-saving code grids share: blank rows at the end, the save and re-read after
-// each accepted edit, and the boxes of the code jobs.
+// What the grids share that save every accepted edit at once: blank rows at the end, their own
+// error boxes, the save and re-read after each edit.
 
 #include <QString>
 
@@ -13,10 +13,11 @@ class DataWindow;
 
 namespace dulo::client {
 
-struct CodeNotice;
-
 // Appends `count` rows without values; they are never written until they get a code.
 void appendBlankRows(view::DataStore& store, int count);
+
+// Drops the rows without a value in `keyColumn`; they were never saved, so nothing is deleted.
+void discardBlankRows(view::DataStore& store, const QString& keyColumn);
 
 // The code grids report their own failures: a value the column cannot take is refused
 // silently and the engine shows no database message.
@@ -30,11 +31,5 @@ void loadCodeGrid(ui::DataWindow& dw, int blankRows);
 // repainting in between.
 void saveAndRefresh(ui::DataWindow& dw, const QString& keyColumn, const QString& failText, int row,
                     int blankRows);
-
-// The box of a code job's answer, with the icon that goes with its title.
-void showNotice(const CodeNotice& notice);
-
-// Whether `text` is a code of exactly three digits "0" to "9".
-[[nodiscard]] bool isThreeDigitCode(const QString& text);
 
 }  // namespace dulo::client

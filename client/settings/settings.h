@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace dulo::schema {
+namespace dulo::client {
 
 // Where the network edition's database server is. The password is the database password
 // above (`dbpassword`); it is never written to a log or shown.
@@ -59,4 +59,4 @@ class Settings {
     sys::Settings ini_;
 };
 
-}  // namespace dulo::schema
+}  // namespace dulo::client

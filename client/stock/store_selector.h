@@ -1,6 +1,6 @@
 #pragma once
-// What the stock windows share: the store list behind their store selectors, the look-up of a
-// chosen store name.
+// The store selectors of the stock windows: the store list behind them, the look-up of a chosen
+// store name, and the filter on its code.
 
 #include <QString>
 

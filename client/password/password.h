@@ -17,7 +17,7 @@
 // password with a character GBK cannot hold never match.
 [[nodiscard]] bool gf_password_check(const QString& as_password, const QString& as_stored);
 
-namespace dulo::schema {
+namespace dulo::client {
 
 // Why `password` cannot be set, for the operator's box; empty when it can. The hash is taken
 // over GBK bytes, where every character GBK cannot hold would become the same "?" and open the
@@ -34,4 +34,4 @@ inline constexpr int kPasswordIterations = 100000;
 // stall every login.
 inline constexpr int kMaxPasswordIterations = 9999999;
 
-}  // namespace dulo::schema
+}  // namespace dulo::client

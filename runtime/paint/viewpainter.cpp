@@ -1,4 +1,4 @@
-#include "runtime/ui/viewpainter.h"
+#include "runtime/paint/viewpainter.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "runtime/ui/units.h"
+#include "runtime/paint/units.h"
 #include "runtime/view/datastore.h"
 
-namespace dulo::ui {
+namespace dulo::paint {
 
 using view::BandKind;
 using view::EditKind;
@@ -382,4 +382,4 @@ void ViewPainter::paintNested(QPainter& p, view::DataStore& parent, const ViewOb
     p.restore();
 }
 
-}  // namespace dulo::ui
+}  // namespace dulo::paint

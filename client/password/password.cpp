@@ -1,4 +1,4 @@
-#include "client/schema/password.h"
+#include "client/password/password.h"
 
 #include "runtime/text/gbk.h"
 
@@ -41,7 +41,7 @@ QByteArray parseHex(const QString& text, int bytes) {
 
 }  // namespace
 
-namespace dulo::schema {
+namespace dulo::client {
 
 QString passwordHash(const QString& password, const QByteArray& salt, int iterations) {
     return kPrefix + QString::number(iterations) + u'$' + QString::fromLatin1(salt.toHex()) + u'$' +
@@ -70,14 +70,14 @@ QString passwordProblem(const QString& password) {
     return {};
 }
 
-}  // namespace dulo::schema
+}  // namespace dulo::client
 
 QString gf_password_hash(const QString& as_password) {
     QByteArray salt(kSaltBytes, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), kSaltBytes) != 1) {
         qFatal("no secure random source for a password salt");
     }
-    return dulo::schema::passwordHash(as_password, salt, dulo::schema::kPasswordIterations);
+    return dulo::client::passwordHash(as_password, salt, dulo::client::kPasswordIterations);
 }
 
 bool gf_password_check(const QString& as_password, const QString& as_stored) {
@@ -104,7 +104,7 @@ bool gf_password_check(const QString& as_password, const QString& as_stored) {
     const int iterations = count.toInt();
     const QByteArray salt = parseHex(parts[1], kSaltBytes);
     const QByteArray stored = parseHex(parts[2], kDigestBytes);
-    if (iterations < 1 || iterations > dulo::schema::kMaxPasswordIterations || salt.isEmpty() ||
+    if (iterations < 1 || iterations > dulo::client::kMaxPasswordIterations || salt.isEmpty() ||
         stored.isEmpty()) {
         return false;
     }

@@ -1,20 +1,6 @@
-#include "client/admin/admin_support.h"
-
-#include <QDir>
-
-#include "client/app/application.h"
-#include "runtime/sys/settings.h"
+#include "client/admin/all_or_nothing.h"
 
 namespace dulo::client {
-
-bool isAdministrator() {
-    return app().gc_current_user == kAdministrator;
-}
-
-QString initialPassword() {
-    const sys::Settings ini(QDir::current().filePath(QStringLiteral("dulo.ini")));
-    return ini.value(QStringLiteral("dulo/init_password"), QStringLiteral("QJV"));
-}
 
 int runAllOrNothing(db::Transaction& sqlca,
                     const QList<std::pair<QString, db::Values>>& statements) {

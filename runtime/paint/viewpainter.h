@@ -21,7 +21,7 @@ namespace dulo::view {
 class DataStore;
 }
 
-namespace dulo::ui {
+namespace dulo::paint {
 
 // The box to draw one line of `font` in, vertically centred, so that it stands in the middle of
 // `room`: the room itself where the font's line fits in it. A field one line high is lower than
@@ -84,4 +84,4 @@ class ViewPainter {
     double dpi_;
 };
 
-}  // namespace dulo::ui
+}  // namespace dulo::paint

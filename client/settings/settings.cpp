@@ -1,9 +1,9 @@
-#include "client/schema/settings.h"
+#include "client/settings/settings.h"
 
 #include <QDir>
 #include <QLibraryInfo>
 
-namespace dulo::schema {
+namespace dulo::client {
 
 namespace {
 
@@ -109,4 +109,4 @@ bool Settings::writeDefaults(const QString& folder) {
                 {kRuntimeFolder2, folders[1]}});
 }
 
-}  // namespace dulo::schema
+}  // namespace dulo::client

@@ -1,0 +1,19 @@
+#include "client/admin/accounts.h"
+
+#include <QDir>
+
+#include "client/app/application.h"
+#include "runtime/sys/settings.h"
+
+namespace dulo::client {
+
+bool isAdministrator() {
+    return app().gc_current_user == kAdministrator;
+}
+
+QString initialPassword() {
+    const sys::Settings ini(QDir::current().filePath(QStringLiteral("dulo.ini")));
+    return ini.value(QStringLiteral("dulo/init_password"), QStringLiteral("QJV"));
+}
+
+}  // namespace dulo::client

@@ -1,0 +1,104 @@
+// The installation's settings: the defaults of a missing file or key, what each key gives, and
+// the writers that keep the other keys.
+#include "client/settings/settings.h"
+
+#include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/files.h"
+
+namespace {
+
+TEST(Settings, HaveDefaultsAndReadTheIniFile) {
+    QTemporaryDir dir;
+    const auto path = [&](const char* name) { return dir.filePath(QString::fromUtf8(name)); };
+    using dulo::client::Settings;
+    const Settings none(dir.path());
+    EXPECT_EQ(none.userName(), QStringLiteral(""));
+    EXPECT_EQ(none.appClass(), QStringLiteral("单机版"));
+    EXPECT_EQ(none.runtimeFolders(), Settings::defaultRuntimeFolders());
+    // The defaults name folders this installation really has, so a start-up passes its test.
+    for (const QString& folder : none.runtimeFolders()) {
+        EXPECT_TRUE(QFileInfo(folder).isDir()) << qPrintable(folder);
+    }
+
+    ASSERT_TRUE(Settings::writeDefaults(dir.path()));
+    EXPECT_EQ(Settings(dir.path()).appClass(), QStringLiteral("单机版"));
+    EXPECT_EQ(dulo::testing::fileMode(path("dulo.ini")), 0600) << "it holds the database password";
+    {
+        QSettings ini(path("dulo.ini"), QSettings::IniFormat);
+        ini.setValue("dulo/username", QStringLiteral("北方机械厂"));
+        ini.setValue("dulo/appclass", QStringLiteral(""));
+        ini.setValue("dulo/dbpassword", QStringLiteral("S3cret"));
+        ini.setValue("dulo/runtime_url", QStringLiteral("http://example.invalid/runtime"));
+        ini.setValue("dulo/runtime_folder2", path("missing"));
+    }
+    const Settings set(dir.path());
+    EXPECT_EQ(set.userName(), QStringLiteral("北方机械厂"));
+    EXPECT_EQ(set.appClass(), QStringLiteral("单机版"));  // empty counts as none
+    EXPECT_EQ(set.databasePassword(), QStringLiteral("S3cret"));
+    EXPECT_EQ(set.runtimeDownloadUrl(), QStringLiteral("http://example.invalid/runtime"));
+    EXPECT_EQ(set.runtimeFolders().value(1), path("missing"));
+    EXPECT_EQ(set.runtimeFolders().value(0), Settings::defaultRuntimeFolders().value(0));
+}
+
+TEST(Settings, EngineAndServer) {
+    using dulo::client::Settings;
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("dulo.ini"));
+    const Settings none(dir.path());
+    EXPECT_EQ(none.engine(), Settings::Engine::Embedded);
+    EXPECT_EQ(none.server().port, 5432);
+    EXPECT_EQ(none.server().database, QStringLiteral("dulo"));
+    EXPECT_EQ(none.server().host, QStringLiteral(""));
+
+    // What the engine key says, and what a port key that is no port gives (0: refused at connect).
+    const struct {
+        const char* engine;
+        const char* port;
+        Settings::Engine expected;
+        int expectedPort;
+    } cases[] = {
+        {"server", "5433", Settings::Engine::Server, 5433},
+        {" Server ", "", Settings::Engine::Server, 5432},
+        {"embedded", "70000", Settings::Engine::Embedded, 0},
+        {"", "x1", Settings::Engine::Embedded, 0},
+        {"sqlite", "0", Settings::Engine::Embedded, 0},
+    };
+    for (const auto& c : cases) {
+        {
+            QSettings s(ini, QSettings::IniFormat);
+            s.setValue("dulo/engine", QString::fromUtf8(c.engine));
+            s.setValue("dulo/server_port", QString::fromUtf8(c.port));
+        }
+        const Settings set(dir.path());
+        EXPECT_EQ(set.engine(), c.expected) << c.engine;
+        EXPECT_EQ(set.server().port, c.expectedPort) << c.port;
+    }
+
+    // The network installer's writer keeps the other keys and the password stays the database
+    // password that the embedded edition uses too.
+    {
+        QSettings s(ini, QSettings::IniFormat);
+        s.setValue("dulo/username", QStringLiteral("北方机械厂"));
+    }
+    ASSERT_TRUE(Settings::writeServer(dir.path(),
+                                      {QStringLiteral("db.example"), 6543, QStringLiteral("stock"),
+                                       QStringLiteral("clerk"), QStringLiteral("p;w}d")}));
+    const Settings set(dir.path());
+    EXPECT_EQ(set.engine(), Settings::Engine::Server);
+    const dulo::client::ServerSettings server = set.server();
+    EXPECT_EQ(server.host, QStringLiteral("db.example"));
+    EXPECT_EQ(server.port, 6543);
+    EXPECT_EQ(server.database, QStringLiteral("stock"));
+    EXPECT_EQ(server.user, QStringLiteral("clerk"));
+    EXPECT_EQ(server.password, QStringLiteral("p;w}d"));
+    EXPECT_EQ(set.databasePassword(), QStringLiteral("p;w}d"));
+    EXPECT_EQ(set.userName(), QStringLiteral("北方机械厂"));
+    EXPECT_EQ(dulo::testing::fileMode(ini), 0600);
+}
+
+}  // namespace
