@@ -7,10 +7,6 @@
 
 namespace dulo::client {
 
-bool isAdministrator() {
-    return app().gc_current_user == kAdministrator;
-}
-
 QString initialPassword() {
     const sys::Settings ini(QDir::current().filePath(QStringLiteral("dulo.ini")));
     return ini.value(QStringLiteral("dulo/init_password"), QStringLiteral("QJV"));

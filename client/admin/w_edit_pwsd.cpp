@@ -8,6 +8,7 @@
 #include "client/app/w_help.h"
 #include "client/codes/self_saving_grid.h"
 #include "client/password/password.h"
+#include "client/schema/delivered.h"
 #include "runtime/ui/messagebox.h"
 #include "runtime/view/expression.h"
 
@@ -222,7 +223,7 @@ void w_edit_pwsd::cb_2_clicked() {
         return;
     }
     if (app().sqlca.execute(QStringLiteral("UPDATE operators SET op_pswd = ? WHERE op_name = ?"),
-                            {gf_password_hash(text), kAdministrator}) == 0) {
+                            {gf_password_hash(text), QString::fromUtf8(schema::kAdminName)}) == 0) {
         ui::messageBox(kNotice, QStringLiteral("超级用户密码更改成功"));
     }
 }

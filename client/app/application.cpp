@@ -9,6 +9,7 @@
 #include "client/app/w_flash.h"
 #include "client/app/w_main_window.h"
 #include "client/app/window_catalog.h"
+#include "client/schema/delivered.h"
 #include "client/settings/settings.h"
 #include "runtime/sys/files.h"
 #include "runtime/sys/sound.h"
@@ -111,8 +112,12 @@ void Application::close() {
     lnv_connectserv.of_disconnectdb();
 }
 
+bool isAdministrator() {
+    return app().gc_current_user == QString::fromUtf8(schema::kAdminName);
+}
+
 bool administratorOnly(const QString& refusal) {
-    if (app().gc_current_user == QStringLiteral("超级用户")) {
+    if (isAdministrator()) {
         return true;
     }
     ui::messageBox(QStringLiteral("提示"), refusal);

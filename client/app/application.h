@@ -78,6 +78,8 @@ class Application : public ui::Application {
 // The running application object. The program makes exactly one.
 [[nodiscard]] Application& app();
 
+// Whether the logged-in operator is the administrator, named so by the installer.
+[[nodiscard]] bool isAdministrator();
 // Whether the operator is the administrator; when not, `refusal` is shown in a "提示" box. The
 // administrator's own windows ask it when they open and again before each write.
 [[nodiscard]] bool administratorOnly(const QString& refusal);

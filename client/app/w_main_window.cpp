@@ -62,7 +62,7 @@ void w_main_window::open() {
     a.sqlca.selectInto(QStringLiteral("SELECT mtrl_fj2, bd_fj1, bd_fj2 FROM system_status"), {},
                        {&a.gc_mtrl_fj2, &a.gc_bd_fj1, &a.gc_bd_fj2});
 
-    if (a.gc_current_user != QStringLiteral("超级用户") && menu()) {
+    if (!isAdministrator() && menu()) {
         for (const QString& name : administratorItems()) {
             if (ui::MenuItem* item = menu()->item(name)) {
                 item->setEnabled(false);

@@ -7,7 +7,6 @@
 #include "client/codes/references.h"
 #include "client/codes/self_saving_grid.h"
 #include "client/printing/w_dw_print_preview.h"
-#include "client/schema/delivered.h"
 #include "runtime/sys/files.h"
 #include "runtime/text/gbk.h"
 #include "runtime/ui/messagebox.h"
@@ -415,7 +414,7 @@ void w_mtrl_mng::cb_codein_clicked() {
             ui::Icon::Exclamation, ui::Buttons::YesNo) == 2) {
         return;
     }
-    if (app().gc_current_user != QString::fromUtf8(schema::kAdminName)) {
+    if (!isAdministrator()) {
         ui::messageBox(kNotice, QStringLiteral("只有超级用户才能进行系统初始化设置"));
         ui::close(this);
         return;

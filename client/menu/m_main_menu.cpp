@@ -11,9 +11,7 @@
 
 namespace dulo::client {
 
-namespace {
-const QString kAdministrator = QStringLiteral("超级用户");
-}
+namespace {}
 
 m_main_menu::m_main_menu() : Menu(QStringLiteral("m_main_menu")) {
     m_search.setEnabled(false);
@@ -34,7 +32,7 @@ m_main_menu::m_main_menu() : Menu(QStringLiteral("m_main_menu")) {
         }
     });
     connect(&m_产品定额管理, &ui::MenuItem::clicked, this, [this] {
-        if (administrator()) {
+        if (isAdministrator()) {
             openWindow(QStringLiteral("w_prd_list"));
         }
     });
@@ -59,7 +57,7 @@ m_main_menu::m_main_menu() : Menu(QStringLiteral("m_main_menu")) {
             [this] { openWindow(QStringLiteral("w_bill_collect")); });
 
     connect(&m_库存限量设置, &ui::MenuItem::clicked, this, [this] {
-        if (administrator()) {
+        if (isAdministrator()) {
             openWindow(QStringLiteral("w_set_store_limit"));
         }
     });
@@ -75,18 +73,18 @@ m_main_menu::m_main_menu() : Menu(QStringLiteral("m_main_menu")) {
     connect(&m_系统工作日志, &ui::MenuItem::clicked, this,
             [this] { openWindow(QStringLiteral("w_loginfo_list")); });
     connect(&m_数据备份, &ui::MenuItem::clicked, this, [] {
-        if (administrator()) {
+        if (isAdministrator()) {
             databaseBackup(app());
         }
     });
     connect(&m_数据恢复, &ui::MenuItem::clicked, this, [] {
-        if (administrator()) {
+        if (isAdministrator()) {
             databaseRestore(app());
         }
     });
     connect(&m_期初库存设置, &ui::MenuItem::clicked, this, &m_main_menu::m_期初库存设置_clicked);
     connect(&m_系统初始化设置, &ui::MenuItem::clicked, this, [this] {
-        if (administrator()) {
+        if (isAdministrator()) {
             openWindow(QStringLiteral("w_sys_arg_set"));
         }
     });
@@ -101,12 +99,8 @@ m_main_menu::m_main_menu() : Menu(QStringLiteral("m_main_menu")) {
     });
 }
 
-bool m_main_menu::administrator() {
-    return app().gc_current_user == kAdministrator;
-}
-
 bool m_main_menu::codeWindowAllowed() {
-    return administrator() && app().gc_current_user != QStringLiteral("查询用户");
+    return isAdministrator() && app().gc_current_user != QStringLiteral("查询用户");
 }
 
 void m_main_menu::openWindow(const QString& name, const QString& parm) {
@@ -119,7 +113,7 @@ void m_main_menu::openBill(const QString& kind) {
 
 void m_main_menu::m_期初库存设置_clicked() {
     Application& a = app();
-    if (a.gc_current_user != kAdministrator) {
+    if (!isAdministrator()) {
         return;
     }
     // Every header of bill counts, a bill copied back for viewing too; a failed count leaves

@@ -84,7 +84,6 @@ class m_main_menu : public ui::Menu {
     void openBill(const QString& kind);
     // Administrator's commands test the operator again when they run: a greyed item is not
     // the only guard.
-    [[nodiscard]] static bool administrator();
     [[nodiscard]] static bool codeWindowAllowed();
 
     void m_期初库存设置_clicked();
