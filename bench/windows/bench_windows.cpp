@@ -162,7 +162,8 @@ void makeDatabase() {
                     .run();
             }
         }
-        // The ledger: one-line goods-received bills over ten months, numbered apart from the
+        // The ledger: one-line goods-received bills, dated in the order they were numbered over
+        // ten months as a year's work is, on goods of those in stock; numbered apart from the
         // numbers the bill window takes.
         Insert head(h,
                     "INSERT INTO bill (bi_no, bt_id, bi_date, sc_id, bi_dept, bi_operator, "
@@ -170,15 +171,18 @@ void makeDatabase() {
         Insert line(h,
                     "INSERT INTO bill_detail (bi_no, bd_item, mtrl_id, bd_units, bd_qntty, "
                     "bd_uprice) VALUES (?, 1, ?, ?, ?, 2.5)");
+        const QDate first(2026, 1, 1);
         for (int b = 0; b < rows; ++b) {
             char no[16];
             snprintf(no, sizeof no, "019%07d", b);
-            char date[16];
-            snprintf(date, sizeof date, "2026-%02d-%02d", 1 + b % 10, 1 + (b / 10) % 28);
-            head.text(1, no).text(2, date).text(3, storeId(1 + b % kStores)).run();
+            const QDate day = first.addDays(qint64(b) * 300 / rows);
+            head.text(1, no)
+                .text(2, day.toString(Qt::ISODate).toStdString())
+                .text(3, storeId(1 + int((next() >> 8) % kStores)))
+                .run();
             const bool box = b % 3 == 0;
             line.text(1, no)
-                .text(2, goodsId(int((next() >> 8) % unsigned(rows))))
+                .text(2, goodsId(int((next() >> 8) % unsigned(rows / kStores))))
                 .text(3, box ? "箱" : "个")
                 .number(4, box ? 1 : 12)
                 .run();
@@ -253,6 +257,8 @@ double statusMb(const char* field) {
 Memory memoryNow(bool trim) {
     if (trim) {
         malloc_trim(0);
+        // The peak of the run starts from here, not from what the last run freed.
+        dulo::bench::resetPeakMemory();
     }
     const struct mallinfo2 m = mallinfo2();
     return {statusMb("VmRSS:"), double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0)};
@@ -410,7 +416,7 @@ void BM_QueryFloor(benchmark::State& state) {
 void BM_CollectFloor(benchmark::State& state) {
     floor(state, [] {
         return readSorted("dw_bill_collect",
-                          {{"dt1", "2026-01-01"}, {"dt2", "2026-10-28"}, {"bttype", "01"}},
+                          {{"dt1", "2026-01-01"}, {"dt2", "2026-10-27"}, {"bttype", "01"}},
                           {{"mtrl_name", true},
                            {"mtrl_fj1", true},
                            {"mtrl_fj2", true},
