@@ -61,11 +61,14 @@ int n_connectservice::of_getconnectioninfo(QString& as_dbms, QString& as_databas
 
 int n_connectservice::of_connectdb() {
     db::Transaction& sqlca = app_.sqlca;
-    sqlca.connect();
-    if (sqlca.sqlCode() != 0) {
+    const int code = sqlca.connect();
+    if (code != 0) {
         ui::messageBox(QStringLiteral("Cannot Connect to Database"), sqlca.sqlErrText());
+        return code;
     }
-    return sqlca.sqlCode();
+    // A database made by an older installation gets the indexes the program reads by.
+    (void)schema::ensureIndexes(sqlca);
+    return code;
 }
 
 int n_connectservice::of_disconnectdb() {
