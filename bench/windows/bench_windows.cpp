@@ -3,7 +3,9 @@
 // the bill statistics and the goods grid; and a 1,000-line goods-received bill posted through
 // its window's command until the window answers again, then the operator's next write there.
 // Each is held against its floor in the same run: the window's own SQL stepped through sqlite3
-// into plain rows and sorted as the window shows them (for the posting, the booking alone).
+// into plain rows and sorted as the window shows them (for the posting, the booking alone). For
+// the stock query and the statistics, the engine's part of the floor as well: the SQL stepped
+// alone (BM_*Steps).
 //
 // One database per run, of --rows=N rows in every grid (100,000 unless given): N goods with
 // their costs, N stock rows (N/10 goods in 10 stores) and a posted ledger of N one-line
@@ -393,6 +395,38 @@ std::vector<Row> readSorted(const char* view, const std::map<std::string, std::s
     return out;
 }
 
+// The engine's part of a floor: the view's SQL stepped to its end, every value read as the floor
+// reads it, nothing kept.
+void steps(benchmark::State& state, const char* view,
+           const std::map<std::string, std::string>& args) {
+    const auto def = view::ViewDefinition::byName(QString::fromLatin1(view));
+    const QByteArray sql = def ? def->sql.toUtf8() : QByteArray();
+    for (auto _ : state) {
+        size_t n = 0;
+        size_t bytes = 0;
+        state.SetIterationTime(secondsOf([&] {
+            sqlite3_stmt* s = nullptr;
+            check(sqlite3_prepare_v2(raw, sql.constData(), -1, &s, nullptr), raw, view);
+            for (const auto& [name, value] : args) {
+                sqlite3_bind_text(s, sqlite3_bind_parameter_index(s, (":" + name).c_str()),
+                                  value.c_str(), -1, SQLITE_TRANSIENT);
+            }
+            const int columns = sqlite3_column_count(s);
+            while (sqlite3_step(s) == SQLITE_ROW) {
+                ++n;
+                for (int c = 0; c < columns; ++c) {
+                    if (sqlite3_column_type(s, c) == SQLITE_TEXT) {
+                        bytes += size_t(sqlite3_column_bytes(s, c));
+                    }
+                }
+            }
+            sqlite3_finalize(s);
+        }));
+        benchmark::DoNotOptimize(bytes);
+        state.counters["rows"] = double(n);
+    }
+}
+
 void floor(benchmark::State& state, const std::function<std::vector<Row>()>& read) {
     for (auto _ : state) {
         const Memory before = memoryNow(true);
@@ -423,6 +457,13 @@ void BM_CollectFloor(benchmark::State& state) {
                            {"sc_name", true},
                            {"bt_name", true}});
     });
+}
+void BM_StockSteps(benchmark::State& state) {
+    steps(state, "dw_store_query", {});
+}
+void BM_CollectSteps(benchmark::State& state) {
+    steps(state, "dw_bill_collect",
+          {{"dt1", "2026-01-01"}, {"dt2", "2026-10-27"}, {"bttype", "01"}});
 }
 void BM_GoodsFloor(benchmark::State& state) {
     floor(state, [] { return readSorted("dw_mtrl_grid_edit", {}, {{"mtrl_id", true}}); });
@@ -574,10 +615,12 @@ int main(int argc, char** argv) {
     driver = d.get();
     logIn();
 
+    add("BM_StockSteps", BM_StockSteps, 1);
     add("BM_StockFloor", BM_StockFloor, 1);
     add("BM_StockWindow", BM_StockWindow, 1);
     add("BM_QueryFloor", BM_QueryFloor, 1);
     add("BM_QueryWindow", BM_QueryWindow, 1);
+    add("BM_CollectSteps", BM_CollectSteps, 1);
     add("BM_CollectFloor", BM_CollectFloor, 1);
     add("BM_CollectWindow", BM_CollectWindow, 1);
     add("BM_GoodsFloor", BM_GoodsFloor, 1);
