@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/database.h"
 #include "bench/support/recorder.h"
 #include "client/admin/admin_windows.h"
 #include "client/app/application.h"
@@ -68,16 +69,8 @@ int rows = 100000;
 QTemporaryDir* folder = nullptr;
 sqlite3* raw = nullptr;  // the floors' own connection to the same file
 
-void check(int rc, sqlite3* db, const char* what) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
-
-void exec(sqlite3* db, const char* sql) {
-    check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql);
-}
+using dulo::bench::check;
+using dulo::bench::exec;
 
 std::string goodsId(int i) {
     char id[16];
@@ -571,13 +564,6 @@ void BM_PostFloor(benchmark::State& state) {
     }
 }
 
-void add(const char* name, void (*run)(benchmark::State&), int iterations) {
-    benchmark::RegisterBenchmark(name, run)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(iterations)
-        ->UseManualTime();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -615,18 +601,21 @@ int main(int argc, char** argv) {
     driver = d.get();
     logIn();
 
-    add("BM_StockSteps", BM_StockSteps, 1);
-    add("BM_StockFloor", BM_StockFloor, 1);
-    add("BM_StockWindow", BM_StockWindow, 1);
-    add("BM_QueryFloor", BM_QueryFloor, 1);
-    add("BM_QueryWindow", BM_QueryWindow, 1);
-    add("BM_CollectSteps", BM_CollectSteps, 1);
-    add("BM_CollectFloor", BM_CollectFloor, 1);
-    add("BM_CollectWindow", BM_CollectWindow, 1);
-    add("BM_GoodsFloor", BM_GoodsFloor, 1);
-    add("BM_GoodsWindow", BM_GoodsWindow, 1);
-    add("BM_PostFloor", BM_PostFloor, 1);
-    add("BM_PostWindow", BM_PostWindow, 1);
+    // One opening a run: the repetitions give the median.
+    const std::pair<const char*, void (*)(benchmark::State&)> cases[] = {
+        {"BM_StockSteps", BM_StockSteps},     {"BM_StockFloor", BM_StockFloor},
+        {"BM_StockWindow", BM_StockWindow},   {"BM_QueryFloor", BM_QueryFloor},
+        {"BM_QueryWindow", BM_QueryWindow},   {"BM_CollectSteps", BM_CollectSteps},
+        {"BM_CollectFloor", BM_CollectFloor}, {"BM_CollectWindow", BM_CollectWindow},
+        {"BM_GoodsFloor", BM_GoodsFloor},     {"BM_GoodsWindow", BM_GoodsWindow},
+        {"BM_PostFloor", BM_PostFloor},       {"BM_PostWindow", BM_PostWindow},
+    };
+    for (const auto& [name, run] : cases) {
+        benchmark::RegisterBenchmark(name, run)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->UseManualTime();
+    }
 
     dulo::bench::Recorder recorder;
     dulo::bench::runInterleaved(count, args.data(), &recorder);

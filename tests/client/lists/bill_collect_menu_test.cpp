@@ -20,15 +20,22 @@ class BillCollectMenu : public ShellFixture {
     std::unique_ptr<Application> makeApplication() override {
         return std::make_unique<CollectApplication>();
     }
+
+    // The statistics as the administrator opens them from the main menu after the login.
+    w_bill_collect* openFromMenu(ui::testing::Driver& d) {
+        w_main_window* frame =
+            openFrame(d, QStringLiteral("超级用户"), QString::fromLatin1(kAdminPassword));
+        EXPECT_TRUE(ui::isValid(frame));
+        if (!ui::isValid(frame) || !d.click(*frame->menu(), QStringLiteral("m_单据统计"))) {
+            return nullptr;
+        }
+        return ui::findWindow<w_bill_collect>();
+    }
 };
 
 TEST_F(BillCollectMenu, ItsItemOpensTheStatisticsBesideOtherWindows) {
     ui::testing::Driver d;
-    w_main_window* frame =
-        openFrame(d, QStringLiteral("超级用户"), QString::fromLatin1(kAdminPassword));
-    ASSERT_TRUE(ui::isValid(frame));
-    ASSERT_TRUE(d.click(*frame->menu(), QStringLiteral("m_单据统计")));
-    auto* w = ui::findWindow<w_bill_collect>();
+    auto* w = openFromMenu(d);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->kind(), ui::WindowKind::Popup);
     EXPECT_EQ(d.shownField(w->ddlb_3).text, "01货品入库单");
@@ -64,11 +71,7 @@ TEST_F(BillCollectMenu, ADatabaseOfAnOlderInstallGetsTheStatisticsIndexAtConnect
         EXPECT_EQ(indexes(), 1) << "connection " << connection;
     }
     ui::testing::Driver d;
-    w_main_window* frame =
-        openFrame(d, QStringLiteral("超级用户"), QString::fromLatin1(kAdminPassword));
-    ASSERT_TRUE(ui::isValid(frame));
-    ASSERT_TRUE(d.click(*frame->menu(), QStringLiteral("m_单据统计")));
-    auto* w = ui::findWindow<w_bill_collect>();
+    auto* w = openFromMenu(d);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(d.shownCell(w->dw_1, 1, QStringLiteral("mtrl_name")).text, "圆钢");
     EXPECT_EQ(d.shownCell(w->dw_1, 1, QStringLiteral("sc_name")).text, "总库");
