@@ -325,15 +325,16 @@ void BM_GoodsWindow(benchmark::State& state) {
 
 // --- the floors: the window's own SQL into plain rows, sorted as the window shows them ------
 
+// Texts as the database keeps them (UTF-16), as the window reads them.
 struct Value {
-    std::string text;
+    std::u16string text;
     double number = 0;
 };
 using Row = std::vector<Value>;
 
 // The view's SQL stepped through sqlite3, its arguments bound by name, each value as text or
 // number as the engine hands it; then a stable sort on the columns named, each ascending or
-// descending, comparing texts bytewise and numbers as numbers.
+// descending, comparing texts by code unit and numbers as numbers.
 std::vector<Row> readSorted(const char* view, const std::map<std::string, std::string>& args,
                             const std::vector<std::pair<std::string, bool>>& order) {
     const auto def = view::ViewDefinition::byName(QString::fromLatin1(view));
@@ -362,8 +363,8 @@ std::vector<Row> readSorted(const char* view, const std::map<std::string, std::s
         Row r(static_cast<size_t>(n));
         for (int c = 0; c < n; ++c) {
             if (sqlite3_column_type(s, c) == SQLITE_TEXT) {
-                r[size_t(c)].text.assign(reinterpret_cast<const char*>(sqlite3_column_text(s, c)),
-                                         size_t(sqlite3_column_bytes(s, c)));
+                r[size_t(c)].text.assign(static_cast<const char16_t*>(sqlite3_column_text16(s, c)),
+                                         size_t(sqlite3_column_bytes16(s, c)) / sizeof(char16_t));
             } else {
                 r[size_t(c)].number = sqlite3_column_double(s, c);
             }
@@ -409,7 +410,8 @@ void steps(benchmark::State& state, const char* view,
                 ++n;
                 for (int c = 0; c < columns; ++c) {
                     if (sqlite3_column_type(s, c) == SQLITE_TEXT) {
-                        bytes += size_t(sqlite3_column_bytes(s, c));
+                        (void)sqlite3_column_text16(s, c);
+                        bytes += size_t(sqlite3_column_bytes16(s, c));
                     }
                 }
             }
