@@ -61,14 +61,11 @@ int n_connectservice::of_getconnectioninfo(QString& as_dbms, QString& as_databas
 
 int n_connectservice::of_connectdb() {
     db::Transaction& sqlca = app_.sqlca;
-    const int code = sqlca.connect();
-    if (code != 0) {
+    sqlca.connect();
+    if (sqlca.sqlCode() != 0) {
         ui::messageBox(QStringLiteral("Cannot Connect to Database"), sqlca.sqlErrText());
-        return code;
     }
-    // A database made by an older installation gets the indexes the program reads by.
-    (void)schema::ensureIndexes(sqlca);
-    return code;
+    return sqlca.sqlCode();
 }
 
 int n_connectservice::of_disconnectdb() {

@@ -75,19 +75,6 @@ const QStringList& requiredTables() {
     return tables;
 }
 
-bool ensureIndexes(db::Transaction& transaction) {
-    static const QRegularExpression index(QStringLiteral("^CREATE INDEX (\\w+ ON [^;]+)"),
-                                          QRegularExpression::MultilineOption);
-    bool all = true;
-    auto it = index.globalMatch(schemaScript());
-    while (it.hasNext()) {
-        all = transaction.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ") +
-                                  it.next().captured(1)) == 0 &&
-              all;
-    }
-    return all;
-}
-
 QString deliveredScript() {
     return resourceText(QStringLiteral(":/delivered.sql"));
 }

@@ -5,10 +5,6 @@
 #include <QString>
 #include <QStringList>
 
-namespace dulo::db {
-class Transaction;
-}
-
 namespace dulo::schema {
 
 // The administrator of every installation.
@@ -23,12 +19,6 @@ inline constexpr int kAdminId = 0;
 
 // The tables of the schema: a database without any of them is not one of this system's.
 [[nodiscard]] const QStringList& requiredTables();
-
-// Gives a database made by an older installation the indexes of the schema it lacks, each made
-// when missing and left as it is when present. An index only speeds reading up: one that cannot
-// be made (another client writing, a server user that may not make it) is passed over, and
-// false tells that one was. Runs under auto-commit.
-bool ensureIndexes(db::Transaction& transaction);
 
 // Makes the delivered database dulo.db in `folder`, the administrator's password stored in its
 // hashed form. Refuses an empty password and an existing database; false with `error` set.

@@ -170,9 +170,6 @@ CREATE TABLE system_status (
 -- Lookups by the columns the bill lists and the stock queries filter on.
 CREATE INDEX curr_bill_date ON curr_bill (bi_date);
 CREATE INDEX bill_date ON bill (bi_date);
--- The bill statistics: the posted bills of one kind by store, so that the lines come in store
--- order without a sort of their own (the list sorts them by goods after the read).
-CREATE INDEX bill_kind_store ON bill (bt_id, sc_id, bi_date);
 CREATE INDEX bill_detail_mtrl ON bill_detail (mtrl_id);
 CREATE INDEX curr_bill_detail_mtrl ON curr_bill_detail (mtrl_id);
 CREATE INDEX operators_name ON operators (op_name);
