@@ -31,6 +31,8 @@
 
 namespace {
 
+using dulo::bench::check;
+using dulo::bench::exec;
 using dulo::bench::kGoods;
 using dulo::bench::kLedgerBills;
 using dulo::bench::kLedgerLines;
@@ -57,17 +59,6 @@ std::string storeId(int i) {
     char id[8];
     snprintf(id, sizeof id, "S%02d", i);
     return id;
-}
-
-void check(int rc, sqlite3* db, const char* what) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
-
-void exec(sqlite3* db, const char* sql) {
-    check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql);
 }
 
 // The delivered database with goods, stores, stock, costs and the posted ledger.

@@ -1,5 +1,8 @@
 #pragma once
-// Opens a benchmark's database, dulo.db in its temporary folder, the way a client connects.
+// Opens a benchmark's database, dulo.db in its temporary folder, the way a client connects; and
+// runs the statements that fill it straight through sqlite3.
+
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +23,18 @@ inline void connectBenchDatabase(db::Transaction& transaction, const QString& fo
                 transaction.sqlErrText().toUtf8().constData());
         std::exit(1);
     }
+}
+
+// A benchmark whose statement fails measures nothing: the program ends with the engine's text.
+inline void check(int rc, sqlite3* db, const char* what) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
+        std::exit(1);
+    }
+}
+
+inline void exec(sqlite3* db, const char* sql) {
+    check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql);
 }
 
 }  // namespace dulo::bench

@@ -1,0 +1,641 @@
+// The windows as the operator waits for them: from the click on the main menu's item to the
+// window's grid holding its rows and painted once, for the stock query, the posted-bill query,
+// the bill statistics and the goods grid; and a 1,000-line goods-received bill posted through
+// its window's command until the window answers again, then the operator's next write there.
+// Each is held against its floor in the same run: the window's own SQL stepped through sqlite3
+// into plain rows and sorted as the window shows them (for the posting, the booking alone). For
+// the stock query and the statistics, the engine's part of the floor as well: the SQL stepped
+// alone (BM_*Steps).
+//
+// One database per run, of --rows=N rows in every grid (100,000 unless given): N goods with
+// their costs, N stock rows (N/10 goods in 10 stores) and a posted ledger of N one-line
+// goods-received bills. Besides the time, each window's memory: the whole process's peak
+// (peak_MB), and the window's own, as the resident memory and the heap in use after the grid is
+// filled less what they were before the click (own_rss_MB, own_heap_MB).
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/support/database.h"
+#include "bench/support/recorder.h"
+#include "client/admin/admin_windows.h"
+#include "client/app/application.h"
+#include "client/app/n_connectservice.h"
+#include "client/app/w_main_window.h"
+#include "client/app/w_user_login.h"
+#include "client/bills/bills_windows.h"
+#include "client/bills/posting.h"
+#include "client/bills/w_public_bill.h"
+#include "client/codes/codes_windows.h"
+#include "client/codes/w_mtrl_mng.h"
+#include "client/lists/lists_windows.h"
+#include "client/lists/w_bill_collect.h"
+#include "client/lists/w_qury_bill.h"
+#include "client/menu/m_main_menu.h"
+#include "client/products/products_windows.h"
+#include "client/schema/delivered.h"
+#include "client/stock/stock_windows.h"
+#include "client/stock/w_store_query.h"
+#include "runtime/db/engine.h"
+#include "runtime/ui/datawindow.h"
+#include "runtime/ui/menu.h"
+#include "runtime/ui/testing/driver.h"
+#include "runtime/ui/window.h"
+#include "runtime/view/definition.h"
+
+namespace {
+
+using namespace dulo;
+
+constexpr const char* kPassword = "BENCH1";
+constexpr int kStores = 10;
+constexpr int kPostedLines = 1000;
+
+int rows = 100000;
+QTemporaryDir* folder = nullptr;
+sqlite3* raw = nullptr;  // the floors' own connection to the same file
+
+using dulo::bench::check;
+using dulo::bench::exec;
+
+std::string goodsId(int i) {
+    char id[16];
+    snprintf(id, sizeof id, "%06d", i);
+    return id;
+}
+
+std::string storeId(int i) {
+    char id[16];
+    snprintf(id, sizeof id, "%03d", i);
+    return id;
+}
+
+// A prepared statement run once per row: bind, step, reset.
+struct Insert {
+    sqlite3* db;
+    sqlite3_stmt* s = nullptr;
+    Insert(sqlite3* h, const char* sql) : db(h) {
+        check(sqlite3_prepare_v2(h, sql, -1, &s, nullptr), h, sql);
+    }
+    ~Insert() { sqlite3_finalize(s); }
+    Insert& text(int i, const std::string& v) {
+        sqlite3_bind_text(s, i, v.c_str(), int(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Insert& number(int i, double v) {
+        sqlite3_bind_double(s, i, v);
+        return *this;
+    }
+    void run() {
+        check(sqlite3_step(s), db, sqlite3_sql(s));
+        sqlite3_reset(s);
+    }
+};
+
+// The delivered database with the run's rows, in one transaction.
+void makeDatabase() {
+    QString error;
+    if (!schema::createDeliveredDatabase(folder->path(), QString::fromLatin1(kPassword), &error)) {
+        fprintf(stderr, "cannot make the bench database: %s\n", error.toUtf8().constData());
+        std::exit(1);
+    }
+    db::engine::RawDatabase file(folder->filePath(QStringLiteral("dulo.db")),
+                                 db::engine::RawDatabase::ReadWrite);
+    sqlite3* h = file.handle();
+    exec(h, "BEGIN");
+    {
+        Insert store(h, "INSERT INTO store_coding (sc_id, sc_name) VALUES (?, ?)");
+        Insert right(h,
+                     "INSERT INTO oprt_power (oprt_id, op_id, sc_id) SELECT ?, op_id, ? FROM "
+                     "operators WHERE op_name = '超级用户'");
+        for (int i = 1; i <= kStores; ++i) {
+            store.text(1, storeId(i)).text(2, std::to_string(i) + "号库").run();
+            right.number(1, i).text(2, storeId(i)).run();
+        }
+        Insert goods(h,
+                     "INSERT INTO mtrl_coding (mtrl_id, mtrl_name, mtrl_fj1, mtrl_units, "
+                     "mtrl_unitsf, mtrl_convdig) VALUES (?, ?, ?, '个', '箱', 12)");
+        Insert price(h, "INSERT INTO mtrl_price (mtrl_id, bprice, sprice1) VALUES (?, ?, ?)");
+        Insert stock(h,
+                     "INSERT INTO mtrl_store (mtrl_id, sc_id, ms_qntty, tg_qntty, qntty_up, "
+                     "qntty_down, uprice) VALUES (?, ?, ?, ?, 0, 0, 0)");
+        const char* const names[] = {"螺钉", "螺母", "垫圈", "轴承",
+                                     "齿轮", "弹簧", "阀门", "法兰"};
+        unsigned lcg = 12345;  // a fixed start: every run measures the same rows
+        auto next = [&] { return lcg = lcg * 1103515245u + 12345u; };
+        for (int g = 0; g < rows; ++g) {
+            const std::string id = goodsId(g);
+            goods.text(1, id)
+                .text(2, names[(next() >> 8) % 8] + std::to_string((next() >> 8) % 500))
+                .text(3, "M" + std::to_string((next() >> 8) % 200) + "x" +
+                             std::to_string((next() >> 8) % 90))
+                .run();
+            const double cost = double((next() >> 8) % 100000) / 1000.0;
+            price.text(1, id).number(2, cost).number(3, cost).run();
+        }
+        // N/10 goods in every store.
+        for (int g = 0; g < rows / kStores; ++g) {
+            for (int s = 1; s <= kStores; ++s) {
+                stock.text(1, goodsId(g))
+                    .text(2, storeId(s))
+                    .number(3, double((next() >> 8) % 200))
+                    .number(4, double((next() >> 8) % 5))
+                    .run();
+            }
+        }
+        // The ledger: one-line goods-received bills, dated in the order they were numbered over
+        // ten months as a year's work is, on goods of those in stock; numbered apart from the
+        // numbers the bill window takes.
+        Insert head(h,
+                    "INSERT INTO bill (bi_no, bt_id, bi_date, sc_id, bi_dept, bi_operator, "
+                    "bi_status) VALUES (?, '01', ?, ?, '生产部', '超级用户', 1)");
+        Insert line(h,
+                    "INSERT INTO bill_detail (bi_no, bd_item, mtrl_id, bd_units, bd_qntty, "
+                    "bd_uprice) VALUES (?, 1, ?, ?, ?, 2.5)");
+        const QDate first(2026, 1, 1);
+        for (int b = 0; b < rows; ++b) {
+            char no[16];
+            snprintf(no, sizeof no, "019%07d", b);
+            const QDate day = first.addDays(qint64(b) * 300 / rows);
+            head.text(1, no)
+                .text(2, day.toString(Qt::ISODate).toStdString())
+                .text(3, storeId(1 + int((next() >> 8) % kStores)))
+                .run();
+            const bool box = b % 3 == 0;
+            line.text(1, no)
+                .text(2, goodsId(int((next() >> 8) % unsigned(rows / kStores))))
+                .text(3, box ? "箱" : "个")
+                .number(4, box ? 1 : 12)
+                .run();
+        }
+    }
+    exec(h, "COMMIT");
+    exec(h, "ANALYZE");
+}
+
+// --- the application as the operator starts it -------------------------------------------
+
+class BenchApplication : public client::Application {
+  public:
+    BenchApplication() {
+        client::registerCodesWindows(windows());
+        client::registerStockWindows(windows());
+        client::registerBillWindows(windows());
+        client::registerListWindows(windows());
+        client::registerAdminWindows(windows());
+        client::registerBillCollect(windows());
+        client::registerProductWindows(windows());
+    }
+    ui::Menu* createMainMenu() override { return new client::m_main_menu; }
+};
+
+BenchApplication* application = nullptr;
+ui::testing::Driver* driver = nullptr;
+client::w_main_window* frame = nullptr;
+
+// Connects as the start-up does and logs in as the administrator through the login window.
+void logIn() {
+    application->loadSettings();
+    if (client::n_connectservice(*application).of_connectdb() != 0) {
+        fprintf(stderr, "cannot connect: %s\n",
+                application->sqlca.sqlErrText().toUtf8().constData());
+        std::exit(1);
+    }
+    driver->onResponse<client::w_user_login>([](client::w_user_login& w) {
+        driver->choose(w.ddlb_1, QStringLiteral("超级用户"));
+        driver->type(w.sle_2, QString::fromLatin1(kPassword));
+        driver->click(w.cb_ok);
+    });
+    frame = driver->open<client::w_main_window>();
+    if (!ui::isValid(frame)) {
+        fprintf(stderr, "the login did not open the frame\n");
+        std::exit(1);
+    }
+    driver->idle();
+}
+
+// --- memory ----------------------------------------------------------------------------------
+
+struct Memory {
+    double rssMb = 0;
+    double heapMb = 0;
+};
+
+double statusMb(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const size_t n = strlen(field);
+    while (std::getline(status, line)) {
+        if (line.compare(0, n, field) == 0) {
+            return std::stod(line.substr(n)) / 1024.0;
+        }
+    }
+    return 0;
+}
+
+// What the process holds now; freed memory is first given back, so that what the last run
+// left does not count for the next.
+Memory memoryNow(bool trim) {
+    if (trim) {
+        malloc_trim(0);
+        // The peak of the run starts from here, not from what the last run freed.
+        dulo::bench::resetPeakMemory();
+    }
+    const struct mallinfo2 m = mallinfo2();
+    return {statusMb("VmRSS:"), double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0)};
+}
+
+template <typename Work>
+double secondsOf(Work work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// --- the windows ------------------------------------------------------------------------------
+
+// The menu item opens the window; the clock stops when its grid has its rows and has painted.
+// A work window that is a response window holds the click until it closes: it is measured and
+// closed as it opens, through the driver's script.
+template <class W>
+void openWindow(benchmark::State& state, const char* item, ui::DataWindow W::*grid,
+                bool response = false) {
+    for (auto _ : state) {
+        const Memory before = memoryNow(true);
+        Memory after;
+        int shown = -1;
+        std::chrono::steady_clock::time_point start;
+        std::chrono::steady_clock::duration took{};
+        const auto filled = [&](W& w) {
+            (w.*grid).viewport()->repaint();
+            took = std::chrono::steady_clock::now() - start;
+            after = memoryNow(false);
+            shown = (w.*grid)->rowCount();
+            ui::close(&w);
+        };
+        if (response) {
+            driver->onResponse<W>(filled);
+        }
+        start = std::chrono::steady_clock::now();
+        const bool clicked = driver->click(*frame->menu(), QString::fromUtf8(item));
+        if (clicked && !response) {
+            driver->idle();
+            if (W* w = ui::findWindow<W>()) {
+                filled(*w);
+            }
+        }
+        driver->idle();
+        if (shown < 0) {
+            state.SkipWithError("the window did not open");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(took).count());
+        state.counters["rows"] = shown;
+        state.counters["own_rss_MB"] = after.rssMb - before.rssMb;
+        state.counters["own_heap_MB"] = after.heapMb - before.heapMb;
+    }
+}
+
+void BM_StockWindow(benchmark::State& state) {
+    openWindow<client::w_store_query>(state, "m_库存查询", &client::w_store_query::dw_1);
+}
+void BM_QueryWindow(benchmark::State& state) {
+    openWindow<client::w_qury_bill>(state, "m_单据查询", &client::w_qury_bill::dw_1, true);
+}
+void BM_CollectWindow(benchmark::State& state) {
+    openWindow<client::w_bill_collect>(state, "m_单据统计", &client::w_bill_collect::dw_1);
+}
+void BM_GoodsWindow(benchmark::State& state) {
+    openWindow<client::w_mtrl_mng>(state, "m_mtrlmng", &client::w_mtrl_mng::dw_2, true);
+}
+
+// --- the floors: the window's own SQL into plain rows, sorted as the window shows them ------
+
+// Texts as the database keeps them (UTF-16), as the window reads them.
+struct Value {
+    std::u16string text;
+    double number = 0;
+};
+using Row = std::vector<Value>;
+
+// The view's SQL stepped through sqlite3, its arguments bound by name, each value as text or
+// number as the engine hands it; then a stable sort on the columns named, each ascending or
+// descending, comparing texts by code unit and numbers as numbers.
+std::vector<Row> readSorted(const char* view, const std::map<std::string, std::string>& args,
+                            const std::vector<std::pair<std::string, bool>>& order) {
+    const auto def = view::ViewDefinition::byName(QString::fromLatin1(view));
+    if (!def) {
+        fprintf(stderr, "no view %s\n", view);
+        std::exit(1);
+    }
+    const QByteArray sql = def->sql.toUtf8();
+    sqlite3_stmt* s = nullptr;
+    check(sqlite3_prepare_v2(raw, sql.constData(), -1, &s, nullptr), raw, sql.constData());
+    for (const auto& [name, value] : args) {
+        const int at = sqlite3_bind_parameter_index(s, (":" + name).c_str());
+        sqlite3_bind_text(s, at, value.c_str(), -1, SQLITE_TRANSIENT);
+    }
+    const int n = sqlite3_column_count(s);
+    std::vector<std::pair<int, bool>> keys;
+    for (const auto& [name, ascending] : order) {
+        for (int c = 0; c < n; ++c) {
+            if (name == sqlite3_column_name(s, c)) {
+                keys.emplace_back(c, ascending);
+            }
+        }
+    }
+    std::vector<Row> out;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        Row r(static_cast<size_t>(n));
+        for (int c = 0; c < n; ++c) {
+            if (sqlite3_column_type(s, c) == SQLITE_TEXT) {
+                r[size_t(c)].text.assign(static_cast<const char16_t*>(sqlite3_column_text16(s, c)),
+                                         size_t(sqlite3_column_bytes16(s, c)) / sizeof(char16_t));
+            } else {
+                r[size_t(c)].number = sqlite3_column_double(s, c);
+            }
+        }
+        out.push_back(std::move(r));
+    }
+    sqlite3_finalize(s);
+    std::stable_sort(out.begin(), out.end(), [&](const Row& a, const Row& b) {
+        for (const auto& [c, ascending] : keys) {
+            const Value& x = a[size_t(c)];
+            const Value& y = b[size_t(c)];
+            int cmp = x.text.compare(y.text);
+            if (cmp == 0 && x.number != y.number) {
+                cmp = x.number < y.number ? -1 : 1;
+            }
+            if (cmp != 0) {
+                return ascending ? cmp < 0 : cmp > 0;
+            }
+        }
+        return false;
+    });
+    return out;
+}
+
+// The engine's part of a floor: the view's SQL stepped to its end, every value read as the floor
+// reads it, nothing kept.
+void steps(benchmark::State& state, const char* view,
+           const std::map<std::string, std::string>& args) {
+    const auto def = view::ViewDefinition::byName(QString::fromLatin1(view));
+    const QByteArray sql = def ? def->sql.toUtf8() : QByteArray();
+    for (auto _ : state) {
+        size_t n = 0;
+        size_t bytes = 0;
+        state.SetIterationTime(secondsOf([&] {
+            sqlite3_stmt* s = nullptr;
+            check(sqlite3_prepare_v2(raw, sql.constData(), -1, &s, nullptr), raw, view);
+            for (const auto& [name, value] : args) {
+                sqlite3_bind_text(s, sqlite3_bind_parameter_index(s, (":" + name).c_str()),
+                                  value.c_str(), -1, SQLITE_TRANSIENT);
+            }
+            const int columns = sqlite3_column_count(s);
+            while (sqlite3_step(s) == SQLITE_ROW) {
+                ++n;
+                for (int c = 0; c < columns; ++c) {
+                    if (sqlite3_column_type(s, c) == SQLITE_TEXT) {
+                        (void)sqlite3_column_text16(s, c);
+                        bytes += size_t(sqlite3_column_bytes16(s, c));
+                    }
+                }
+            }
+            sqlite3_finalize(s);
+        }));
+        benchmark::DoNotOptimize(bytes);
+        state.counters["rows"] = double(n);
+    }
+}
+
+void floor(benchmark::State& state, const std::function<std::vector<Row>()>& read) {
+    for (auto _ : state) {
+        const Memory before = memoryNow(true);
+        std::vector<Row> got;
+        state.SetIterationTime(secondsOf([&] { got = read(); }));
+        const Memory after = memoryNow(false);
+        state.counters["rows"] = double(got.size());
+        state.counters["own_rss_MB"] = after.rssMb - before.rssMb;
+        state.counters["own_heap_MB"] = after.heapMb - before.heapMb;
+    }
+}
+
+void BM_StockFloor(benchmark::State& state) {
+    floor(state, [] {
+        return readSorted("dw_store_query", {}, {{"mtrl_name", true}, {"mtrl_fj1", true}});
+    });
+}
+void BM_QueryFloor(benchmark::State& state) {
+    floor(state, [] { return readSorted("dw_qury_bill", {}, {{"bi_date", false}}); });
+}
+void BM_CollectFloor(benchmark::State& state) {
+    floor(state, [] {
+        return readSorted("dw_bill_collect",
+                          {{"dt1", "2026-01-01"}, {"dt2", "2026-10-27"}, {"bttype", "01"}},
+                          {{"mtrl_name", true},
+                           {"mtrl_fj1", true},
+                           {"mtrl_fj2", true},
+                           {"sc_name", true},
+                           {"bt_name", true}});
+    });
+}
+void BM_StockSteps(benchmark::State& state) {
+    steps(state, "dw_store_query", {});
+}
+void BM_CollectSteps(benchmark::State& state) {
+    steps(state, "dw_bill_collect",
+          {{"dt1", "2026-01-01"}, {"dt2", "2026-10-27"}, {"bttype", "01"}});
+}
+void BM_GoodsFloor(benchmark::State& state) {
+    floor(state, [] { return readSorted("dw_mtrl_grid_edit", {}, {{"mtrl_id", true}}); });
+}
+
+// --- posting as the operator waits for it -------------------------------------------------------
+
+// The new bill of the open goods-received window made ready to post: its store and department
+// set, its lines (after those already typed) written as the line editor writes them.
+void fillBill(const QString& bino, int from) {
+    const std::string no = bino.toStdString();
+    exec(raw, "BEGIN IMMEDIATE");
+    {
+        Insert head(raw, "UPDATE curr_bill SET sc_id = '003', bi_dept = '生产部' WHERE bi_no = ?");
+        head.text(1, no).run();
+        Insert line(raw,
+                    "INSERT INTO curr_bill_detail (bi_no, bd_item, mtrl_id, bd_units, bd_qntty, "
+                    "bd_uprice) VALUES (?, ?, ?, ?, ?, ?)");
+        static int serial = 0;
+        ++serial;
+        for (int i = from; i <= kPostedLines; ++i) {
+            const bool box = i % 3 == 0;
+            line.text(1, no)
+                .number(2, i)
+                .text(3, goodsId((i * 97 + serial * 7919) % (rows / kStores)))
+                .text(4, box ? "箱" : "个")
+                .number(5, box ? 1 : 12)
+                .number(6, box ? 36 : 3)
+                .run();
+        }
+    }
+    exec(raw, "COMMIT");
+}
+
+client::w_public_bill* billWindow() {
+    auto* w = ui::findWindow<client::w_public_bill>();
+    if (!w) {
+        driver->click(*frame->menu(), QStringLiteral("m_stin"));
+        driver->idle();
+        w = ui::findWindow<client::w_public_bill>();
+    }
+    return w;
+}
+
+// Posting through the window: the click on 过账, the answer yes, until the window shows the next
+// new bill; then the operator types the goods code of that bill's first line.
+void BM_PostWindow(benchmark::State& state) {
+    double nextWrite = 0;
+    for (auto _ : state) {
+        client::w_public_bill* w = billWindow();
+        if (!w) {
+            state.SkipWithError("the bill window did not open");
+            return;
+        }
+        // A line the operator typed before is the first line of the bill.
+        const bool typed = !w->dw_2->getItemString(1, QStringLiteral("mtrl_id")).isNull();
+        fillBill(w->curr_bino, typed ? 2 : 1);
+        const QString posted = w->curr_bino;
+        driver->answerBoxes({1});
+        state.SetIterationTime(secondsOf([&] {
+            driver->click(w->cb_save);
+            driver->idle();
+            w->dw_2.viewport()->repaint();
+        }));
+        if (w->curr_bino == posted) {
+            state.SkipWithError("the bill was not posted");
+            return;
+        }
+        nextWrite = secondsOf([&] {
+            driver->typeCell(w->dw_2, 1, QStringLiteral("mtrl_id"),
+                             QString::fromStdString(goodsId(7)));
+            driver->idle();
+        });
+        state.counters["next_write_ms"] = nextWrite * 1000;
+    }
+}
+
+// The floor: the same bill booked by the posting alone, without the window.
+void BM_PostFloor(benchmark::State& state) {
+    static int serial = 0;
+    for (auto _ : state) {
+        char no[16];
+        snprintf(no, sizeof no, "018%07d", ++serial);
+        {
+            Insert head(raw,
+                        "INSERT INTO curr_bill (bi_no, bt_id, bi_date, bi_operator, bi_status) "
+                        "VALUES (?, '01', '2026-12-14', '超级用户', 1)");
+            head.text(1, no).run();
+        }
+        fillBill(QString::fromLatin1(no), 1);
+        const std::optional<client::PostingBill> bill = client::readCurrentBill(
+            application->sqlca, QStringLiteral("01"), QString::fromLatin1(no));
+        if (!bill) {
+            state.SkipWithError("the bill was not read");
+            return;
+        }
+        client::PostingResult result;
+        state.SetIterationTime(
+            secondsOf([&] { result = client::postBill(application->sqlca, *bill); }));
+        if (!result.ok) {
+            const std::string why = "the bill was not booked: " + result.reason.toStdString();
+            state.SkipWithError(why.c_str());
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--rows=", 7) == 0) {
+            rows = std::max(1000, std::atoi(argv[i] + 7));
+        } else {
+            args.push_back(argv[i]);
+        }
+    }
+    // Three repetitions of the large runs unless the command line says otherwise.
+    static char fewer[] = "--benchmark_repetitions=3";
+    if (rows >= 1000000 && std::none_of(args.begin(), args.end(), [](const char* a) {
+            return std::strncmp(a, "--benchmark_repetitions", 23) == 0;
+        })) {
+        args.push_back(fewer);
+    }
+    int count = int(args.size());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qt(count, args.data());
+    QTemporaryDir dir;
+    folder = &dir;
+    fprintf(stderr, "building a database of %d rows per grid ...\n", rows);
+    makeDatabase();
+    QDir::setCurrent(dir.path());
+    db::engine::RawDatabase rawDb(dir.filePath(QStringLiteral("dulo.db")),
+                                  db::engine::RawDatabase::ReadWrite);
+    raw = rawDb.handle();
+    exec(raw, "PRAGMA foreign_keys = ON");
+
+    BenchApplication app;
+    application = &app;
+    auto d = std::make_unique<ui::testing::Driver>();
+    driver = d.get();
+    logIn();
+
+    // One opening a run: the repetitions give the median.
+    const std::pair<const char*, void (*)(benchmark::State&)> cases[] = {
+        {"BM_StockSteps", BM_StockSteps},     {"BM_StockFloor", BM_StockFloor},
+        {"BM_StockWindow", BM_StockWindow},   {"BM_QueryFloor", BM_QueryFloor},
+        {"BM_QueryWindow", BM_QueryWindow},   {"BM_CollectSteps", BM_CollectSteps},
+        {"BM_CollectFloor", BM_CollectFloor}, {"BM_CollectWindow", BM_CollectWindow},
+        {"BM_GoodsFloor", BM_GoodsFloor},     {"BM_GoodsWindow", BM_GoodsWindow},
+        {"BM_PostFloor", BM_PostFloor},       {"BM_PostWindow", BM_PostWindow},
+    };
+    for (const auto& [name, run] : cases) {
+        benchmark::RegisterBenchmark(name, run)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->UseManualTime();
+    }
+
+    dulo::bench::Recorder recorder;
+    dulo::bench::runInterleaved(count, args.data(), &recorder);
+    const bool met = dulo::bench::printRatios(
+        recorder, "ratio (window / floor)",
+        {{"stock query, open", "BM_StockWindow", "BM_StockFloor", 1.5},
+         {"posted-bill query, open", "BM_QueryWindow", "BM_QueryFloor", 1.5},
+         {"statistics, open", "BM_CollectWindow", "BM_CollectFloor", 1.5},
+         {"goods grid, open", "BM_GoodsWindow", "BM_GoodsFloor", 1.5},
+         {"posting, until the window answers", "BM_PostWindow", "BM_PostFloor", 1.5}});
+    bool held = true;
+    if (rows >= 1000000) {
+        held = dulo::bench::printLimits(
+            recorder, {{"statistics over 10^6 lines, open", "BM_CollectWindow", 4000, 600},
+                       {"stock query over 10^6 rows, open", "BM_StockWindow", 2000, 350}});
+    }
+    benchmark::Shutdown();
+    ui::close(frame);
+    d.reset();
+    return met && held ? 0 : 2;
+}
