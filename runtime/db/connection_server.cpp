@@ -357,7 +357,8 @@ Lease ServerConnection::run(const QString& sql, const Values& values, const RunS
                 continue;
             }
         }
-        *failure = failureOf(sqlState, textOf(query.lastError()));
+        // The query's own error: a failed compiling anew has replaced the statement's.
+        *failure = failureOf(server::sqlStateOf(query), textOf(query.lastError()));
         if (guardedFailure && !lost_) {
             statementSavepoint_ = backToSavepoint();
         }

@@ -224,6 +224,7 @@ bool Transaction::ensureConnection() {
         return false;
     }
     connection_ = std::move(connection);
+    engine_ = connection_->kind();
     reconnectFailed_.invalidate();
     applyBusyTimeout();
     return true;

@@ -4,11 +4,11 @@
 // with, auto-commit, statements with bound host values, and the result of the last statement
 // (sqlCode 0 / 100 / negative, sqlErrText, sqlNRows). The client owns one instance, `sqlca`.
 //
-// The data source `dulo` is the file dulo.db of the working folder. A connection never creates
-// that file; it is made once by the installer. A connect string that names a DRIVER instead
-// reaches the network edition's server (PostgreSQL through ODBC):
-// "ConnectString='DRIVER={PostgreSQL Unicode};SERVER=…;PORT=…;DATABASE=…;UID=…;PWD=…'".
-// Statements are written once; runtime/db/dialect.h says what changes on the server.
+// The data source `dulo` is the file dulo.db of the working folder; a connect string that names
+// a DRIVER reaches the network edition's server instead (runtime/db/connectstring.h). A
+// connection never creates that file; it is made once by the installer. Statements are written
+// once; runtime/db/dialect.h says what changes on the server, runtime/db/connection.h what the
+// two engines do differently.
 
 #include "runtime/db/connectstring.h"
 #include "runtime/db/dialect.h"
