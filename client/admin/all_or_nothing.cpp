@@ -1,24 +1,22 @@
 #include "client/admin/all_or_nothing.h"
 
+#include "runtime/db/work.h"
+
 namespace dulo::client {
 
 int runAllOrNothing(db::Transaction& sqlca,
                     const QList<std::pair<QString, db::Values>>& statements) {
-    sqlca.setAutoCommit(false);
+    db::Work work(sqlca);
     int failed = -1;
     for (int i = 0; i < statements.size(); ++i) {
         if (sqlca.execute(statements[i].first, statements[i].second) < 0 && failed < 0) {
             failed = i;
         }
     }
-    if (failed >= 0) {
-        (void)sqlca.rollback();
-    } else if (sqlca.commit() < 0) {
-        // A commit the database refused leaves nothing half done either.
-        (void)sqlca.rollback();
+    // A failed statement, or a commit the database refused, leaves nothing half done.
+    if (failed < 0 && !work.commit()) {
         failed = static_cast<int>(statements.size());
     }
-    sqlca.setAutoCommit(true);
     return failed;
 }
 

@@ -2,6 +2,7 @@
 
 #include "client/password/password.h"
 #include "runtime/db/transaction.h"
+#include "runtime/db/work.h"
 #include "runtime/sys/files.h"
 #include "runtime/view/datastore.h"
 
@@ -71,7 +72,7 @@ bool setStatusEverywhere(view::DataStore& store, int status) {
 }  // namespace
 
 bool repairInterruptedBills(db::Transaction& sqlca) {
-    sqlca.setAutoCommit(false);
+    db::Work work(sqlca);
     int merror = 0;
 
     view::DataStore lds_bill(QStringLiteral("dw_ck_bill"));
@@ -99,12 +100,10 @@ bool repairInterruptedBills(db::Transaction& sqlca) {
     }
 
     if (merror == -1) {
-        sqlca.rollback();
-    } else {
-        sqlca.commit();
+        return false;  // the guard rolls the repair back
     }
-    sqlca.setAutoCommit(true);
-    return merror == 0;
+    (void)work.commit();
+    return true;
 }
 
 std::vector<OnlineRecord> openOnlineRecords(db::Transaction& sqlca) {

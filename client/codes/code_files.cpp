@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "runtime/db/transaction.h"
+#include "runtime/db/work.h"
 #include "runtime/text/gbk.h"
 #include "runtime/view/datastore.h"
 
@@ -264,7 +265,7 @@ std::optional<CodeNotice> readCodeFiles(const QString& folder, CodeFileRows* row
 }
 
 CodeNotice resetAndLoadCodes(db::Transaction& tx, const CodeFileRows& rows) {
-    tx.setAutoCommit(false);
+    db::Work work(tx);
     bool error = false;
     // Bill lines and composition lines go with their headers by the database's cascades.
     for (const char* table : {"curr_bill", "bill", "mtrl_store", "mtrl_price", "product",
@@ -276,14 +277,8 @@ CodeNotice resetAndLoadCodes(db::Transaction& tx, const CodeFileRows& rows) {
         error;
     error = !insertRows(tx, classKind().view, rows.classes) || error;
     error = !insertRows(tx, goodsKind().view, rows.goods) || error;
-    if (error) {
-        (void)tx.rollback();
-    } else if (tx.commit() < 0) {
-        error = true;
-        (void)tx.rollback();
-    }
-    tx.setAutoCommit(true);
-    if (error) {
+    // Anything short of a kept commit goes back whole.
+    if (error || !work.commit()) {
         return {false, kWarning,
                 QStringLiteral("在导入编码信息时产生错误,导入失败,数据已恢复到导入前的状态")};
     }

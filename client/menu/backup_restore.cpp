@@ -17,6 +17,7 @@
 #include "client/app/n_connectservice.h"
 #include "client/app/w_show_message.h"
 #include "client/schema/delivered.h"
+#include "runtime/db/databasefiles.h"
 #include "runtime/db/transaction.h"
 #include "runtime/sys/files.h"
 #include "runtime/ui/messagebox.h"
@@ -46,12 +47,12 @@ class PaintWatch : public QObject {
 
 int copyDatabaseToBackup(const QString& ydbname, const QString& bdbname) {
     QString error;
-    return db::Transaction::backupFile(ydbname, bdbname, &error);
+    return db::backupFile(ydbname, bdbname, &error);
 }
 
 int copyBackupToDatabase(const QString& bdbname, const QString& ydbname) {
     QString error;
-    return db::Transaction::restoreFile(bdbname, ydbname, &error, schema::requiredTables());
+    return db::restoreFile(bdbname, ydbname, &error, schema::requiredTables());
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "client/bills/bill_life.h"
 #include "client/bills/numbering.h"
 #include "runtime/db/transaction.h"
+#include "runtime/db/work.h"
 #include "runtime/ui/messagebox.h"
 
 namespace dulo::client {
@@ -65,17 +66,10 @@ std::optional<double> readBatchCount(const QString& text) {
 
 std::optional<QString> writePendingBill(db::Transaction& sqlca, const PendingBill& bill,
                                         const std::vector<RequiredMaterial>& lines) {
-    sqlca.setAutoCommit(false);
+    db::Work work(sqlca);
     const TakenNumber taken = takeNextBino(sqlca, bill.bt_id, bill.bi_date);
-    bool ok = taken.next.has_value() && writeHeaderAndLines(sqlca, taken.bino, bill, lines);
-    if (ok && sqlca.commit() < 0) {
-        ok = false;
-    }
-    if (!ok) {
-        (void)sqlca.rollback();
-    }
-    sqlca.setAutoCommit(true);
-    if (!ok) {
+    if (!taken.next.has_value() || !writeHeaderAndLines(sqlca, taken.bino, bill, lines) ||
+        !work.commit()) {
         return std::nullopt;
     }
     return taken.bino;

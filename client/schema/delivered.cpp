@@ -1,7 +1,9 @@
 #include "client/schema/delivered.h"
 
 #include "client/password/password.h"
+#include "runtime/db/databasefiles.h"
 #include "runtime/db/transaction.h"
+#include "runtime/db/work.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,7 +83,7 @@ QString deliveredScript() {
 
 namespace {
 
-db::Transaction::Statement administratorRow(const QString& adminPassword) {
+db::Statement administratorRow(const QString& adminPassword) {
     return {QStringLiteral("INSERT INTO operators (op_id, op_name, op_pswd) VALUES (?, ?, ?)"),
             {kAdminId, QString::fromUtf8(kAdminName), gf_password_hash(adminPassword)}};
 }
@@ -93,10 +95,9 @@ bool createDeliveredDatabase(const QString& folder, const QString& adminPassword
         *error = QStringLiteral("超级用户的初始密码不能为空");
         return false;
     }
-    const QList<db::Transaction::Statement> rows = {administratorRow(adminPassword)};
+    const QList<db::Statement> rows = {administratorRow(adminPassword)};
     const QString file = QDir(folder).filePath(QStringLiteral("dulo.db"));
-    if (db::Transaction::createDatabaseFile(file, schemaScript() + deliveredScript(), rows,
-                                            error) != 0) {
+    if (db::createDatabaseFile(file, schemaScript() + deliveredScript(), rows, error) != 0) {
         *error = QStringLiteral("无法建立数据库 %1:%2").arg(QDir::toNativeSeparators(file), *error);
         return false;
     }
@@ -207,25 +208,17 @@ bool createServerDatabase(const client::ServerSettings& server, const QString& a
             QStringLiteral("数据库 %1 中已有本系统的数据表,没有做任何改动").arg(server.database);
         return false;
     }
-    t.setAutoCommit(false);
+    db::Work work(t);
     bool ok = true;
     for (const QString& sql : serverScript()) {
         ok = ok && t.execute(sql) == 0;
     }
-    const db::Transaction::Statement admin = administratorRow(adminPassword);
+    const db::Statement admin = administratorRow(adminPassword);
     ok = ok && t.execute(admin.sql, admin.values) == 0;
-    if (!ok) {
+    if (!ok || !work.commit()) {
         *error = QStringLiteral("建立数据表时产生错误,没有做任何改动:%1").arg(t.sqlErrText());
-        (void)t.rollback();
-        t.setAutoCommit(true);
         return false;
     }
-    if (t.commit() != 0) {
-        *error = QStringLiteral("建立数据表时产生错误,没有做任何改动:%1").arg(t.sqlErrText());
-        t.setAutoCommit(true);
-        return false;
-    }
-    t.setAutoCommit(true);
     return true;
 }
 

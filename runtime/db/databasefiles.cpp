@@ -1,5 +1,6 @@
+#include "runtime/db/databasefiles.h"
+
 #include "runtime/db/engine.h"
-#include "runtime/db/transaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -111,7 +112,7 @@ void setText(QString* out, const QString& text) {
 
 }  // namespace
 
-int Transaction::backupFile(const QString& source, const QString& target, QString* error) {
+int backupFile(const QString& source, const QString& target, QString* error) {
     if (!QFileInfo(source).isFile()) {
         setText(error, QStringLiteral("Cannot open %1").arg(source));
         return -1;
@@ -127,8 +128,8 @@ int Transaction::backupFile(const QString& source, const QString& target, QStrin
     return rc;
 }
 
-int Transaction::restoreFile(const QString& source, const QString& target, QString* error,
-                             const QStringList& requiredTables) {
+int restoreFile(const QString& source, const QString& target, QString* error,
+                const QStringList& requiredTables) {
     QString text;
     if (!checkDatabaseFile(source, &text, requiredTables)) {
         setText(error, text);
@@ -151,8 +152,8 @@ int Transaction::restoreFile(const QString& source, const QString& target, QStri
     return 1;
 }
 
-int Transaction::createDatabaseFile(const QString& path, const QString& script,
-                                    const QList<Statement>& rows, QString* error) {
+int createDatabaseFile(const QString& path, const QString& script, const QList<Statement>& rows,
+                       QString* error) {
     if (QFileInfo::exists(path)) {
         setText(error, QStringLiteral("%1 exists already").arg(path));
         return -1;
@@ -191,8 +192,7 @@ int Transaction::createDatabaseFile(const QString& path, const QString& script,
     return 0;
 }
 
-bool Transaction::checkDatabaseFile(const QString& path, QString* error,
-                                    const QStringList& requiredTables) {
+bool checkDatabaseFile(const QString& path, QString* error, const QStringList& requiredTables) {
     if (!QFileInfo(path).isFile()) {
         setText(error, QStringLiteral("Cannot open %1").arg(path));
         return false;

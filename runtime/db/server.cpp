@@ -69,65 +69,6 @@ int callBoundMs(int busyMs) {
     return std::max(busyMs, 0) + 1000;
 }
 
-QString odbcConnectString(const QHash<QString, QString>& pairs, int busyMs, QString* error) {
-    for (const char* key : {"DRIVER", "SERVER", "DATABASE"}) {
-        if (pairs.value(QString::fromLatin1(key)).trimmed().isEmpty()) {
-            *error = QStringLiteral("The connection names no %1").arg(QString::fromLatin1(key));
-            return {};
-        }
-    }
-    QString text;
-    for (const char* key : {"DRIVER", "SERVER", "PORT", "DATABASE", "UID", "PWD"}) {
-        const QString k = QString::fromLatin1(key);
-        if (!pairs.contains(k)) {
-            continue;
-        }
-        if (k == QLatin1String("PORT")) {
-            // The driver takes no braces around a number; only digits pass.
-            bool ok = false;
-            const int port = pairs.value(k).trimmed().toInt(&ok);
-            if (!ok || port <= 0 || port > 65535) {
-                *error = QStringLiteral("The connection's port is no port number");
-                return {};
-            }
-            text += QStringLiteral("PORT=%1;").arg(port);
-            continue;
-        }
-        const QString value = pairs.value(k);
-        if (k == QLatin1String("PWD") || k == QLatin1String("DRIVER")) {
-            text += k + u'=' + quoteConnectValue(value) + u';';
-            continue;
-        }
-        // The driver reads braces only around the password; a name that could end its pair
-        // or open another is refused rather than passed on.
-        static const QRegularExpression unsafe(QStringLiteral("[;{}=]|^\\s|\\s$"));
-        if (value.contains(unsafe)) {
-            *error = QStringLiteral("The connection's %1 holds a character it cannot carry").arg(k);
-            return {};
-        }
-        text += k + u'=' + value + u';';
-    }
-    // Statements are compiled by the server once and kept; their host values go without a type
-    // of their own, so that a value takes the type of the column it meets as on the embedded
-    // engine (the dialect types the few that meet none). The driver's own undoing of a failed
-    // statement is off: it loses its way beside the program's savepoints, and the transaction
-    // object undoes the statement itself.
-    //
-    // A connect to a server that does not answer gives up after the time a call may take; an
-    // idle connection is probed once it has been silent for the busy time, and sent data left
-    // unacknowledged that long ends it, so that a server gone from the network is noticed.
-    const int boundS = (callBoundMs(busyMs) + 999) / 1000;
-    const int idleS = std::max((busyMs + 999) / 1000, 1);
-    return text + QStringLiteral("UseServerSidePrepare=1;Protocol=7.4-0;") +
-           QStringLiteral(
-               "pqopt={connect_timeout=%1 keepalives=1 keepalives_idle=%2 "
-               "keepalives_interval=%3 keepalives_count=3 tcp_user_timeout=%4};")
-               .arg(std::max(boundS, 2))
-               .arg(idleS)
-               .arg(std::max(idleS / 3, 1))
-               .arg(callBoundMs(busyMs));
-}
-
 QString sqlStateOf(const QSqlQuery& query) {
     return query.result() ? stateOf(SQL_HANDLE_STMT, handleIn(query.result()->handle()))
                           : QString();

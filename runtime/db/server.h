@@ -19,13 +19,6 @@ namespace dulo::db::server {
 // client's lock: that time, and a moment for the server's answer that it waited in vain.
 [[nodiscard]] int callBoundMs(int busyMs);
 
-// The ODBC connect string for the server that a connect string's pairs name (DRIVER, SERVER,
-// PORT, DATABASE, UID, PWD; nothing else passes), every value in braces, with the options the
-// program relies on: among them a bounded connect and TCP keepalive, after the time a call may
-// take (callBoundMs of `busyMs`). Empty, with `error` set, when a pair it needs is missing.
-[[nodiscard]] QString odbcConnectString(const QHash<QString, QString>& pairs, int busyMs,
-                                        QString* error);
-
 // The SQLSTATE of the last error on a statement, or on the connection (commit, rollback); empty
 // when the driver tells none.
 [[nodiscard]] QString sqlStateOf(const QSqlQuery& query);

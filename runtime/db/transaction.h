@@ -4,12 +4,13 @@
 // with, auto-commit, statements with bound host values, and the result of the last statement
 // (sqlCode 0 / 100 / negative, sqlErrText, sqlNRows). The client owns one instance, `sqlca`.
 //
-// The data source `dulo` is the file dulo.db of the working folder. A connection never creates
-// that file; it is made once by the installer. A connect string that names a DRIVER instead
-// reaches the network edition's server (PostgreSQL through ODBC):
-// "ConnectString='DRIVER={PostgreSQL Unicode};SERVER=…;PORT=…;DATABASE=…;UID=…;PWD=…'".
-// Statements are written once; runtime/db/dialect.h says what changes on the server.
+// The data source `dulo` is the file dulo.db of the working folder; a connect string that names
+// a DRIVER reaches the network edition's server instead (runtime/db/connectstring.h). A
+// connection never creates that file; it is made once by the installer. Statements are written
+// once; runtime/db/dialect.h says what changes on the server, runtime/db/connection.h what the
+// two engines do differently.
 
+#include "runtime/db/connectstring.h"
 #include "runtime/db/dialect.h"
 #include "runtime/db/value.h"
 
@@ -32,9 +33,9 @@ struct sqlite3_stmt;
 
 namespace dulo::db {
 
-namespace server {
-class Watchdog;
-}
+class Connection;
+struct Failure;
+class Lease;
 
 // Host values of a statement, bound in order to its `?` placeholders.
 using Values = QVariantList;
@@ -58,7 +59,8 @@ class Row {
     [[nodiscard]] bool isNull(int column) const;
 
   private:
-    friend class Transaction;
+    friend class EmbeddedStatement;
+    friend class ServerStatement;
     explicit Row(const QSqlQuery& query) : query_(&query) {}
     // The embedded engine's statement, read straight: no copy of the row on the way.
     Row(sqlite3_stmt* statement, bool utf8) : stmt_(statement), utf8_(utf8) {}
@@ -74,20 +76,6 @@ class Row {
     mutable QList<bool> exact_;
     mutable bool named_ = false;
 };
-
-// A value as it goes into a connect string ("PWD=" + quoteConnectValue(password)): in braces,
-// each "}" doubled, so that whatever it holds stays one value and adds or changes no key.
-[[nodiscard]] QString quoteConnectValue(const QString& value);
-
-// The DBParm that reaches the network edition's database `database` on the PostgreSQL server
-// at `host`:`port` as `user`, every value braced.
-[[nodiscard]] QString serverConnectString(const QString& host, int port, const QString& database,
-                                          const QString& user, const QString& password);
-
-// The pairs of "ConnectString='DSN=…;UID=…;PWD=…'" in a DBParm, keys in capitals, values in
-// braces read back as quoteConnectValue wrote them; the first value of a key counts. Empty when
-// there is no connect string or it is malformed.
-[[nodiscard]] QHash<QString, QString> connectStringValues(const QString& dbParm);
 
 class Transaction {
   public:
@@ -141,7 +129,7 @@ class Transaction {
         connectionHandler_ = std::move(handler);
     }
     // True from the loss of the connection until it is made again.
-    [[nodiscard]] bool connectionLost() const { return lost_; }
+    [[nodiscard]] bool connectionLost() const;
 
     // --- auto-commit ---
     // Off: the next statement begins a transaction that commit() or rollback() ends; the
@@ -176,7 +164,8 @@ class Transaction {
     // For work that is rolled back as a whole when one of its statements fails, and runs no
     // further statement after a failure: on the server its statements then run without a
     // savepoint each (which only serves to go on after a failure). After a failed statement
-    // commit() fails and the work goes back. Ends with the transaction (commit or rollback).
+    // commit() fails and the work goes back. Ends with the transaction (commit, rollback, a
+    // lost connection, disconnect).
     void setAllOrNothing(bool on) { allOrNothing_ = on; }
 
     // Savepoints for all-or-nothing work inside or outside a transaction: rollbackTo undoes to
@@ -206,103 +195,41 @@ class Transaction {
     // now() gives the same in statements, as a datetime text (see value.h).
     [[nodiscard]] QDateTime serverNow();
 
-    // --- whole-database copies ---
-    // A copy is one self-contained file (no log beside it), consistent even while other
-    // clients write. The static ones answer like a file copy: 1 done, -1 the source cannot be
-    // read (or, for a restore, is no sound database with the required tables), -2 the target cannot
-    // be written; `error` (optional) gets the engine's text.
-    //
-    // Copies the open database into `path`, replacing it. 0 or negative (sqlErrText). The
-    // embedded engine only: a server is copied with the server's own tools.
+    // --- a copy of the whole database ---
+    // Copies the open database into `path`, replacing it: one self-contained file (no log
+    // beside it), consistent even while other clients write. 0 or negative (sqlErrText). The
+    // embedded engine only: a server is copied with the server's own tools. The copies of
+    // database files that no Transaction holds open are in runtime/db/databasefiles.h.
     int backupTo(const QString& path);
-    // The same from a database file; no Transaction needs to hold it open.
-    static int backupFile(const QString& source, const QString& target, QString* error);
-    // Replaces the content of the database file `target` (made when missing) with the database
-    // in `source`, after checkDatabaseFile(source, requiredTables). All or nothing: on failure
-    // `target` is left as it was. Connections open on `target` see the restored data with their
-    // next statement.
-    static int restoreFile(const QString& source, const QString& target, QString* error,
-                           const QStringList& requiredTables = {});
-    // Makes a new database file: runs `script` (statements without host values), then each of
-    // `rows`, in one transaction. The file appears only when all of it succeeded, and never in
-    // place of an existing file. 0, or -1 with `error` set.
-    struct Statement {
-        QString sql;
-        Values values;
-    };
-    static int createDatabaseFile(const QString& path, const QString& script,
-                                  const QList<Statement>& rows, QString* error);
-    // True when `path` is a sound database (integrity check) with the required tables.
-    [[nodiscard]] static bool checkDatabaseFile(const QString& path, QString* error,
-                                                const QStringList& requiredTables = {});
 
   private:
-    struct LockWait;
-    struct Compiled;
-    // A compiled statement lent out by run(): while it lives nobody else is given the
-    // statement; when it goes, the statement is reset, so that it holds no read lock or open
-    // cursor while it waits in the cache.
-    class Lease {
-      public:
-        Lease() = default;
-        explicit Lease(std::shared_ptr<Compiled> compiled);
-        ~Lease();
-        Lease(Lease&&) = default;
-        Lease(const Lease&) = delete;
-        Lease& operator=(const Lease&) = delete;
-        Lease& operator=(Lease&&) = delete;
-        explicit operator bool() const { return bool(compiled_); }
-        Compiled& operator*() const;
-
-      private:
-        std::shared_ptr<Compiled> compiled_;
-    };
-    class StatementCache;
+    // Makes the connection of `pairs` (the server's) or of the data source's file.
+    std::unique_ptr<Connection> open(const QHash<QString, QString>& pairs, Failure* failure);
     // Gives the open connection the busy time and the lock-wait handler.
     void applyBusyTimeout();
     // Binds and executes a compiled statement of `sql` on the open connection (beginning a
     // transaction when one is due); an empty lease with the error set when it fails.
     Lease run(const QString& sql, const Values& values);
-    // Forgets every compiled statement; those still lent out stop at their next row.
-    void dropStatements();
-    // Moves the embedded engine's statement to its next row; false at the end or, with the
-    // error set, on failure (`failed`).
-    bool step(Compiled& statement, bool* failed);
     // Fails a select whose statement was dropped with its connection while its rows were read.
     qint64 cutShort();
-    void setEngineError();
-    int endTransaction(const QString& verb);
-    int connectServer(const QHash<QString, QString>& pairs);
-    // Whether the engine has a transaction open on the connection.
-    bool engineInTransaction() const;
+    int endTransaction(bool commit);
+    // The end of a transaction, however it ends (commit, rollback, a connection lost or
+    // closed): every flag of the transaction goes with it.
+    void endWork();
     // Begins a transaction on the open connection; false with the error set.
     bool beginTransaction();
-    // Ends the engine's open transaction without looking at the result.
+    // Ends the connection's open transaction without looking at the result.
     void abandonTransaction();
-    // The time one call to the server may take.
-    int callMs() const;
-    // Steps to the next row of a query, bounded as a call to the server.
-    bool fetch(QSqlQuery& query);
-    // On the server: notices a connection that the server ended while no call ran, and
-    // connects again when the connection is lost and no transaction's work went with it.
-    // False with the error set when there is no connection to run a statement on.
-    bool ensureServerConnection();
-    // The error of a failed call to the server, from its SQLSTATE and text; a call that ran
-    // out of its time, or a state of a broken connection, loses the connection.
-    void setServerError(const QString& sqlState, const QString& text);
-    // Whether the failed call (`sqlState`) took the connection with it; then it is lost, the
-    // handler told, and `text` made the error text that says so.
-    bool noteLoss(const QString& sqlState, QString* text);
+    // Connects again when the server's connection is lost and no transaction's work went with
+    // it. False with the error set when there is no connection to run a statement on.
+    bool ensureConnection();
     // Whether every text among the host values can be stored as it is; false with the error
     // set (the statement is not run) when one cannot.
     bool storable(const Values& values);
-    // Whether a statement sets, releases or goes back to a savepoint.
-    static bool isSavepointCommand(const QString& sql);
-    // Sets the error of a failed statement, from the engine's own code or SQLSTATE.
-    void setQueryError(const QSqlQuery& query);
     int commitOrRollBack();
     bool beginIfNeeded();
     void setError(int code, const QString& text);
+    void setError(const Failure& failure);
     void setOk(int code = 0);
     // The guard of one piece of work keeps the error of a failed statement across its
     // rollback.
@@ -316,28 +243,21 @@ class Transaction {
     QString workingFolder_;
     QStringList requiredTables_;
     int busyTimeout_ = 10000;
-    std::unique_ptr<LockWait> lockWait_;
+    std::function<void()> lockWaitHandler_;
+    EngineKind engine_ = EngineKind::Embedded;
+    std::unique_ptr<Connection> connection_;
+    QElapsedTimer reconnectFailed_;  // since the last failed attempt to connect again
+    ConnectionHandler connectionHandler_;
+
+    // sqlca: the transaction's own state.
     bool autoCommit_ = true;
     bool inTransaction_ = false;
-    EngineKind engine_ = EngineKind::Embedded;
-    bool statementSavepoint_ = false;  // the server's savepoint before the last statement stands
     bool allOrNothing_ = false;
-    bool spoiled_ = false;  // a statement of all-or-nothing work failed
-
+    bool spoiled_ = false;    // a statement of all-or-nothing work failed
+    QString savepointBegan_;  // the savepoint whose release commits (taken under auto-commit)
     int sqlCode_ = 0;
     QString sqlErrText_;
     qint64 sqlNRows_ = 0;
-
-    QString connectionName_;
-    QString databaseFile_;
-    std::unique_ptr<StatementCache> statements_;
-    QString savepointBegan_;  // the savepoint whose release commits (taken under auto-commit)
-
-    std::unique_ptr<server::Watchdog> watchdog_;  // bounds the calls on the server's connection
-    bool lost_ = false;
-    QString lostText_;               // why the connection is lost
-    QElapsedTimer reconnectFailed_;  // since the last failed attempt to connect again
-    ConnectionHandler connectionHandler_;
 };
 
 }  // namespace dulo::db

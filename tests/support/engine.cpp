@@ -16,6 +16,7 @@
 
 #include "client/schema/delivered.h"
 #include "client/settings/settings.h"
+#include "runtime/db/databasefiles.h"
 #include "runtime/db/dialect.h"
 #include "runtime/db/transaction.h"
 
@@ -211,8 +212,8 @@ bool TestDatabase::createDelivered(const QString& folder, const QString& adminPa
 
 bool TestDatabase::createFromScript(const QString& folder, const QString& script, QString* error) {
     if (!onServer()) {
-        return db::Transaction::createDatabaseFile(QDir(folder).filePath(QStringLiteral("dulo.db")),
-                                                   script, {}, error) == 0;
+        return db::createDatabaseFile(QDir(folder).filePath(QStringLiteral("dulo.db")), script, {},
+                                      error) == 0;
     }
     // Texts in byte order, as the network edition's database keeps them.
     if (!createOnServer(folder,

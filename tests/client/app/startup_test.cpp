@@ -15,6 +15,7 @@
 #include "client/app/w_main_window.h"
 #include "client/app/w_user_login.h"
 #include "client/schema/delivered.h"
+#include "runtime/db/databasefiles.h"
 #include "runtime/ui/testing/driver.h"
 #include "tests/client/app/shell_fixture.h"
 #include "tests/runtime/db/server_fixture.h"
@@ -73,7 +74,7 @@ TEST_F(StartUpTest, FailuresShowTheirBoxesInOrderAndEndTheProgram) {
              writeSettings(runtime, runtime);
              QString error;
              ASSERT_EQ(
-                 db::Transaction::createDatabaseFile(
+                 db::createDatabaseFile(
                      path(QStringLiteral("dulo.db")),
                      QStringLiteral("CREATE TABLE notes (id integer PRIMARY KEY);"), {}, &error),
                  0)

@@ -10,6 +10,7 @@
 
 #include "client/app/w_show_message.h"
 #include "client/menu/backup_restore.h"
+#include "runtime/db/databasefiles.h"
 #include "tests/client/menu/menu_fixture.h"
 
 namespace dulo::client::testing {
@@ -194,7 +195,7 @@ TEST_F(BackupTest, RestoreBringsTheBackedUpDataBack) {
         WaitWatch d;
         EXPECT_EQ(run(&databaseBackup, d), QStringList{backedUp});
     }
-    EXPECT_TRUE(db::Transaction::checkDatabaseFile(backupCopy(), nullptr));
+    EXPECT_TRUE(db::checkDatabaseFile(backupCopy(), nullptr));
     addStore("002");
     {
         WaitWatch d;
@@ -258,7 +259,7 @@ TEST_F(BackupTest, UnsoundOrMissingBackupLeavesTheWorkingDatabase) {
 
 TEST_F(BackupTest, DatabaseOfAnotherSystemIsRefused) {
     ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("backup"))));
-    ASSERT_EQ(db::Transaction::createDatabaseFile(
+    ASSERT_EQ(db::createDatabaseFile(
                   backupCopy(), QStringLiteral("CREATE TABLE notes (id integer);"), {}, nullptr),
               0);
     addStore("001");

@@ -42,14 +42,14 @@ TEST_F(Copies, ABackupHoldsWhatAnotherClientHasWritten) {
     addClass(*other, 2);  // committed, still only in the other client's log
 
     ASSERT_EQ(sqlca->backupTo(backupPath()), 0) << qPrintable(sqlca->sqlErrText());
-    EXPECT_TRUE(Transaction::checkDatabaseFile(backupPath(), nullptr, requiredTables()));
+    EXPECT_TRUE(checkDatabaseFile(backupPath(), nullptr, requiredTables()));
     EXPECT_EQ(QDir(backupDir.path()).entryList(QDir::Files), QStringList{"dulo.db"});
     EXPECT_EQ(classesIn(backupDir.path()), QStringLiteral("1,2"));
 
     // The same from the file alone, replacing the older copy.
     addClass(*other, 3);
     QString error;
-    EXPECT_EQ(Transaction::backupFile(dbPath(), backupPath(), &error), 1) << qPrintable(error);
+    EXPECT_EQ(backupFile(dbPath(), backupPath(), &error), 1) << qPrintable(error);
     EXPECT_EQ(classesIn(backupDir.path()), QStringLiteral("1,2,3"));
 }
 
@@ -73,7 +73,7 @@ TEST_F(Copies, ABackupClearsWhatAKilledOneLeftAndIsTheOwnersAlone) {
     ASSERT_EQ(::flock(busy, LOCK_EX | LOCK_NB), 0);
 
     QString error;
-    ASSERT_EQ(Transaction::backupFile(dbPath(), backupPath(), &error), 1) << qPrintable(error);
+    ASSERT_EQ(backupFile(dbPath(), backupPath(), &error), 1) << qPrintable(error);
     const QStringList kept = {"busy.part-00000000", "dulo.db", "dulo.db.part-feedbeef",
                               "dulo.db.part-notes", "other.db.part-0123abcd"};
     EXPECT_EQ(QDir(backupDir.path()).entryList(QDir::Files, QDir::Name), kept);
@@ -85,13 +85,13 @@ TEST_F(Copies, ABackupClearsWhatAKilledOneLeftAndIsTheOwnersAlone) {
               (QStringList{"busy.part-00000000", "dulo.db", "dulo.db.part-notes",
                            "other.db.part-0123abcd"}));
     EXPECT_EQ(dulo::testing::fileMode(backupPath()), 0600);
-    EXPECT_TRUE(Transaction::checkDatabaseFile(backupPath(), nullptr, requiredTables()));
+    EXPECT_TRUE(checkDatabaseFile(backupPath(), nullptr, requiredTables()));
 }
 
 TEST_F(Copies, BackupAnswersLikeAFileCopy) {
     QString error;
-    EXPECT_EQ(Transaction::backupFile(dir.filePath("missing.db"), backupPath(), &error), -1);
-    EXPECT_EQ(Transaction::backupFile(dbPath(), dir.filePath("backup/dulo.db"), &error), -2);
+    EXPECT_EQ(backupFile(dir.filePath("missing.db"), backupPath(), &error), -1);
+    EXPECT_EQ(backupFile(dbPath(), dir.filePath("backup/dulo.db"), &error), -2);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("backup")));
     EXPECT_LT(sqlca->backupTo(dir.filePath("backup/dulo.db")), 0);
@@ -105,7 +105,7 @@ TEST_F(Copies, RestoreBringsBackTheCopyWhileClientsStayConnected) {
     ASSERT_EQ(other->connect(), 0);
 
     QString error;
-    ASSERT_EQ(Transaction::restoreFile(backupPath(), dbPath(), &error, requiredTables()), 1)
+    ASSERT_EQ(restoreFile(backupPath(), dbPath(), &error, requiredTables()), 1)
         << qPrintable(error);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cls"), {}, other.get()), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cls")), 1);
@@ -141,13 +141,12 @@ TEST_F(Copies, RestoreRefusesAnUnsoundCopyAndKeepsTheDatabase) {
         f.write(c.content);
         f.close();
         QString error;
-        EXPECT_FALSE(Transaction::checkDatabaseFile(bad, &error, requiredTables())) << c.what;
+        EXPECT_FALSE(checkDatabaseFile(bad, &error, requiredTables())) << c.what;
         EXPECT_FALSE(error.isEmpty()) << c.what;
-        EXPECT_EQ(Transaction::restoreFile(bad, dbPath(), &error, requiredTables()), -1) << c.what;
+        EXPECT_EQ(restoreFile(bad, dbPath(), &error, requiredTables()), -1) << c.what;
         EXPECT_EQ(fileBytes(dbPath()), before) << c.what;
     }
-    EXPECT_EQ(Transaction::restoreFile(backupDir.filePath("missing.db"), dbPath(), nullptr,
-                                       requiredTables()),
+    EXPECT_EQ(restoreFile(backupDir.filePath("missing.db"), dbPath(), nullptr, requiredTables()),
               -1);
     EXPECT_EQ(classesIn(dir.path()), QStringLiteral("1,2"));
 }

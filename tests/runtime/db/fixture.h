@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/db/databasefiles.h"
 #include "runtime/db/dialect.h"
 #include "runtime/db/transaction.h"
 
@@ -51,8 +52,8 @@ inline QStringList requiredTables() {
 
 // Makes `folder`/dulo.db with the tests' tables.
 inline bool makeDatabase(const QString& folder, QString* error) {
-    return Transaction::createDatabaseFile(QDir(folder).filePath(QStringLiteral("dulo.db")),
-                                           kSchema, {}, error) == 0;
+    return createDatabaseFile(QDir(folder).filePath(QStringLiteral("dulo.db")), kSchema, {},
+                              error) == 0;
 }
 
 // A transaction configured for `folder` the way the client configures sqlca.

@@ -552,6 +552,83 @@ TEST_F(Server, AConnectionTheServerEndedIsMadeAgainAtTheNextStatement) {
     EXPECT_EQ(client->disconnect(), 0);
 }
 
+// However a transaction ends, the one after it is ordinary again: a failed statement undoes
+// itself alone and the rest is committed. All-or-nothing work ends with its transaction also when
+// the server ended the connection under it (the commit fails, the rollback succeeds), and all or
+// nothing asked for on a connection ends when the client disconnects.
+TEST_F(Server, EveryEndOfATransactionEndsItsAllOrNothingWork) {
+    QTemporaryDir folder;
+    QString error;
+    ASSERT_TRUE(makeDatabase(folder.path(), &error)) << qPrintable(error);
+    const auto endSessionOf = [&](Transaction& t) {
+        // The server ends the session while the client stands idle; setting the busy time is
+        // the client's next call, which finds the connection gone.
+        ASSERT_TRUE(dulo::testing::endServerSession(t, *sqlca)) << qPrintable(sqlca->sqlErrText());
+        t.setBusyTimeout(kShortBusyMs);
+        EXPECT_TRUE(t.connectionLost());
+    };
+    struct Ending {
+        const char* what;
+        bool serverOnly;
+        std::function<void(Transaction&)> end;
+    };
+    const Ending endings[] = {
+        {"commit after the server ended the connection", true,
+         [&](Transaction& t) {
+             exec(kInsertClass, {1, QStringLiteral("五金")}, &t);
+             endSessionOf(t);
+             EXPECT_LT(t.commit(), 0);
+         }},
+        {"rollback after the server ended the connection", true,
+         [&](Transaction& t) {
+             exec(kInsertClass, {1, QStringLiteral("五金")}, &t);
+             endSessionOf(t);
+             EXPECT_EQ(t.rollback(), 0) << qPrintable(t.sqlErrText());
+         }},
+        {"disconnect inside the work", false,
+         [&](Transaction& t) {
+             exec(kInsertClass, {1, QStringLiteral("五金")}, &t);
+             ASSERT_EQ(t.disconnect(), 0);
+             ASSERT_EQ(t.connect(), 0) << qPrintable(t.sqlErrText());
+         }},
+        {"disconnect before the first statement", false,
+         [&](Transaction& t) {
+             ASSERT_EQ(t.disconnect(), 0);
+             ASSERT_EQ(t.connect(), 0) << qPrintable(t.sqlErrText());
+         }},
+    };
+    int id = 100;
+    for (const Ending& ending : endings) {
+        for (const bool onServer : {true, false}) {
+            if (!onServer && ending.serverOnly) {
+                continue;
+            }
+            const std::unique_ptr<Transaction> t =
+                onServer ? connectNew(kShortBusyMs) : transactionFor(folder.path());
+            if (!onServer) {
+                ASSERT_EQ(t->connect(), 0);
+            }
+            const QString what =
+                QString::fromLatin1(ending.what) +
+                (onServer ? QStringLiteral(" (server)") : QStringLiteral(" (embedded)"));
+            t->setAutoCommit(false);
+            t->setAllOrNothing(true);
+            ending.end(*t);
+            EXPECT_FALSE(t->inTransaction()) << qPrintable(what);
+
+            ++id;
+            exec(kInsertClass, {id, QStringLiteral("电料")}, t.get());
+            EXPECT_EQ(t->execute(kInsertClass, {id, QStringLiteral("again")}), dialect::kConstraint)
+                << qPrintable(what);
+            EXPECT_EQ(t->commit(), 0) << qPrintable(what) << ": " << qPrintable(t->sqlErrText());
+            t->setAutoCommit(true);
+            EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM cls WHERE id = ?"), {id}, t.get()),
+                      1)
+                << qPrintable(what);
+        }
+    }
+}
+
 // A server that takes the connection but never answers it fails the connect within the busy
 // time and a moment.
 TEST_F(OnTestServer, AConnectToAServerThatDoesNotAnswerGivesUp) {

@@ -74,6 +74,27 @@ TEST_F(Transactions, DisconnectDropsUncommittedWork) {
     EXPECT_EQ(count(kClassCount), 0);
 }
 
+// All-or-nothing work ends with the connection, whether a statement of it ran or not: once
+// connected again a failed statement undoes itself alone and the rest is committed.
+TEST_F(Transactions, DisconnectEndsAllOrNothingWork) {
+    for (const bool begun : {false, true}) {
+        sqlca->setAutoCommit(false);
+        sqlca->setAllOrNothing(true);
+        if (begun) {
+            exec(kInsertClass, {9, QStringLiteral("丢弃")});
+        }
+        ASSERT_EQ(sqlca->disconnect(), 0);
+        ASSERT_EQ(sqlca->connect(), 0) << qPrintable(sqlca->sqlErrText());
+        const int id = begun ? 2 : 1;
+        exec(kInsertClass, {id, QStringLiteral("五金")});
+        EXPECT_EQ(sqlca->execute(kInsertClass, {id, QStringLiteral("again")}), dialect::kConstraint)
+            << begun;
+        EXPECT_EQ(sqlca->commit(), 0) << begun << ": " << qPrintable(sqlca->sqlErrText());
+        sqlca->setAutoCommit(true);
+    }
+    EXPECT_EQ(count(kClassCount), 2);
+}
+
 TEST_F(Transactions, SecondClientSeesOnlyCommittedRows) {
     auto other = transactionFor(dir.path());
     ASSERT_EQ(other->connect(), 0);
