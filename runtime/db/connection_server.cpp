@@ -6,6 +6,7 @@
 #include "runtime/db/connection.h"
 #include "runtime/db/connectstring.h"
 #include "runtime/db/server.h"
+#include "runtime/db/sqltokens.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -19,18 +20,6 @@
 #include <mutex>
 
 namespace dulo::db {
-
-namespace {
-
-// Whether a statement sets, releases or goes back to a savepoint.
-bool isSavepointCommand(const QString& sql) {
-    const QString head = sql.trimmed().left(24).toUpper();
-    return head.startsWith(QLatin1String("SAVEPOINT")) ||
-           head.startsWith(QLatin1String("RELEASE")) ||
-           head.startsWith(QLatin1String("ROLLBACK TO"));
-}
-
-}  // namespace
 
 class ServerConnection;
 
@@ -52,7 +41,8 @@ class ServerStatement final : public Compiled {
     }
 
     QSqlQuery query;
-    qsizetype bound = -1;  // host values of the last run
+    qsizetype bound = -1;         // host values of the last run
+    qsizetype placeholders = -1;  // the `?` of the statement's own text
 
   protected:
     void reset() override { query.finish(); }
@@ -232,6 +222,7 @@ class ServerConnection final : public Connection {
             *failed = std::move(c->query);
             return nullptr;
         }
+        c->placeholders = placeholderCount(text);
         return c;
     }
 
@@ -271,6 +262,7 @@ Lease ServerConnection::run(const QString& sql, const Values& values, const RunS
     // failure goes back to it. The program's own savepoints are never nested inside one.
     const bool guarded = state.inTransaction && !state.allOrNothing;
     const bool savepointCommand = guarded && isSavepointCommand(text);
+    const bool hadSavepoint = statementSavepoint_;
     QString prefix;
     int prefixResults = 0;
     if (guarded) {
@@ -299,6 +291,13 @@ Lease ServerConnection::run(const QString& sql, const Values& values, const RunS
         return {};
     }
     auto& statement = static_cast<ServerStatement&>(*compiled);
+    // The driver would run a statement given more values than it has places for, dropping the
+    // rest; the embedded engine refuses it, and so does this side, before anything runs.
+    if (statement.placeholders != values.size()) {
+        *failure = {-1, QStringLiteral("Parameter count mismatch")};
+        statementSavepoint_ = hadSavepoint;
+        return {};
+    }
     // Values bound by the last run stay bound; a run with fewer must not borrow them.
     if (statement.bound >= 0 && statement.bound != values.size()) {
         const server::Watchdog::Call call(watchdog_.get(), callMs());

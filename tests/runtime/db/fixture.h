@@ -106,6 +106,44 @@ inline void expectUnstorableTextsRefused(Transaction& t) {
     EXPECT_EQ(back, pair);
 }
 
+// A statement run with fewer or more host values than its `?` fails and changes nothing, rather
+// than borrow values of the run before or drop the rest; inside a transaction the work goes on,
+// and a later failed statement still goes back alone. `t` is connected to the tests' database.
+inline void expectValuesFitTheirPlaces(Transaction& t) {
+    const QString count = QStringLiteral("SELECT count(*) FROM cls WHERE id > 100");
+    const auto classes = [&] {
+        qint64 n = -1;
+        EXPECT_EQ(t.selectInto(count, {}, {&n}), 0) << qPrintable(t.sqlErrText());
+        return n;
+    };
+    ASSERT_EQ(t.execute(kInsertClass, {101, QStringLiteral("类101")}), 0);
+    const struct {
+        QString sql;
+        Values values;
+    } misfits[] = {
+        {kInsertClass, {102}},
+        {kInsertClass, {102, QStringLiteral("类102"), 103}},
+        {QStringLiteral("DELETE FROM cls WHERE id = ?"), {101, 102}},
+        {QStringLiteral("DELETE FROM cls WHERE id > 100"), {101}},
+    };
+    for (bool inTransaction : {false, true}) {
+        t.setAutoCommit(!inTransaction);
+        for (const auto& m : misfits) {
+            EXPECT_LT(t.execute(m.sql, m.values), 0) << qPrintable(m.sql);
+            EXPECT_FALSE(t.sqlErrText().isEmpty());
+        }
+        EXPECT_EQ(t.execute(kInsertClass, {inTransaction ? 103 : 102, QStringLiteral("又一类")}), 0)
+            << qPrintable(t.sqlErrText());
+        EXPECT_LT(t.execute(kInsertClass, {101, QStringLiteral("重复")}), 0);
+        EXPECT_EQ(classes(), inTransaction ? 3 : 2);
+        if (inTransaction) {
+            EXPECT_EQ(t.commit(), 0) << qPrintable(t.sqlErrText());
+        }
+    }
+    t.setAutoCommit(true);
+    EXPECT_EQ(classes(), 3);
+}
+
 inline QByteArray fileBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

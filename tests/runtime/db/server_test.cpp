@@ -133,6 +133,10 @@ TEST_F(Server, TextsNoEngineKeepsAreRefused) {
     expectUnstorableTextsRefused(*sqlca);
 }
 
+TEST_F(Server, ValuesThatDoNotFitTheirPlacesAreRefused) {
+    expectValuesFitTheirPlaces(*sqlca);
+}
+
 TEST_F(Server, NowIsTheServersClockAsAStoredDatetime) {
     exec(QStringLiteral("UPDATE clock SET work = now() WHERE id = 1"));
     QString stored;

@@ -233,6 +233,10 @@ TEST_F(Statements, ARepeatedStatementTakesItsNewValuesEveryTime) {
     EXPECT_EQ(count(kClassCount), 4);
 }
 
+TEST_F(Statements, ValuesThatDoNotFitTheirPlacesAreRefused) {
+    expectValuesFitTheirPlaces(*sqlca);
+}
+
 TEST_F(Statements, AStatementLeftBeforeItsLastRowHoldsNothing) {
     for (int id = 1; id <= 3; ++id) {
         exec(kInsertClass, {id, QStringLiteral("类%1").arg(id)});
