@@ -102,8 +102,7 @@ bool repairInterruptedBills(db::Transaction& sqlca) {
     if (merror == -1) {
         return false;  // the guard rolls the repair back
     }
-    (void)work.commit();
-    return true;
+    return work.commit();
 }
 
 std::vector<OnlineRecord> openOnlineRecords(db::Transaction& sqlca) {

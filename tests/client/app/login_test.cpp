@@ -287,21 +287,43 @@ TEST_F(RepairTest, OpenRecordOfADeletedOperatorDoesNotCount) {
 }
 
 TEST_F(RepairTest, FailureRollsEverythingBackAndTheLoginGoesOn) {
-    const QString before = states();
-    // The second write of the repair fails: everything it did before is undone.
-    exec(
-        QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF bi_status ON curr_bill "
-                       "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
-    Driver d;
-    d.answerBoxes({1});
-    ASSERT_EQ(login(d, QStringLiteral("张三"), QStringLiteral("PW")), QStringLiteral("ok"));
-    ASSERT_EQ(d.boxes().size(), 1u);
-    EXPECT_EQ(d.boxes()[0].title, QStringLiteral("提示"));
-    EXPECT_EQ(d.boxes()[0].text, QStringLiteral("在修正单据数据表时产生错误,无法修正"));
-    EXPECT_EQ(states(), before);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM curr_bill_detail")).toLongLong(), 1);
-    EXPECT_TRUE(sqlca().autoCommit());
-    EXPECT_EQ(onlineRows(), 1) << "the login's record is written after the rollback";
+    // The second write of the repair fails, or the database refuses its commit (a row that
+    // still points at the viewed copy the repair drops, checked at the end): everything it did
+    // is undone, and the operator is told.
+    const struct {
+        const char* refusal;
+        const char* undo;
+    } cases[] = {
+        {"CREATE TABLE pin (bi_no char(10) REFERENCES curr_bill (bi_no) "
+         "DEFERRABLE INITIALLY DEFERRED)",
+         "DROP TABLE pin"},
+        {"CREATE TRIGGER refuse BEFORE UPDATE OF bi_status ON curr_bill "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        exec(QStringLiteral("DELETE FROM curr_online_op"));
+        a().curr_onlineid = 0;
+        const QString before = states();
+        exec(QString::fromUtf8(c.refusal));
+        if (c.undo != nullptr) {
+            exec(QStringLiteral("INSERT INTO pin (bi_no) VALUES ('0100000001')"));
+        }
+        Driver d;
+        d.answerBoxes({1});
+        ASSERT_EQ(login(d, QStringLiteral("张三"), QStringLiteral("PW")), QStringLiteral("ok"));
+        ASSERT_EQ(d.boxes().size(), 1u);
+        EXPECT_EQ(d.boxes()[0].title, QStringLiteral("提示"));
+        EXPECT_EQ(d.boxes()[0].text, QStringLiteral("在修正单据数据表时产生错误,无法修正"));
+        EXPECT_EQ(states(), before);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM curr_bill_detail")).toLongLong(), 1);
+        EXPECT_TRUE(sqlca().autoCommit());
+        EXPECT_EQ(onlineRows(), 1) << "the login's record is written after the rollback";
+        if (c.undo != nullptr) {
+            exec(QString::fromUtf8(c.undo));
+        }
+    }
 }
 
 TEST_F(LoginTest, FailedOnlineRecordKeepsTheOperatorInTheLogin) {
