@@ -48,7 +48,7 @@ void connect() {
 
 // Back to the database every input starts from (after an import that took).
 void restore() {
-    (void)gTx->disconnect();
+    gTx->disconnect();
     for (const char* f : {"dulo.db", "dulo.db-wal", "dulo.db-shm"}) {
         QFile::remove(file(QLatin1String(f)));
     }
@@ -80,7 +80,7 @@ QStringList everything() {
 
 qint64 count(const char* table) {
     qint64 n = -1;
-    (void)gTx->selectInto(QStringLiteral("SELECT count(*) FROM ") + QLatin1String(table), {}, {&n});
+    gTx->selectInto(QStringLiteral("SELECT count(*) FROM ") + QLatin1String(table), {}, {&n});
     return n;
 }
 
@@ -158,7 +158,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     exec("INSERT INTO mtrl_store (mtrl_id, sc_id, ms_qntty) VALUES ('A00001', '001', 5)");
     exec("INSERT INTO mtrl_price (mtrl_id, bprice, sprice1) VALUES ('A00001', 3, 3)");
     exec("UPDATE bill_type SET bt_next_bino = bt_id || '00000042'");
-    (void)gTx->disconnect();
+    gTx->disconnect();
     check(QFile::copy(file(QStringLiteral("dulo.db")), file(QStringLiteral("start.db"))),
           "the starting database cannot be kept");
     connect();

@@ -115,7 +115,7 @@ ViewDefinition* gDesigned = nullptr;
 int gRows = 5;
 
 void fill(DataStore& ds, int rows) {
-    (void)ds.reset();
+    ds.reset();
     for (int r = 1; r <= rows; ++r) {
         check(ds.insertRow(0) == r, "insertRow");
         for (int c = 1; c <= ds.columnCount(); ++c) {
@@ -190,24 +190,24 @@ void onView(DataStore& ds, const QString& verb, const QString& rest) {
                   "a refused definition changed the view", where(rest));
         }
         for (int row = 0; row <= ds.rowCount() + 1; ++row) {
-            (void)ds.objectValue(row, QStringLiteral("c1"));
-            (void)ds.objectValue(row, QStringLiteral("c2"));
-            (void)ds.displayText(row, QStringLiteral("c1"));
+            ds.objectValue(row, QStringLiteral("c1"));
+            ds.objectValue(row, QStringLiteral("c2"));
+            ds.displayText(row, QStringLiteral("c1"));
         }
     } else if (verb == QLatin1String("filter")) {
         if (ds.setFilter(rest) == 1) {
-            (void)ds.filter();
+            ds.filter();
             check(ds.rowCount() + ds.filteredCount() == total, "a filter lost rows", where(rest));
-            (void)ds.setFilter(QString());
-            (void)ds.filter();
+            ds.setFilter(QString());
+            ds.filter();
             check(ds.rowCount() == total, "rows did not come back", where(rest));
         }
     } else if (verb == QLatin1String("sort")) {
         if (ds.setSort(rest) == 1) {
-            (void)ds.sort();
+            ds.sort();
             check(ds.rowCount() + ds.filteredCount() == total, "a sort lost rows", where(rest));
-            (void)ds.groupCalc();
-            (void)ds.groupRanges(1);
+            ds.groupCalc();
+            ds.groupRanges(1);
         }
     } else if (verb == QLatin1String("find")) {
         const int n = ds.rowCount();
@@ -257,7 +257,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         evaluateAlone(line);
         for (int row = 0; row <= ds.rowCount() + 1; ++row) {
-            (void)ds.evaluate(line, row);
+            ds.evaluate(line, row);
         }
     }
     return 0;

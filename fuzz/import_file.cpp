@@ -109,13 +109,13 @@ struct Snapshot {
 // The store every input meets: a few rows of every status, so that an import that touches what
 // it should not shows.
 void refill(DataStore& ds) {
-    (void)ds.reset();
+    ds.reset();
     for (int r = 1; r <= 4; ++r) {
         check(ds.insertRow(0) == r, "insertRow");
         check(ds.setItem(r, 1, r * 10) == 1 && ds.setItem(r, 2, QStringLiteral("A%1").arg(r)) == 1,
               "setItem");
     }
-    (void)ds.resetUpdate();
+    ds.resetUpdate();
     check(ds.setItem(2, 3, 1.5) == 1, "setItem");
     check(ds.deleteRow(3) == 1, "deleteRow");
     check(ds.setFilter(QStringLiteral("id <> 40")) == 1 && ds.filter() == 1, "filter");

@@ -144,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (verb == QLatin1String("create")) {
             create(ds, rest, input);
         } else if (verb == QLatin1String("modify")) {
-            (void)ds.modify(rest);
+            ds.modify(rest);
         } else if (verb == QLatin1String("rows")) {
             addRows(ds, std::clamp(rest.toInt(), 0, 5));
         } else {

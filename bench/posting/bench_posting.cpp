@@ -425,8 +425,8 @@ void BM_QuerySystem(benchmark::State& state) {
         int rows = 0;
         state.SetIterationTime(secondsOf([&] {
             rows = ds.retrieve();
-            (void)ds.setSort(QStringLiteral("bi_date D"));
-            (void)ds.sort();
+            ds.setSort(QStringLiteral("bi_date D"));
+            ds.sort();
         }));
         state.counters["rows"] = rows;
         if (rows <= 0) {

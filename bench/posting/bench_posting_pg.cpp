@@ -406,7 +406,7 @@ int main(int argc, char** argv) {
             {{"posting / libpq", "BM_PostSystem", "BM_PostBare", 1.5},
              {"reverse posting / libpq", "BM_ReverseSystem", "BM_ReverseBare", 1.5}});
         benchmark::Shutdown();
-        (void)transaction.disconnect();
+        transaction.disconnect();
         status = met ? 0 : 2;
     }
     PQfinish(raw);

@@ -168,10 +168,10 @@ std::vector<const RawRow*> byName(const std::vector<RawRow>& rows) {
 // The grid as the window opens it: no filter, by name and model.
 void openGrid(DataStore& ds) {
     ds.setTransObject(*tx);
-    (void)ds.setFilter(QString());
-    (void)ds.filter();
-    (void)ds.setSort(QStringLiteral("mtrl_name A mtrl_fj1 A"));
-    (void)ds.sort();
+    ds.setFilter(QString());
+    ds.filter();
+    ds.setSort(QStringLiteral("mtrl_name A mtrl_fj1 A"));
+    ds.sort();
 }
 
 void BM_OpenRaw(benchmark::State& state) {
@@ -209,10 +209,10 @@ void BM_StoreEngine(benchmark::State& state) {
     DataStore ds(QStringLiteral("dw_store_query"));
     openGrid(ds);
     for (auto _ : state) {
-        (void)ds.setFilter(QString());
-        (void)ds.retrieve();
-        (void)ds.setFilter(QStringLiteral("sc_id=\"005\""));
-        (void)ds.filter();
+        ds.setFilter(QString());
+        ds.retrieve();
+        ds.setFilter(QStringLiteral("sc_id=\"005\""));
+        ds.filter();
     }
     state.counters["shown"] = ds.rowCount();
 }
@@ -235,9 +235,9 @@ void BM_SortEngine(benchmark::State& state) {
     DataStore ds(QStringLiteral("dw_store_query"));
     for (auto _ : state) {
         openGrid(ds);
-        (void)ds.retrieve();
-        (void)ds.setSort(QStringLiteral(" ms_qntty A mtrl_id A"));
-        (void)ds.sort();
+        ds.retrieve();
+        ds.setSort(QStringLiteral(" ms_qntty A mtrl_id A"));
+        ds.sort();
     }
 }
 
@@ -261,8 +261,8 @@ void BM_SubtotalsEngine(benchmark::State& state) {
     double last = 0;
     for (auto _ : state) {
         openGrid(ds);
-        (void)ds.retrieve();
-        (void)ds.modify(QStringLiteral("DataWindow.Trailer.1.Height='72'"));
+        ds.retrieve();
+        ds.modify(QStringLiteral("DataWindow.Trailer.1.Height='72'"));
         for (const auto& range : ds.groupRanges(1)) {
             last = ds.objectValue(range.second, QStringLiteral("xj5")).toDouble();
         }
@@ -279,11 +279,11 @@ void BM_ReportPagesEngine(benchmark::State& state) {
     body->setTransObject(*tx);
     int pages = 0;
     for (auto _ : state) {
-        (void)title->retrieve({QStringLiteral("东方机械厂"), QStringLiteral("全部库存报表")});
-        (void)body->modify(QStringLiteral("DataWindow.Trailer.1.Height='68'"));
-        (void)body->retrieve();
-        (void)body->setSort(QStringLiteral("mtrl_name A mtrl_fj1 A"));
-        (void)body->sort();
+        title->retrieve({QStringLiteral("东方机械厂"), QStringLiteral("全部库存报表")});
+        body->modify(QStringLiteral("DataWindow.Trailer.1.Height='68'"));
+        body->retrieve();
+        body->setSort(QStringLiteral("mtrl_name A mtrl_fj1 A"));
+        body->sort();
         dulo::report::Report report(com);
         pages = report.pageCount();
     }
@@ -295,7 +295,7 @@ void BM_OpenGridEngine(benchmark::State& state) {
     dulo::ui::Window window(
         {.kind = dulo::ui::WindowKind::TopLevel, .width = 2903, .height = 1276});
     dulo::ui::DataWindow dw(&window, {59, 160, 2761, 864}, QStringLiteral("dw_store_query"));
-    (void)dw->modify(QStringLiteral("DataWindow.Trailer.1.Height='72'"));
+    dw->modify(QStringLiteral("DataWindow.Trailer.1.Height='72'"));
     for (auto _ : state) {
         openGrid(dw.store());
         benchmark::DoNotOptimize(dw->retrieve());

@@ -178,9 +178,9 @@ std::vector<OwnRow> rawRead() {
 DataStore* engineStore() {
     static DataStore* ds = [] {
         auto* store = new DataStore;
-        (void)store->setDefinition(goodsView());
+        store->setDefinition(goodsView());
         store->setTransObject(*tx);
-        (void)store->retrieve();
+        store->retrieve();
         return store;
     }();
     return ds;
@@ -197,7 +197,7 @@ size_t heapInUse() {
 
 void retrieveEngine(benchmark::State& state, Encoding encoding) {
     DataStore ds;
-    (void)ds.setDefinition(goodsView());
+    ds.setDefinition(goodsView());
     ds.setTransObject(*transactions[encoding]);
     for (auto _ : state) {
         ds.reset();
@@ -242,20 +242,20 @@ double secondsOf(Work work) {
 
 void filterEngine(benchmark::State& state, const char* filter) {
     DataStore* ds = engineStore();
-    (void)ds->setSort("");
+    ds->setSort("");
     int shown = 0;
     for (auto _ : state) {
         // Every timed filter starts from all rows in view, as after a retrieve.
-        (void)ds->setFilter("");
+        ds->setFilter("");
         ds->filter();
         state.SetIterationTime(secondsOf([&] {
-            (void)ds->setFilter(filter);
+            ds->setFilter(filter);
             ds->filter();
             shown = ds->rowCount();
         }));
     }
     state.counters["shown"] = shown;
-    (void)ds->setFilter("");
+    ds->setFilter("");
     ds->filter();
 }
 
@@ -368,10 +368,10 @@ void BM_ExpressionHand(benchmark::State& state) {
 void BM_SortEngine(benchmark::State& state) {
     DataStore* ds = engineStore();
     for (auto _ : state) {
-        (void)ds->setSort("id A");
+        ds->setSort("id A");
         ds->sort();
         state.SetIterationTime(secondsOf([&] {
-            (void)ds->setSort(kSort);
+            ds->setSort(kSort);
             ds->sort();
         }));
     }
@@ -399,13 +399,13 @@ void BM_SortRaw(benchmark::State& state) {
 
 void BM_Update10k(benchmark::State& state) {
     DataStore* ds = engineStore();
-    (void)ds->setSort("id A");
+    ds->setSort("id A");
     ds->sort();
     int round = 0;
     for (auto _ : state) {
         ++round;
         for (int r = 1; r <= kChanged; ++r) {
-            (void)ds->setItem(r, "qty", round * 1000.0 + r);
+            ds->setItem(r, "qty", round * 1000.0 + r);
         }
         if (ds->update() != 1) {
             state.SkipWithError("update failed");

@@ -410,7 +410,7 @@ void steps(benchmark::State& state, const char* view,
                 ++n;
                 for (int c = 0; c < columns; ++c) {
                     if (sqlite3_column_type(s, c) == SQLITE_TEXT) {
-                        (void)sqlite3_column_text16(s, c);
+                        sqlite3_column_text16(s, c);
                         bytes += size_t(sqlite3_column_bytes16(s, c));
                     }
                 }

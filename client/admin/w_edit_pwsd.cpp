@@ -44,29 +44,28 @@ w_edit_pwsd::w_edit_pwsd()
 
 void w_edit_pwsd::open() {
     dw_1->setTransObject(app().sqlca);
-    (void)dw_1->setSort(QStringLiteral("op_id A"));
-    (void)dw_1->retrieve();
+    dw_1->setSort(QStringLiteral("op_id A"));
+    dw_1->retrieve();
     wf_blank_rows();
     if (!isAdministrator()) {
         // His own row and the blank rows; the blank rows protect their password cells.
-        (void)dw_1->setFilter(QStringLiteral("op_name = ") +
-                              view::quoteLiteral(app().gc_current_user) +
-                              QStringLiteral(" or isnull(op_name)"));
-        (void)dw_1->filter();
-        (void)dw_1->modify(QStringLiteral("op_name.edit.displayonly=yes"));
+        dw_1->setFilter(QStringLiteral("op_name = ") + view::quoteLiteral(app().gc_current_user) +
+                        QStringLiteral(" or isnull(op_name)"));
+        dw_1->filter();
+        dw_1->modify(QStringLiteral("op_name.edit.displayonly=yes"));
         cb_2.hide();
         sle_1.hide();
         cb_3.hide();
         cb_right.setEnabled(false);
     } else {
-        (void)dw_1->modify(QStringLiteral("op_pswd.edit.displayonly=yes"));
+        dw_1->modify(QStringLiteral("op_pswd.edit.displayonly=yes"));
     }
 }
 
 void w_edit_pwsd::wf_blank_rows() {
     view::DataStore& dw = dw_1.store();
     qint64 top = 0;
-    (void)app().sqlca.selectInto(
+    app().sqlca.selectInto(
         QStringLiteral("SELECT coalesce(max(m), 0) FROM (SELECT max(op_id) AS m FROM operators "
                        "UNION ALL SELECT max(op_id) FROM oprt_power "
                        "UNION ALL SELECT max(op_id) FROM curr_online_op)"),
@@ -78,7 +77,7 @@ void w_edit_pwsd::wf_blank_rows() {
     }
     for (int i = 1; i <= kBlankRows; ++i) {
         const int row = dw.insertRow(0);
-        (void)dw.setItem(row, kNumber, top + i);
+        dw.setItem(row, kNumber, top + i);
     }
 }
 
@@ -114,8 +113,8 @@ int w_edit_pwsd::passwordChanged(int row, const QString& data) {
         return ui::itemchanged::SetByHandler;
     }
     // The cell holds the stored form, as read; it is written already.
-    (void)dw_1->setItem(row, kPassword, stored);
-    (void)dw_1->setItemStatus(row, 0, view::Buffer::Primary, view::ItemStatus::NotModified);
+    dw_1->setItem(row, kPassword, stored);
+    dw_1->setItemStatus(row, 0, view::Buffer::Primary, view::ItemStatus::NotModified);
     ui::messageBox(kNotice, QStringLiteral("新密码更改成功"));
     return ui::itemchanged::SetByHandler;
 }
@@ -153,12 +152,12 @@ int w_edit_pwsd::addOperator(int row, const QString& name) {
         return ui::itemchanged::SetByHandler;
     }
     view::DataStore& dw = dw_1.store();
-    (void)dw.setItem(row, kName, name);
-    (void)dw.setItem(row, kPassword, gf_password_hash(initial));
+    dw.setItem(row, kName, name);
+    dw.setItem(row, kPassword, gf_password_hash(initial));
     dw_1.setRedraw(false);
     for (int r = dw.rowCount(); r >= 1; --r) {
         if (dw.getItem(r, kName).isNull()) {
-            (void)dw.rowsDiscard(r, r);
+            dw.rowsDiscard(r, r);
         }
     }
     if (dw.update() != 1) {
@@ -198,7 +197,7 @@ int w_edit_pwsd::deleteOperator(int row) {
     } else if (failed >= 0) {
         ui::messageBox(kNotice, QStringLiteral("在进行删除操作时产生错误"));
     }
-    (void)dw_1->retrieve();
+    dw_1->retrieve();
     wf_blank_rows();
     dw_1.setRedraw(true);
     return ui::itemchanged::SetByHandler;

@@ -32,7 +32,7 @@ void w_loginfo_list::open() {
 }
 
 void w_loginfo_list::wf_read() {
-    (void)dw_1->retrieve();
+    dw_1->retrieve();
     appendBlankRows(dw_1.store(), kBlankRows);
 }
 
@@ -43,15 +43,15 @@ void w_loginfo_list::cb_1_clicked() {
     }
     view::DataStore& dw = dw_1.store();
     dw_1.setRedraw(false);
-    (void)dw.setFilter(QString());
-    (void)dw.filter();
-    (void)dw.setFilter(QStringLiteral("not isnull(logout_dt)"));
-    (void)dw.filter();
+    dw.setFilter(QString());
+    dw.filter();
+    dw.setFilter(QStringLiteral("not isnull(logout_dt)"));
+    dw.filter();
     for (int n = dw.rowCount(); n > 0; --n) {
-        (void)dw.deleteRow(1);
+        dw.deleteRow(1);
     }
-    (void)dw.setFilter(QString());
-    (void)dw.filter();
+    dw.setFilter(QString());
+    dw.filter();
     if (dw.update() != 1) {
         ui::messageBox(QStringLiteral("警告"), QStringLiteral("在删除历史登记信息时产生错误"),
                        ui::Icon::Exclamation);
@@ -61,7 +61,7 @@ void w_loginfo_list::cb_1_clicked() {
 }
 
 void w_loginfo_list::cb_2_clicked() {
-    (void)gf_dw_printpreview(dw_1);
+    gf_dw_printpreview(dw_1);
 }
 
 void w_loginfo_list::cb_3_clicked() {

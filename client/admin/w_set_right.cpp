@@ -45,11 +45,11 @@ void w_set_right::open() {
     dw_3.setTransObject(app().sqlca);
     dw_2.setTransObject(app().sqlca);
     dw_1.setTransObject(app().sqlca);
-    (void)dw_1.retrieve();
+    dw_1.retrieve();
     for (int row = 1; row <= dw_1.rowCount(); ++row) {
         ddlb_1.addItem(dw_1.getItemString(row, QStringLiteral("op_name")));
     }
-    (void)dw_2.retrieve();
+    dw_2.retrieve();
     for (int row = 1; row <= dw_2.rowCount(); ++row) {
         lb_1.addItem(dw_2.getItemString(row, QStringLiteral("sc_name")));
     }
@@ -67,7 +67,7 @@ void w_set_right::ddlb_1_selectionchanged(int index) {
 }
 
 void w_set_right::wf_show_rights() {
-    (void)dw_3.retrieve({static_cast<double>(select_opid)});
+    dw_3.retrieve({static_cast<double>(select_opid)});
     lb_2.reset();
     for (int row = 1; row <= dw_3.rowCount(); ++row) {
         lb_2.addItem(dw_3.getItemString(row, QStringLiteral("sc_name")));
@@ -86,13 +86,13 @@ void w_set_right::lb_1_doubleclicked(int) {
     const int store = firstRowOf(dw_2, QStringLiteral("sc_name"), name);
     const QString code = dw_2.getItemString(store, QStringLiteral("sc_id"));
     QVariant top;
-    (void)app().sqlca.selectInto(QStringLiteral("SELECT max(oprt_id) FROM oprt_power"), {}, {&top});
+    app().sqlca.selectInto(QStringLiteral("SELECT max(oprt_id) FROM oprt_power"), {}, {&top});
     const int row = dw_3.insertRow(0);
-    (void)dw_3.setItem(row, QStringLiteral("oprt_id"), top.toLongLong() + 1);
-    (void)dw_3.setItem(row, QStringLiteral("op_id"), static_cast<qint64>(select_opid));
-    (void)dw_3.setItem(row, QStringLiteral("sc_id"), code);
+    dw_3.setItem(row, QStringLiteral("oprt_id"), top.toLongLong() + 1);
+    dw_3.setItem(row, QStringLiteral("op_id"), static_cast<qint64>(select_opid));
+    dw_3.setItem(row, QStringLiteral("sc_id"), code);
     // The new right counts under its store's name, as a read one does.
-    (void)dw_3.setItem(row, QStringLiteral("sc_name"), name);
+    dw_3.setItem(row, QStringLiteral("sc_name"), name);
     wf_save();
 }
 
@@ -104,12 +104,12 @@ void w_set_right::lb_2_doubleclicked(int index) {
         return;
     }
     const QString name = lb_2.selectedItem();
-    (void)lb_2.deleteItem(index);
+    lb_2.deleteItem(index);
     const int row = firstRowOf(dw_3, QStringLiteral("sc_name"), name);
     if (row < 1) {
         return;
     }
-    (void)dw_3.deleteRow(row);
+    dw_3.deleteRow(row);
     wf_save();
 }
 

@@ -9,8 +9,7 @@ namespace {
 QDate latestBillDate(const QString& table) {
     QVariant latest;
     // The table is one of the two bill tables named below, never the operator's text.
-    (void)app().sqlca.selectInto(QStringLiteral("SELECT max(bi_date) FROM ") + table, {},
-                                 {&latest});
+    app().sqlca.selectInto(QStringLiteral("SELECT max(bi_date) FROM ") + table, {}, {&latest});
     if (latest.isNull()) {
         return {};
     }

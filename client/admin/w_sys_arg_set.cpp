@@ -60,9 +60,9 @@ void w_sys_arg_set::cb_1_clicked() {
     a.gc_mtrl_fj2 = captionOf(em_1);
     a.gc_bd_fj1 = captionOf(em_2);
     a.gc_bd_fj2 = captionOf(em_3);
-    (void)a.sqlca.execute(QStringLiteral("UPDATE system_status SET mtrl_fj2 = ?, bd_fj1 = ?, "
-                                         "bd_fj2 = ? WHERE id = 1"),
-                          {a.gc_mtrl_fj2, a.gc_bd_fj1, a.gc_bd_fj2});
+    a.sqlca.execute(QStringLiteral("UPDATE system_status SET mtrl_fj2 = ?, bd_fj1 = ?, "
+                                   "bd_fj2 = ? WHERE id = 1"),
+                    {a.gc_mtrl_fj2, a.gc_bd_fj1, a.gc_bd_fj2});
     if (ui::messageBox(kNotice,
                        QStringLiteral("初始化操作将清除过账单据,所有库存商品及待处理单据,"
                                       "是否继续?"),

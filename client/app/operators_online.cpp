@@ -48,7 +48,7 @@ QDateTime readServerTime(db::Transaction& sqlca) {
 }  // namespace
 
 QDateTime stampServerTime(db::Transaction& sqlca) {
-    (void)writeServerTime(sqlca);
+    writeServerTime(sqlca);
     return readServerTime(sqlca);
 }
 
@@ -64,7 +64,7 @@ namespace {
 // Sets bi_status in every row of the store and writes it back; false when the write failed.
 bool setStatusEverywhere(view::DataStore& store, int status) {
     for (int row = 1; row <= store.rowCount(); ++row) {
-        (void)store.setItem(row, QStringLiteral("bi_status"), status);
+        store.setItem(row, QStringLiteral("bi_status"), status);
     }
     return store.update() == 1;
 }
@@ -82,7 +82,7 @@ bool repairInterruptedBills(db::Transaction& sqlca) {
         merror = -1;
     }
     for (int row = 1; row <= lds_bill.rowCount(); ++row) {
-        (void)lds_bill.setItem(row, QStringLiteral("bi_status"), 1);
+        lds_bill.setItem(row, QStringLiteral("bi_status"), 1);
         sqlca.execute(QStringLiteral("DELETE FROM curr_bill WHERE bi_no = ?"),
                       {lds_bill.getItemString(row, QStringLiteral("bi_no"))});
         if (sqlca.sqlCode() < 0) {
@@ -93,7 +93,7 @@ bool repairInterruptedBills(db::Transaction& sqlca) {
         merror = -1;
     }
 
-    (void)lds_bill.setDataObject(QStringLiteral("dw_ck_curr_bill"));
+    lds_bill.setDataObject(QStringLiteral("dw_ck_curr_bill"));
     lds_bill.setTransObject(sqlca);
     if (lds_bill.retrieve() < 0 || !setStatusEverywhere(lds_bill, 0)) {
         merror = -1;
@@ -109,8 +109,8 @@ std::vector<OnlineRecord> openOnlineRecords(db::Transaction& sqlca) {
     view::DataStore dw_2(QStringLiteral("dw_curr_online"));
     dw_2.setDbErrorHandler([](const view::DbError&) { return 1; });
     dw_2.setTransObject(sqlca);
-    (void)dw_2.retrieve();
-    (void)dw_2.setFilter(QStringLiteral("isnull(logout_dt)"));
+    dw_2.retrieve();
+    dw_2.setFilter(QStringLiteral("isnull(logout_dt)"));
     dw_2.filter();
     std::vector<OnlineRecord> records;
     for (int row = 1; row <= dw_2.rowCount(); ++row) {

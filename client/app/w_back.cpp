@@ -26,13 +26,12 @@ int w_back::wf_set_background(const QString& as_bmp) {
 }
 
 void w_back::open() {
-    (void)dw_1->insertRow(0);
-    (void)dw_1->setItem(1, QStringLiteral("cmp_name"), QString::fromUtf8(maker::kName));
-    (void)dw_1->setItem(1, QStringLiteral("cmp_addr"), QString::fromUtf8(maker::kAddress));
-    (void)dw_1->setItem(
-        1, QStringLiteral("soft_name"),
-        QStringLiteral("欢迎使用<<") + app().gc_appname + QStringLiteral(">>管理软件"));
-    (void)dw_1->setItem(1, QStringLiteral("cmp_email"), QString::fromUtf8(maker::kEmail));
+    dw_1->insertRow(0);
+    dw_1->setItem(1, QStringLiteral("cmp_name"), QString::fromUtf8(maker::kName));
+    dw_1->setItem(1, QStringLiteral("cmp_addr"), QString::fromUtf8(maker::kAddress));
+    dw_1->setItem(1, QStringLiteral("soft_name"),
+                  QStringLiteral("欢迎使用<<") + app().gc_appname + QStringLiteral(">>管理软件"));
+    dw_1->setItem(1, QStringLiteral("cmp_email"), QString::fromUtf8(maker::kEmail));
     dw_1->modify(QStringLiteral("DataWindow.ReadOnly=yes"));
 }
 

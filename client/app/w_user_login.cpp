@@ -31,7 +31,7 @@ void w_user_login::open() {
     view::DataStore dw_1(QStringLiteral("dw_get_userlist"));
     dw_1.setDbErrorHandler([](const view::DbError&) { return 1; });
     dw_1.setTransObject(a.sqlca);
-    (void)dw_1.retrieve();
+    dw_1.retrieve();
     ddlb_1.reset();
     for (int row = 1; row <= dw_1.rowCount(); ++row) {
         ddlb_1.addItem(dw_1.getItemString(row, QStringLiteral("op_name")));

@@ -35,24 +35,24 @@ void labelBillPrint(view::DataStore& dw_3, const QString& kind) {
         changes << QStringLiteral("bi_handle_t.text='库管员:'")
                 << QStringLiteral("bi_master_t.text='仓库主管:'");
     }
-    (void)dw_3.modify(changes.join(QLatin1Char(' ')));
+    dw_3.modify(changes.join(QLatin1Char(' ')));
 }
 
 void fillBillPrint(view::DataStore& dw_3, db::Transaction& sqlca, const QString& kind,
                    const QString& bino, const QString& blankBino, const QString& username) {
     labelBillPrint(dw_3, kind);
     dw_3.setTransObject(sqlca);
-    (void)dw_3.retrieve({username, bino});
+    dw_3.retrieve({username, bino});
     const int n = dw_3.rowCount();
     const QString operatorText =
         n > 0 ? dw_3.getItemString(1, QStringLiteral("bi_operator")) : QString();
     for (int k = 0, blanks = billPrintBlankLines(n); k < blanks; ++k) {
         const int row = dw_3.insertRow(0);
-        (void)dw_3.setItem(row, QStringLiteral("bi_no"), blankBino);
-        (void)dw_3.setItem(row, QStringLiteral("bi_operator"), operatorText);
+        dw_3.setItem(row, QStringLiteral("bi_no"), blankBino);
+        dw_3.setItem(row, QStringLiteral("bi_operator"), operatorText);
     }
     for (int r = 1; r <= dw_3.rowCount(); ++r) {
-        (void)dw_3.setItem(r, QStringLiteral("bd_item"), r);
+        dw_3.setItem(r, QStringLiteral("bd_item"), r);
     }
 }
 

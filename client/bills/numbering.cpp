@@ -74,8 +74,8 @@ TakenNumber takeNextBino(db::Transaction& sqlca, const QString& btid, const QDat
     if (ok) {
         ok = sqlca.release(savepoint) == 0;
     } else {
-        (void)sqlca.rollbackTo(savepoint);
-        (void)sqlca.release(savepoint);
+        sqlca.rollbackTo(savepoint);
+        sqlca.release(savepoint);
     }
     if (!ok) {
         taken.next.reset();

@@ -181,7 +181,7 @@ class Steps {
             lent(l.mtrl_id, bill_.sc_id, *tg, kind_.lent * q);
         }
         if (kind_.issuing != 0 && !broken) {
-            (void)stock(l.mtrl_id, bill_.sc_deptid, kind_.issuing * q);
+            stock(l.mtrl_id, bill_.sc_deptid, kind_.issuing * q);
         }
     }
 
@@ -323,7 +323,7 @@ class Steps {
     };
     Cost cost(const QString& mtrlId) {
         Cost c;
-        (void)ran(sqlca_.selectInto(
+        ran(sqlca_.selectInto(
             QStringLiteral("SELECT (SELECT coalesce(sum(ms_qntty), 0) FROM mtrl_store WHERE "
                            "mtrl_id = ?), (SELECT count(*) FROM mtrl_price WHERE mtrl_id = ?), "
                            "(SELECT bprice FROM mtrl_price WHERE mtrl_id = ?)"),

@@ -11,8 +11,8 @@ using namespace posting_text;
 namespace {
 
 void show(const PostingBox& box) {
-    (void)ui::messageBox(box.title, box.text,
-                         box.title == kWarning ? ui::Icon::Exclamation : ui::Icon::Information);
+    ui::messageBox(box.title, box.text,
+                   box.title == kWarning ? ui::Icon::Exclamation : ui::Icon::Information);
 }
 
 bool confirmed(const QString& text) {

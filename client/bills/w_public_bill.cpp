@@ -28,9 +28,9 @@ QString quoted(const QString& text) {
 
 void setHeadings(view::DataStore& dw) {
     const Application& a = app();
-    (void)dw.modify(QStringLiteral("mtrl_fj2_t.text=") + quoted(a.gc_mtrl_fj2));
-    (void)dw.modify(QStringLiteral("bd_fj1_t.text=") + quoted(a.gc_bd_fj1));
-    (void)dw.modify(QStringLiteral("bd_fj2_t.text=") + quoted(a.gc_bd_fj2));
+    dw.modify(QStringLiteral("mtrl_fj2_t.text=") + quoted(a.gc_mtrl_fj2));
+    dw.modify(QStringLiteral("bd_fj1_t.text=") + quoted(a.gc_bd_fj1));
+    dw.modify(QStringLiteral("bd_fj2_t.text=") + quoted(a.gc_bd_fj2));
 }
 
 QString nonNull(const QString& s) {
@@ -122,8 +122,8 @@ void w_public_bill::open() {
         cb_del.setEnabled(false);
         cb_save.setEnabled(false);
         QDate billDate;
-        (void)sqlca.selectInto(QStringLiteral("SELECT bi_date FROM curr_bill WHERE bi_no = ?"),
-                               {curr_bino}, {&billDate});
+        sqlca.selectInto(QStringLiteral("SELECT bi_date FROM curr_bill WHERE bi_no = ?"),
+                         {curr_bino}, {&billDate});
         // Reverse posting only for bills dated on or after the work date.
         if (billDate.isValid() && a.gc_wk_date.isValid() && billDate < a.gc_wk_date) {
             cb_fgz.setEnabled(false);
@@ -135,8 +135,8 @@ void w_public_bill::open() {
 
     dw_1->setTransObject(sqlca);
     dw_2->setTransObject(sqlca);
-    (void)dw_2->setSort(QStringLiteral("bd_item A"));
-    (void)dw_2->sort();
+    dw_2->setSort(QStringLiteral("bd_item A"));
+    dw_2->sort();
     wf_label_header();
 
     if (wf_new_mode()) {
@@ -164,27 +164,26 @@ void w_public_bill::open() {
 
     wf_read_bill();
     st_1.bringToTop();
-    (void)dw_2->modify(billKind(curr_bill_type).cost
-                           ? QStringLiteral("bd_uprice.edit.displayonly=no")
-                           : QStringLiteral("bd_uprice.edit.displayonly=yes"));
+    dw_2->modify(billKind(curr_bill_type).cost ? QStringLiteral("bd_uprice.edit.displayonly=no")
+                                               : QStringLiteral("bd_uprice.edit.displayonly=yes"));
 }
 
 void w_public_bill::wf_label_header() {
     view::DataStore& dw = dw_1.store();
     const BillKind& kind = billKind(curr_bill_type);
     if (!kind.deptLabel.isEmpty()) {
-        (void)dw.modify(QStringLiteral("bi_dept_t.text=") + quoted(kind.deptLabel.toString()));
+        dw.modify(QStringLiteral("bi_dept_t.text=") + quoted(kind.deptLabel.toString()));
     }
     if (!kind.storeLabel.isEmpty()) {
-        (void)dw.modify(QStringLiteral("sc_id_t.text=") + quoted(kind.storeLabel.toString()));
+        dw.modify(QStringLiteral("sc_id_t.text=") + quoted(kind.storeLabel.toString()));
     }
     if (!kind.department) {
-        (void)dw.modify(
+        dw.modify(
             QStringLiteral("bi_dept.visible=0 bi_handle.visible=0 bi_master.visible=0 "
                            "bi_dept_t.visible=0 bi_handle_t.visible=0 "
                            "bi_master_t.visible=0"));
     } else if (kind.betweenStores()) {
-        (void)dw.modify(QStringLiteral("bi_handle_t.text='库管员' bi_master_t.text='仓库主管'"));
+        dw.modify(QStringLiteral("bi_handle_t.text='库管员' bi_master_t.text='仓库主管'"));
         // The issuing store is picked from the store list, as the receiving store is.
         view::ViewDefinition def = dw.definition();
         view::ViewObject* dept = def.object(QStringLiteral("bi_dept"));
@@ -193,7 +192,7 @@ void w_public_bill::wf_label_header() {
             dept->edit.view = store->edit.view;
             dept->edit.displayColumn = store->edit.displayColumn;
             dept->edit.dataColumn = store->edit.dataColumn;
-            (void)dw.setDefinition(def);  // only a lookup changed: nothing to refuse
+            dw.setDefinition(def);  // only a lookup changed: nothing to refuse
         }
     }
 }
@@ -207,13 +206,13 @@ bool w_public_bill::wf_new_bill() {
         return false;  // the number was not taken: no header is written under it
     }
     view::DataStore& dw = dw_1.store();
-    (void)dw.reset();
+    dw.reset();
     const int row = dw.insertRow(0);
-    (void)dw.setItem(row, QStringLiteral("bi_date"), a.gc_wk_date);
-    (void)dw.setItem(row, QStringLiteral("bi_no"), curr_bino);
-    (void)dw.setItem(row, QStringLiteral("bt_id"), curr_bill_type);
-    (void)dw.setItem(row, QStringLiteral("bi_operator"), a.gc_current_user);
-    (void)dw.setItem(row, QStringLiteral("bi_status"), int(BillState::Open));
+    dw.setItem(row, QStringLiteral("bi_date"), a.gc_wk_date);
+    dw.setItem(row, QStringLiteral("bi_no"), curr_bino);
+    dw.setItem(row, QStringLiteral("bt_id"), curr_bill_type);
+    dw.setItem(row, QStringLiteral("bi_operator"), a.gc_current_user);
+    dw.setItem(row, QStringLiteral("bi_status"), int(BillState::Open));
     if (dw.update() != 1) {
         return false;
     }
@@ -222,8 +221,8 @@ bool w_public_bill::wf_new_bill() {
 }
 
 void w_public_bill::wf_read_bill() {
-    (void)dw_2->retrieve({curr_bino});
-    (void)dw_1->retrieve({curr_bino});
+    dw_2->retrieve({curr_bino});
+    dw_1->retrieve({curr_bino});
     wf_fill_blank_lines();
 }
 
@@ -232,22 +231,22 @@ void w_public_bill::wf_fill_blank_lines() {
     const int n = dw.rowCount();
     for (int i = 1; i <= kBlankLines; ++i) {
         const int row = dw.insertRow(0);
-        (void)dw.setItem(row, QStringLiteral("bi_no"), curr_bino);
-        (void)dw.setItem(row, QStringLiteral("bd_item"), n + i);
-        (void)dw.setItem(row, QStringLiteral("bd_uprice"), 0);
-        (void)dw.setItem(row, QStringLiteral("bd_qntty"), 0);
+        dw.setItem(row, QStringLiteral("bi_no"), curr_bino);
+        dw.setItem(row, QStringLiteral("bd_item"), n + i);
+        dw.setItem(row, QStringLiteral("bd_uprice"), 0);
+        dw.setItem(row, QStringLiteral("bd_qntty"), 0);
     }
 }
 
 void w_public_bill::wf_remove_blank_lines() {
     view::DataStore& dw = dw_2.store();
-    (void)dw.setFilter(QStringLiteral("isnull(mtrl_id)"));
-    (void)dw.filter();
+    dw.setFilter(QStringLiteral("isnull(mtrl_id)"));
+    dw.filter();
     for (int m = dw.rowCount(); m > 0; --m) {
-        (void)dw.deleteRow(1);
+        dw.deleteRow(1);
     }
-    (void)dw.setFilter(QString());
-    (void)dw.filter();
+    dw.setFilter(QString());
+    dw.filter();
 }
 
 int w_public_bill::wf_save_lines() {
@@ -255,7 +254,7 @@ int w_public_bill::wf_save_lines() {
     dw_2.setRedraw(false);
     wf_remove_blank_lines();
     for (int i = 1; i <= dw.rowCount(); ++i) {
-        (void)dw.setItem(i, QStringLiteral("bd_item"), i);
+        dw.setItem(i, QStringLiteral("bd_item"), i);
     }
     if (dw.update() != 1) {
         if (!wf_bill_gone()) {
@@ -264,7 +263,7 @@ int w_public_bill::wf_save_lines() {
         dw_2.setRedraw(true);
         return -1;
     }
-    (void)dw.retrieve({curr_bino});
+    dw.retrieve({curr_bino});
     wf_fill_blank_lines();
     dw_2.setRedraw(true);
     return 1;
@@ -282,14 +281,14 @@ int w_public_bill::dw_1_itemchanged(int row, const QString& column, const QStrin
                 ui::messageBox(kNotice, QStringLiteral("可能由于仓库名称重名引发错误,输入无效"));
                 return ui::itemchanged::SetByHandler;
             }
-            (void)dw.setItem(row, QStringLiteral("bi_dept"), nonNull(name));
-            (void)dw.setItem(row, QStringLiteral("sc_deptid"), data);
+            dw.setItem(row, QStringLiteral("bi_dept"), nonNull(name));
+            dw.setItem(row, QStringLiteral("sc_deptid"), data);
         } else {
-            (void)dw.setItem(row, QStringLiteral("bi_dept"), data);
-            (void)dw.setItem(row, QStringLiteral("sc_deptid"), QStringLiteral(""));
+            dw.setItem(row, QStringLiteral("bi_dept"), data);
+            dw.setItem(row, QStringLiteral("sc_deptid"), QStringLiteral(""));
         }
     } else {
-        (void)dw.setItem(row, column, data);
+        dw.setItem(row, column, data);
     }
     if (dw.update() != 1 && !wf_bill_gone()) {
         ui::messageBox(kNotice, QStringLiteral("在更新单据头信息时,产生错误"));
@@ -302,7 +301,7 @@ void w_public_bill::dw_1_losefocus() {
         return;
     }
     // Accepting a value still being typed saves it through the change handler first.
-    (void)dw_1.acceptText();
+    dw_1.acceptText();
     if (ib_closing) {
         return;  // the change handler found the bill gone
     }
@@ -344,36 +343,36 @@ int w_public_bill::dw_2_itemchanged(int row, const QString& column, const QStrin
                                QStringLiteral("此相关商品没有设置计量单位或找不到此商品,输入无效"));
                 return ui::itemchanged::SetByHandler;
             }
-            (void)dw.setItem(row, QStringLiteral("bd_units"), units);
+            dw.setItem(row, QStringLiteral("bd_units"), units);
         }
-        (void)dw.setItem(row, QStringLiteral("mtrl_id"), code);
-        (void)dw.setItem(row, QStringLiteral("bd_qntty"), 1);
-        (void)dw.setItem(row, QStringLiteral("bd_uprice"), 0);
+        dw.setItem(row, QStringLiteral("mtrl_id"), code);
+        dw.setItem(row, QStringLiteral("bd_qntty"), 1);
+        dw.setItem(row, QStringLiteral("bd_uprice"), 0);
         // The default price: the base-unit price of the goods' last goods-received line.
         QVariant price;
         if (!code.isNull() &&
             sqlca.selectInto(QStringLiteral("SELECT sprice1 FROM mtrl_price WHERE mtrl_id = ?"),
                              {data}, {&price}) == 0) {
-            (void)dw.setItem(row, QStringLiteral("bd_uprice"), price);
+            dw.setItem(row, QStringLiteral("bd_uprice"), price);
         }
     } else if (column == QLatin1String("bd_qntty") || column == QLatin1String("bd_uprice")) {
         QVariant value;
         if (dw.textToValue(dw.columnNumber(column), data, &value)) {
-            (void)dw.setItem(row, column, value);
+            dw.setItem(row, column, value);
         }
     } else if (column == QLatin1String("bd_units") || column == QLatin1String("bd_fj1") ||
                column == QLatin1String("bd_fj2")) {
-        (void)dw.setItem(row, column, data);
+        dw.setItem(row, column, data);
     }
     if (wf_save_lines() != 1) {
         return ui::itemchanged::SetByHandler;
     }
     if (column == QLatin1String("bd_qntty")) {
-        (void)dw_2.setColumn(QStringLiteral("bd_uprice"));
+        dw_2.setColumn(QStringLiteral("bd_uprice"));
     } else if (column == QLatin1String("bd_uprice")) {
-        (void)dw_2.setColumn(QStringLiteral("mtrl_name"));
+        dw_2.setColumn(QStringLiteral("mtrl_name"));
     }
-    (void)dw_2.setRow(row);
+    dw_2.setRow(row);
     return ui::itemchanged::SetByHandler;
 }
 
@@ -389,7 +388,7 @@ void w_public_bill::dw_2_doubleclicked(int row, const QString& objectName,
         if (answer.isNull() || answer.trimmed().isEmpty()) {
             return;
         }
-        (void)dw_2_itemchanged(row, QStringLiteral("mtrl_id"), answer);
+        dw_2_itemchanged(row, QStringLiteral("mtrl_id"), answer);
         return;
     }
     if (objectName != QLatin1String("bd_units")) {
@@ -415,9 +414,9 @@ void w_public_bill::dw_2_doubleclicked(int row, const QString& objectName,
         }
         return view::roundHalfAway(multiply ? *v * *factor : *v / *factor, 3);
     };
-    (void)dw.setItem(row, QStringLiteral("bd_uprice"), convert(price, toExtra));
-    (void)dw.setItem(row, QStringLiteral("bd_qntty"), convert(quantity, !toExtra));
-    (void)dw_2_itemchanged(row, QStringLiteral("bd_units"), toExtra ? extraUnit : baseUnit);
+    dw.setItem(row, QStringLiteral("bd_uprice"), convert(price, toExtra));
+    dw.setItem(row, QStringLiteral("bd_qntty"), convert(quantity, !toExtra));
+    dw_2_itemchanged(row, QStringLiteral("bd_units"), toExtra ? extraUnit : baseUnit);
 }
 
 void w_public_bill::cb_del_clicked() {
@@ -464,8 +463,8 @@ void w_public_bill::wf_closing_steps() {
     }
     if (wf_new_mode() && lines == 0) {
         QString next = QStringLiteral("");
-        (void)sqlca.selectInto(QStringLiteral("SELECT bt_next_bino FROM bill_type WHERE bt_id = ?"),
-                               {curr_bill_type}, {&next});
+        sqlca.selectInto(QStringLiteral("SELECT bt_next_bino FROM bill_type WHERE bt_id = ?"),
+                         {curr_bill_type}, {&next});
         if (binoValue(next) - binoValue(curr_bino) == 1) {
             if (giveBackNumber(sqlca, curr_bill_type, curr_bino, next)) {
                 return;

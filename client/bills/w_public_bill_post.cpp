@@ -68,7 +68,7 @@ void w_public_bill::cb_print_clicked() {
     const QString shown =
         row > 0 ? dw_2->getItemString(row, QStringLiteral("bi_no")) : QString(curr_bino);
     fillBillPrint(dw_3.store(), a.sqlca, curr_bill_type, curr_bino, shown, a.gc_username);
-    (void)gf_dw_printpreview(dw_3);
+    gf_dw_printpreview(dw_3);
 }
 
 }  // namespace dulo::client

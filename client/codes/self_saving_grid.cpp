@@ -9,14 +9,14 @@ namespace dulo::client {
 
 void appendBlankRows(view::DataStore& store, int count) {
     for (int i = 0; i < count; ++i) {
-        (void)store.insertRow(0);
+        store.insertRow(0);
     }
 }
 
 void discardBlankRows(view::DataStore& store, const QString& keyColumn) {
     for (int r = store.rowCount(); r >= 1; --r) {
         if (store.getItem(r, keyColumn).isNull()) {
-            (void)store.rowsDiscard(r, r);
+            store.rowsDiscard(r, r);
         }
     }
 }
@@ -28,7 +28,7 @@ void quietGridErrors(ui::DataWindow& dw) {
 
 void loadCodeGrid(ui::DataWindow& dw, int blankRows) {
     dw->setTransObject(app().sqlca);
-    (void)dw->retrieve();
+    dw->retrieve();
     appendBlankRows(dw.store(), blankRows);
     dw.setFocus();
 }
@@ -41,9 +41,9 @@ void saveAndRefresh(ui::DataWindow& dw, const QString& keyColumn, const QString&
     if (store.update() != 1) {
         ui::messageBox(QStringLiteral("提示"), failText);
     }
-    (void)store.retrieve();
+    store.retrieve();
     appendBlankRows(store, blankRows);
-    (void)dw.scrollToRow(row);
+    dw.scrollToRow(row);
     dw.setRedraw(true);
 }
 

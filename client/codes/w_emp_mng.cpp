@@ -39,7 +39,7 @@ int w_emp_mng::dw_1_itemchanged(int row, const QString& column, const QString& d
                 return ui::itemchanged::SetByHandler;  // a blank row stays blank
             }
             // Bills keep the employee's texts, not his code: nothing refers to it.
-            (void)dw.deleteRow(row);
+            dw.deleteRow(row);
         } else {
             if (!isThreeDigitCode(data)) {
                 ui::messageBox(kNotice, QStringLiteral("员工编码必须为三位数"));
@@ -55,11 +55,11 @@ int w_emp_mng::dw_1_itemchanged(int row, const QString& column, const QString& d
             }
             // A stored employee keeps his code: the re-read below shows it again.
             if (code.isNull()) {
-                (void)dw.setItem(row, QStringLiteral("emp_id"), data);
+                dw.setItem(row, QStringLiteral("emp_id"), data);
             }
         }
     } else {
-        (void)dw.setItem(row, column, data);
+        dw.setItem(row, column, data);
     }
     saveAndRefresh(dw_1, QStringLiteral("emp_id"), QStringLiteral("此员工编码已存在,更新失败!"),
                    row, kBlankRows);

@@ -47,19 +47,19 @@ void w_mtrl_choose::open() {
     open_flag = 1;
     view::DataStore goods(QStringLiteral("dw_mtrl_grid_edit"));
     goods.setTransObject(app().sqlca);
-    (void)goods.setSort(QStringLiteral("mtrl_name A mtrl_fj1 A mtrl_fj2 A"));
-    (void)goods.retrieve();
-    (void)goods.setFilter(QString());
-    (void)goods.filter();
+    goods.setSort(QStringLiteral("mtrl_name A mtrl_fj1 A mtrl_fj2 A"));
+    goods.retrieve();
+    goods.setFilter(QString());
+    goods.filter();
 
     tv_1.setRedraw(false);
     view::DataStore& classes = dw_1.store();
     classes.setTransObject(app().sqlca);
-    (void)classes.retrieve();
+    classes.retrieve();
     tv_1.deleteAll();
     const long root =
         tv_1.insertItemLast(0, {QStringLiteral("全部货品"), qint64(0), kRootPicture, 0, true});
-    (void)tv_1.selectItem(root);
+    tv_1.selectItem(root);
     tv_1.setRedraw(true);
     tv_1.setRedraw(false);
 
@@ -67,7 +67,7 @@ void w_mtrl_choose::open() {
     const int rows = classes.rowCount();
     const QList<long> handles = placeClasses(tv_1, classes, root, true);
     for (int i = 1; i <= rows; ++i) {
-        (void)classes.setItem(i, QStringLiteral("cmp_handle"), QString::number(handles[i - 1]));
+        classes.setItem(i, QStringLiteral("cmp_handle"), QString::number(handles[i - 1]));
     }
 
     for (int j = 1; j <= goods.rowCount(); ++j) {
@@ -81,11 +81,11 @@ void w_mtrl_choose::open() {
             continue;  // its class was deleted: no node, the rest still placed
         }
         const long parent = classes.getItemString(classRow, QStringLiteral("cmp_handle")).toLong();
-        (void)tv_1.insertItemLast(
+        tv_1.insertItemLast(
             parent, {goodsLabel(goods, j), goods.getItemString(j, QStringLiteral("mtrl_id")),
                      kGoodsPicture, 0, false});
     }
-    (void)tv_1.expandItem(root);
+    tv_1.expandItem(root);
     tv_1.setRedraw(true);
     open_flag = 0;
 }
@@ -94,7 +94,7 @@ void w_mtrl_choose::tv_1_selectionchanged(long /*oldHandle*/, long newHandle) {
     if (open_flag == 1) {
         return;
     }
-    (void)tv_1.getItem(newHandle, curr_tv_item);
+    tv_1.getItem(newHandle, curr_tv_item);
     curr_tv_item_handle = newHandle;
     wf_single_expand(newHandle);
 }
@@ -103,7 +103,7 @@ void w_mtrl_choose::wf_single_expand(long handle) {
     // Only the selected node's branch stays open.
     tv_1.collapseAll();
     for (long h = handle; h > 0; h = tv_1.findItem(ui::TreeNavigation::Parent, h)) {
-        (void)tv_1.expandItem(h);
+        tv_1.expandItem(h);
     }
 }
 

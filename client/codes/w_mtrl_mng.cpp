@@ -74,29 +74,29 @@ void w_mtrl_mng::open() {
         (void)dw_2->create(style.toString());
     }
     dw_2->setTransObject(sqlca);
-    (void)dw_2->retrieve();
+    dw_2->retrieve();
     appendBlankRows(dw_2.store(), kBlankRows);
 
     tv_1.setRedraw(false);
     dw_3->setTransObject(sqlca);
-    (void)dw_3->retrieve();
+    dw_3->retrieve();
     tv_1.deleteAll();
     const long root =
         tv_1.insertItemLast(0, {QStringLiteral("全部货品"), qint64(0), kRootPicture, 0, true});
-    (void)tv_1.selectItem(root);
+    tv_1.selectItem(root);
     tv_1.setRedraw(true);
 
     tv_1.setRedraw(false);
     wf_build_tree();
     tv_1.setRedraw(true);
-    (void)tv_1.selectItem(root);
-    (void)tv_1.expandItem(root);
+    tv_1.selectItem(root);
+    tv_1.expandItem(root);
 }
 
 // --- the class tree -------------------------------------------------------------------------
 
 void w_mtrl_mng::wf_build_tree() {
-    (void)placeClasses(tv_1, dw_3.store(), tv_1.findItem(ui::TreeNavigation::Root), false);
+    placeClasses(tv_1, dw_3.store(), tv_1.findItem(ui::TreeNavigation::Root), false);
 }
 
 int w_mtrl_mng::wf_class_row(qint64 mcId) {
@@ -107,13 +107,13 @@ int w_mtrl_mng::wf_class_row(qint64 mcId) {
 
 void w_mtrl_mng::tv_1_selectionchanged(long /*oldHandle*/, long newHandle) {
     dw_2.setRedraw(false);
-    (void)dw_2->retrieve();
+    dw_2->retrieve();
     ui::TreeViewItem item;
-    (void)tv_1.getItem(newHandle, item);
+    tv_1.getItem(newHandle, item);
     const qint64 c = item.data.toLongLong();
     // Replaces any filter, the unclassified box's included.
-    (void)dw_2->setFilter(c == 0 ? QString() : QStringLiteral("mtrl_mcid=") + QString::number(c));
-    (void)dw_2->filter();
+    dw_2->setFilter(c == 0 ? QString() : QStringLiteral("mtrl_mcid=") + QString::number(c));
+    dw_2->filter();
     appendBlankRows(dw_2.store(), kBlankRows);
     dw_2.setRedraw(true);
 }
@@ -146,36 +146,36 @@ void w_mtrl_mng::m_新增分类_clicked() {
     }
     const long selected = tv_1.findItem(ui::TreeNavigation::Current);
     ui::TreeViewItem node;
-    (void)tv_1.getItem(selected, node);
+    tv_1.getItem(selected, node);
     const QString name =
         text::cutToWidth(QString::number(newId) + QStringLiteral("分类"), kClassNameBytes);
     long added = 0;
     switch (tv_1.level(selected)) {
         case 1:
-            (void)classes.setItem(row, QStringLiteral("mc_id"), newId);
-            (void)classes.setItem(row, QStringLiteral("mc_order"), newOrder);
-            (void)classes.setItem(row, QStringLiteral("mc_level"), 2);
-            (void)classes.setItem(row, QStringLiteral("mc_name"), name);
+            classes.setItem(row, QStringLiteral("mc_id"), newId);
+            classes.setItem(row, QStringLiteral("mc_order"), newOrder);
+            classes.setItem(row, QStringLiteral("mc_level"), 2);
+            classes.setItem(row, QStringLiteral("mc_name"), name);
             added = tv_1.insertItemLast(selected, {name, newId, kClassPicture, 0, true});
             break;
         case 2: {
             const int classRow = wf_class_row(node.data.toLongLong());
-            (void)classes.setItem(row, QStringLiteral("mc_id"), newId);
-            (void)classes.setItem(
+            classes.setItem(row, QStringLiteral("mc_id"), newId);
+            classes.setItem(
                 row, QStringLiteral("mc_order"),
                 classRow > 0 ? classes.getItem(classRow, QStringLiteral("mc_order")) : QVariant());
-            (void)classes.setItem(row, QStringLiteral("mc_level"), 3);
-            (void)classes.setItem(row, QStringLiteral("mc_name"), name);
+            classes.setItem(row, QStringLiteral("mc_level"), 3);
+            classes.setItem(row, QStringLiteral("mc_name"), name);
             added =
                 tv_1.insertItemLast(selected, {name, newId, kSubClassPicture, 0, node.children});
             break;
         }
         default:
             // No level below the sub-classes: the empty row goes again, unwritten.
-            (void)classes.rowsDiscard(row, row);
+            classes.rowsDiscard(row, row);
             return;
     }
-    (void)tv_1.selectItem(added);
+    tv_1.selectItem(added);
     if (classes.update() != 1) {
         ui::messageBox(kNotice, QStringLiteral("在刷新数据表时,产生错误"));
     }
@@ -192,13 +192,13 @@ void w_mtrl_mng::m_删除分类_clicked() {
         return;
     }
     ui::TreeViewItem node;
-    (void)tv_1.getItem(selected, node);
+    tv_1.getItem(selected, node);
     view::DataStore& classes = dw_3.store();
     if (const int row = wf_class_row(node.data.toLongLong()); row > 0) {
-        (void)classes.deleteRow(row);
+        classes.deleteRow(row);
     }
     if (classes.update() == 1) {
-        (void)tv_1.deleteItem(selected);
+        tv_1.deleteItem(selected);
     }
 }
 
@@ -209,7 +209,7 @@ void w_mtrl_mng::m_修改分类_clicked() {
         return;
     }
     tv_1.setEditLabels(true);
-    (void)tv_1.editLabel(selected);
+    tv_1.editLabel(selected);
 }
 
 int w_mtrl_mng::tv_1_endlabeledit(long /*handle*/, const QString& text) {
@@ -221,14 +221,14 @@ int w_mtrl_mng::tv_1_endlabeledit(long /*handle*/, const QString& text) {
     const QString name = text::cutToWidth(text, kClassNameBytes);
     const long selected = tv_1.findItem(ui::TreeNavigation::Current);
     ui::TreeViewItem node;
-    (void)tv_1.getItem(selected, node);
+    tv_1.getItem(selected, node);
     view::DataStore& classes = dw_3.store();
     if (const int row = wf_class_row(node.data.toLongLong()); row > 0) {
-        (void)classes.setItem(row, QStringLiteral("mc_name"), name);
+        classes.setItem(row, QStringLiteral("mc_name"), name);
     }
     (void)classes.update();
     // The label is set here, so a text longer than the name never shows.
-    (void)tv_1.setLabel(selected, name);
+    tv_1.setLabel(selected, name);
     return 1;
 }
 
@@ -236,14 +236,14 @@ void w_mtrl_mng::tv_1_losefocus() {
     // The grid's class choices follow what the tree has saved.
     if (view::DataStore* choices = dw_2.getChild(QStringLiteral("mtrl_mcid"))) {
         choices->setTransObject(app().sqlca);
-        (void)choices->retrieve();
+        choices->retrieve();
     }
 }
 
 // --- the goods grid -------------------------------------------------------------------------
 
 void w_mtrl_mng::wf_reload_goods() {
-    (void)dw_2->retrieve();
+    dw_2->retrieve();
 }
 
 void w_mtrl_mng::wf_save_goods() {
@@ -298,7 +298,7 @@ int w_mtrl_mng::dw_2_itemchanged(int row, const QString& column, const QString& 
         warn(QStringLiteral("在更新数据表时,产生错误"));
         return ui::itemchanged::SetByHandler;
     }
-    (void)dw.setItem(row, column, value);
+    dw.setItem(row, column, value);
     wf_save_goods();
     return ui::itemchanged::SetByHandler;
 }
@@ -319,7 +319,7 @@ void w_mtrl_mng::wf_goods_code_changed(int row, const QString& oldCode, const QS
             ui::messageBox(kNotice, QStringLiteral("此货品信息已经被相关表引用,删除失败"));
             return;
         }
-        (void)dw.deleteRow(row);
+        dw.deleteRow(row);
         if (dw.update() == 1) {
             appendBlankRows(dw, 1);
         } else {
@@ -328,11 +328,11 @@ void w_mtrl_mng::wf_goods_code_changed(int row, const QString& oldCode, const QS
         return;
     }
     if (oldCode.isNull()) {
-        (void)dw.setItem(row, column, typed);
-        (void)dw.setItem(row, QStringLiteral("mtrl_name"), QStringLiteral("新货品"));
+        dw.setItem(row, column, typed);
+        dw.setItem(row, QStringLiteral("mtrl_name"), QStringLiteral("新货品"));
         if (dw.update() != 1) {
             warn(QStringLiteral("此货品编码已存在,新增无效"));
-            (void)dw.deleteRow(row);
+            dw.deleteRow(row);
             appendBlankRows(dw, 1);
         }
         return;
@@ -347,19 +347,19 @@ void w_mtrl_mng::wf_goods_code_changed(int row, const QString& oldCode, const QS
         ui::messageBox(kNotice, QStringLiteral("此货品信息已经被相关表引用,更改无效"));
         return;
     }
-    (void)dw.setItem(row, column, typed);
+    dw.setItem(row, column, typed);
     if (dw.update() != 1) {
         warn(QStringLiteral("此货品编码已存在,更改无效"));
-        (void)dw.setItem(row, column, oldCode);
+        dw.setItem(row, column, oldCode);
         (void)dw.update();
     }
 }
 
 void w_mtrl_mng::cbx_2_clicked() {
     dw_2.setRedraw(false);
-    (void)dw_2->setSort(cbx_2.checked() ? QStringLiteral("mtrl_name A mtrl_fj1 A")
-                                        : QStringLiteral("mtrl_id A"));
-    (void)dw_2->sort();
+    dw_2->setSort(cbx_2.checked() ? QStringLiteral("mtrl_name A mtrl_fj1 A")
+                                  : QStringLiteral("mtrl_id A"));
+    dw_2->sort();
     wf_reload_goods();
     appendBlankRows(dw_2.store(), kBlankRows);
     dw_2.setRedraw(true);
@@ -368,18 +368,18 @@ void w_mtrl_mng::cbx_2_clicked() {
 void w_mtrl_mng::cbx_1_clicked() {
     dw_2.setRedraw(false);
     wf_reload_goods();
-    (void)dw_2->setFilter(cbx_1.checked() ? QStringLiteral("isnull(mtrl_mcid)") : QString());
-    (void)dw_2->filter();
+    dw_2->setFilter(cbx_1.checked() ? QStringLiteral("isnull(mtrl_mcid)") : QString());
+    dw_2->filter();
     appendBlankRows(dw_2.store(), kBlankRows);
     dw_2.setRedraw(true);
 }
 
 void w_mtrl_mng::cb_2_clicked() {
     dw_2.setRedraw(false);
-    (void)dw_2->setSort(QString());
-    (void)dw_2->sort();
+    dw_2->setSort(QString());
+    dw_2->sort();
     dw_2.setRedraw(true);
-    (void)gf_dw_printpreview(dw_2.store());
+    gf_dw_printpreview(dw_2.store());
 }
 
 void w_mtrl_mng::cb_help_clicked() {
@@ -392,8 +392,8 @@ void w_mtrl_mng::cb_exit_clicked() {
 
 int w_mtrl_mng::closequery() {
     db::Transaction& sqlca = app().sqlca;
-    (void)sqlca.execute(QStringLiteral("UPDATE system_status SET mtrl_mng_style = ? WHERE id = 1"),
-                        {dw_2->describe(QStringLiteral("DataWindow.Syntax"))});
+    sqlca.execute(QStringLiteral("UPDATE system_status SET mtrl_mng_style = ? WHERE id = 1"),
+                  {dw_2->describe(QStringLiteral("DataWindow.Syntax"))});
     if (sqlca.sqlCode() < 0) {
         ui::messageBox(QString(""), sqlca.sqlErrText());
     }

@@ -57,7 +57,7 @@ int w_stcode_mng::dw_1_itemchanged(int row, const QString& column, const QString
                     code, QStringLiteral("此仓库名称已被单据引用或此仓库存在库存商品,删除无效"))) {
                 return ui::itemchanged::SetByHandler;
             }
-            (void)dw.deleteRow(row);
+            dw.deleteRow(row);
         } else {
             if (!isThreeDigitCode(data)) {
                 ui::messageBox(kNotice, QStringLiteral("仓库编码必须为三位数"));
@@ -65,8 +65,8 @@ int w_stcode_mng::dw_1_itemchanged(int row, const QString& column, const QString
             }
             // A stored store keeps its code: the re-read below shows it again.
             if (code.isNull()) {
-                (void)dw.setItem(row, QStringLiteral("sc_id"), data);
-                (void)dw.setItem(row, QStringLiteral("sc_name"), data + QStringLiteral("新仓库"));
+                dw.setItem(row, QStringLiteral("sc_id"), data);
+                dw.setItem(row, QStringLiteral("sc_name"), data + QStringLiteral("新仓库"));
             }
         }
     } else if (column == QLatin1String("sc_name")) {
@@ -78,9 +78,9 @@ int w_stcode_mng::dw_1_itemchanged(int row, const QString& column, const QString
                 code, QStringLiteral("此仓库名称已被单据引用或此仓库存在库存商品,修改无效"))) {
             return ui::itemchanged::SetByHandler;
         }
-        (void)dw.setItem(row, column, data);
+        dw.setItem(row, column, data);
     } else {
-        (void)dw.setItem(row, column, data);
+        dw.setItem(row, column, data);
     }
     saveAndRefresh(dw_1, QStringLiteral("sc_id"), QStringLiteral("此仓库编码已存在,更新失败!"), row,
                    kBlankRows);

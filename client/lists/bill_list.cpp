@@ -14,19 +14,19 @@ constexpr int kListRows = 20;
 void fillBlankRows(view::DataStore& list) {
     for (int row = list.rowCount(); row >= 1; --row) {
         if (!isBillRow(list, row)) {
-            (void)list.rowsDiscard(row, row);
+            list.rowsDiscard(row, row);
         }
     }
     for (int n = list.rowCount(); n < kListRows; ++n) {
-        (void)list.insertRow(0);
+        list.insertRow(0);
     }
 }
 
 void rereadSorted(ui::DataWindow& list, const QVariantList& arguments, const QString& key) {
     list.setRedraw(false);
-    (void)list->retrieve(arguments);
+    list->retrieve(arguments);
     if (list->setSort(key + QStringLiteral(" D")) == 1) {
-        (void)list->sort();
+        list->sort();
     }
     fillBlankRows(list.store());
     list.setRedraw(true);

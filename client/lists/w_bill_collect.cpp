@@ -18,9 +18,9 @@ const QString kNotice = QStringLiteral("提示");
 // hides it); quoted, so a quote in a caption stays text. A view without such a heading refuses
 // the change and stays as it is.
 void setCaptions(view::DataStore& dw) {
-    (void)dw.modify(QStringLiteral("mtrl_fj2_t.text=") + view::quoteLiteral(app().gc_mtrl_fj2));
-    (void)dw.modify(QStringLiteral("bd_fj1_t.text=") + view::quoteLiteral(app().gc_bd_fj1));
-    (void)dw.modify(QStringLiteral("bd_fj2_t.text=") + view::quoteLiteral(app().gc_bd_fj2));
+    dw.modify(QStringLiteral("mtrl_fj2_t.text=") + view::quoteLiteral(app().gc_mtrl_fj2));
+    dw.modify(QStringLiteral("bd_fj1_t.text=") + view::quoteLiteral(app().gc_bd_fj1));
+    dw.modify(QStringLiteral("bd_fj2_t.text=") + view::quoteLiteral(app().gc_bd_fj2));
 }
 
 // Keeps the rows whose goods name, model, store name or department is the whole keyword. The
@@ -63,8 +63,8 @@ void w_bill_collect::open() {
     setCaptions(dw_2.store());
     QDate first;
     QDate last;
-    (void)app().sqlca.selectInto(QStringLiteral("SELECT min(bi_date), max(bi_date) FROM bill"), {},
-                                 {&first, &last});
+    app().sqlca.selectInto(QStringLiteral("SELECT min(bi_date), max(bi_date) FROM bill"), {},
+                           {&first, &last});
     if (!first.isValid()) {
         first = last = QDate::currentDate();
     }
@@ -72,26 +72,26 @@ void w_bill_collect::open() {
     em_2.setValue(last);
 
     ds_btname.setTransObject(app().sqlca);
-    (void)ds_btname.retrieve();
+    ds_btname.retrieve();
     ddlb_3.reset();
     for (int row = 1; row <= ds_btname.rowCount(); ++row) {
-        (void)ddlb_3.addItem(ds_btname.getItemString(row, QStringLiteral("bt_id")) +
-                             ds_btname.getItemString(row, QStringLiteral("bt_name")));
+        ddlb_3.addItem(ds_btname.getItemString(row, QStringLiteral("bt_id")) +
+                       ds_btname.getItemString(row, QStringLiteral("bt_name")));
     }
-    (void)ddlb_3.selectItem(1);
+    ddlb_3.selectItem(1);
 
     dw_1->setTransObject(app().sqlca);
-    (void)dw_1->retrieve({first, last, billKindCode(BillKindId::GoodsReceived)});
+    dw_1->retrieve({first, last, billKindCode(BillKindId::GoodsReceived)});
     dw_2->setTransObject(app().sqlca);
 }
 
 void w_bill_collect::sle_1_modified() {
-    (void)dw_1->setFilter(QString());
-    (void)dw_1->filter();
+    dw_1->setFilter(QString());
+    dw_1->filter();
     const QString keyword = sle_1.text();
     if (!keyword.trimmed().isEmpty()) {
-        (void)dw_1->setFilter(keywordFilter(keyword));
-        (void)dw_1->filter();
+        dw_1->setFilter(keywordFilter(keyword));
+        dw_1->filter();
     }
 }
 
@@ -105,9 +105,9 @@ void w_bill_collect::cb_flash_clicked() {
     const QDate end = dateOf(em_2);
     sle_1.setText(QString());
     dw_1->setTransObject(app().sqlca);
-    (void)dw_1->setFilter(QString());
-    (void)dw_1->filter();
-    (void)dw_1->retrieve({start, end, kind});
+    dw_1->setFilter(QString());
+    dw_1->filter();
+    dw_1->retrieve({start, end, kind});
 }
 
 void w_bill_collect::cb_export_clicked() {
@@ -124,16 +124,15 @@ void w_bill_collect::cb_print_clicked() {
     const QString kind = ddlb_3.text();
     const QString title = kind.mid(2) + QStringLiteral("查询列表");
     const QString period = em_1.text() + QStringLiteral("至") + em_2.text();
-    (void)dw_2->retrieve(
-        {app().gc_username, period, title, dateOf(em_1), dateOf(em_2), kind.left(2)});
-    (void)dw_2->setFilter(QString());
-    (void)dw_2->filter();
+    dw_2->retrieve({app().gc_username, period, title, dateOf(em_1), dateOf(em_2), kind.left(2)});
+    dw_2->setFilter(QString());
+    dw_2->filter();
     const QString keyword = sle_1.text();
     if (!keyword.trimmed().isEmpty()) {
-        (void)dw_2->setFilter(keywordFilter(keyword));
-        (void)dw_2->filter();
+        dw_2->setFilter(keywordFilter(keyword));
+        dw_2->filter();
     }
-    (void)gf_dw_printpreview(dw_2);
+    gf_dw_printpreview(dw_2);
 }
 
 void w_bill_collect::cb_exit_clicked() {

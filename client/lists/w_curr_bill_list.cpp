@@ -16,7 +16,7 @@ w_curr_bill_list::w_curr_bill_list()
 
 void w_curr_bill_list::open() {
     dw_1->setTransObject(app().sqlca);
-    (void)dw_1->retrieve({app().gc_current_user});
+    dw_1->retrieve({app().gc_current_user});
     fillBlankRows(dw_1.store());
 }
 

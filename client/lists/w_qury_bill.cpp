@@ -21,7 +21,7 @@ void fillChoices(ui::DropDownListBox& list, view::DataStore& source, const char*
             list.addItem(text);
         }
     }
-    (void)list.selectItem(1);
+    list.selectItem(1);
 }
 }  // namespace
 
@@ -52,19 +52,19 @@ w_qury_bill::w_qury_bill()
 void w_qury_bill::open() {
     db::Transaction& sqlca = app().sqlca;
     ds_btname.setTransObject(sqlca);
-    (void)ds_btname.retrieve();
+    ds_btname.retrieve();
     fillChoices(ddlb_1, ds_btname, "bt_name");
     dw_2->setTransObject(sqlca);
-    (void)dw_2->retrieve();
+    dw_2->retrieve();
     fillChoices(ddlb_2, dw_2.store(), "yymm");
     dw_3->setTransObject(sqlca);
-    (void)dw_3->retrieve();
+    dw_3->retrieve();
     fillChoices(ddlb_3, dw_3.store(), "dept");
 
     dw_1->setTransObject(sqlca);
-    (void)dw_1->retrieve();
-    (void)dw_1->setSort(QStringLiteral("bi_date D"));
-    (void)dw_1->sort();
+    dw_1->retrieve();
+    dw_1->setSort(QStringLiteral("bi_date D"));
+    dw_1->sort();
     fillBlankRows(dw_1.store());
 }
 
@@ -87,15 +87,15 @@ void w_qury_bill::wf_apply_selection() {
                                ? QString()
                                : QLatin1Char('(') + conditions.join(QStringLiteral(" and ")) +
                                      QStringLiteral(") or isnull(bt_name)");
-    (void)dw_1->setFilter(filter);
-    (void)dw_1->filter();
+    dw_1->setFilter(filter);
+    dw_1->filter();
 }
 
 void w_qury_bill::ddlb_1_selectionchanged(int) {
     dw_1.setRedraw(false);
-    (void)dw_1->retrieve();
-    (void)ddlb_2.selectItem(1);
-    (void)ddlb_3.selectItem(1);
+    dw_1->retrieve();
+    ddlb_2.selectItem(1);
+    ddlb_3.selectItem(1);
     wf_apply_selection();
     fillBlankRows(dw_1.store());
     dw_1.setRedraw(true);
@@ -105,7 +105,7 @@ void w_qury_bill::ddlb_23_selectionchanged(int index) {
     dw_1.setRedraw(false);
     if (index <= 1) {
         // Back to every month or department: read anew, then the other lists' choices.
-        (void)dw_1->retrieve();
+        dw_1->retrieve();
     }
     wf_apply_selection();
     fillBlankRows(dw_1.store());
@@ -123,7 +123,7 @@ void w_qury_bill::dw_1_rowfocuschanged(int row) {
     }
     // A blank row does not become current: the last bill row stays.
     if (row >= 1 && isBillRow(dw_1.store(), il_bill_row)) {
-        (void)dw_1.setRow(il_bill_row);
+        dw_1.setRow(il_bill_row);
     }
 }
 

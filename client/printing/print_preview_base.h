@@ -72,7 +72,7 @@ class PrintPreviewBase : public ui::Window {
     // Applies the mode to the copy's page range and prints the copy; true when the job was
     // handed to the printer. When nothing was printed (no page in the range, or the printer
     // refused the job) a box tells the operator so.
-    [[nodiscard]] bool printCopy();
+    bool printCopy();
     virtual void cb_print_clicked() = 0;
 
   private:

@@ -47,7 +47,7 @@ void w_dw_print_preview_popup::resize() {
 
 // Prints and stays open; the window answers nothing.
 void w_dw_print_preview_popup::cb_print_clicked() {
-    (void)printCopy();
+    printCopy();
 }
 
 void gf_dw_printpreview_popup(view::DataStore& adw_data) {

@@ -58,11 +58,11 @@ void w_print_setup::rb_range_clicked() {
 }
 
 void w_print_setup::sle_page_range_modified() {
-    (void)rangeCharactersPass();
+    rangeCharactersPass();
 }
 
 void w_print_setup::em_copy_losefocus() {
-    (void)copiesPass();
+    copiesPass();
 }
 
 // The focus goes back once the move that ran the check has ended; given at once, the move

@@ -38,8 +38,8 @@ w_prd_detail::w_prd_detail()
 
 QString w_prd_detail::wf_product_name(const QString& code) const {
     QString name = QStringLiteral("");
-    (void)app().sqlca.selectInto(
-        QStringLiteral("SELECT mtrl_name FROM mtrl_coding WHERE mtrl_id = ?"), {code}, {&name});
+    app().sqlca.selectInto(QStringLiteral("SELECT mtrl_name FROM mtrl_coding WHERE mtrl_id = ?"),
+                           {code}, {&name});
     return name.isNull() ? QStringLiteral("") : name;
 }
 
@@ -54,10 +54,10 @@ void w_prd_detail::open() {
 
 void w_prd_detail::wf_retrieve() {
     view::DataStore& dw = dw_1.store();
-    (void)dw.retrieve({lprdid});
+    dw.retrieve({lprdid});
     for (int i = 0; i < kBlankRows; ++i) {
         const int row = dw.insertRow(0);
-        (void)dw.setItem(row, QStringLiteral("prd_id"), lprdid);
+        dw.setItem(row, QStringLiteral("prd_id"), lprdid);
     }
 }
 
@@ -68,7 +68,7 @@ int w_prd_detail::dw_1_itemchanged(int row, const QString& column, const QString
         const QString current = dw.getItemString(row, kMaterial);
         // An emptied code cell reaches here as an empty text.
         if (data.isEmpty() && !current.isNull()) {
-            (void)dw.deleteRow(row);
+            dw.deleteRow(row);
         } else {
             if (!goodsWithUnit(data,
                                QStringLiteral("输入的产品编码无效,在商品编码库中找不到此编码"),
@@ -77,16 +77,16 @@ int w_prd_detail::dw_1_itemchanged(int row, const QString& column, const QString
             }
             qint64 lines = 0;
             // Another client's line saved after this read still fails at the update, on the key.
-            (void)sqlca.selectInto(QStringLiteral("SELECT count(mtrl_id) FROM product_detail "
-                                                  "WHERE mtrl_id = ? AND prd_id = ?"),
-                                   {data, lprdid}, {&lines});
+            sqlca.selectInto(QStringLiteral("SELECT count(mtrl_id) FROM product_detail "
+                                            "WHERE mtrl_id = ? AND prd_id = ?"),
+                             {data, lprdid}, {&lines});
             if (lines > 0) {
                 ui::messageBox(kNotice, QStringLiteral("此产品材料编码已存在,修改无效!"));
                 return ui::itemchanged::SetByHandler;
             }
-            (void)dw.setItem(row, kMaterial, data);
+            dw.setItem(row, kMaterial, data);
             if (current.isNull()) {
-                (void)dw.setItem(row, kQuantity, 0);
+                dw.setItem(row, kQuantity, 0);
             }
         }
     } else if (column == kQuantity) {
@@ -94,7 +94,7 @@ int w_prd_detail::dw_1_itemchanged(int row, const QString& column, const QString
         if (!dw.textToValue(dw.columnNumber(kQuantity), data, &quantity)) {
             return ui::itemchanged::SetByHandler;
         }
-        (void)dw.setItem(row, kQuantity, quantity);
+        dw.setItem(row, kQuantity, quantity);
     } else {
         return ui::itemchanged::SetByHandler;
     }
@@ -105,7 +105,7 @@ int w_prd_detail::dw_1_itemchanged(int row, const QString& column, const QString
         ui::messageBox(kNotice, QStringLiteral("此产品材料编码已存在,更新失败!"));
     }
     wf_retrieve();
-    (void)dw_1.scrollToRow(row);
+    dw_1.scrollToRow(row);
     dw_1.setRedraw(true);
     return ui::itemchanged::SetByHandler;
 }
@@ -120,16 +120,16 @@ void w_prd_detail::dw_1_doubleclicked(int row, const QString& objectName,
     if (answer.isNull() || answer.trimmed().isEmpty()) {
         return;  // closed without a choice
     }
-    (void)dw_1_itemchanged(row, kMaterial, answer);
+    dw_1_itemchanged(row, kMaterial, answer);
 }
 
 void w_prd_detail::cb_print_clicked() {
     const QString code = lprdid.left(6);
     view::DataStore& dw = dw_2.store();
-    (void)dw.retrieve({code, wf_product_name(code) + QStringLiteral("--") + kTitle});
+    dw.retrieve({code, wf_product_name(code) + QStringLiteral("--") + kTitle});
     // The ruled boxes run on to the end of the last page; a page of them when there are no lines.
     appendBlankRows(dw, kPrintedLines - dw.rowCount() % kPrintedLines);
-    (void)gf_dw_printpreview(dw);
+    gf_dw_printpreview(dw);
 }
 
 void w_prd_detail::cb_help_clicked() {

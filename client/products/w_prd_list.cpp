@@ -55,7 +55,7 @@ int w_prd_list::dw_1_itemchanged(int row, const QString& column, const QString& 
             ui::messageBox(kNotice, QStringLiteral("此产品存在明细项,删除无效"));
             return ui::itemchanged::SetByHandler;
         }
-        (void)dw.deleteRow(row);
+        dw.deleteRow(row);
     } else {
         if (!goodsWithUnit(data,
                            QStringLiteral("输入的产品编码无效,在商品编码库中找不到此编码,"
@@ -65,7 +65,7 @@ int w_prd_list::dw_1_itemchanged(int row, const QString& column, const QString& 
         }
         // A saved product keeps its code: its composition lines carry it.
         if (old.isNull()) {
-            (void)dw.setItem(row, kCode, data);
+            dw.setItem(row, kCode, data);
         }
     }
     saveAndRefresh(dw_1, kCode, QStringLiteral("此产品编码已存在,更新失败!"), row, kBlankRows);

@@ -46,7 +46,7 @@ void w_prd_mtrl_cmpt::open() {
     Application& a = app();
     db::Transaction& sqlca = a.sqlca;
     // Touching the settings row first reads the work date as the database has it now.
-    (void)sqlca.execute(QStringLiteral("UPDATE system_status SET id = 1 WHERE id = 1"));
+    sqlca.execute(QStringLiteral("UPDATE system_status SET id = 1 WHERE id = 1"));
     QDateTime workDate;
     if (sqlca.selectInto(QStringLiteral("SELECT work_date FROM system_status WHERE id = 1"), {},
                          {&workDate}) == 0 &&
@@ -55,11 +55,11 @@ void w_prd_mtrl_cmpt::open() {
     }
 
     dw_2->setTransObject(sqlca);
-    (void)dw_2->retrieve();
+    dw_2->retrieve();
     for (int row = 1; row <= dw_2->rowCount(); ++row) {
-        (void)ddlb_1.addItem(dw_2->getItemString(row, QStringLiteral("prd_id")));
+        ddlb_1.addItem(dw_2->getItemString(row, QStringLiteral("prd_id")));
     }
-    (void)ddlb_1.selectItem(1);
+    ddlb_1.selectItem(1);
     wf_set_title();
     dw_1->setTransObject(sqlca);
     wf_retrieve(1, 0);
@@ -82,7 +82,7 @@ void w_prd_mtrl_cmpt::wf_set_title() {
 void w_prd_mtrl_cmpt::wf_retrieve(double count, int rows) {
     id_batch_count = count;
     is_batch_text = em_1.text();
-    (void)dw_1->retrieve({ddlb_1.text(), count});
+    dw_1->retrieve({ddlb_1.text(), count});
     appendBlankRows(dw_1.store(), rows - dw_1->rowCount());
 }
 
@@ -112,7 +112,7 @@ void w_prd_mtrl_cmpt::em_1_modified() {
     if (next == &cb_in_bill || next == &cb_out_bill) {
         return;
     }
-    (void)wf_take_count();
+    wf_take_count();
 }
 
 void w_prd_mtrl_cmpt::wf_generate(const QString& kind, const QString& done) {
@@ -166,7 +166,7 @@ void w_prd_mtrl_cmpt::cb_exit_clicked() {
 int w_prd_mtrl_cmpt::dw_1_itemchanged(int row, const QString& column, const QString& data) {
     // No cell takes input; an emptied material code would take its row out of the list.
     if (column == kMaterial && data.isEmpty()) {
-        (void)dw_1->deleteRow(row);
+        dw_1->deleteRow(row);
         return ui::itemchanged::SetByHandler;
     }
     return ui::itemchanged::Accept;

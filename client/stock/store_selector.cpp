@@ -11,16 +11,16 @@ namespace dulo::client {
 int fillStoreSelector(view::DataStore& stores, ui::DropDownListBox& selector,
                       const QString& first) {
     stores.setTransObject(app().sqlca);
-    (void)stores.retrieve();
+    stores.retrieve();
     selector.reset();
     if (!first.isNull()) {
-        (void)selector.addItem(first);
+        selector.addItem(first);
     }
     const int n = stores.rowCount();
     for (int row = 1; row <= n; ++row) {
-        (void)selector.addItem(stores.getItemString(row, QStringLiteral("sc_name")));
+        selector.addItem(stores.getItemString(row, QStringLiteral("sc_name")));
     }
-    (void)selector.selectItem(1);
+    selector.selectItem(1);
     return n;
 }
 

@@ -41,7 +41,7 @@ void w_init_store::open() {
         return;
     }
     dw_1->setTransObject(app().sqlca);
-    (void)dw_1->retrieve();
+    dw_1->retrieve();
     if (fillStoreSelector(dw_2.store(), ddlb_1) < 1) {
         ui::messageBox(kNotice, QStringLiteral("请先在基本资料中建立仓库编码"));
         ddlb_1.setEnabled(false);
@@ -54,18 +54,18 @@ void w_init_store::open() {
 }
 
 void w_init_store::wf_show_store() {
-    (void)dw_1->setFilter(storeCondition(l_scid));
-    (void)dw_1->filter();
+    dw_1->setFilter(storeCondition(l_scid));
+    dw_1->filter();
 }
 
 void w_init_store::wf_reread() {
-    (void)dw_1->retrieve();
+    dw_1->retrieve();
 }
 
 void w_init_store::wf_append_blank_rows() {
     for (int i = 0; i < kBlankRows; ++i) {
         const int row = dw_1->insertRow(0);
-        (void)dw_1->setItem(row, QStringLiteral("sc_id"), l_scid);
+        dw_1->setItem(row, QStringLiteral("sc_id"), l_scid);
     }
 }
 
@@ -86,7 +86,7 @@ void w_init_store::dw_1_doubleclicked(int row, const QString& name, const QStrin
     if (answer.trimmed().isEmpty()) {
         return;
     }
-    (void)dw_1_itemchanged(row, QStringLiteral("mtrl_id"), answer);
+    dw_1_itemchanged(row, QStringLiteral("mtrl_id"), answer);
 }
 
 int w_init_store::dw_1_itemchanged(int row, const QString& column, const QString& data) {
@@ -95,43 +95,41 @@ int w_init_store::dw_1_itemchanged(int row, const QString& column, const QString
     if (column == QLatin1String("mtrl_id")) {
         const QString former = dw.getItemString(row, QStringLiteral("mtrl_id"));
         if (data.isEmpty() && !former.isNull()) {
-            (void)dw.deleteRow(row);
+            dw.deleteRow(row);
         } else {
             qint64 count = 0;
-            (void)sqlca.selectInto(
-                QStringLiteral("SELECT count(*) FROM mtrl_coding WHERE mtrl_id = ?"), {data},
-                {&count});
+            sqlca.selectInto(QStringLiteral("SELECT count(*) FROM mtrl_coding WHERE mtrl_id = ?"),
+                             {data}, {&count});
             if (count == 0) {
                 ui::messageBox(kNotice,
                                QStringLiteral("输入的货品编码无效,在货品编码库中找不到此编码"));
                 return ui::itemchanged::SetByHandler;
             }
             QString units;
-            (void)sqlca.selectInto(
-                QStringLiteral("SELECT mtrl_units FROM mtrl_coding WHERE mtrl_id = ?"), {data},
-                {&units});
+            sqlca.selectInto(QStringLiteral("SELECT mtrl_units FROM mtrl_coding WHERE mtrl_id = ?"),
+                             {data}, {&units});
             if (units.isEmpty()) {
                 ui::messageBox(
                     kNotice,
                     QStringLiteral("输入的货品编码无效,在货品编码库中未设置此编码计量单位"));
                 return ui::itemchanged::SetByHandler;
             }
-            (void)dw.setItem(row, QStringLiteral("mtrl_id"), data);
+            dw.setItem(row, QStringLiteral("mtrl_id"), data);
             if (former.isNull()) {
                 for (const char* zero :
                      {"ms_qntty", "tg_qntty", "qntty_up", "qntty_down", "uprice"}) {
-                    (void)dw.setItem(row, QString::fromLatin1(zero), 0.0);
+                    dw.setItem(row, QString::fromLatin1(zero), 0.0);
                 }
             }
         }
     } else if (column == QLatin1String("ms_qntty") || column == QLatin1String("tg_qntty")) {
-        (void)dw.setItem(row, column, data);
+        dw.setItem(row, column, data);
     }
 
     dw_1.setRedraw(false);
     for (int r = dw.rowCount(); r >= 1; --r) {
         if (dw.getItem(r, QStringLiteral("mtrl_id")).isNull()) {
-            (void)dw.rowsDiscard(r, r);
+            dw.rowsDiscard(r, r);
         }
     }
     wf_save();
@@ -157,20 +155,20 @@ void w_init_store::wf_save() {
     qint64 posted = -1;
     if (sqlca.selectInto(QStringLiteral("SELECT count(*) FROM bill"), {}, {&posted}) != 0 ||
         posted != 0) {
-        (void)sqlca.rollbackTo(savepoint);
-        (void)sqlca.release(savepoint);
+        sqlca.rollbackTo(savepoint);
+        sqlca.release(savepoint);
         ui::messageBox(kNotice, kPosted);
         return;
     }
     if (dw_1->update() != 1) {
-        (void)sqlca.rollbackTo(savepoint);
-        (void)sqlca.release(savepoint);
+        sqlca.rollbackTo(savepoint);
+        sqlca.release(savepoint);
         ui::messageBox(kNotice, kSaveFailed);
         return;
     }
     if (sqlca.release(savepoint) != 0) {
-        (void)sqlca.rollbackTo(savepoint);
-        (void)sqlca.release(savepoint);
+        sqlca.rollbackTo(savepoint);
+        sqlca.release(savepoint);
         ui::messageBox(kNotice, kSaveFailed);
     }
 }

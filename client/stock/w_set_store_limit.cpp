@@ -31,24 +31,24 @@ void w_set_store_limit::open() {
         ui::close(this);
         return;
     }
-    (void)fillStoreSelector(ds_stname, ddlb_1);
+    fillStoreSelector(ds_stname, ddlb_1);
     dw_1->setTransObject(app().sqlca);
-    (void)dw_1->retrieve();
+    dw_1->retrieve();
     wf_show_store();
     appendBlankRows(dw_1.store(), kBlankRows);
 }
 
 void w_set_store_limit::wf_show_store() {
     const QString code = storeCodeOf(ds_stname, ddlb_1.text());
-    (void)dw_1->setFilter(storeCondition(code) + QStringLiteral(" or isnull(sc_id)"));
-    (void)dw_1->filter();
+    dw_1->setFilter(storeCondition(code) + QStringLiteral(" or isnull(sc_id)"));
+    dw_1->filter();
 }
 
 void w_set_store_limit::ddlb_1_selectionchanged(int) {
     dw_1.setRedraw(false);
-    (void)dw_1->retrieve();
-    (void)dw_1->setFilter(QString());
-    (void)dw_1->filter();
+    dw_1->retrieve();
+    dw_1->setFilter(QString());
+    dw_1->filter();
     wf_show_store();
     appendBlankRows(dw_1.store(), kBlankRows - dw_1->rowCount());
     dw_1.setRedraw(true);
@@ -82,7 +82,7 @@ int w_set_store_limit::dw_1_itemchanged(int row, const QString& column, const QS
     QVariant stored;
     if (sqlca.selectInto(QStringLiteral("SELECT %1 FROM mtrl_store").arg(column) + where,
                          {l_scid, l_mtrlid}, {&stored}) == 0) {
-        (void)dw_1->setItem(row, column, stored);
+        dw_1->setItem(row, column, stored);
     }
     return ui::itemchanged::SetByHandler;
 }

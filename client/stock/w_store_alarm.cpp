@@ -40,34 +40,34 @@ bool w_store_alarm::upper() const {
 }
 
 void w_store_alarm::wf_show_limit(view::DataStore& dw) const {
-    (void)dw.modify(upper() ? QStringLiteral("limit_qntty_t.text='库存上限' qntty_down.visible=0")
-                            : QStringLiteral("limit_qntty_t.text='库存下限' qntty_up.visible=0"));
+    dw.modify(upper() ? QStringLiteral("limit_qntty_t.text='库存上限' qntty_down.visible=0")
+                      : QStringLiteral("limit_qntty_t.text='库存下限' qntty_up.visible=0"));
 }
 
 void w_store_alarm::open() {
     alarm = ui::message().stringParm;
-    (void)fillStoreSelector(ds_stname, ddlb_1, kAllStores);
+    fillStoreSelector(ds_stname, ddlb_1, kAllStores);
     dw_1->setTransObject(app().sqlca);
-    (void)dw_1->retrieve();
-    (void)dw_1->setFilter(upper() ? kUpper : kLower);
+    dw_1->retrieve();
+    dw_1->setFilter(upper() ? kUpper : kLower);
     wf_show_limit(dw_1.store());
-    (void)dw_1->filter();
+    dw_1->filter();
     appendBlankRows(dw_1.store(), kBlankRows);
 }
 
 void w_store_alarm::ddlb_1_selectionchanged(int index) {
     dw_1.setRedraw(false);
-    (void)dw_1->retrieve();
-    (void)dw_1->setFilter(QString());
-    (void)dw_1->filter();
+    dw_1->retrieve();
+    dw_1->setFilter(QString());
+    dw_1->filter();
     QString filter = upper() ? kUpper : kLower;
     // The position decides: a store named like the first item is still one store.
     if (index > 1) {
         filter += QStringLiteral(" and ") + storeOrBlank(storeCodeOf(ds_stname, ddlb_1.text()));
     }
-    (void)dw_1->setFilter(filter);
+    dw_1->setFilter(filter);
     wf_show_limit(dw_1.store());
-    (void)dw_1->filter();
+    dw_1->filter();
     appendBlankRows(dw_1.store(), kBlankRows - dw_1->rowCount());
     dw_1.setRedraw(true);
 }
@@ -81,14 +81,14 @@ void w_store_alarm::cb_1_clicked() {
         all ? QStringLiteral("全部仓库货品库存报警表") : store + QStringLiteral("货品库存报警表");
     wf_show_limit(dw);
     const QString rule = upper() ? kUpper : kLower;
-    (void)dw.setFilter(all ? QStringLiteral("(") + rule + QStringLiteral(") or isnull(sc_id)")
-                           : QStringLiteral("isnull(sc_id) or (") + rule + QStringLiteral(" and ") +
-                                 storeOrBlank(storeCodeOf(ds_stname, store)) + QStringLiteral(")"));
-    (void)dw.filter();
-    (void)dw.retrieve({title, app().gc_username});
+    dw.setFilter(all ? QStringLiteral("(") + rule + QStringLiteral(") or isnull(sc_id)")
+                     : QStringLiteral("isnull(sc_id) or (") + rule + QStringLiteral(" and ") +
+                           storeOrBlank(storeCodeOf(ds_stname, store)) + QStringLiteral(")"));
+    dw.filter();
+    dw.retrieve({title, app().gc_username});
     const int n = dw.rowCount();
     appendBlankRows(dw, kPrintedLines - n % kPrintedLines);
-    (void)gf_dw_printpreview(dw);
+    gf_dw_printpreview(dw);
 }
 
 void w_store_alarm::cb_2_clicked() {

@@ -48,13 +48,13 @@ w_store_query::w_store_query()
 }
 
 void w_store_query::open() {
-    (void)fillStoreSelector(dw_2.store(), ddlb_1, kAll);
+    fillStoreSelector(dw_2.store(), ddlb_1, kAll);
     dw_1->setTransObject(app().sqlca);
-    (void)dw_1->setFilter(QString());
-    (void)dw_1->filter();
-    (void)dw_1->setSort(QStringLiteral("mtrl_name A mtrl_fj1 A"));
-    (void)dw_1->sort();
-    (void)dw_1->retrieve();
+    dw_1->setFilter(QString());
+    dw_1->filter();
+    dw_1->setSort(QStringLiteral("mtrl_name A mtrl_fj1 A"));
+    dw_1->sort();
+    dw_1->retrieve();
 }
 
 QString w_store_query::wf_store_condition() {
@@ -65,7 +65,7 @@ void w_store_query::ddlb_1_selectionchanged(int) {
     cbx_1.setChecked(false);
     cbx_1_clicked();
     dw_1.setRedraw(false);
-    (void)dw_1->retrieve();
+    dw_1->retrieve();
     em_1.setText(QString());
     QString filter;
     if (ddlb_1.text() == kAll) {
@@ -76,8 +76,8 @@ void w_store_query::ddlb_1_selectionchanged(int) {
             filter += QStringLiteral(" and ") + kStock;
         }
     }
-    (void)dw_1->setFilter(filter);
-    (void)dw_1->filter();
+    dw_1->setFilter(filter);
+    dw_1->filter();
     dw_1.setRedraw(true);
 }
 
@@ -88,7 +88,7 @@ void w_store_query::em_1_modified() {
     if (text.trimmed().isEmpty()) {
         return;  // the filter in force stays
     }
-    (void)dw_1->retrieve();
+    dw_1->retrieve();
     QString filter = cbx_2.checked() ? kStock + QStringLiteral(" and ") : QString();
     if (ddlb_1.text() != kAll) {
         filter += QStringLiteral(" (") + wf_store_condition() + QStringLiteral(") and ");
@@ -96,8 +96,8 @@ void w_store_query::em_1_modified() {
         filter += QLatin1Char(' ');
     }
     filter += nameCondition(text);
-    (void)dw_1->setFilter(filter);
-    (void)dw_1->filter();
+    dw_1->setFilter(filter);
+    dw_1->filter();
 }
 
 void w_store_query::cbx_2_clicked() {
@@ -107,8 +107,8 @@ void w_store_query::cbx_2_clicked() {
 }
 
 void w_store_query::cbx_1_clicked() {
-    (void)dw_1->retrieve();
-    (void)dw_1->modify(cbx_1.checked() ? kSubtotalsOn : kSubtotalsOff);
+    dw_1->retrieve();
+    dw_1->modify(cbx_1.checked() ? kSubtotalsOn : kSubtotalsOff);
 }
 
 void w_store_query::dw_1_doubleclicked(int, const QString& name, const QString& type) {
@@ -116,16 +116,16 @@ void w_store_query::dw_1_doubleclicked(int, const QString& name, const QString& 
         return;
     }
     dw_1.setRedraw(false);
-    (void)dw_1->retrieve();
+    dw_1->retrieve();
     const QString column = name.left(name.size() - 2);
     if (column != QLatin1String("mtrl_id")) {
         cbx_1.setChecked(false);
-        (void)dw_1->modify(kSubtotalsOff);
+        dw_1->modify(kSubtotalsOff);
     }
     // A text that names no column (the subtotal and total labels) is refused and the order
     // in force stays.
     if (dw_1->setSort(QLatin1Char(' ') + column + QStringLiteral(" A mtrl_id A")) == 1) {
-        (void)dw_1->sort();
+        dw_1->sort();
     }
     dw_1.setRedraw(true);
 }
@@ -137,36 +137,36 @@ void w_store_query::wf_print(const StockPrintout& printout) {
         return;
     }
     title->setTransObject(app().sqlca);
-    (void)title->retrieve({app().gc_username, ddlb_1.text() + printout.titleSuffix});
+    title->retrieve({app().gc_username, ddlb_1.text() + printout.titleSuffix});
     if (dw_1->rowCount() <= 0) {
         return;
     }
     body->setTransObject(app().sqlca);
     const QString filter = dw_1->describe(QStringLiteral("DataWindow.Table.Filter"));
-    (void)body->setFilter(filter == QLatin1String("?") ? QString() : filter);
-    (void)body->filter();
+    body->setFilter(filter == QLatin1String("?") ? QString() : filter);
+    body->filter();
     for (const char* column : kPrintedColumns) {
         const QString name = QString::fromLatin1(column);
-        (void)body->modify(QStringLiteral("%1.width=%2")
-                               .arg(name, dw_1->describe(name + QStringLiteral(".width"))));
+        body->modify(QStringLiteral("%1.width=%2")
+                         .arg(name, dw_1->describe(name + QStringLiteral(".width"))));
     }
     for (const QString& name : printout.hide) {
-        (void)body->modify(name + QStringLiteral(".visible=0"));
+        body->modify(name + QStringLiteral(".visible=0"));
     }
     for (const QString& name : printout.show) {
-        (void)body->modify(name + QStringLiteral(".visible=1"));
+        body->modify(name + QStringLiteral(".visible=1"));
     }
-    (void)body->modify(cbx_1.checked() ? QStringLiteral("DataWindow.Trailer.1.Height='68'")
-                                       : kSubtotalsOff);
-    (void)body->retrieve();
+    body->modify(cbx_1.checked() ? QStringLiteral("DataWindow.Trailer.1.Height='68'")
+                                 : kSubtotalsOff);
+    body->retrieve();
     const QString sort = dw_1->describe(QStringLiteral("DataWindow.Table.Sort"));
-    (void)body->setSort(sort == QLatin1String("?") ? QString() : sort);
-    (void)body->sort();
+    body->setSort(sort == QLatin1String("?") ? QString() : sort);
+    body->sort();
     // Both printouts share dw_4: the preview's title and the printed file are named after the
     // one printed now.
-    (void)dw_4->modify(QStringLiteral("DataWindow.Print.DocumentName=") +
-                       view::quoteLiteral(printout.titleSuffix));
-    (void)gf_dw_printpreview(dw_4);
+    dw_4->modify(QStringLiteral("DataWindow.Print.DocumentName=") +
+                 view::quoteLiteral(printout.titleSuffix));
+    gf_dw_printpreview(dw_4);
 }
 
 void w_store_query::cb_1_clicked() {

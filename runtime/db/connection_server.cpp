@@ -88,7 +88,7 @@ class ServerConnection final : public Connection {
         }
         if (!ok) {
             QString text = textOf(set.lastError());
-            (void)noteLoss(server::sqlStateOf(set), &text);
+            noteLoss(server::sqlStateOf(set), &text);
         }
     }
 
@@ -395,7 +395,7 @@ std::unique_ptr<Connection> openServer(const QHash<QString, QString>& pairs, int
         } else {
             // The socket the connect opened is the connection's; its calls are bounded from
             // here on. Without one that can be told, the server's own limits alone bound them.
-            (void)watchdog->attach(before);
+            watchdog->attach(before);
             const server::Watchdog::Call call(watchdog.get(), callMs);
             const QStringList missing = server::missingTables(db, requiredTables, &failed);
             if (failed.isEmpty() && !missing.isEmpty()) {

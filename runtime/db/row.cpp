@@ -66,7 +66,7 @@ const QStringList& Row::names() const {
 }
 
 bool Row::exactNumber(int column) const {
-    (void)names();
+    names();
     return exact_.value(column, false);
 }
 

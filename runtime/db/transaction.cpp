@@ -385,7 +385,7 @@ int Transaction::endTransaction(bool commit) {
     }
     if (spoiled_ && commit) {
         // A statement of all-or-nothing work failed: none of it is kept.
-        (void)endTransaction(false);
+        endTransaction(false);
         setError(-1, QStringLiteral("A statement of the transaction failed; it is rolled back"));
         return sqlCode_;
     }

@@ -184,7 +184,7 @@ DataWindow::DataWindow(Window* w, const Rect& r, const QString& dataObject, int 
         const QString name =
             headerModel_->headerData(logical, Qt::Horizontal, Qt::UserRole).toString();
         rebuilding_ = true;
-        (void)store_->modify(QStringLiteral("%1.width=%2").arg(name).arg(pixelsToUnitsX(size)));
+        store_->modify(QStringLiteral("%1.width=%2").arg(name).arg(pixelsToUnitsX(size)));
         rebuilding_ = false;
         horizontalScrollBar()->setRange(0, std::max(0, header_->length() - viewport()->width()));
         placeEditor();
@@ -205,7 +205,7 @@ DataWindow::DataWindow(Window* w, const Rect& r, const QString& dataObject, int 
         };
         const int x = to > 0 ? xOf(cols[to - 1]) + 1 : (cols.size() > 1 ? xOf(cols[1]) - 1 : 0);
         rebuilding_ = true;
-        (void)store_->modify(QStringLiteral("%1.x=%2").arg(name).arg(x));
+        store_->modify(QStringLiteral("%1.x=%2").arg(name).arg(x));
         rebuilding_ = false;
         placeEditor();
         viewport()->update();
@@ -910,7 +910,7 @@ int DataWindow::acceptText() {
     }
     dirty_ = false;
     if (answer == itemchanged::Accept && row <= store_->rowCount()) {
-        (void)store_->setItem(row, col, value);
+        store_->setItem(row, col, value);
     }
     // SetByHandler: the handler wrote what it wanted (or read the rows anew): show what the
     // store holds.
@@ -932,7 +932,7 @@ void DataWindow::editValue(const QString& data) {
         itemChanged ? itemChanged(row, store_->columnName(col), data) : itemchanged::Accept;
     inProtocol_ = false;
     if (answer == itemchanged::Accept && row <= store_->rowCount()) {
-        (void)store_->setItem(row, col, value);
+        store_->setItem(row, col, value);
     }
     viewport()->update();
 }
@@ -943,7 +943,7 @@ bool DataWindow::moveTo(int row, int column) {
     }
     const int before = getRow();
     if (row != before && row >= 1 && row <= store_->rowCount()) {
-        (void)store_->setRow(row);  // rowfocuschanged comes from the store's signal
+        store_->setRow(row);  // rowfocuschanged comes from the store's signal
     }
     if (column != column_ && column >= 1) {
         column_ = column;
@@ -1095,7 +1095,7 @@ void DataWindow::focusInEvent(QFocusEvent* e) {
         return;
     }
     if (getRow() == 0 && store_->rowCount() > 0) {
-        (void)store_->setRow(1);
+        store_->setRow(1);
     }
     if (!editing_) {
         openEditor();

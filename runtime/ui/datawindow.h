@@ -55,7 +55,7 @@ class DataWindow : public QAbstractScrollArea, public Control {
     // DataObject: loads the view (rows dropped); false when it is unknown.
     bool setDataObject(const QString& name);
     // A definition built in code; false when the store refuses it (nothing changes then).
-    [[nodiscard]] bool setDefinition(const view::ViewDefinition& definition);
+    bool setDefinition(const view::ViewDefinition& definition);
     [[nodiscard]] QString dataObject() const { return store_->dataObject(); }
     // The rows, the database and the attributes: everything a DataStore does, e.g.
     // `dw_1->retrieve()`, `dw_1->setItem(1, "x", v)`, `dw_1->modify("x_t.text='…'")`.

@@ -812,7 +812,7 @@ int DataStore::create(const QString& syntax) {
     }
     // Built on the designed view: the query, the update table and keys never come from the text.
     const ViewDefinition designed = d->designed;
-    (void)setDefinition(designed);  // taken once already, so taken again
+    setDefinition(designed);  // taken once already, so taken again
     for (const Saved& c : saved) {
         ViewObject* o = d->def.object(c.name);
         o->width = c.width;

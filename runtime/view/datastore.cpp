@@ -176,7 +176,7 @@ double DataStoreData::seqBefore(int at) const {
 DataStore::DataStore(QObject* parent) : QObject(parent), d(std::make_unique<DataStoreData>(this)) {}
 
 DataStore::DataStore(const QString& dataObject, QObject* parent) : DataStore(parent) {
-    (void)setDataObject(dataObject);  // an unknown name leaves the store empty, as documented
+    setDataObject(dataObject);  // an unknown name leaves the store empty, as documented
 }
 
 DataStore::~DataStore() = default;
@@ -216,10 +216,10 @@ bool DataStore::setDefinition(const ViewDefinition& definition) {
     d->definitionChanged();
     // A definition is read only with a filter and a sort that compile.
     if (!definition.filter.isEmpty()) {
-        (void)setFilter(definition.filter);
+        setFilter(definition.filter);
     }
     if (!definition.sort.isEmpty()) {
-        (void)setSort(definition.sort);
+        setSort(definition.sort);
     }
     d->initGridOrder();
     emit layoutChanged();

@@ -66,10 +66,10 @@ class DataStore : public QObject {
 
     // --- definition -------------------------------------------------------------------------
     // Loads the definition `name` and drops every row; false when it cannot be loaded.
-    [[nodiscard]] bool setDataObject(const QString& name);
+    bool setDataObject(const QString& name);
     // Takes the definition and drops every row; false (the store left as it was, the reason in
     // lastError) when a computed field needs its own value, which could never be worked out.
-    [[nodiscard]] bool setDefinition(const ViewDefinition& definition);
+    bool setDefinition(const ViewDefinition& definition);
     const ViewDefinition& definition() const;
     QString dataObject() const;
     int columnCount() const;
@@ -85,7 +85,7 @@ class DataStore : public QObject {
 
     // Drops every row (all buffers), reads anew with the given arguments in definition order,
     // applies the filter and sort in force. Answers the row count in view, or -1.
-    [[nodiscard]] int retrieve(const QVariantList& arguments = {});
+    int retrieve(const QVariantList& arguments = {});
 
     // Writes the delete, primary and filter buffers by key in one savepoint: 1 or -1. After -1
     // nothing is written and every change stays pending; after 1 every status is reset, but a
@@ -107,22 +107,22 @@ class DataStore : public QObject {
     int deletedCount() const;
     int modifiedCount() const;
     // Inserts an all-null row before `before` (0 = append); answers its number or -1.
-    [[nodiscard]] int insertRow(int before);
+    int insertRow(int before);
     // Moves a row to the delete buffer (a new row is dropped); 0 = the current row.
-    [[nodiscard]] int deleteRow(int row);
+    int deleteRow(int row);
     // Drops rows start..end of a buffer without saving them.
-    [[nodiscard]] int rowsDiscard(int start, int end, Buffer buffer = Buffer::Primary);
+    int rowsDiscard(int start, int end, Buffer buffer = Buffer::Primary);
     // Drops every row of every buffer.
     int reset();
 
     int getRow() const;
-    [[nodiscard]] int setRow(int row);
+    int setRow(int row);
 
     // --- items ------------------------------------------------------------------------------
     // Stores a value (converted to the column type; null allowed). 1, or -1 for a bad row,
     // column or a value that does not convert. No events: that is the control's protocol.
-    [[nodiscard]] int setItem(int row, int column, const QVariant& value);
-    [[nodiscard]] int setItem(int row, const QString& column, const QVariant& value);
+    int setItem(int row, int column, const QVariant& value);
+    int setItem(int row, const QString& column, const QVariant& value);
 
     // A cell's value; null for null, a bad row or a bad column. `original`: as last fetched.
     QVariant getItem(int row, int column, Buffer buffer = Buffer::Primary,
@@ -141,7 +141,7 @@ class DataStore : public QObject {
 
     // column 0 = the row's status.
     ItemStatus getItemStatus(int row, int column, Buffer buffer = Buffer::Primary) const;
-    [[nodiscard]] int setItemStatus(int row, int column, Buffer buffer, ItemStatus status);
+    int setItemStatus(int row, int column, Buffer buffer, ItemStatus status);
 
     // Typed cell text → a value of the column's type, after the column's edit style (case,
     // empty-is-null, edit limit). False: the text does not fit (the itemerror path).
@@ -149,12 +149,12 @@ class DataStore : public QObject {
 
     // --- filter, sort, find, groups ---------------------------------------------------------
     // -1 when the text does not parse (the previous one is kept); "" = none.
-    [[nodiscard]] int setFilter(const QString& expression);
+    int setFilter(const QString& expression);
     QString filterText() const;
     // Moves failing rows to the filter buffer and passing ones back; sorts again.
     int filter();
     // "col A col2 D" (a leading blank allowed); "" = keep the present order. -1 when invalid.
-    [[nodiscard]] int setSort(const QString& sortText);
+    int setSort(const QString& sortText);
     QString sortText() const;
     // Stable; texts in GBK byte order; null first.
     int sort();

@@ -160,7 +160,7 @@ class Resolver {
             return;
         }
         bool found = false;
-        (void)names_.argument(n.name, &found);
+        names_.argument(n.name, &found);
         if (found) {
             n.op = Op::Argument;
             return;

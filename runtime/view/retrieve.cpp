@@ -137,7 +137,7 @@ int DataStore::retrieve(const QVariantList& arguments) {
         if (o.kind == ObjectKind::Column && o.edit.kind == EditKind::DropDownView) {
             DataStore* child = getChild(o.column);
             if (child && child->rowCount() == 0 && child->definition().arguments.isEmpty()) {
-                (void)child->retrieve();  // a failure is the child's own message
+                child->retrieve();  // a failure is the child's own message
             }
         }
     }

@@ -76,15 +76,15 @@ int DataStore::update() {
                                 failed ? tx.sqlErrText()
                                        : QStringLiteral("Row changed between retrieve and update."),
                                 p.statement.sql, p.buffer, p.row};
-            (void)tx.rollbackTo(savepoint);
-            (void)tx.release(savepoint);
+            tx.rollbackTo(savepoint);
+            tx.release(savepoint);
             return d->fail(error);
         }
     }
     if (tx.release(savepoint) < 0) {
         const DbError error{tx.sqlCode(), tx.sqlErrText(), {}};
-        (void)tx.rollbackTo(savepoint);
-        (void)tx.release(savepoint);
+        tx.rollbackTo(savepoint);
+        tx.release(savepoint);
         return d->fail(error);
     }
     resetUpdate();

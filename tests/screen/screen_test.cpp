@@ -129,7 +129,7 @@ class ScreenPass : public ShellFixture {
         exec(
             "INSERT INTO product_detail (prd_id, mtrl_id, prd_mtrl_qntty) VALUES "
             "('P00001', 'A00002', 8)");
-        (void)screen::takeWarnings();  // the start's own, before any window
+        screen::takeWarnings();  // the start's own, before any window
     }
 
     std::unique_ptr<Application> makeApplication() override {

@@ -157,7 +157,7 @@ bool ensureTemplate(const QString& name, const QString& adminPassword, QString* 
                         {}, error);
     }
     QString unlockError;
-    (void)admin.exec(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(lock), {}, &unlockError);
+    admin.exec(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(lock), {}, &unlockError);
     return ok;
 }
 

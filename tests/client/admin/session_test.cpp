@@ -182,7 +182,7 @@ TEST_F(AdminSession, AServerThatStopsAnsweringIsToldAndTheNextActionConnectsAgai
     d.clearBoxes();
     d.answerBoxes({1});
     if (ended) {
-        (void)openLog();
+        openLog();
     }
     ASSERT_TRUE(dulo::testing::allowConnections(database, true, &error)) << error.toStdString();
     ASSERT_TRUE(ended) << admin.sqlErrText().toStdString();

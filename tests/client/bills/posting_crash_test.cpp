@@ -85,7 +85,7 @@ class PostingClients : public PostingDatabase {
         ASSERT_GE(replayed, 0) << qPrintable(tx.sqlErrText());
         for (const auto& [key, quantity] : expected) {
             QVariant ms;
-            (void)tx.selectInto(
+            tx.selectInto(
                 QStringLiteral("SELECT ms_qntty FROM mtrl_store WHERE mtrl_id = ? AND sc_id = ?"),
                 {key.first, key.second}, {&ms});
             EXPECT_NEAR(ms.toDouble(), quantity, 1e-9)
@@ -94,7 +94,7 @@ class PostingClients : public PostingDatabase {
         for (const auto& [goods, b] : cost) {
             QVariant bprice;
             QVariant sprice1;
-            (void)tx.selectInto(
+            tx.selectInto(
                 QStringLiteral("SELECT bprice, sprice1 FROM mtrl_price WHERE mtrl_id = ?"), {goods},
                 {&bprice, &sprice1});
             EXPECT_DOUBLE_EQ(bprice.toDouble(), b.toDouble()) << qPrintable(goods);

@@ -60,7 +60,7 @@ class PostingDatabase : public ::testing::Test {
 
     void TearDown() override {
         if (tx.isConnected()) {
-            (void)tx.disconnect();
+            tx.disconnect();
         }
     }
 

@@ -640,8 +640,8 @@ TEST_F(PostingOnce, NoOtherClientChangesTheLinesBetweenTheirReadAndTheArchive) {
         tx.setAutoCommit(false);
         ASSERT_TRUE(readCurrentBill(tx, QStringLiteral("02"), QStringLiteral("0200000001")));
         EXPECT_LT(other.execute(QString::fromUtf8(change)), 0) << "waits for the posting";
-        (void)other.rollback();
-        (void)tx.rollback();
+        other.rollback();
+        tx.rollback();
         tx.setAutoCommit(true);
         EXPECT_EQ(other.execute(QString::fromUtf8(change)), 0) << qPrintable(other.sqlErrText());
         exec("DELETE FROM curr_bill");

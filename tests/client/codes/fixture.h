@@ -25,7 +25,7 @@ inline long treeNode(const ui::TreeView& tv, const QString& label) {
     std::function<long(long)> search = [&](long h) -> long {
         for (; h > 0; h = tv.findItem(ui::TreeNavigation::Next, h)) {
             ui::TreeViewItem it;
-            (void)tv.getItem(h, it);
+            tv.getItem(h, it);
             if (it.label == label) {
                 return h;
             }
@@ -53,7 +53,7 @@ class CodesDatabase : public dulo::testing::DeliveredFolder {
 
     void TearDown() override {
         if (tx.isConnected()) {
-            (void)tx.disconnect();
+            tx.disconnect();
         }
         DeliveredFolder::TearDown();
     }
@@ -113,7 +113,7 @@ class CodesDatabase : public dulo::testing::DeliveredFolder {
         std::function<void(long, int)> walk = [&](long h, int depth) {
             for (; h > 0; h = tv.findItem(ui::TreeNavigation::Next, h)) {
                 ui::TreeViewItem it;
-                (void)tv.getItem(h, it);
+                tv.getItem(h, it);
                 out << QStringLiteral("%1%2 [%3] %4%5")
                            .arg(QString(depth * 2, QLatin1Char(' ')), it.label, it.data.toString())
                            .arg(it.pictureIndex)

@@ -50,7 +50,7 @@ TEST_F(Screens, GoodsWindow) {
     EXPECT_EQ(w->dw_2.gridColumns(), QStringList({"mtrl_id", "mtrl_name", "mtrl_fj1", "mtrl_units",
                                                   "mtrl_mcid", "mtrl_unitsf", "mtrl_convdig"}));
     EXPECT_EQ(d.shownCell(w->dw_2, 1, "mtrl_mcid").text, "钢材");
-    (void)w->tv_1.expandItem(nodeOf(w->tv_1, "原材料"));
+    w->tv_1.expandItem(nodeOf(w->tv_1, "原材料"));
     shoot(d, *w, "w_mtrl_mng");
 }
 

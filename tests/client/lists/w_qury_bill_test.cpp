@@ -64,7 +64,7 @@ class PostedQuery : public ListsDatabase {
     }
     static void allowLines(db::Transaction& t) {
         if (t.execute("DROP TRIGGER IF EXISTS no_lines") != 0) {
-            (void)t.execute("DROP TRIGGER IF EXISTS no_lines ON curr_bill_detail");
+            t.execute("DROP TRIGGER IF EXISTS no_lines ON curr_bill_detail");
         }
     }
     int rowOf(w_qury_bill& w, const char* bino) {

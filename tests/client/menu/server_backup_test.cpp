@@ -40,11 +40,11 @@ class ServerBackup : public dulo::db::testing::OnTestServer {
     }
     QString stores() {
         QString ids;
-        (void)sqlca->select(QStringLiteral("SELECT sc_id FROM store_coding ORDER BY sc_id"), {},
-                            [&](const dulo::db::Row& row) {
-                                ids += row.raw(0).toString() + u' ';
-                                return true;
-                            });
+        sqlca->select(QStringLiteral("SELECT sc_id FROM store_coding ORDER BY sc_id"), {},
+                      [&](const dulo::db::Row& row) {
+                          ids += row.raw(0).toString() + u' ';
+                          return true;
+                      });
         return ids.trimmed();
     }
 

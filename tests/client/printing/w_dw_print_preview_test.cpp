@@ -316,7 +316,7 @@ TEST_F(PrintPreview, ACompositeCountsTheRowsOfItsNestedReports) {
 TEST_F(PrintPreview, TheCallersViewIsTheSameAfterwards) {
     // The caller holds rows in an order of its own, a sort it has not applied and blank lines.
     caller = sampleStore({{"二库", "乙", 2}, {"一库", "甲", 1}, {"二库", "丙", 3}});
-    (void)caller->insertRow(0);
+    caller->insertRow(0);
     ASSERT_EQ(caller->setSort(QStringLiteral("store A, goods A")), 1);
     const auto snapshot = [&] {
         QStringList rows;

@@ -389,7 +389,7 @@ TEST_F(MaterialQuota, TwoClientsNeverWriteTheSameNumber) {
     EXPECT_EQ(boxTexts(d), QStringList({kIssued}));
     EXPECT_EQ(headers(), QStringList({"0200000001|02|0|李四", "0200000002|02|0|张三"}));
     EXPECT_EQ(nextBino("02"), QStringLiteral("0200000003"));
-    (void)other.disconnect();
+    other.disconnect();
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ namespace {
 // Every row of a query, its values joined, in the order asked for.
 QStringList rowsOf(Transaction& t, const QString& sql) {
     QStringList rows;
-    (void)t.select(sql, {}, [&](const Row& row) {
+    t.select(sql, {}, [&](const Row& row) {
         QStringList cells;
         for (int i = 0; i < row.columnCount(); ++i) {
             cells << row.raw(i).toString();
@@ -72,24 +72,24 @@ TEST_F(ServerInstall, MakesTheTablesAndRowsOfTheEmbeddedDatabase) {
 
     for (const QString& table : dulo::schema::requiredTables()) {
         QStringList embedded;
-        (void)file.select(QStringLiteral("SELECT name, pk FROM pragma_table_info(?) ORDER BY name"),
-                          {table}, [&](const Row& row) {
-                              embedded << row.raw(0).toString() + (row.raw(1).toInt() ? "*" : "");
-                              return true;
-                          });
+        file.select(QStringLiteral("SELECT name, pk FROM pragma_table_info(?) ORDER BY name"),
+                    {table}, [&](const Row& row) {
+                        embedded << row.raw(0).toString() + (row.raw(1).toInt() ? "*" : "");
+                        return true;
+                    });
         QStringList served;
-        (void)pg->select(QStringLiteral("SELECT c.column_name, (SELECT count(*) FROM "
-                                        "information_schema.key_column_usage k JOIN "
-                                        "information_schema.table_constraints tc ON "
-                                        "tc.constraint_name = k.constraint_name WHERE "
-                                        "tc.constraint_type = 'PRIMARY KEY' AND k.table_name = "
-                                        "c.table_name AND k.column_name = c.column_name) FROM "
-                                        "information_schema.columns c WHERE c.table_name = ? AND "
-                                        "c.table_schema = current_schema() ORDER BY 1"),
-                         {table}, [&](const Row& row) {
-                             served << row.raw(0).toString() + (row.raw(1).toLongLong() ? "*" : "");
-                             return true;
-                         });
+        pg->select(QStringLiteral("SELECT c.column_name, (SELECT count(*) FROM "
+                                  "information_schema.key_column_usage k JOIN "
+                                  "information_schema.table_constraints tc ON "
+                                  "tc.constraint_name = k.constraint_name WHERE "
+                                  "tc.constraint_type = 'PRIMARY KEY' AND k.table_name = "
+                                  "c.table_name AND k.column_name = c.column_name) FROM "
+                                  "information_schema.columns c WHERE c.table_name = ? AND "
+                                  "c.table_schema = current_schema() ORDER BY 1"),
+                   {table}, [&](const Row& row) {
+                       served << row.raw(0).toString() + (row.raw(1).toLongLong() ? "*" : "");
+                       return true;
+                   });
         EXPECT_FALSE(embedded.isEmpty()) << qPrintable(table);
         EXPECT_EQ(served, embedded) << qPrintable(table);
     }

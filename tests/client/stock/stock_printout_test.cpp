@@ -168,7 +168,7 @@ TEST_F(StockPrintout, PrintsTheRowsTheGridListsInItsOrderWithItsWidths) {
     auto* w = d.open<w_store_query>();
     d.click(w->cbx_2);
     d.doubleClickHeading(w->dw_1, "ms_qntty");
-    (void)w->dw_1->modify("mtrl_name.width=600");
+    w->dw_1->modify("mtrl_name.width=600");
     exec("UPDATE mtrl_store SET ms_qntty = 30 WHERE mtrl_id = 'A00001' AND sc_id = '001'");
     const Printed p = print(d, w->cb_1);
     EXPECT_EQ(p.bodyRows, QStringList({"P00001|总库", "A00001|备件库", "A00001|总库"}))

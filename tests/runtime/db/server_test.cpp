@@ -256,7 +256,7 @@ TEST_F(Server, TransactionsAndSavepointsBehaveAsOnTheEmbeddedEngine) {
     // Each mode twice: a savepoint taken after one that went back must work as the first did.
     for (const bool autoCommit : {true, false, true, false}) {
         exec(QStringLiteral("DELETE FROM cls"));
-        (void)sqlca->commit();
+        sqlca->commit();
         sqlca->setAutoCommit(autoCommit);
         ASSERT_EQ(sqlca->savepoint(QStringLiteral("update")), 0) << autoCommit;
         exec(kInsertClass, {10, QStringLiteral("undone")});
@@ -351,7 +351,7 @@ TEST_F(Server, ADeadlockFailsOneSideAsBusy) {
         if (rc == 0) {
             rc = t->commit();
         } else {
-            (void)t->rollback();
+            t->rollback();
         }
         t->setAutoCommit(true);
         return rc;
@@ -394,7 +394,7 @@ TEST_F(Server, ReadsLockedForUpdateKeepReadModifyWriteExact) {
                                       {qty + 1}) == 0;
                 ok = ok && t->commit() == 0;
                 if (!ok) {
-                    (void)t->rollback();
+                    t->rollback();
                     ++failures;
                 }
                 t->setAutoCommit(true);
@@ -486,11 +486,10 @@ TEST_F(Server, AServerThatStopsAnsweringCostsTheBusyTimeAndTheConnection) {
     QStringList ids;
     for (int tries = 0; tries < 100; ++tries) {
         ids.clear();
-        (void)sqlca->select(QStringLiteral("SELECT id FROM cls ORDER BY id"), {},
-                            [&](const Row& row) {
-                                ids << row.raw(0).toString();
-                                return true;
-                            });
+        sqlca->select(QStringLiteral("SELECT id FROM cls ORDER BY id"), {}, [&](const Row& row) {
+            ids << row.raw(0).toString();
+            return true;
+        });
         if (ids == QStringList({"1", "5"})) {
             break;
         }

@@ -307,7 +307,7 @@ TEST_F(Statements, RowsCutShortByTheConnectionGoingAreAFailureNotAnEnd) {
     int seen = 0;
     const qint64 rows = sqlca->select(all, {}, [&](const Row&) {
         if (++seen == 1) {
-            (void)sqlca->disconnect();  // a handler that ends the session mid-read
+            sqlca->disconnect();  // a handler that ends the session mid-read
         }
         return true;
     });
@@ -319,7 +319,7 @@ TEST_F(Statements, RowsCutShortByTheConnectionGoingAreAFailureNotAnEnd) {
     ASSERT_EQ(sqlca->connect(), 0) << qPrintable(sqlca->sqlErrText());
     EXPECT_EQ(sqlca->select(all, {},
                             [&](const Row&) {
-                                (void)sqlca->disconnect();
+                                sqlca->disconnect();
                                 return false;
                             }),
               1);

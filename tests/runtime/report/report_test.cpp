@@ -34,7 +34,7 @@ TEST(ReportLayout, GroupsAreRunsOfEqualValuesInTheCurrentOrder) {
 
     ASSERT_EQ(store->setSort(QStringLiteral("store A")), 1);
     ASSERT_EQ(store->sort(), 1);
-    (void)store->groupCalc();
+    store->groupCalc();
     report.relayout();
     EXPECT_EQ(trailers(report.pages()[0]), 2) << "sorted, each store is one run";
 }
@@ -76,7 +76,7 @@ TEST(ReportLayout, AViewWiderThanThePaperPrintsSmallerAsAWhole) {
     ASSERT_TRUE(store->setDefinition(wide));
     for (const auto& r : sampleRows(200)) {
         const int row = store->insertRow(0);
-        (void)store->setItem(row, QStringLiteral("goods"), r.goods);
+        store->setItem(row, QStringLiteral("goods"), r.goods);
     }
     Report fitted(*store);
     const int rowsNormal = normal.firstRowOfPage(2) - 1;

@@ -90,11 +90,11 @@ std::unique_ptr<DataStore> sampleStore(const std::vector<SampleRow>& rows, int r
     EXPECT_TRUE(store->setDefinition(sampleDefinition(rowsPerPage)));
     for (const SampleRow& r : rows) {
         const int row = store->insertRow(0);
-        (void)store->setItem(row, QStringLiteral("store"), r.store);
-        (void)store->setItem(row, QStringLiteral("goods"), r.goods);
-        (void)store->setItem(row, QStringLiteral("qty"), r.qty);
+        store->setItem(row, QStringLiteral("store"), r.store);
+        store->setItem(row, QStringLiteral("goods"), r.goods);
+        store->setItem(row, QStringLiteral("qty"), r.qty);
     }
-    (void)store->groupCalc();
+    store->groupCalc();
     return store;
 }
 
@@ -156,12 +156,12 @@ std::unique_ptr<DataStore> compositeStore(int rows) {
     DataStore* child = store->getChild(QStringLiteral("dw_body"));
     for (const SampleRow& r : sampleRows(rows)) {
         const int row = child->insertRow(0);
-        (void)child->setItem(row, QStringLiteral("store"), r.store);
-        (void)child->setItem(row, QStringLiteral("goods"), r.goods);
-        (void)child->setItem(row, QStringLiteral("qty"), r.qty);
+        child->setItem(row, QStringLiteral("store"), r.store);
+        child->setItem(row, QStringLiteral("goods"), r.goods);
+        child->setItem(row, QStringLiteral("qty"), r.qty);
     }
-    (void)child->groupCalc();
-    (void)store->getChild(QStringLiteral("dw_title"))->insertRow(0);
+    child->groupCalc();
+    store->getChild(QStringLiteral("dw_title"))->insertRow(0);
     return store;
 }
 

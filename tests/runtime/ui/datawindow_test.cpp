@@ -30,7 +30,7 @@ class DataWindowTest : public sample::Database {
         w->dw_2->setTransObject(tx);
         EXPECT_EQ(w->dw_1->retrieve({QStringLiteral("A00001")}), 1);
         EXPECT_EQ(w->dw_2->retrieve(), 3);
-        (void)w->dw_2->insertRow(0);  // a blank row at the end, as the code grids keep them
+        w->dw_2->insertRow(0);  // a blank row at the end, as the code grids keep them
         w->dw_2.itemChanged = [this](int row, const QString& col, const QString& data) {
             log << QStringLiteral("itemchanged(%1,%2,%3)").arg(row).arg(col, data);
             return answer ? answer(row, col, data) : 0;
@@ -99,10 +99,10 @@ TEST_F(DataWindowTest, ItemChangedAnswersDecideWhatIsStored) {
         w_sample* w = openSample();
         answer = [&, w](int row, const QString&, const QString&) {
             if (c.handlerWrites) {
-                (void)w->dw_2->setItem(row, "qty", 99.0);
+                w->dw_2->setItem(row, "qty", 99.0);
             }
             if (c.handlerRereads) {
-                (void)w->dw_2->retrieve();
+                w->dw_2->retrieve();
             }
             return c.answer;
         };
@@ -260,7 +260,7 @@ TEST_F(DataWindowTest, ClicksRowFocusAndHeadingsRaiseTheirEvents) {
               QStringList({"rowfocuschanged(2)", "rowfocuschanged(3)"}));
 
     // The heading hook sorts, as the bill lists do.
-    (void)w->dw_2->setSort("qty D");
+    w->dw_2->setSort("qty D");
     w->dw_2->sort();
     EXPECT_EQ(w->dw_2->getItemString(1, "id"), "A00002");
 }
@@ -327,12 +327,12 @@ TEST_F(DataWindowTest, ShownCellsAreReadFromWhatIsPaintedOrTheEditorOverThem) {
     EXPECT_EQ(editing.widgetClass, "QLineEdit");
     EXPECT_EQ(w->dw_2->getItemString(3, "name"), "油漆");
     // A value written by the program shows once painted, in the next cell as in the first.
-    (void)w->dw_2->setItem(1, "qty", 7.0);
-    (void)w->dw_2->setItem(2, "qty", 8.0);
+    w->dw_2->setItem(1, "qty", 7.0);
+    w->dw_2->setItem(2, "qty", 8.0);
     EXPECT_EQ(d.shownCell(w->dw_2, 1, "qty").text, "7.00");
     EXPECT_EQ(d.shownCell(w->dw_2, 2, "qty").text, "8.00");
     // A hidden column shows nothing, a disabled control shows its state.
-    (void)w->dw_2->modify("qty.visible=0");
+    w->dw_2->modify("qty.visible=0");
     EXPECT_EQ(d.shownCell(w->dw_2, 1, "qty").text, "");
     w->dw_2.setEnabled(false);
     EXPECT_FALSE(d.shownCell(w->dw_2, 1, "id").enabled);
@@ -451,7 +451,7 @@ TEST_F(DataWindowTest, ADisabledFormShowsItsDropDownsDisplayValue) {
         QString shown;
     } cases[] = {{2, "成品"}, {3, "3"}};
     for (const Case& c : cases) {
-        (void)w->dw_1->setItem(1, "cls", c.value);
+        w->dw_1->setItem(1, "cls", c.value);
         d.clickCell(w->dw_1, 1, "cls");
         for (const bool enabled : {false, true, false}) {
             SCOPED_TRACE(c.shown.toStdString() + (enabled ? " enabled" : " disabled"));
@@ -565,7 +565,7 @@ TEST_F(DataWindowTest, FreeformHeaderEditsItsRowAndPicturesAreWritten) {
     const QString out = dulo::testing::screenshotFolder();
     d.clickCell(w->dw_2, 2, "qty");
     EXPECT_TRUE(d.grab(*w, out + "/w_sample.png"));
-    (void)w->dw_2->setItem(2, "ok", QStringLiteral("Y"));
+    w->dw_2->setItem(2, "ok", QStringLiteral("Y"));
     w->dw_1->modify("t_title.text='货品资料(已修改)'");
     EXPECT_TRUE(d.grab(w->dw_1, out + "/dw_sample_head.png"));
 }

@@ -14,7 +14,7 @@ class Attributes : public Database {
         exec(QStringLiteral("INSERT INTO item VALUES ('A1', 'one', 1, 1, NULL)"));
         exec(QStringLiteral("INSERT INTO item VALUES ('A2', 'two', 2, 2, NULL)"));
         ds = store();
-        (void)ds->retrieve();
+        ds->retrieve();
     }
     // Left edges of the grid's detail columns that are shown, left to right.
     QStringList shownColumns(const DataStore& s) {

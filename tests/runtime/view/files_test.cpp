@@ -38,11 +38,11 @@ TEST_F(Files, TextRoundTripKeepsChineseNullsAndNumbers) {
 
     exec(QStringLiteral("DELETE FROM item"));
     auto in = store();
-    (void)in->retrieve();
+    in->retrieve();
     EXPECT_EQ(in->importFile(file), 3);
     EXPECT_EQ(in->getItemStatus(1, 0), ItemStatus::NewModified);
     ASSERT_EQ(in->update(), 1);
-    (void)in->retrieve();
+    in->retrieve();
     for (int r = 1; r <= 3; ++r) {
         for (int c = 1; c <= out->columnCount(); ++c) {
             if (r == 2 && c == 2) {
@@ -120,7 +120,7 @@ TEST_F(Files, AMalformedFileAppendsNothing) {
 TEST_F(Files, SpreadsheetHasHeadingsAndReplacesTheFile) {
     exec(QStringLiteral("INSERT INTO item VALUES ('G1', '螺丝钉', 2.5, 3, '2024-05-06')"));
     auto ds = store();
-    (void)ds->retrieve();
+    ds->retrieve();
     const QString file = path("djtj.exl");
     write(file, "old");
     ASSERT_EQ(ds->saveAs(file, SaveAsType::Excel, true), 1);

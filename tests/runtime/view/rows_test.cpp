@@ -43,7 +43,7 @@ TEST_F(Rows, RetrieveReadsTypedValuesAndNulls) {
 }
 
 TEST_F(Rows, RetrieveDropsEverythingHeldAndReadsAnew) {
-    (void)ds->insertRow(0);
+    ds->insertRow(0);
     EXPECT_EQ(ds->setItem(1, "name", "changed"), 1);
     EXPECT_EQ(ds->deleteRow(2), 1);
     ASSERT_EQ(ds->setFilter("qty > 4"), 1);
@@ -183,7 +183,7 @@ TEST_F(Rows, SortCases) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ds->setSort(""), 1);
-        (void)ds->retrieve();  // in id order again
+        ds->retrieve();  // in id order again
         ASSERT_EQ(ds->setSort(c.sort), 1) << c.sort;
         ds->sort();
         EXPECT_EQ(ids(*ds), c.order) << c.sort;
@@ -311,7 +311,7 @@ TEST_F(Rows, TypedTextConvertsOrTakesTheItemErrorPath) {
 
 TEST_F(Rows, ProtectAndDisplayFollowTheDefinition) {
     const int name = ds->columnNumber("name");
-    (void)ds->insertRow(0);
+    ds->insertRow(0);
     EXPECT_TRUE(ds->isProtected(5, name));  // no code yet
     EXPECT_FALSE(ds->isProtected(1, name));
     EXPECT_TRUE(ds->isProtected(1, ds->columnNumber("made")));  // tab order 0

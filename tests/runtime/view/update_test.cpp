@@ -31,7 +31,7 @@ TEST_F(Update, WritesInsertsChangesKeyChangesAndDeletes) {
     const int row = ds->insertRow(0);
     EXPECT_EQ(ds->setItem(row, "id", "K3"), 1);
     EXPECT_EQ(ds->setItem(row, "qty", 3.25), 1);
-    (void)ds->insertRow(0);  // never given a value: not saved
+    ds->insertRow(0);  // never given a value: not saved
     EXPECT_EQ(ds->update(), 1);
     EXPECT_EQ(items(), QStringList({"K3::3.25", "K9:新:1"}));
     EXPECT_TRUE(errors.isEmpty());
@@ -125,7 +125,7 @@ TEST_F(Update, StatusesSetByCodeDecideWhatIsWritten) {
 TEST_F(Update, BlankRowsStayNewThroughEverySaveAndARefusedOneIsDropped) {
     const int first = ds->insertRow(0);
     for (int i = 0; i < 5; ++i) {
-        (void)ds->insertRow(0);
+        ds->insertRow(0);
     }
     struct Step {
         const char* what;
@@ -171,7 +171,7 @@ TEST_F(Update, AViewWithoutUpdateTableCannotBeSaved) {
     ASSERT_TRUE(ro.setDefinition(def));
     ro.setTransObject(tx);
     ro.setDbErrorHandler([](const DbError&) { return 1; });
-    (void)ro.retrieve();
+    ro.retrieve();
     EXPECT_EQ(ro.setItem(1, "name", "x"), 1);
     EXPECT_EQ(ro.update(), -1);
     EXPECT_EQ(items(), QStringList({"K1:旧:1", "K2:two:2"}));

@@ -59,28 +59,27 @@ bool exec(Transaction& tx, const QString& sql, const dulo::db::Values& values = 
 QString newBill(Transaction& tx, const QString& kind, const QString& store, const QVariant& issuing,
                 std::initializer_list<Line> lines) {
     QString no;
-    (void)tx.selectInto(QStringLiteral("SELECT bt_next_bino FROM bill_type WHERE bt_id = ?"),
-                        {kind}, {&no});
+    tx.selectInto(QStringLiteral("SELECT bt_next_bino FROM bill_type WHERE bt_id = ?"), {kind},
+                  {&no});
     const QString next =
         kind + QStringLiteral("%1").arg(no.mid(2).toLongLong() + 1, 8, 10, QLatin1Char('0'));
-    (void)exec(tx, QStringLiteral("UPDATE bill_type SET bt_next_bino = ? WHERE bt_id = ?"),
-               {next, kind});
+    exec(tx, QStringLiteral("UPDATE bill_type SET bt_next_bino = ? WHERE bt_id = ?"), {next, kind});
     qint64 seq = 0;
-    (void)tx.selectInto(
+    tx.selectInto(
         QStringLiteral("SELECT coalesce(max(CAST(bi_rmk AS integer)), 0) + 1 FROM (SELECT bi_rmk "
                        "FROM bill UNION ALL SELECT bi_rmk FROM curr_bill)"),
         {}, {&seq});
-    (void)exec(tx,
-               QStringLiteral("INSERT INTO curr_bill (bi_no, bt_id, bi_date, sc_id, sc_deptid, "
-                              "bi_dept, bi_operator, bi_rmk, bi_status) VALUES (?, ?, "
-                              "'2026-12-14', ?, ?, '生产部', 'worker', ?, 1)"),
-               {no, kind, store, issuing, QString::number(seq)});
+    exec(tx,
+         QStringLiteral("INSERT INTO curr_bill (bi_no, bt_id, bi_date, sc_id, sc_deptid, "
+                        "bi_dept, bi_operator, bi_rmk, bi_status) VALUES (?, ?, "
+                        "'2026-12-14', ?, ?, '生产部', 'worker', ?, 1)"),
+         {no, kind, store, issuing, QString::number(seq)});
     int item = 0;
     for (const Line& l : lines) {
-        (void)exec(tx,
-                   QStringLiteral("INSERT INTO curr_bill_detail (bi_no, bd_item, mtrl_id, "
-                                  "bd_units, bd_qntty, bd_uprice) VALUES (?, ?, ?, ?, ?, ?)"),
-                   {no, ++item, QString::fromUtf8(l.mtrl), QString::fromUtf8(l.units), l.q, l.u});
+        exec(tx,
+             QStringLiteral("INSERT INTO curr_bill_detail (bi_no, bd_item, mtrl_id, "
+                            "bd_units, bd_qntty, bd_uprice) VALUES (?, ?, ?, ?, ?, ?)"),
+             {no, ++item, QString::fromUtf8(l.mtrl), QString::fromUtf8(l.units), l.q, l.u});
     }
     return no;
 }
@@ -96,21 +95,20 @@ void reverse(Transaction& tx, const QString& no) {
     // The copy-back and the closing are each one step here, so that the books can be checked
     // between any two statements.
     tx.setAutoCommit(false);
-    (void)exec(tx, QStringLiteral("INSERT INTO curr_bill SELECT * FROM bill WHERE bi_no = ?"),
-               {no});
-    (void)exec(tx,
-               QStringLiteral("INSERT INTO curr_bill_detail SELECT * FROM bill_detail WHERE bi_no "
-                              "= ?"),
-               {no});
-    (void)exec(tx, QStringLiteral("UPDATE bill SET bi_status = 3 WHERE bi_no = ?"), {no});
+    exec(tx, QStringLiteral("INSERT INTO curr_bill SELECT * FROM bill WHERE bi_no = ?"), {no});
+    exec(tx,
+         QStringLiteral("INSERT INTO curr_bill_detail SELECT * FROM bill_detail WHERE bi_no "
+                        "= ?"),
+         {no});
+    exec(tx, QStringLiteral("UPDATE bill SET bi_status = 3 WHERE bi_no = ?"), {no});
     tx.setAutoCommit(true);
     const std::optional<PostingBill> bill = dulo::client::readCurrentBill(tx, no.left(2), no);
     if (bill) {
         (void)dulo::client::reverseBill(tx, *bill);
     }
     tx.setAutoCommit(false);
-    (void)exec(tx, QStringLiteral("UPDATE bill SET bi_status = 1 WHERE bi_no = ?"), {no});
-    (void)exec(tx, QStringLiteral("DELETE FROM curr_bill WHERE bi_no = ?"), {no});
+    exec(tx, QStringLiteral("UPDATE bill SET bi_status = 1 WHERE bi_no = ?"), {no});
+    exec(tx, QStringLiteral("DELETE FROM curr_bill WHERE bi_no = ?"), {no});
     tx.setAutoCommit(true);
 }
 
@@ -118,9 +116,9 @@ int crash(Transaction& tx) {
     const QString s01 = QStringLiteral("S01");
     const QString s02 = QStringLiteral("S02");
     for (int i = 0; i < 4; ++i) {
-        (void)post(tx, newBill(tx, QStringLiteral("01"), s01, {},
-                               {{"G00001", "个", 2.0 + i, 2.0 + 0.37 * i},
-                                {"G00002", "箱", 1, 30.0 + i}}));
+        post(tx,
+             newBill(tx, QStringLiteral("01"), s01, {},
+                     {{"G00001", "个", 2.0 + i, 2.0 + 0.37 * i}, {"G00002", "箱", 1, 30.0 + i}}));
         const QString issue = newBill(tx, QStringLiteral("02"), s01, {},
                                       {{"G00001", "个", 1, 0}, {"G00002", "个", 3, 0}});
         if (post(tx, issue) && i % 2 == 1) {
@@ -144,11 +142,11 @@ int client(Transaction& tx, int id, int bills) {
         const QString no = kind + QStringLiteral("%1").arg(id * 10000 + i, 8, 10, QLatin1Char('0'));
         const double q = 1 + (i * 7 + id) % 5;
         const double price = receipt ? 2.5 + 0.01 * id : 0;
-        (void)exec(tx,
-                   QStringLiteral("INSERT INTO curr_bill (bi_no, bt_id, sc_id, bi_dept, "
-                                  "bi_operator, bi_status) VALUES (?, ?, 'S01', '生产部', "
-                                  "'worker', 1)"),
-                   {no, kind});
+        exec(tx,
+             QStringLiteral("INSERT INTO curr_bill (bi_no, bt_id, sc_id, bi_dept, "
+                            "bi_operator, bi_status) VALUES (?, ?, 'S01', '生产部', "
+                            "'worker', 1)"),
+             {no, kind});
         // Two goods in either order: the postings must not wait for each other in a circle.
         std::vector<Line> lines{{"G00001", "个", q, price}};
         if (i % 3 == 0) {
@@ -158,11 +156,10 @@ int client(Transaction& tx, int id, int bills) {
         }
         int item = 0;
         for (const Line& l : lines) {
-            (void)exec(
-                tx,
-                QStringLiteral("INSERT INTO curr_bill_detail (bi_no, bd_item, mtrl_id, "
-                               "bd_units, bd_qntty, bd_uprice) VALUES (?, ?, ?, ?, ?, ?)"),
-                {no, ++item, QString::fromUtf8(l.mtrl), QString::fromUtf8(l.units), l.q, l.u});
+            exec(tx,
+                 QStringLiteral("INSERT INTO curr_bill_detail (bi_no, bd_item, mtrl_id, "
+                                "bd_units, bd_qntty, bd_uprice) VALUES (?, ?, ?, ?, ?, ?)"),
+                 {no, ++item, QString::fromUtf8(l.mtrl), QString::fromUtf8(l.units), l.q, l.u});
         }
         const std::optional<PostingBill> bill = dulo::client::readCurrentBill(tx, kind, no);
         const dulo::client::PostingResult result =
