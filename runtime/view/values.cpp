@@ -12,21 +12,47 @@ namespace dulo::view {
 
 // --- values -------------------------------------------------------------------------------
 
+RowData::RowData(const RowData& other)
+    : values(other.values),
+      change(other.change ? std::make_unique<RowChange>(*other.change) : nullptr),
+      seq(other.seq),
+      isNew(other.isNew),
+      modified(other.modified) {}
+
+RowData& RowData::operator=(const RowData& other) {
+    if (this != &other) {
+        *this = RowData(other);
+    }
+    return *this;
+}
+
+const QBitArray& RowData::dirtyBits() const {
+    static const QBitArray none;
+    return change ? change->dirty : none;
+}
+
+RowChange& RowData::changes() {
+    if (!change) {
+        change = std::make_unique<RowChange>();
+    }
+    return *change;
+}
+
 void RowData::set(int column, const QVariant& value) {
-    if (!isNew && fetched.isEmpty()) {
-        fetched = values;
+    RowChange& c = changes();
+    if (!isNew && c.fetched.isEmpty()) {
+        c.fetched = values;
     }
-    if (dirty.size() < values.size()) {
-        dirty.resize(values.size());
+    if (c.dirty.size() < values.size()) {
+        c.dirty.resize(values.size());
     }
-    values[column] = value;
-    dirty.setBit(column);
+    values.set(column, value);
+    c.dirty.setBit(column);
     modified = true;
 }
 
 void RowData::settle() {
-    fetched.clear();
-    dirty.clear();
+    change.reset();
     // A row inserted and never given a value was not written: it is still a new row, so the
     // value it gets later is inserted, not updated by a key it never had.
     isNew = isNew && !modified;
