@@ -12,40 +12,20 @@ namespace dulo::view {
 
 using K = Cells::Kind;
 
-// The block: this header, a word of eight bytes per cell, a kind byte per cell (padded to an
-// even count) and the texts. A Text word holds the text's offset and length in UTF-16 units;
-// an Other word a QVariant* the block owns.
-struct Cells::Block {
-    quint32 count;
-    quint32 textLength;
+size_t Cells::Block::bytes(quint32 n, quint32 textLength) {
+    return sizeof(Block) + n * sizeof(quint64) + paddedCount(n) + textLength * 2;
+}
 
-    quint64* words() { return reinterpret_cast<quint64*>(this + 1); }
-    const quint64* words() const { return reinterpret_cast<const quint64*>(this + 1); }
-    K* kinds() { return reinterpret_cast<K*>(words() + count); }
-    const K* kinds() const { return reinterpret_cast<const K*>(words() + count); }
-    char16_t* text() { return reinterpret_cast<char16_t*>(kinds() + paddedCount(count)); }
-    const char16_t* text() const {
-        return reinterpret_cast<const char16_t*>(kinds() + paddedCount(count));
+Cells::Block* Cells::Block::make(quint32 n, quint32 textLength) {
+    void* memory = std::malloc(bytes(n, textLength));
+    if (memory == nullptr) {
+        throw std::bad_alloc();
     }
-
-    static quint32 paddedCount(quint32 n) { return (n + 1) & ~1U; }
-    static size_t bytes(quint32 n, quint32 textLength) {
-        return sizeof(Block) + n * sizeof(quint64) + paddedCount(n) + textLength * 2;
-    }
-    static Block* make(quint32 n, quint32 textLength) {
-        void* memory = std::malloc(bytes(n, textLength));
-        if (memory == nullptr) {
-            throw std::bad_alloc();
-        }
-        auto* b = static_cast<Block*>(memory);
-        b->count = n;
-        b->textLength = textLength;
-        return b;
-    }
-    QVariant* other(int column) const {
-        return reinterpret_cast<QVariant*>(static_cast<quintptr>(words()[column]));
-    }
-};
+    auto* b = static_cast<Block*>(memory);
+    b->count = n;
+    b->textLength = textLength;
+    return b;
+}
 
 namespace {
 
@@ -172,26 +152,6 @@ Cells::~Cells() {
     block_ = nullptr;
 }
 
-int Cells::size() const {
-    return block_ ? int(block_->count) : 0;
-}
-
-Cells::Kind Cells::kind(int column) const {
-    if (!block_ || column < 0 || quint32(column) >= block_->count) {
-        return K::Null;
-    }
-    return block_->kinds()[column];
-}
-
-QStringView Cells::text(int column) const {
-    if (kind(column) != K::Text) {
-        return {};
-    }
-    const quint64 word = block_->words()[column];
-    // Never a null view: an empty text is a text, not a null.
-    return QStringView(block_->text() + quint32(word), qsizetype(word >> 32));
-}
-
 QVariant Cells::value(int column) const {
     const K k = kind(column);
     if (k == K::Null) {
@@ -219,41 +179,8 @@ QVariant Cells::value(int column) const {
     return {};
 }
 
-detail::ValueRef Cells::ref(int column) const {
-    using VK = detail::Value::Kind;
-    detail::ValueRef r;
-    const K k = kind(column);
-    if (k == K::Null) {
-        return r;
-    }
-    const quint64 word = block_->words()[column];
-    switch (k) {
-        case K::Long:
-            r.kind = VK::Long;
-            r.l = qint64(word);
-            break;
-        case K::Number:
-            r.kind = VK::Number;
-            r.d = wordNumber(word);
-            break;
-        case K::Text:
-            r.kind = VK::Text;
-            r.s = text(column);
-            break;
-        case K::Date:
-            r.kind = VK::Date;
-            r.l = qint64(word);
-            break;
-        case K::DateTime:
-            r.kind = VK::DateTime;
-            r.l = qint64(word);
-            break;
-        case K::Other:
-            return detail::ValueRef::of(*block_->other(column));
-        case K::Null:
-            break;
-    }
-    return r;
+detail::ValueRef Cells::otherRef(int column) const {
+    return detail::ValueRef::of(*block_->other(column));
 }
 
 void Cells::set(int column, const QVariant& value) {

@@ -10,6 +10,7 @@
 #include <QVector>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "runtime/view/expr_value.h"
@@ -30,16 +31,58 @@ class Cells {
     Cells& operator=(Cells&& other) noexcept;
     ~Cells();
 
-    [[nodiscard]] int size() const;
+    [[nodiscard]] int size() const { return block_ ? int(block_->count) : 0; }
     [[nodiscard]] bool isEmpty() const { return block_ == nullptr; }
-    [[nodiscard]] Kind kind(int column) const;
+    [[nodiscard]] Kind kind(int column) const {
+        if (!block_ || column < 0 || quint32(column) >= block_->count) {
+            return Kind::Null;
+        }
+        return block_->kinds()[column];
+    }
     [[nodiscard]] bool isNull(int column) const { return kind(column) == Kind::Null; }
     // The cell as the view hands it out: QString, qint64, double, QDate, QDateTime or null.
     [[nodiscard]] QVariant value(int column) const;
     // The cell read in place (a text borrowed, valid while the cells stay as they are).
-    [[nodiscard]] detail::ValueRef ref(int column) const;
+    [[nodiscard]] detail::ValueRef ref(int column) const {
+        using VK = detail::Value::Kind;
+        detail::ValueRef r;
+        switch (kind(column)) {
+            case Kind::Null:
+                break;
+            case Kind::Long:
+                r.kind = VK::Long;
+                r.l = qint64(block_->words()[column]);
+                break;
+            case Kind::Number:
+                r.kind = VK::Number;
+                std::memcpy(&r.d, block_->words() + column, sizeof r.d);
+                break;
+            case Kind::Text:
+                r.kind = VK::Text;
+                r.s = text(column);
+                break;
+            case Kind::Date:
+                r.kind = VK::Date;
+                r.l = qint64(block_->words()[column]);
+                break;
+            case Kind::DateTime:
+                r.kind = VK::DateTime;
+                r.l = qint64(block_->words()[column]);
+                break;
+            case Kind::Other:
+                return otherRef(column);
+        }
+        return r;
+    }
     // The text of a Text cell, empty for any other.
-    [[nodiscard]] QStringView text(int column) const;
+    [[nodiscard]] QStringView text(int column) const {
+        if (kind(column) != Kind::Text) {
+            return {};
+        }
+        const quint64 word = block_->words()[column];
+        // Never a null view: an empty text is a text, not a null.
+        return QStringView(block_->text() + quint32(word), qsizetype(word >> 32));
+    }
     // Stores a value in one cell; the others keep theirs.
     void set(int column, const QVariant& value);
     [[nodiscard]] QVector<QVariant> toVariants() const;
@@ -48,8 +91,30 @@ class Cells {
 
   private:
     friend class CellsBuilder;
-    struct Block;
+    // The block: this header, a word of eight bytes per cell, a kind byte per cell (padded to
+    // an even count) and the texts. A Text word holds the text's offset and length in UTF-16
+    // units; an Other word a QVariant* the block owns.
+    struct Block {
+        quint32 count;
+        quint32 textLength;
+
+        quint64* words() { return reinterpret_cast<quint64*>(this + 1); }
+        const quint64* words() const { return reinterpret_cast<const quint64*>(this + 1); }
+        Kind* kinds() { return reinterpret_cast<Kind*>(words() + count); }
+        const Kind* kinds() const { return reinterpret_cast<const Kind*>(words() + count); }
+        char16_t* text() { return reinterpret_cast<char16_t*>(kinds() + paddedCount(count)); }
+        const char16_t* text() const {
+            return reinterpret_cast<const char16_t*>(kinds() + paddedCount(count));
+        }
+        static quint32 paddedCount(quint32 n) { return (n + 1) & ~1U; }
+        static size_t bytes(quint32 n, quint32 textLength);
+        static Block* make(quint32 n, quint32 textLength);
+        QVariant* other(int column) const {
+            return reinterpret_cast<QVariant*>(static_cast<quintptr>(words()[column]));
+        }
+    };
     explicit Cells(Block* block) : block_(block) {}
+    [[nodiscard]] detail::ValueRef otherRef(int column) const;
     Block* block_ = nullptr;
 };
 
