@@ -46,11 +46,14 @@ class Cells {
     [[nodiscard]] detail::ValueRef ref(int column) const {
         using VK = detail::Value::Kind;
         detail::ValueRef r;
-        switch (kind(column)) {
+        const Kind k = kind(column);
+        switch (k) {
             case Kind::Null:
                 break;
             case Kind::Long:
-                r.kind = VK::Long;
+            case Kind::Date:
+            case Kind::DateTime:
+                r.kind = k == Kind::Long ? VK::Long : (k == Kind::Date ? VK::Date : VK::DateTime);
                 r.l = qint64(block_->words()[column]);
                 break;
             case Kind::Number:
@@ -60,14 +63,6 @@ class Cells {
             case Kind::Text:
                 r.kind = VK::Text;
                 r.s = text(column);
-                break;
-            case Kind::Date:
-                r.kind = VK::Date;
-                r.l = qint64(block_->words()[column]);
-                break;
-            case Kind::DateTime:
-                r.kind = VK::DateTime;
-                r.l = qint64(block_->words()[column]);
                 break;
             case Kind::Other:
                 return otherRef(column);

@@ -111,7 +111,9 @@ void DataStoreData::computeGroups() const {
         for (size_t level = 0; level < keys.size(); ++level) {
             bool same = true;
             for (int c : keys[level]) {
-                if (!sameValue(ctx.value(r, c), ctx.value(r + 1, c))) {
+                const bool cell = c >= 0 && c < ncol();
+                if (cell ? !sameValue(primary[r - 1].values, primary[r].values, c)
+                         : !sameValue(ctx.value(r, c), ctx.value(r + 1, c))) {
                     same = false;
                     break;
                 }
@@ -740,7 +742,9 @@ QString DataStore::displayText(int row, const QString& name) const {
             const int dataColumn = child ? child->columnNumber(e.dataColumn) : 0;
             if (dataColumn > 0) {
                 for (int r = 1; r <= child->rowCount(); ++r) {
-                    if (sameValue(child->getItem(r, dataColumn), v)) {
+                    const RowData* row = child->d->row(r, Buffer::Primary);
+                    if (row ? sameValue(v, row->values, dataColumn - 1)
+                            : sameValue(child->getItem(r, dataColumn), v)) {
                         return child->displayText(r, e.displayColumn);
                     }
                 }

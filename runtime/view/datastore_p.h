@@ -69,6 +69,9 @@ std::optional<double> toNumber(const QVariant& value);
 QDateTime toDateTime(const QVariant& value);
 // Equal as view values (grouping, unchanged checks): null equals only null.
 bool sameValue(const QVariant& a, const QVariant& b);
+// The same, with cells of a column read where they lie.
+bool sameValue(const Cells& a, const Cells& b, int column);
+bool sameValue(const QVariant& a, const Cells& b, int column);
 QString typeName(const Column& column);
 // The shortest text that reads back as the same double ("0.1", "1500", "1e+20").
 QString shortestNumber(double value);

@@ -207,4 +207,32 @@ bool sameValue(const QVariant& a, const QVariant& b) {
     return a == b;
 }
 
+bool sameValue(const Cells& a, const Cells& b, int column) {
+    using K = Cells::Kind;
+    const K kind = a.kind(column);
+    if (kind == b.kind(column)) {
+        switch (kind) {
+            case K::Null:
+                return true;
+            case K::Long:
+            case K::Date:
+                return a.ref(column).l == b.ref(column).l;
+            case K::Number:
+                return a.ref(column).d == b.ref(column).d;
+            case K::Text:
+                return a.text(column) == b.text(column);
+            default:
+                break;
+        }
+    }
+    return sameValue(a.value(column), b.value(column));
+}
+
+bool sameValue(const QVariant& a, const Cells& b, int column) {
+    if (b.kind(column) == Cells::Kind::Text && a.typeId() == QMetaType::QString) {
+        return *static_cast<const QString*>(a.constData()) == b.text(column);
+    }
+    return sameValue(a, b.value(column));
+}
+
 }  // namespace dulo::view
