@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "client/bills/bill_kinds.h"
 #include "runtime/view/datastore.h"
 
 namespace dulo::client {
@@ -15,37 +16,26 @@ int billPrintBlankLines(int lines) {
 }
 
 void labelBillPrint(view::DataStore& dw_3, const QString& kind) {
-    struct Labels {
-        const char* kind;
-        const char* dept;
-        const char* store;
-    };
-    static const Labels kLabels[] = {
-        {"01", "发货部门:", "收货仓库:"}, {"02", "收货部门:", "发货仓库:"},
-        {"03", "退货部门:", "收货仓库:"}, {"04", "收货部门:", "退货仓库:"},
-        {"05", "借货部门:", "发货仓库:"}, {"06", "还货部门:", "收货仓库:"},
-        {"07", nullptr, "盘点仓库:"},     {"08", "发货仓库:", "收货仓库:"},
-    };
-    for (const Labels& l : kLabels) {
-        if (kind != QLatin1String(l.kind)) {
-            continue;
-        }
-        QStringList changes{QStringLiteral("sc_id_t.text='%1'").arg(QString::fromUtf8(l.store))};
-        if (l.dept) {
-            changes << QStringLiteral("bi_dept_t.text='%1'").arg(QString::fromUtf8(l.dept));
-        } else {
-            // A stocktake has no department and nobody who hands the goods over.
-            for (const char* name :
-                 {"bi_dept_t", "bi_dept", "bi_handle_t", "bi_handle", "bi_master_t", "bi_master"}) {
-                changes << QString::fromLatin1(name) + QStringLiteral(".visible=0");
-            }
-        }
-        if (kind == QLatin1String("08")) {
-            changes << QStringLiteral("bi_handle_t.text='库管员:'")
-                    << QStringLiteral("bi_master_t.text='仓库主管:'");
-        }
-        (void)dw_3.modify(changes.join(QLatin1Char(' ')));
+    const BillKind& k = billKind(kind);
+    if (k.id == BillKindId::Other) {
+        return;  // a kind the print does not know keeps its designed labels
     }
+    const auto label = [](QStringView text) { return text.toString() + QStringLiteral(":"); };
+    QStringList changes{QStringLiteral("sc_id_t.text='%1'").arg(label(k.storeLabel))};
+    if (k.department) {
+        changes << QStringLiteral("bi_dept_t.text='%1'").arg(label(k.deptLabel));
+    } else {
+        // A stocktake has no department and nobody who hands the goods over.
+        for (const char* name :
+             {"bi_dept_t", "bi_dept", "bi_handle_t", "bi_handle", "bi_master_t", "bi_master"}) {
+            changes << QString::fromLatin1(name) + QStringLiteral(".visible=0");
+        }
+    }
+    if (k.betweenStores()) {
+        changes << QStringLiteral("bi_handle_t.text='库管员:'")
+                << QStringLiteral("bi_master_t.text='仓库主管:'");
+    }
+    (void)dw_3.modify(changes.join(QLatin1Char(' ')));
 }
 
 void fillBillPrint(view::DataStore& dw_3, db::Transaction& sqlca, const QString& kind,

@@ -3,8 +3,10 @@
 #include <cmath>
 #include <set>
 
+#include "client/bills/bill_kinds.h"
+#include "client/bills/bill_life.h"
 #include "runtime/db/transaction.h"
-#include "runtime/ui/messagebox.h"
+#include "runtime/db/work.h"
 #include "runtime/view/rounding.h"
 
 namespace dulo::client {
@@ -39,43 +41,43 @@ bool sameValue(const QVariant& a, const QVariant& b) {
     return (isNull(a) && isNull(b)) || sameText(a, b);
 }
 
-enum class Command { Post, Reverse };
-
 // The line's position (from 1) and what is wrong with it, for the refusal.
-PostingBox badLine(int row, const QString& mtrlId, Command command) {
-    return {kNotice, QStringLiteral("单据第%1行(货品%2)的数量、单价或计量单位无法换算成基本单位,"
-                                    "%3")
-                         .arg(row)
-                         .arg(mtrlId, command == Command::Post ? QStringLiteral("不能过账")
-                                                               : QStringLiteral("不能反过账"))};
+PostingBox badLine(int row, const QString& mtrlId, PostingDirection direction) {
+    return {kNotice,
+            QStringLiteral("单据第%1行(货品%2)的数量、单价或计量单位无法换算成基本单位,"
+                           "%3")
+                .arg(row)
+                .arg(mtrlId, direction == PostingDirection::Post ? QStringLiteral("不能过账")
+                                                                 : QStringLiteral("不能反过账"))};
 }
 
-// The line in base units as the kind books it. The price counts for goods received only: no
-// other kind books it, and their price cannot be typed.
+// The line in base units as the kind books it. The price counts only where the kind books it
+// into the cost: no other kind's price can be typed.
 std::optional<BaseLine> bookable(const QString& kind, PostingLine line) {
-    if (kind != QLatin1String("01") && isNull(line.bd_uprice)) {
+    if (!billKind(kind).cost && isNull(line.bd_uprice)) {
         line.bd_uprice = 0.0;
     }
     return baseUnits(line);
 }
 
 // The first line that cannot be turned into base units.
-std::optional<PostingBox> lineRefusal(const PostingBill& bill, Command command) {
+std::optional<PostingBox> lineRefusal(const PostingBill& bill, PostingDirection direction) {
     for (int i = 0; i < int(bill.lines.size()); ++i) {
         if (!bookable(bill.kind, bill.lines[std::size_t(i)])) {
-            return badLine(i + 1, bill.lines[std::size_t(i)].mtrl_id, command);
+            return badLine(i + 1, bill.lines[std::size_t(i)].mtrl_id, direction);
         }
     }
     return std::nullopt;
 }
 
-// The tables of a bill: the current ones, where it is open, or the posted ones.
-struct BillTables {
-    QLatin1String header;
-    QLatin1String lines;
-};
-constexpr BillTables kCurrent{QLatin1String("curr_bill"), QLatin1String("curr_bill_detail")};
-constexpr BillTables kPosted{QLatin1String("bill"), QLatin1String("bill_detail")};
+// Where each command finds the bill, and in which state: posting takes the open bill of the
+// current tables, reversal the posted one shown for viewing.
+const BillTables& tablesOf(PostingDirection direction) {
+    return direction == PostingDirection::Post ? kCurrentBill : kPostedBill;
+}
+BillState stateOf(PostingDirection direction) {
+    return direction == PostingDirection::Post ? BillState::Open : BillState::Viewed;
+}
 
 // Reads the bill `bino` as stored in `tables`: the header's status, stores and department, and
 // the lines with a goods code by line number, with the goods' units. Inside a transaction on the
@@ -114,9 +116,18 @@ int readStored(db::Transaction& sqlca, const BillTables& tables, const QString& 
 // The steps of one posting or reversal inside its transaction. `merror` follows the guards and
 // the statements; a database error also ends the work at once, as every read after it would
 // answer nothing true.
+//
+// Posting books each line with its kind's effects as they stand (sign +1), reversal takes them
+// back (sign -1). The two differ only where a row is missing: posting makes the stock and cost
+// rows it needs, reversal warns that there is nothing to take back.
 class Steps {
   public:
-    Steps(db::Transaction& sqlca, const PostingBill& bill) : sqlca_(sqlca), bill_(bill) {}
+    Steps(db::Transaction& sqlca, const PostingBill& bill, PostingDirection direction)
+        : sqlca_(sqlca),
+          bill_(bill),
+          kind_(billKind(bill.kind)),
+          direction_(direction),
+          sign_(direction == PostingDirection::Post ? 1.0 : -1.0) {}
 
     bool merror = false;
     bool broken = false;
@@ -140,16 +151,112 @@ class Steps {
         }
         return true;
     }
-    // A write that must change exactly `rows` rows.
-    void write(const QString& sql, const db::Values& values, qint64 rows = -1) {
-        if (!ran(sqlca_.execute(sql, values))) {
-            return;
-        }
-        if (rows >= 0 && sqlca_.sqlNRows() != rows) {
+    // A statement that must change exactly `rows` rows, by its result code.
+    void changed(int code, qint64 rows) {
+        if (ran(code) && sqlca_.sqlNRows() != rows) {
             merror = true;
         }
     }
+    void write(const QString& sql, const db::Values& values, qint64 rows) {
+        changed(sqlca_.execute(sql, values), rows);
+    }
 
+    // The line booked (or taken back) with its kind's effects: the cost first, then the stock of
+    // the store with the lent goods, then the issuing store of a transfer.
+    void bookLine(const BaseLine& l) {
+        // The line's quantity as this command books it.
+        const double q = sign_ * l.q;
+        if (kind_.cost) {
+            if (direction_ == PostingDirection::Post) {
+                postCost(l);
+            } else {
+                reverseCost(l);
+            }
+        }
+        if (broken || kind_.stock == 0) {
+            return;
+        }
+        if (const std::optional<double> tg = stock(l.mtrl_id, bill_.sc_id, kind_.stock * q);
+            tg && kind_.lent != 0) {
+            lent(l.mtrl_id, bill_.sc_id, *tg, kind_.lent * q);
+        }
+        if (kind_.issuing != 0 && !broken) {
+            (void)stock(l.mtrl_id, bill_.sc_deptid, kind_.issuing * q);
+        }
+    }
+
+    // Commit when nothing failed, else roll back (the work's guard, which also puts auto-commit
+    // on again). A commit that fails is a failure.
+    PostingResult finish(db::Work& work) {
+        if (!merror && !work.commit()) {
+            merror = true;
+            reason = sqlca_.sqlErrText();
+        }
+        if (merror) {
+            work.rollback();
+        }
+        return {!merror, gone, std::move(warnings), std::move(reason)};
+    }
+
+    // The start of the transaction: the bill read again as stored where the command finds it,
+    // and locked. It goes on only while the header is still there in the command's state, on
+    // the stores whose rights the gates checked. Answers its lines in base units: those that are
+    // booked and archived. None is a failure, as is a line that cannot be turned into them.
+    std::vector<BaseLine> start() {
+        PostingBill stored;
+        QVariant storedStatus;
+        const int rc = readStored(sqlca_, tablesOf(direction_), bill_.kind, bill_.bi_no, &stored,
+                                  &storedStatus);
+        if (!ran(rc)) {
+            return {};
+        }
+        if (rc == 100 || storedStatus.toLongLong() != qint64(stateOf(direction_)) ||
+            !sameValue(stored.sc_id, bill_.sc_id) ||
+            !sameValue(stored.sc_deptid, bill_.sc_deptid)) {
+            gone = rc == 100;
+            merror = true;
+            broken = true;
+            return {};
+        }
+        std::vector<BaseLine> lines;
+        for (int i = 0; i < int(stored.lines.size()); ++i) {
+            const PostingLine& line = stored.lines[std::size_t(i)];
+            if (const std::optional<BaseLine> base = bookable(bill_.kind, line)) {
+                lines.push_back(*base);
+            } else {
+                const PostingBox box = badLine(i + 1, line.mtrl_id, direction_);
+                warn(box.title, box.text);
+            }
+        }
+        if (lines.empty()) {
+            merror = true;
+        }
+        return lines;
+    }
+
+    // Locks the goods of the lines, so that a client posting the same goods on the server waits
+    // here until this one has committed: the stock and cost read below are then the ones this
+    // posting changes. A fixed order (by code) keeps two postings from waiting for each other.
+    // The embedded engine's transaction holds the whole database from its first statement, so
+    // there is nothing to lock.
+    void lockGoods(const std::vector<BaseLine>& lines) {
+        if (sqlca_.engine() == db::EngineKind::Embedded) {
+            return;
+        }
+        std::set<QString> goods;
+        for (const BaseLine& l : lines) {
+            goods.insert(l.mtrl_id);
+        }
+        for (const QString& id : goods) {
+            if (broken || !ran(sqlca_.execute(QStringLiteral("SELECT mtrl_id FROM mtrl_coding "
+                                                             "WHERE mtrl_id = ? FOR UPDATE"),
+                                              {id}))) {
+                return;
+            }
+        }
+    }
+
+  private:
     struct StoreRow {
         bool found = false;
         double ms = 0;
@@ -165,42 +272,31 @@ class Steps {
         return r;
     }
 
-    // Posting's stock step; answers the row's lent quantity for the lent step that follows.
-    double postStock(const QString& mtrlId, const QVariant& store, double d) {
-        const StoreRow r = storeRow(mtrlId, store);
-        if (broken) {
-            return 0;
-        }
-        if (r.found) {
-            if (r.ms + d < 0) {
-                warn(kWarning, bill_.kind == QLatin1String("01") ? kNegativeFail : kNegative);
-            }
-            write(QStringLiteral("UPDATE mtrl_store SET ms_qntty = coalesce(ms_qntty, 0) + ? "
-                                 "WHERE mtrl_id = ? AND sc_id = ?"),
-                  {d, mtrlId, store}, 1);
-            return r.tg;
-        }
-        if (d < 0) {
-            warn(kWarning, kNegative);
-        }
-        write(QStringLiteral("INSERT INTO mtrl_store (mtrl_id, sc_id, ms_qntty, tg_qntty) "
-                             "VALUES (?, ?, ?, 0)"),
-              {mtrlId, store, d}, 1);
-        return 0;
-    }
-
-    // Reverse posting's stock step; nothing when the store has no row for the goods.
-    std::optional<double> reverseStock(const QString& mtrlId, const QVariant& store, double d) {
+    // The stock step: `d` into the store's stock. Answers the row's lent quantity for the lent
+    // step that follows; nothing when the work broke or, reversing, the store has no row for the
+    // goods. Posting makes the row it needs.
+    std::optional<double> stock(const QString& mtrlId, const QVariant& store, double d) {
         const StoreRow r = storeRow(mtrlId, store);
         if (broken) {
             return std::nullopt;
         }
         if (!r.found) {
-            warn(kNotice, kNoStock);
-            return std::nullopt;
+            if (direction_ == PostingDirection::Reverse) {
+                warn(kNotice, kNoStock);
+                return std::nullopt;
+            }
+            if (d < 0) {
+                warn(kWarning, kNegative);
+            }
+            write(QStringLiteral("INSERT INTO mtrl_store (mtrl_id, sc_id, ms_qntty, tg_qntty) "
+                                 "VALUES (?, ?, ?, 0)"),
+                  {mtrlId, store, d}, 1);
+            return 0.0;
         }
         if (r.ms + d < 0) {
-            warn(kWarning, kNegative);
+            // Goods received whose posting leaves a negative stock say that posting fails.
+            warn(kWarning,
+                 direction_ == PostingDirection::Post && kind_.cost ? kNegativeFail : kNegative);
         }
         write(QStringLiteral("UPDATE mtrl_store SET ms_qntty = coalesce(ms_qntty, 0) + ? WHERE "
                              "mtrl_id = ? AND sc_id = ?"),
@@ -235,6 +331,20 @@ class Steps {
         return c;
     }
 
+    // The moving average over all stores after `q` of the goods at `u` go in (or, negative, come
+    // out) of the stock `s` costed at `b`, to 3 decimals. Nothing where no stock would remain.
+    static std::optional<double> movingAverage(double s, double b, double q, double u) {
+        const double divisor = s + q;
+        if (divisor == 0) {
+            return std::nullopt;
+        }
+        const double average = (s * b + q * u) / divisor;
+        if (!std::isfinite(average)) {
+            return std::nullopt;
+        }
+        return view::roundHalfAway(average, 3);
+    }
+
     void writeCost(const QString& mtrlId, bool hasRow, const QVariant& bprice, double u) {
         if (hasRow) {
             write(QStringLiteral("UPDATE mtrl_price SET bprice = ?, sprice1 = ? WHERE mtrl_id = ?"),
@@ -246,24 +356,21 @@ class Steps {
         }
     }
 
-    // Posting's cost step: the moving average over all stores. Where the stock after the line
-    // would be 0 there is no average, and the cost stays as it was.
+    // Posting's cost step: the average with the line. Where the stock after the line would be 0
+    // there is no average, and the cost stays as it was.
     void postCost(const BaseLine& l) {
         const Cost c = cost(l.mtrl_id);
         if (broken) {
             return;
         }
         const bool hasRow = c.rows > 0;
-        const double b = isNull(c.b) ? 0.0 : c.b.toDouble();
         if (l.q <= 0 || l.u <= 0) {
             warn(kWarning, hasRow ? kNegativeFail : kNegative);
         }
         QVariant next = hasRow ? c.b : QVariant(0.0);
-        if (const double divisor = c.s + l.q; divisor != 0) {
-            const double average = (c.s * b + l.q * l.u) / divisor;
-            if (std::isfinite(average)) {
-                next = view::roundHalfAway(average, 3);
-            }
+        if (const std::optional<double> average =
+                movingAverage(c.s, isNull(c.b) ? 0.0 : c.b.toDouble(), l.q, l.u)) {
+            next = *average;
         }
         writeCost(l.mtrl_id, hasRow, next, l.u);
     }
@@ -284,147 +391,18 @@ class Steps {
             return;
         }
         const double b = c.b.toDouble();
-        double next = b;
-        if (const double divisor = c.s - l.q; divisor != 0) {
-            const double average = (c.s * b - l.q * l.u) / divisor;
-            if (std::isfinite(average)) {
-                next = view::roundHalfAway(average, 3);
-            }
-        }
+        const double next = movingAverage(c.s, b, -l.q, l.u).value_or(b);
         if (next <= 0) {
             warn(kWarning, kCostNegative);
         }
         writeCost(l.mtrl_id, true, next, l.u);
     }
 
-    void postLine(const BaseLine& l) {
-        const QString& k = bill_.kind;
-        const QVariant& x = bill_.sc_id;
-        if (k == QLatin1String("01")) {
-            postCost(l);
-            (void)postStock(l.mtrl_id, x, l.q);
-        } else if (k == QLatin1String("02") || k == QLatin1String("04")) {
-            (void)postStock(l.mtrl_id, x, -l.q);
-        } else if (k == QLatin1String("03") || k == QLatin1String("07")) {
-            (void)postStock(l.mtrl_id, x, l.q);
-        } else if (k == QLatin1String("05")) {
-            lent(l.mtrl_id, x, postStock(l.mtrl_id, x, -l.q), l.q);
-        } else if (k == QLatin1String("06")) {
-            lent(l.mtrl_id, x, postStock(l.mtrl_id, x, l.q), -l.q);
-        } else if (k == QLatin1String("08")) {
-            (void)postStock(l.mtrl_id, x, l.q);
-            if (!broken) {
-                (void)postStock(l.mtrl_id, bill_.sc_deptid, -l.q);
-            }
-        }
-    }
-
-    void reverseLine(const BaseLine& l) {
-        const QString& k = bill_.kind;
-        const QVariant& x = bill_.sc_id;
-        const auto lentAfter = [&](std::optional<double> tg, double d) {
-            if (tg) {
-                lent(l.mtrl_id, x, *tg, d);
-            }
-        };
-        if (k == QLatin1String("01")) {
-            reverseCost(l);
-            if (!broken) {
-                (void)reverseStock(l.mtrl_id, x, -l.q);
-            }
-        } else if (k == QLatin1String("02") || k == QLatin1String("04")) {
-            (void)reverseStock(l.mtrl_id, x, l.q);
-        } else if (k == QLatin1String("03") || k == QLatin1String("07")) {
-            (void)reverseStock(l.mtrl_id, x, -l.q);
-        } else if (k == QLatin1String("05")) {
-            lentAfter(reverseStock(l.mtrl_id, x, l.q), -l.q);
-        } else if (k == QLatin1String("06")) {
-            lentAfter(reverseStock(l.mtrl_id, x, -l.q), l.q);
-        } else if (k == QLatin1String("08")) {
-            (void)reverseStock(l.mtrl_id, x, -l.q);
-            if (!broken) {
-                (void)reverseStock(l.mtrl_id, bill_.sc_deptid, l.q);
-            }
-        }
-    }
-
-    // Commit when nothing failed, else roll back; auto-commit on again. A commit that fails is
-    // a failure.
-    PostingResult finish() {
-        if (!merror && sqlca_.commit() < 0) {
-            merror = true;
-            reason = sqlca_.sqlErrText();
-        }
-        if (merror) {
-            (void)sqlca_.rollback();
-        }
-        sqlca_.setAutoCommit(true);
-        return {!merror, gone, std::move(warnings), std::move(reason)};
-    }
-
-    // The start of the transaction: auto-commit off; the bill read again as stored in `tables`
-    // and locked. It goes on only while the header is still there with `status`, on the stores
-    // whose rights the gates checked. Answers its lines in base units: those that are booked and
-    // archived. None is a failure, as is a line that cannot be turned into them.
-    std::vector<BaseLine> start(const BillTables& tables, qint64 status, Command command) {
-        sqlca_.setAutoCommit(false);
-        // A failed statement ends the posting: it is rolled back as a whole.
-        sqlca_.setAllOrNothing(true);
-        PostingBill stored;
-        QVariant storedStatus;
-        const int rc = readStored(sqlca_, tables, bill_.kind, bill_.bi_no, &stored, &storedStatus);
-        if (!ran(rc)) {
-            return {};
-        }
-        if (rc == 100 || storedStatus.toLongLong() != status ||
-            !sameValue(stored.sc_id, bill_.sc_id) ||
-            !sameValue(stored.sc_deptid, bill_.sc_deptid)) {
-            gone = rc == 100;
-            merror = true;
-            broken = true;
-            return {};
-        }
-        std::vector<BaseLine> lines;
-        for (int i = 0; i < int(stored.lines.size()); ++i) {
-            const PostingLine& line = stored.lines[std::size_t(i)];
-            if (const std::optional<BaseLine> base = bookable(bill_.kind, line)) {
-                lines.push_back(*base);
-            } else {
-                const PostingBox box = badLine(i + 1, line.mtrl_id, command);
-                warn(box.title, box.text);
-            }
-        }
-        if (lines.empty()) {
-            merror = true;
-        }
-        return lines;
-    }
-
-    // Locks the goods of the lines, so that a client posting the same goods on the server waits
-    // here until this one has committed: the stock and cost read below are then the ones this
-    // posting changes. A fixed order (by code) keeps two postings from waiting for each other.
-    // The embedded engine's transaction holds the whole database from its first statement, so
-    // there is nothing to lock.
-    void lockGoods(const std::vector<BaseLine>& lines) {
-        if (sqlca_.engine() == db::EngineKind::Embedded) {
-            return;
-        }
-        std::set<QString> goods;
-        for (const BaseLine& l : lines) {
-            goods.insert(l.mtrl_id);
-        }
-        for (const QString& id : goods) {
-            if (broken || !ran(sqlca_.execute(QStringLiteral("SELECT mtrl_id FROM mtrl_coding "
-                                                             "WHERE mtrl_id = ? FOR UPDATE"),
-                                              {id}))) {
-                return;
-            }
-        }
-    }
-
-  private:
     db::Transaction& sqlca_;
     const PostingBill& bill_;
+    const BillKind& kind_;
+    PostingDirection direction_;
+    double sign_;
 };
 
 }  // namespace
@@ -464,34 +442,24 @@ bool storeRight(db::Transaction& sqlca, const QString& opName, const QVariant& s
     return rc >= 0 && rights > 0;
 }
 
-std::optional<PostingBox> postingRefusal(db::Transaction& sqlca, const QString& opName,
-                                         const PostingBill& bill) {
-    const bool transfer = bill.kind == QLatin1String("08");
+std::optional<PostingBox> gateRefusal(db::Transaction& sqlca, const QString& opName,
+                                      const PostingBill& bill, PostingDirection direction) {
+    const BillKind& kind = billKind(bill.kind);
+    const bool posting = direction == PostingDirection::Post;
     if (!storeRight(sqlca, opName, bill.sc_id)) {
         return PostingBox{kNotice, kNoRight};
     }
-    if (isNull(bill.bi_dept) && bill.kind != QLatin1String("07")) {
+    if (posting && kind.department && isNull(bill.bi_dept)) {
         return PostingBox{kNotice, kChooseDept};
     }
-    if (transfer && sameText(bill.sc_deptid, bill.sc_id)) {
+    if (posting && kind.betweenStores() && sameText(bill.sc_deptid, bill.sc_id)) {
         return PostingBox{kNotice, kSameStore};
     }
-    // A transfer takes the goods out of the issuing store as well.
-    if (transfer && !storeRight(sqlca, opName, bill.sc_deptid)) {
+    // A transfer moves the goods of the issuing store as well.
+    if (kind.betweenStores() && !storeRight(sqlca, opName, bill.sc_deptid)) {
         return PostingBox{kNotice, kNoRight};
     }
-    return lineRefusal(bill, Command::Post);
-}
-
-std::optional<PostingBox> reversalRefusal(db::Transaction& sqlca, const QString& opName,
-                                          const PostingBill& bill) {
-    if (!storeRight(sqlca, opName, bill.sc_id)) {
-        return PostingBox{kNotice, kNoRight};
-    }
-    if (bill.kind == QLatin1String("08") && !storeRight(sqlca, opName, bill.sc_deptid)) {
-        return PostingBox{kNotice, kNoRight};
-    }
-    return lineRefusal(bill, Command::Reverse);
+    return lineRefusal(bill, direction);
 }
 
 bool writePostingOperator(db::Transaction& sqlca, const QString& bino, const QString& opName) {
@@ -499,153 +467,46 @@ bool writePostingOperator(db::Transaction& sqlca, const QString& bino, const QSt
                          {opName, bino}) >= 0;
 }
 
-PostingResult postBill(db::Transaction& sqlca, const PostingBill& bill) {
-    Steps steps(sqlca, bill);
-    // Still in the current tables and open: a bill that another window or client has posted
-    // meanwhile is gone, and is never booked twice.
-    const std::vector<BaseLine> lines = steps.start(kCurrent, 1, Command::Post);
+PostingResult bookBill(db::Transaction& sqlca, const PostingBill& bill,
+                       PostingDirection direction) {
+    // A failed statement ends the work: it is rolled back as a whole.
+    db::Work work(sqlca, true);
+    Steps steps(sqlca, bill, direction);
+    // Still where the command finds it and in its state: a bill that another window or client
+    // has posted (or reversed) meanwhile is gone, and is never booked twice.
+    const std::vector<BaseLine> lines = steps.start();
     steps.lockGoods(lines);
     for (const BaseLine& line : lines) {
         if (steps.broken) {
             break;
         }
-        steps.postLine(line);
+        steps.bookLine(line);
     }
     if (!steps.broken) {
-        const QString& no = bill.bi_no;
-        steps.write(
-            QStringLiteral("INSERT INTO bill (bi_date, bi_dept, bi_handle, bi_master, bi_no, "
-                           "bi_operator, bi_rmk, bi_status, bt_id, sc_deptid, sc_handle, sc_id, "
-                           "sc_master) SELECT bi_date, bi_dept, bi_handle, bi_master, bi_no, "
-                           "bi_operator, bi_rmk, bi_status, bt_id, sc_deptid, sc_handle, sc_id, "
-                           "sc_master FROM curr_bill WHERE bi_no = ?"),
-            {no}, 1);
-        // The lines read above, locked since: the archive holds exactly what was booked.
-        steps.write(QStringLiteral("INSERT INTO bill_detail (bd_fj1, bd_fj2, bd_item, bd_qntty, "
-                                   "bd_rmk, bd_units, bd_uprice, bi_no, mtrl_id) SELECT bd_fj1, "
-                                   "bd_fj2, bd_item, bd_qntty, bd_rmk, bd_units, bd_uprice, bi_no, "
-                                   "mtrl_id FROM curr_bill_detail WHERE bi_no = ?"),
-                    {no}, qint64(lines.size()));
-        steps.write(QStringLiteral("DELETE FROM curr_bill WHERE bi_no = ?"), {no}, 1);
-    }
-    return steps.finish();
-}
-
-PostingResult reverseBill(db::Transaction& sqlca, const PostingBill& bill) {
-    Steps steps(sqlca, bill);
-    // Still posted and shown for viewing: a bill that another window or client has reversed
-    // meanwhile is gone, and is never taken out twice. The lines booked are the posted ones,
-    // which the delete below takes with the header.
-    const std::vector<BaseLine> lines = steps.start(kPosted, 3, Command::Reverse);
-    steps.lockGoods(lines);
-    for (const BaseLine& line : lines) {
-        if (steps.broken) {
-            break;
+        if (direction == PostingDirection::Post) {
+            // The lines read above, locked since: the archive holds exactly what was booked.
+            const int rc = archiveBill(sqlca, bill.bi_no, qint64(lines.size()));
+            if (steps.ran(rc) && rc != 0) {
+                steps.merror = true;
+            }
+        } else {
+            // The lines taken back are the posted ones, which go with the header.
+            steps.changed(dropBill(sqlca, kPostedBill, bill.bi_no), 1);
         }
-        steps.reverseLine(line);
     }
-    if (!steps.broken) {
-        steps.write(QStringLiteral("DELETE FROM bill WHERE bi_no = ?"), {bill.bi_no}, 1);
-    }
-    return steps.finish();
+    return steps.finish(work);
 }
 
-namespace {
-
-void show(const PostingBox& box) {
-    (void)ui::messageBox(box.title, box.text,
-                         box.title == kWarning ? ui::Icon::Exclamation : ui::Icon::Information);
-}
-
-bool confirmed(const QString& text) {
-    return ui::messageBox(kNotice, text, ui::Icon::Question, ui::Buttons::YesNo) == 1;
-}
-
-// A failure's text with the database's own reason under it, when there is one.
-QString withReason(const QString& text, const QString& reason) {
-    return reason.isEmpty() ? text : text + QLatin1Char('\n') + kReason + reason;
-}
-
-PostingOutcome gone() {
-    show({kNotice, kGone});
-    return PostingOutcome::Gone;
-}
-
-PostingOutcome reported(const PostingResult& result) {
-    if (result.gone) {
-        return gone();
-    }
-    for (const PostingBox& box : result.warnings) {
-        show(box);
-    }
-    if (!result.ok) {
-        show({kNotice, withReason(kFailed, result.reason)});
-        return PostingOutcome::Failed;
-    }
-    return PostingOutcome::Done;
-}
-
-using Gates = std::optional<PostingBox> (*)(db::Transaction&, const QString&, const PostingBill&);
-
-// A command up to the operator's answer: the bill read as stored in `tables`, the gates, the
-// question. The outcome when the command ends there; else nothing, and `bill` holds the bill.
-std::optional<PostingOutcome> askFirst(db::Transaction& sqlca, const QString& opName,
-                                       const BillTables& tables, const QString& kind,
-                                       const QString& bino, Gates gates, const QString& question,
-                                       PostingBill* bill) {
+int readBill(db::Transaction& sqlca, PostingDirection direction, const QString& kind,
+             const QString& bino, PostingBill* bill) {
     QVariant status;
-    const int rc = readStored(sqlca, tables, kind, bino, bill, &status);
-    if (rc == 100) {
-        return gone();
-    }
-    if (rc < 0) {
-        show({kNotice, withReason(kFailed, sqlca.sqlErrText())});
-        return PostingOutcome::Failed;
-    }
-    if (const std::optional<PostingBox> refusal = gates(sqlca, opName, *bill)) {
-        show(*refusal);
-        return PostingOutcome::Refused;
-    }
-    if (!confirmed(question)) {
-        return PostingOutcome::Declined;
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
-PostingOutcome postCommand(db::Transaction& sqlca, const QString& opName, const QString& kind,
-                           const QString& bino) {
-    PostingBill bill;
-    if (const std::optional<PostingOutcome> outcome =
-            askFirst(sqlca, opName, kCurrent, kind, bino, &postingRefusal, kConfirmPost, &bill)) {
-        return *outcome;
-    }
-    if (!writePostingOperator(sqlca, bino, opName)) {
-        show({kNotice, withReason(kHeaderInfo, sqlca.sqlErrText())});
-        return PostingOutcome::Refused;
-    }
-    if (sqlca.sqlNRows() == 0) {
-        return gone();  // between the gates and the answer
-    }
-    return reported(postBill(sqlca, bill));
-}
-
-PostingOutcome reverseCommand(db::Transaction& sqlca, const QString& opName, const QString& kind,
-                              const QString& bino) {
-    PostingBill bill;
-    if (const std::optional<PostingOutcome> outcome = askFirst(
-            sqlca, opName, kPosted, kind, bino, &reversalRefusal, kConfirmReverse, &bill)) {
-        return *outcome;
-    }
-    return reported(reverseBill(sqlca, bill));
+    return readStored(sqlca, tablesOf(direction), kind, bino, bill, &status);
 }
 
 std::optional<PostingBill> readCurrentBill(db::Transaction& sqlca, const QString& kind,
                                            const QString& bino) {
     PostingBill bill;
-    QVariant status;
-    if (readStored(sqlca, kCurrent, kind, bino, &bill, &status) != 0) {
+    if (readBill(sqlca, PostingDirection::Post, kind, bino, &bill) != 0) {
         return std::nullopt;
     }
     return bill;

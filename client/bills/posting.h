@@ -3,9 +3,10 @@
 // transaction that books the lines into stock and cost and moves the bill between the current
 // and the posted tables (or, reversing, takes it out of the books).
 //
-// The warnings that the line steps raise are gathered in order and handed back; the caller
-// shows them after the transaction has ended, so that no box ever waits for the operator while
-// this client holds the database's write lock.
+// Nothing here asks or tells the operator: the refusals, the warnings that the line steps raise
+// (gathered in order) and the database's reason are handed back, and the command that the bill
+// window runs (posting_command.h) shows them after the transaction has ended, so that no box
+// ever waits for the operator while this client holds the database's write lock.
 
 #include <QString>
 #include <QVariant>
@@ -18,6 +19,9 @@ class Transaction;
 }
 
 namespace dulo::client {
+
+// Posting books a bill's lines with their kind's effects; reversal takes them back.
+enum class PostingDirection : int { Post = 1, Reverse = -1 };
 
 // A message box to show: title and text as the operator reads them.
 struct PostingBox {
@@ -92,17 +96,13 @@ inline const QString kReason = QStringLiteral("数据库的错误信息:");
 // operator who is not found (or not found once), a missing store and a failed count refuse.
 [[nodiscard]] bool storeRight(db::Transaction& sqlca, const QString& opName, const QVariant& scId);
 
-// The gates of posting, in order: the right on the store, the department (not for a
-// stocktake), the same store on both sides of a transfer, the right on the issuing store of a
-// transfer, and lines that cannot be turned into base units. The box that refuses, or nothing.
-[[nodiscard]] std::optional<PostingBox> postingRefusal(db::Transaction& sqlca,
-                                                       const QString& opName,
-                                                       const PostingBill& bill);
-// The gates of reverse posting: the rights on the store (both stores of a transfer) and the
-// lines, the posted ones.
-[[nodiscard]] std::optional<PostingBox> reversalRefusal(db::Transaction& sqlca,
-                                                        const QString& opName,
-                                                        const PostingBill& bill);
+// The gates of posting, in order: the right on the store, the department (for a kind that has
+// one), the same store on both sides of a transfer, the right on the issuing store of a
+// transfer, and lines that cannot be turned into base units. Reverse posting passes the rights
+// on the stores and the lines, the posted ones. The box that refuses, or nothing.
+[[nodiscard]] std::optional<PostingBox> gateRefusal(db::Transaction& sqlca, const QString& opName,
+                                                    const PostingBill& bill,
+                                                    PostingDirection direction);
 
 // Writes the posting operator into the open bill's header, under auto-commit.
 [[nodiscard]] bool writePostingOperator(db::Transaction& sqlca, const QString& bino,
@@ -124,33 +124,26 @@ struct PostingResult {
 // stores the gates checked); per stored line the cost step (goods received) and the stock and
 // lent steps of the kind; the archive of exactly those lines, each statement changing exactly
 // the rows it must; commit when nothing failed, else rollback; auto-commit on again.
-[[nodiscard]] PostingResult postBill(db::Transaction& sqlca, const PostingBill& bill);
-// The transaction of reverse posting: the posted header and lines read again and locked (still
-// posted and shown for viewing, on the stores the gates checked), per posted line the reverse
-// steps, the posted header deleted with those lines; commit or rollback as a whole.
-[[nodiscard]] PostingResult reverseBill(db::Transaction& sqlca, const PostingBill& bill);
+//
+// Reverse posting likewise: the posted header and lines read again and locked (still posted and
+// shown for viewing, on the stores the gates checked), per posted line the steps taken back, the
+// posted header deleted with those lines; commit or rollback as a whole.
+[[nodiscard]] PostingResult bookBill(db::Transaction& sqlca, const PostingBill& bill,
+                                     PostingDirection direction);
+[[nodiscard]] inline PostingResult postBill(db::Transaction& sqlca, const PostingBill& bill) {
+    return bookBill(sqlca, bill, PostingDirection::Post);
+}
+[[nodiscard]] inline PostingResult reverseBill(db::Transaction& sqlca, const PostingBill& bill) {
+    return bookBill(sqlca, bill, PostingDirection::Reverse);
+}
 
-enum class PostingOutcome {
-    Refused,   // a gate refused, or the header could not name the posting operator
-    Declined,  // the operator answered No
-    Done,      // committed
-    Failed,    // rolled back; the final message was shown
-    Gone,      // the bill is no longer in the database; the operator was told
-};
-
-// Posting as the button runs it for the bill `bino` of the current tables, up to the end of its
-// transaction: the bill read as stored, the gates (the refusing box), the confirmation, the
-// posting operator written into the header, the transaction; then the warnings of the lines in
-// their order and, on failure, the final message with the database's reason.
-[[nodiscard]] PostingOutcome postCommand(db::Transaction& sqlca, const QString& opName,
-                                         const QString& kind, const QString& bino);
-// Reverse posting of the posted bill `bino` likewise: the posted bill read, the gates, the
-// confirmation, the transaction, the warnings and the final message.
-[[nodiscard]] PostingOutcome reverseCommand(db::Transaction& sqlca, const QString& opName,
-                                            const QString& kind, const QString& bino);
-
-// The bill `bino` of the current tables as stored: the header's stores and department and the
-// lines with a goods code, by line number. Nothing when there is no header or on an error.
+// The bill `bino` as stored where the command finds it: the current tables for posting, the
+// posted ones for reversal; the header's stores and department and the lines with a goods code,
+// by line number. 0, 100 when there is no header, or negative (sqlErrText tells).
+[[nodiscard]] int readBill(db::Transaction& sqlca, PostingDirection direction, const QString& kind,
+                           const QString& bino, PostingBill* bill);
+// The bill `bino` of the current tables as stored. Nothing when there is no header or on an
+// error.
 [[nodiscard]] std::optional<PostingBill> readCurrentBill(db::Transaction& sqlca,
                                                          const QString& kind, const QString& bino);
 

@@ -2,6 +2,8 @@
 
 #include "client/app/application.h"
 #include "client/app/w_help.h"
+#include "client/bills/bill_kinds.h"
+#include "client/bills/bill_life.h"
 #include "client/bills/numbering.h"
 #include "client/bills/posting.h"
 #include "client/codes/grid_support.h"
@@ -15,21 +17,6 @@ namespace {
 
 constexpr int kBlankLines = 20;
 const QString kNotice = QStringLiteral("提示");
-const QString kTransfer = QStringLiteral("08");
-const QString kStocktake = QStringLiteral("07");
-const QString kGoodsReceived = QStringLiteral("01");
-
-// The labels of the department and store fields, by kind.
-struct KindLabels {
-    const char* kind;
-    const char* dept;
-    const char* store;
-};
-constexpr KindLabels kKindLabels[] = {
-    {"01", "发货部门", "收货仓库"}, {"02", "收货部门", "发货仓库"}, {"03", "退货部门", "收货仓库"},
-    {"04", "收货部门", "退货仓库"}, {"05", "借货部门", "发货仓库"}, {"06", "还货部门", "收货仓库"},
-    {"07", nullptr, "盘点仓库"},    {"08", "发货仓库", "收货仓库"},
-};
 
 // A caption as the text of a modify request: quotes and tildes inside stay text.
 QString quoted(const QString& text) {
@@ -162,9 +149,7 @@ void w_public_bill::open() {
         curr_bino = lparm.mid(2, 10);
         // Taken only while it is still pending: a bill open in another window or client stays
         // that window's.
-        if (sqlca.execute(QStringLiteral("UPDATE curr_bill SET bi_status = 1 "
-                                         "WHERE bi_no = ? AND bi_status = 0"),
-                          {curr_bino}) < 0) {
+        if (takeBill(sqlca, curr_bino) < 0) {
             ui::messageBox(kNotice, QStringLiteral("在更新单据头时,产生错误"));
             ui::close(this);
             return;
@@ -179,28 +164,26 @@ void w_public_bill::open() {
 
     wf_read_bill();
     st_1.bringToTop();
-    (void)dw_2->modify(curr_bill_type == kGoodsReceived
+    (void)dw_2->modify(billKind(curr_bill_type).cost
                            ? QStringLiteral("bd_uprice.edit.displayonly=no")
                            : QStringLiteral("bd_uprice.edit.displayonly=yes"));
 }
 
 void w_public_bill::wf_label_header() {
     view::DataStore& dw = dw_1.store();
-    for (const KindLabels& k : kKindLabels) {
-        if (curr_bill_type != QLatin1String(k.kind)) {
-            continue;
-        }
-        if (k.dept) {
-            (void)dw.modify(QStringLiteral("bi_dept_t.text=") + quoted(QString::fromUtf8(k.dept)));
-        }
-        (void)dw.modify(QStringLiteral("sc_id_t.text=") + quoted(QString::fromUtf8(k.store)));
+    const BillKind& kind = billKind(curr_bill_type);
+    if (!kind.deptLabel.isEmpty()) {
+        (void)dw.modify(QStringLiteral("bi_dept_t.text=") + quoted(kind.deptLabel.toString()));
     }
-    if (curr_bill_type == kStocktake) {
+    if (!kind.storeLabel.isEmpty()) {
+        (void)dw.modify(QStringLiteral("sc_id_t.text=") + quoted(kind.storeLabel.toString()));
+    }
+    if (!kind.department) {
         (void)dw.modify(
             QStringLiteral("bi_dept.visible=0 bi_handle.visible=0 bi_master.visible=0 "
                            "bi_dept_t.visible=0 bi_handle_t.visible=0 "
                            "bi_master_t.visible=0"));
-    } else if (curr_bill_type == kTransfer) {
+    } else if (kind.betweenStores()) {
         (void)dw.modify(QStringLiteral("bi_handle_t.text='库管员' bi_master_t.text='仓库主管'"));
         // The issuing store is picked from the store list, as the receiving store is.
         view::ViewDefinition def = dw.definition();
@@ -230,7 +213,7 @@ bool w_public_bill::wf_new_bill() {
     (void)dw.setItem(row, QStringLiteral("bi_no"), curr_bino);
     (void)dw.setItem(row, QStringLiteral("bt_id"), curr_bill_type);
     (void)dw.setItem(row, QStringLiteral("bi_operator"), a.gc_current_user);
-    (void)dw.setItem(row, QStringLiteral("bi_status"), 1);
+    (void)dw.setItem(row, QStringLiteral("bi_status"), int(BillState::Open));
     if (dw.update() != 1) {
         return false;
     }
@@ -291,7 +274,7 @@ int w_public_bill::dw_1_itemchanged(int row, const QString& column, const QStrin
     db::Transaction& sqlca = app().sqlca;
     view::DataStore& dw = dw_1.store();
     if (column == QLatin1String("bi_dept")) {
-        if (curr_bill_type == kTransfer) {
+        if (billKind(curr_bill_type).betweenStores()) {
             // The list hands over the issuing store's code; the header keeps its name too.
             QString name = QStringLiteral("");
             if (sqlca.selectInto(QStringLiteral("SELECT sc_name FROM store_coding WHERE sc_id = ?"),
@@ -438,8 +421,7 @@ void w_public_bill::dw_2_doubleclicked(int row, const QString& objectName,
 }
 
 void w_public_bill::cb_del_clicked() {
-    if (ib_own_bill && app().sqlca.execute(QStringLiteral("DELETE FROM curr_bill WHERE bi_no = ?"),
-                                           {curr_bino}) < 0) {
+    if (ib_own_bill && dropBill(app().sqlca, kCurrentBill, curr_bino) < 0) {
         ui::messageBox(kNotice, QStringLiteral("在作废单据时,产生错误,单据未作废"));
         return;
     }
@@ -467,9 +449,7 @@ void w_public_bill::wf_closing_steps() {
         ui::messageBox(QStringLiteral(""), sqlca.sqlErrText());
     }
     if (wf_view_mode()) {
-        (void)sqlca.execute(QStringLiteral("UPDATE bill SET bi_status = 1 WHERE bi_no = ?"),
-                            {curr_bino});
-        (void)sqlca.execute(QStringLiteral("DELETE FROM curr_bill WHERE bi_no = ?"), {curr_bino});
+        closeViewing(sqlca, curr_bino);
         return;
     }
     if (!ib_own_bill) {
@@ -487,20 +467,12 @@ void w_public_bill::wf_closing_steps() {
         (void)sqlca.selectInto(QStringLiteral("SELECT bt_next_bino FROM bill_type WHERE bt_id = ?"),
                                {curr_bill_type}, {&next});
         if (binoValue(next) - binoValue(curr_bino) == 1) {
-            // Given back only while the kind still holds the number read: a bill that another
-            // client numbered meanwhile keeps this one pending.
-            if (sqlca.execute(QStringLiteral("UPDATE bill_type SET bt_next_bino = ? "
-                                             "WHERE bt_id = ? AND bt_next_bino = ?"),
-                              {curr_bino, curr_bill_type, next}) == 0 &&
-                sqlca.sqlNRows() == 1) {
-                (void)sqlca.execute(QStringLiteral("DELETE FROM curr_bill WHERE bi_no = ?"),
-                                    {curr_bino});
+            if (giveBackNumber(sqlca, curr_bill_type, curr_bino, next)) {
                 return;
             }
         }
     }
-    if (sqlca.execute(QStringLiteral("UPDATE curr_bill SET bi_status = 0 WHERE bi_no = ?"),
-                      {curr_bino}) < 0) {
+    if (releaseBill(sqlca, curr_bino) < 0) {
         ui::messageBox(kNotice, QStringLiteral("在更新单据活动标志时,产生错误"));
     }
 }

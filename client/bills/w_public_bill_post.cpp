@@ -3,6 +3,7 @@
 #include "client/app/application.h"
 #include "client/bills/bill_print.h"
 #include "client/bills/posting.h"
+#include "client/bills/posting_command.h"
 #include "client/bills/w_public_bill.h"
 #include "client/printing/w_dw_print_preview.h"
 #include "runtime/ui/messagebox.h"

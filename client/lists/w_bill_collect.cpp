@@ -4,6 +4,7 @@
 
 #include "client/app/application.h"
 #include "client/app/window_catalog.h"
+#include "client/bills/bill_kinds.h"
 #include "client/printing/w_dw_print_preview.h"
 #include "runtime/ui/messagebox.h"
 #include "runtime/view/expression.h"
@@ -80,7 +81,7 @@ void w_bill_collect::open() {
     (void)ddlb_3.selectItem(1);
 
     dw_1->setTransObject(app().sqlca);
-    (void)dw_1->retrieve({first, last, QStringLiteral("01")});
+    (void)dw_1->retrieve({first, last, billKindCode(BillKindId::GoodsReceived)});
     dw_2->setTransObject(app().sqlca);
 }
 

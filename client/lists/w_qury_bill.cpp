@@ -1,6 +1,7 @@
 #include "client/lists/w_qury_bill.h"
 
 #include "client/app/application.h"
+#include "client/bills/bill_life.h"
 #include "client/lists/lists_support.h"
 #include "runtime/ui/messagebox.h"
 #include "runtime/view/expression.h"
@@ -141,53 +142,13 @@ void w_qury_bill::dw_1_doubleclicked(int row, const QString& objectName,
     }
     const QString curr_btid = dw_1->getItemString(row, "bt_id");
     const QString curr_bino = dw_1->getItemString(row, "bi_no");
-    if (!wf_copy_back(curr_bino)) {
+    // The copy, its lines and the mark stand or fall together: a failure leaves the posted bill
+    // listed as it was.
+    if (!copyBack(app().sqlca, curr_bino)) {
         ui::messageBox(QStringLiteral("提示"), QStringLiteral("在提取单据数据时产生错误"));
         return;
     }
     openInBillWindow(curr_btid + curr_bino + QLatin1Char('q'), this);
-}
-
-bool w_qury_bill::wf_copy_back(const QString& curr_bino) {
-    // The copy, its lines and the mark stand or fall together: a bill marked 3 always has its
-    // copy, and a failure leaves the posted bill listed as it was. Only a bill still posted
-    // (status 1) is taken, so two clients never view one bill at once.
-    db::Transaction& sqlca = app().sqlca;
-    long merror = 0;
-    sqlca.setAutoCommit(false);
-    if (sqlca.execute(
-            QStringLiteral("INSERT INTO curr_bill (bi_date, bi_dept, bi_handle, bi_master, bi_no, "
-                           "bi_operator, bi_rmk, bi_status, bt_id, sc_deptid, sc_handle, sc_id, "
-                           "sc_master) SELECT bi_date, bi_dept, bi_handle, bi_master, bi_no, "
-                           "bi_operator, bi_rmk, bi_status, bt_id, sc_deptid, sc_handle, sc_id, "
-                           "sc_master FROM bill WHERE bi_no = ? AND bi_status = 1"),
-            {curr_bino}) < 0 ||
-        sqlca.sqlNRows() != 1) {
-        merror = -1;
-    }
-    if (merror == 0 &&
-        sqlca.execute(QStringLiteral("INSERT INTO curr_bill_detail (bd_fj1, bd_fj2, bd_item, "
-                                     "bd_qntty, bd_rmk, bd_units, bd_uprice, bi_no, mtrl_id) "
-                                     "SELECT bd_fj1, bd_fj2, bd_item, bd_qntty, bd_rmk, bd_units, "
-                                     "bd_uprice, bi_no, mtrl_id FROM bill_detail WHERE bi_no = ?"),
-                      {curr_bino}) < 0) {
-        merror = -1;
-    }
-    if (merror == 0 &&
-        (sqlca.execute(
-             QStringLiteral("UPDATE bill SET bi_status = 3 WHERE bi_no = ? AND bi_status = 1"),
-             {curr_bino}) < 0 ||
-         sqlca.sqlNRows() != 1)) {
-        merror = -1;
-    }
-    if (merror == 0 && sqlca.commit() < 0) {
-        merror = -1;
-    }
-    if (merror < 0) {
-        (void)sqlca.rollback();
-    }
-    sqlca.setAutoCommit(true);
-    return merror == 0;
 }
 
 }  // namespace dulo::client

@@ -1,7 +1,7 @@
 #pragma once
-// The posted-bill query: every posted bill (status 1), narrowed by kind, year-month and
-// department, sorted on a double-clicked heading (highest first). A double-click on a bill
-// copies it back into the current bills for viewing (the posted one marked 3, all in one
+// The posted-bill query: every posted bill (not one being viewed), narrowed by kind, year-month
+// and department, sorted on a double-clicked heading (highest first). A double-click on a bill
+// copies it back into the current bills for viewing (the posted one marked viewed, all in one
 // transaction), closes an open bill window, opens the copy in view mode and closes the query.
 //
 // Its list view `dw_qury_bill` takes no argument: it reads every posted bill.
@@ -45,8 +45,6 @@ class w_qury_bill : public ui::Window {
 
     // Sets the filter of the conditions the three lists put in force and filters.
     void wf_apply_selection();
-    // Copies the posted bill back for viewing; false (nothing changed) when it cannot.
-    [[nodiscard]] bool wf_copy_back(const QString& curr_bino);
 
     // The last bill row that was current: a blank row never becomes current.
     int il_bill_row = 0;

@@ -4,6 +4,7 @@
 #include "client/app/w_about.h"
 #include "client/app/w_help.h"
 #include "client/app/window_catalog.h"
+#include "client/bills/bill_kinds.h"
 #include "client/menu/backup_restore.h"
 #include "runtime/ui/messagebox.h"
 #include "runtime/ui/window.h"
@@ -40,12 +41,14 @@ m_main_menu::m_main_menu() : Menu(QStringLiteral("m_main_menu")) {
 
     connect(&m_待处理业务, &ui::MenuItem::clicked, this,
             [this] { openWindow(QStringLiteral("w_curr_bill_list")); });
-    const std::pair<ui::MenuItem*, const char*> bills[] = {
-        {&m_stin, "01"},     {&m_stout, "02"},   {&m_backstin, "03"}, {&m_backstout, "04"},
-        {&m_stbrsout, "05"}, {&m_stbrsin, "06"}, {&m_stcheck, "07"},  {&m_库存商品调拨, "08"}};
+    using K = BillKindId;
+    const std::pair<ui::MenuItem*, BillKindId> bills[] = {
+        {&m_stin, K::GoodsReceived},  {&m_stout, K::GoodsIssued},    {&m_backstin, K::ReturnIn},
+        {&m_backstout, K::ReturnOut}, {&m_stbrsout, K::LentOut},     {&m_stbrsin, K::LentReturned},
+        {&m_stcheck, K::Stocktake},   {&m_库存商品调拨, K::Transfer}};
     for (const auto& [item, kind] : bills) {
         connect(item, &ui::MenuItem::clicked, this,
-                [this, kind = QString::fromLatin1(kind)] { openBill(kind); });
+                [this, code = billKindCode(kind)] { openBill(code); });
     }
 
     connect(&m_单据查询, &ui::MenuItem::clicked, this,

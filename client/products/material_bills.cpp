@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "client/bills/bill_life.h"
 #include "client/bills/numbering.h"
 #include "runtime/db/transaction.h"
 #include "runtime/ui/messagebox.h"
@@ -18,9 +19,9 @@ bool writeHeaderAndLines(db::Transaction& sqlca, const QString& bino, const Pend
     if (sqlca.execute(QStringLiteral("INSERT INTO curr_bill (bi_no, bt_id, bi_date, bi_status, "
                                      "bi_operator, sc_id, bi_dept, bi_handle, bi_master, bi_rmk, "
                                      "sc_deptid, sc_handle, sc_master) "
-                                     "VALUES (?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                      {bino, bill.bt_id, bill.bi_date, bill.bi_operator, QVariant(), empty, empty,
-                       empty, empty, empty, empty, empty}) < 0) {
+                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                      {bino, bill.bt_id, bill.bi_date, int(BillState::Pending), bill.bi_operator,
+                       QVariant(), empty, empty, empty, empty, empty, empty, empty}) < 0) {
         return false;
     }
     int item = 0;

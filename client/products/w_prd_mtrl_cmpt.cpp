@@ -5,6 +5,7 @@
 
 #include "client/app/application.h"
 #include "client/app/w_help.h"
+#include "client/bills/bill_kinds.h"
 #include "client/codes/grid_support.h"
 #include "client/products/material_bills.h"
 #include "client/products/products_support.h"
@@ -146,11 +147,13 @@ void w_prd_mtrl_cmpt::wf_generate(const QString& kind, const QString& done) {
 }
 
 void w_prd_mtrl_cmpt::cb_out_bill_clicked() {
-    wf_generate(QStringLiteral("02"), QStringLiteral("货品出库单已经生成,请在待处理业务中查看"));
+    wf_generate(billKindCode(BillKindId::GoodsIssued),
+                QStringLiteral("货品出库单已经生成,请在待处理业务中查看"));
 }
 
 void w_prd_mtrl_cmpt::cb_in_bill_clicked() {
-    wf_generate(QStringLiteral("01"), QStringLiteral("货品入库单已经生成,请在待处理业务中查看"));
+    wf_generate(billKindCode(BillKindId::GoodsReceived),
+                QStringLiteral("货品入库单已经生成,请在待处理业务中查看"));
 }
 
 void w_prd_mtrl_cmpt::cb_help_clicked() {

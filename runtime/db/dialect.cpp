@@ -1,9 +1,12 @@
 #include "runtime/db/dialect.h"
 
+#include "runtime/db/sqltokens.h"
+
+#include <QHash>
 #include <QList>
-#include <QRegularExpression>
 
 #include <algorithm>
+#include <initializer_list>
 #include <utility>
 
 namespace dulo::db::dialect {
@@ -14,451 +17,354 @@ namespace {
 // engine's now() is the time of the call, also late in a long transaction.
 const QString kServerNow = QStringLiteral("to_char(clock_timestamp(), 'YYYY-MM-DD HH24:MI:SS.MS')");
 
-bool isWordChar(QChar c) {
-    return c.isLetterOrNumber() || c == u'_';
-}
+// Changes to a statement, each a stretch of it as written replaced by a text (an empty stretch
+// is an insertion), made at once: every change is found in the statement as written, so none
+// reads another's output.
+class Edits {
+  public:
+    void insert(qsizetype at, const QString& text) { edits_.append({at, at, text}); }
+    void replace(qsizetype start, qsizetype end, const QString& text) {
+        edits_.append({start, end, text});
+    }
 
-// Whether `word` (in small letters) stands in `sql` at `pos` as a whole word.
-bool wordAt(const QString& sql, qsizetype pos, QLatin1StringView word) {
-    if (pos > 0 && isWordChar(sql[pos - 1])) {
-        return false;
+    [[nodiscard]] QString applyTo(const QString& sql) {
+        if (edits_.isEmpty()) {
+            return sql;
+        }
+        // At one place the insertions go first, in the order they were made, then the text that
+        // replaces what stands there.
+        std::stable_sort(edits_.begin(), edits_.end(), [](const Edit& a, const Edit& b) {
+            return std::pair(a.start, a.end > a.start) < std::pair(b.start, b.end > b.start);
+        });
+        QString out;
+        out.reserve(sql.size() + 64);
+        qsizetype pos = 0;
+        for (const Edit& e : std::as_const(edits_)) {
+            const qsizetype from = std::max(e.start, pos);
+            out += QStringView(sql).sliced(pos, from - pos);
+            out += e.text;
+            pos = std::max(from, e.end);
+        }
+        out += QStringView(sql).sliced(pos);
+        return out;
     }
-    if (QStringView(sql).mid(pos, word.size()).compare(word, Qt::CaseInsensitive) != 0) {
-        return false;
-    }
-    const qsizetype end = pos + word.size();
-    return end >= sql.size() || !isWordChar(sql[end]);
-}
 
-qsizetype skipSpaces(const QString& sql, qsizetype pos) {
-    while (pos < sql.size() && sql[pos].isSpace()) {
-        ++pos;
-    }
-    return pos;
-}
+  private:
+    struct Edit {
+        qsizetype start;
+        qsizetype end;
+        QString text;
+    };
+    QList<Edit> edits_;
+};
 
-// The end of the quoted text or name that begins at `pos` (one past its closing quote).
-qsizetype quotedEnd(const QString& sql, qsizetype pos) {
-    const QChar quote = sql[pos];
-    for (qsizetype i = pos + 1; i < sql.size(); ++i) {
-        if (sql[i] == quote) {
-            if (i + 1 < sql.size() && sql[i + 1] == quote) {
-                ++i;  // a doubled quote stands for itself
-                continue;
-            }
-            return i + 1;
-        }
-    }
-    return sql.size();
-}
+// A statement in the server's words, from one reading of its tokens.
+class ServerWords {
+  public:
+    explicit ServerWords(const QString& sql) : t_(sql) {}
 
-// The start of the operand that ends `out`: a name (qualified, quoted or not), a quoted text,
-// a number, or a parenthesis with the function name before it.
-qsizetype operandStart(const QString& out) {
-    qsizetype i = out.size();
-    while (i > 0 && out[i - 1].isSpace()) {
-        --i;
+    // Each step finds its changes in the statement as written; the order only settles which
+    // of two insertions at one place comes first.
+    [[nodiscard]] QString translated() {
+        sortedOutside();
+        clockAndCollation();
+        namedSubqueries();
+        nullsAsEmbedded();
+        typedNullTests();
+        return edits_.applyTo(t_.source());
     }
-    const qsizetype end = i;
-    while (i > 0) {
-        const QChar c = out[i - 1];
-        if (c == u'\'' || c == u'"') {
-            // Back to the opening quote; doubled quotes inside are passed over.
-            qsizetype j = i - 1;
-            while (j > 0) {
-                --j;
-                if (out[j] == c) {
-                    if (j > 0 && out[j - 1] == c) {
-                        --j;
-                        continue;
-                    }
-                    break;
-                }
-            }
-            i = j;
-        } else if (c == u')') {
-            int depth = 0;
-            qsizetype j = i;
-            while (j > 0) {
-                --j;
-                if (out[j] == u')') {
-                    ++depth;
-                } else if (out[j] == u'(' && --depth == 0) {
-                    break;
-                }
-            }
-            i = j;
-        } else if (isWordChar(c) || c == u'.') {
-            --i;
-        } else {
-            break;
-        }
-        // A name may stand right before a quote or parenthesis ("f(x)", "t"."c").
-        if (i > 0 && !(isWordChar(out[i - 1]) || out[i - 1] == u'.' || out[i - 1] == u'"' ||
-                       out[i - 1] == u')')) {
-            break;
-        }
-    }
-    return i < end ? i : end;
-}
 
-QString serverWords(const QString& sql) {
-    if (!sql.contains(QLatin1String("now"), Qt::CaseInsensitive) &&
-        !sql.contains(QLatin1String("collate"), Qt::CaseInsensitive)) {
-        return sql;
+  private:
+    bool isWord(qsizetype i, const char* word) const {
+        return t_.isWord(i, QLatin1StringView(word));
     }
-    QString out;
-    out.reserve(sql.size() + 64);
-    qsizetype i = 0;
-    while (i < sql.size()) {
-        const QChar c = sql[i];
-        if (c == u'\'' || c == u'"') {
-            const qsizetype end = quotedEnd(sql, i);
-            out += QStringView(sql).mid(i, end - i);
-            i = end;
-            continue;
-        }
-        if (c == u'-' && i + 1 < sql.size() && sql[i + 1] == u'-') {
-            const qsizetype end = sql.indexOf(u'\n', i);
-            const qsizetype stop = end < 0 ? sql.size() : end;
-            out += QStringView(sql).mid(i, stop - i);
-            i = stop;
-            continue;
-        }
-        if (wordAt(sql, i, QLatin1StringView("now"))) {
-            const qsizetype open = skipSpaces(sql, i + 3);
-            if (open < sql.size() && sql[open] == u'(') {
-                const qsizetype close = skipSpaces(sql, open + 1);
-                if (close < sql.size() && sql[close] == u')') {
-                    out += kServerNow;
-                    i = close + 1;
-                    continue;
-                }
-            }
-        }
-        if (wordAt(sql, i, QLatin1StringView("collate"))) {
-            const qsizetype name = skipSpaces(sql, i + 7);
-            const bool quoted = name < sql.size() && sql[name] == u'"';
-            const qsizetype word = quoted ? name + 1 : name;
-            if (word < sql.size() && wordAt(sql, word, QLatin1StringView("gbk")) &&
-                (!quoted || (word + 3 < sql.size() && sql[word + 3] == u'"'))) {
-                const qsizetype start = operandStart(out);
-                QString operand = out.mid(start).trimmed();
-                out.truncate(start);
-                out += QStringLiteral("convert_to(") + operand + QStringLiteral(", 'GBK')");
-                i = word + 3 + (quoted ? 1 : 0);
-                continue;
-            }
-        }
-        out += c;
-        ++i;
+    bool isSymbol(qsizetype i, const char* symbol) const {
+        return t_.isSymbol(i, QLatin1StringView(symbol));
     }
-    return out;
-}
+    bool isAnyWord(qsizetype i, std::initializer_list<const char*> words) const {
+        return std::any_of(words.begin(), words.end(), [&](const char* w) { return isWord(i, w); });
+    }
+    // Whether token i is a word that begins a clause, so that it cannot name a query before it.
+    bool isClauseWord(qsizetype i) const {
+        return isAnyWord(i, {"where", "group", "order", "having", "union", "except", "intersect",
+                             "limit", "offset", "join", "left", "right", "inner", "cross", "full",
+                             "on", "window", "for", "fetch"});
+    }
+    bool isCollateGbk(qsizetype i) const {
+        return isWord(i, "collate") && t_.isName(t_.codeFrom(i + 1), QLatin1StringView("gbk"));
+    }
 
-// Which positions of a statement are its code: not inside a quoted text or name, nor a comment.
-QList<bool> codePositions(const QString& sql) {
-    QList<bool> code(sql.size(), true);
-    qsizetype i = 0;
-    while (i < sql.size()) {
-        if (sql[i] == u'\'' || sql[i] == u'"') {
-            const qsizetype end = quotedEnd(sql, i);
-            for (qsizetype j = i; j < end; ++j) {
-                code[j] = false;
-            }
-            i = end;
-        } else if (sql[i] == u'-' && i + 1 < sql.size() && sql[i + 1] == u'-') {
-            const qsizetype nl = sql.indexOf(u'\n', i);
-            const qsizetype end = nl < 0 ? sql.size() : nl;
-            for (qsizetype j = i; j < end; ++j) {
-                code[j] = false;
-            }
-            i = end;
-        } else {
-            ++i;
-        }
-    }
-    return code;
-}
+    void sortedOutside();
+    void clockAndCollation();
+    qsizetype operandStart(qsizetype last) const;
+    void namedSubqueries();
+    void nullsAsEmbedded();
+    void typedNullTests();
 
-// The positions where the words `first` `second` ("ORDER" "BY") stand in the code, each with
-// the position after the second word.
-QList<std::pair<qsizetype, qsizetype>> wordPairs(const QString& sql, const QList<bool>& code,
-                                                 QLatin1StringView first,
-                                                 QLatin1StringView second) {
-    QList<std::pair<qsizetype, qsizetype>> found;
-    for (qsizetype i = 0; i < sql.size(); ++i) {
-        if (!code[i] || !wordAt(sql, i, first)) {
-            continue;
-        }
-        const qsizetype next = skipSpaces(sql, i + first.size());
-        if (second.isEmpty()) {
-            found.append({i, i + first.size()});
-        } else if (next < sql.size() && code[next] && wordAt(sql, next, second)) {
-            found.append({i, next + second.size()});
-        }
-    }
-    return found;
-}
-
-bool isClauseWord(const QString& sql, qsizetype pos) {
-    static const char* const words[] = {"where",  "group",     "order", "having", "union",
-                                        "except", "intersect", "limit", "offset", "join",
-                                        "left",   "right",     "inner", "cross",  "full",
-                                        "on",     "window",    "for",   "fetch"};
-    for (const char* w : words) {
-        if (wordAt(sql, pos, QLatin1StringView(w))) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Applies insertions (position, text), the last first so that the positions stay true.
-QString withInsertions(QString sql, QList<std::pair<qsizetype, QString>> inserts) {
-    std::sort(inserts.begin(), inserts.end(),
-              [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (const auto& [pos, text] : inserts) {
-        sql.insert(pos, text);
-    }
-    return sql;
-}
-
-// Null sorts first on the embedded engine (last in descending order); the server sorts it the
-// other way unless told.
-QString nullsAsEmbedded(const QString& sql) {
-    if (!sql.contains(QLatin1String("order"), Qt::CaseInsensitive)) {
-        return sql;
-    }
-    const QList<bool> code = codePositions(sql);
-    QList<std::pair<qsizetype, QString>> inserts;
-    static const QRegularExpression nulls(QStringLiteral("\\bnulls\\s+(first|last)\\s*$"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression desc(QStringLiteral("\\bdesc\\s*$"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    for (const auto& [at, after] :
-         wordPairs(sql, code, QLatin1StringView("order"), QLatin1StringView("by"))) {
-        int depth = 0;
-        qsizetype keyStart = after;
-        auto endKey = [&](qsizetype end) {
-            qsizetype e = end;
-            while (e > keyStart && sql[e - 1].isSpace()) {
-                --e;
-            }
-            const QString key = sql.mid(keyStart, e - keyStart);
-            if (key.trimmed().isEmpty() || key.contains(nulls)) {
-                return;
-            }
-            inserts.append({e, key.contains(desc) ? QStringLiteral(" NULLS LAST")
-                                                  : QStringLiteral(" NULLS FIRST")});
-        };
-        qsizetype i = after;
-        for (; i < sql.size(); ++i) {
-            if (!code[i]) {
-                continue;
-            }
-            const QChar c = sql[i];
-            if (c == u'(') {
-                ++depth;
-            } else if (c == u')') {
-                if (depth-- == 0) {
-                    break;
-                }
-            } else if (depth == 0 && c == u',') {
-                endKey(i);
-                keyStart = i + 1;
-            } else if (depth == 0 &&
-                       (c == u';' || ((i == 0 || !isWordChar(sql[i - 1])) &&
-                                      (wordAt(sql, i, QLatin1StringView("limit")) ||
-                                       wordAt(sql, i, QLatin1StringView("offset")) ||
-                                       wordAt(sql, i, QLatin1StringView("for")) ||
-                                       wordAt(sql, i, QLatin1StringView("fetch")) ||
-                                       wordAt(sql, i, QLatin1StringView("union")))))) {
-                break;
-            }
-        }
-        endKey(i);
-    }
-    return withInsertions(sql, inserts);
-}
-
-// A query in FROM needs a name on the server; the embedded engine takes it without one.
-QString namedSubqueries(const QString& sql) {
-    if (!sql.contains(QLatin1String("(select"), Qt::CaseInsensitive) &&
-        !sql.contains(QLatin1String("( select"), Qt::CaseInsensitive)) {
-        return sql;
-    }
-    const QList<bool> code = codePositions(sql);
-    QList<std::pair<qsizetype, QString>> inserts;
-    int n = 0;
-    for (const char* word : {"from", "join"}) {
-        for (const auto& [at, after] : wordPairs(sql, code, QLatin1StringView(word), {})) {
-            const qsizetype open = skipSpaces(sql, after);
-            if (open >= sql.size() || sql[open] != u'(' ||
-                !wordAt(sql, skipSpaces(sql, open + 1), QLatin1StringView("select"))) {
-                continue;
-            }
-            int depth = 0;
-            qsizetype close = open;
-            for (; close < sql.size(); ++close) {
-                if (!code[close]) {
-                    continue;
-                }
-                if (sql[close] == u'(') {
-                    ++depth;
-                } else if (sql[close] == u')' && --depth == 0) {
-                    break;
-                }
-            }
-            if (close >= sql.size()) {
-                continue;
-            }
-            const qsizetype next = skipSpaces(sql, close + 1);
-            const bool named =
-                next < sql.size() && isWordChar(sql[next]) && !isClauseWord(sql, next);
-            if (!named) {
-                inserts.append({close + 1, QStringLiteral(" AS dulo_from_%1").arg(++n)});
-            }
-        }
-    }
-    return withInsertions(sql, inserts);
-}
+    const SqlTokens t_;
+    Edits edits_;
+    QHash<qsizetype, qsizetype> clockCalls_;  // the ")" of each now() call → its "now"
+};
 
 // A DISTINCT query, or one that sorts by an output name in GBK order, is sorted outside: on
 // the server the sort key (the GBK bytes) must otherwise stand among the output columns, and
 // an output name cannot stand inside an expression.
-QString sortedOutside(const QString& sql) {
-    if (!sql.contains(QLatin1String("collate"), Qt::CaseInsensitive)) {
-        return sql;
-    }
-    const QList<bool> code = codePositions(sql);
+void ServerWords::sortedOutside() {
     qsizetype order = -1;
+    bool collated = false;
     int depth = 0;
-    for (qsizetype i = 0; i < sql.size(); ++i) {
-        if (!code[i]) {
+    for (qsizetype i = 0; i < t_.size(); ++i) {
+        if (isSymbol(i, "(")) {
+            ++depth;
+        } else if (isSymbol(i, ")")) {
+            --depth;
+        } else if (depth == 0 && isWord(i, "order")) {
+            order = i;
+        } else if (isWord(i, "collate")) {
+            collated = true;
+        }
+    }
+    if (!collated || order < 0) {
+        return;
+    }
+    const qsizetype select = t_.codeFrom(0);
+    bool outside = isWord(select, "select") && isWord(t_.codeFrom(select + 1), "distinct");
+    for (qsizetype k = order; !outside && k < t_.size(); ++k) {
+        const qsizetype key = t_.codeBefore(k);
+        if (!isCollateGbk(k) || key < 0 || t_[key].kind != SqlToken::Word) {
             continue;
         }
-        if (sql[i] == u'(') {
-            ++depth;
-        } else if (sql[i] == u')') {
-            --depth;
-        } else if (depth == 0 && wordAt(sql, i, QLatin1StringView("order"))) {
-            order = i;
+        for (qsizetype as = 0; !outside && as < order; ++as) {
+            const qsizetype name = t_.codeFrom(as + 1);
+            outside = isWord(as, "as") && name < order && t_[name].kind == SqlToken::Word &&
+                      t_.text(name).compare(t_.text(key), Qt::CaseInsensitive) == 0;
         }
     }
-    if (order < 0) {
-        return sql;
+    if (!outside) {
+        return;
     }
-    const QString head = sql.left(order);
-    QString tail = sql.mid(order);
-    static const QRegularExpression distinct(QStringLiteral("^\\s*select\\s+distinct\\b"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression collated(QStringLiteral("(\\w+)\\s+collate\\s+\"?gbk\\b"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    bool byOutputName = false;
-    for (auto it = collated.globalMatch(tail); it.hasNext();) {
-        const QString name = it.next().captured(1);
-        byOutputName = byOutputName ||
-                       head.contains(QRegularExpression(QStringLiteral("\\bas\\s+") +
-                                                            QRegularExpression::escape(name) +
-                                                            QStringLiteral("\\b"),
-                                                        QRegularExpression::CaseInsensitiveOption));
-    }
-    if (!distinct.match(head).hasMatch() && !byOutputName) {
-        return sql;
-    }
+    edits_.insert(0, QStringLiteral("SELECT * FROM ("));
+    edits_.insert(t_[order].start, QStringLiteral(") AS dulo_sorted "));
     // Outside, the keys name the output columns without their tables.
-    static const QRegularExpression qualified(QStringLiteral("\\b\\w+\\.(\\w+)"));
-    tail.replace(qualified, QStringLiteral("\\1"));
-    return QStringLiteral("SELECT * FROM (") + head + QStringLiteral(") AS dulo_sorted ") + tail;
+    const auto isName = [&](qsizetype i) {
+        return t_[i].kind == SqlToken::Word || t_[i].kind == SqlToken::QuotedName;
+    };
+    for (qsizetype k = order; k + 2 < t_.size(); ++k) {
+        if (isName(k) && isSymbol(k + 1, ".") && isName(k + 2)) {
+            edits_.replace(t_[k].start, t_[k + 1].end, {});
+        }
+    }
+}
+
+// now() is the server's clock; x COLLATE gbk sorts by the text's GBK bytes, so that a text
+// outside GBK fails there.
+void ServerWords::clockAndCollation() {
+    for (qsizetype i = 0; i < t_.size(); ++i) {
+        if (isWord(i, "now")) {
+            const qsizetype open = t_.codeFrom(i + 1);
+            const qsizetype close = t_.codeFrom(open + 1);
+            if (isSymbol(open, "(") && isSymbol(close, ")")) {
+                edits_.replace(t_[i].start, t_[close].end, kServerNow);
+                clockCalls_.insert(close, i);
+                i = close;
+            }
+        } else if (isCollateGbk(i)) {
+            const qsizetype name = t_.codeFrom(i + 1);
+            const qsizetype last = t_.codeBefore(i);
+            if (last >= 0) {
+                edits_.insert(t_[operandStart(last)].start, QStringLiteral("convert_to("));
+                edits_.replace(t_[last].end, t_[name].end, QStringLiteral(", 'GBK')"));
+            }
+            i = name;
+        }
+    }
+}
+
+// The first token of the operand that ends with token `last`: a name (qualified, quoted or
+// not), a quoted text, a number, a host value, or a parenthesis with the function name before
+// it. Its parts stand together, without spaces.
+qsizetype ServerWords::operandStart(qsizetype last) const {
+    qsizetype first = last;
+    for (;;) {
+        if (isSymbol(first, ")")) {
+            const auto clock = clockCalls_.constFind(first);
+            const qsizetype open = clock != clockCalls_.cend() ? *clock : t_.opening(first);
+            if (open < 0) {
+                return first;
+            }
+            first = open;
+        }
+        const qsizetype before = first - 1;
+        const bool joined = before >= 0 && (t_[before].kind == SqlToken::Word ||
+                                            t_[before].kind == SqlToken::Number ||
+                                            t_[before].kind == SqlToken::QuotedName ||
+                                            isSymbol(before, ".") || isSymbol(before, ")"));
+        if (!joined) {
+            return first;
+        }
+        first = before;
+    }
+}
+
+// A query in FROM needs a name on the server; the embedded engine takes it without one.
+void ServerWords::namedSubqueries() {
+    int n = 0;
+    for (const char* word : {"from", "join"}) {
+        for (qsizetype i = 0; i < t_.size(); ++i) {
+            const qsizetype open = t_.codeFrom(i + 1);
+            if (!isWord(i, word) || !isSymbol(open, "(") ||
+                !isWord(t_.codeFrom(open + 1), "select")) {
+                continue;
+            }
+            const qsizetype close = t_.closing(open);
+            if (close >= t_.size()) {
+                continue;
+            }
+            const qsizetype next = t_.codeFrom(close + 1);
+            const bool named =
+                next < t_.size() && (t_[next].kind == SqlToken::QuotedName ||
+                                     (t_[next].kind == SqlToken::Word && !isClauseWord(next)));
+            if (!named) {
+                edits_.insert(t_[close].end, QStringLiteral(" AS dulo_from_%1").arg(++n));
+            }
+        }
+    }
+}
+
+// Null sorts first on the embedded engine (last in descending order); the server sorts it the
+// other way unless told.
+void ServerWords::nullsAsEmbedded() {
+    for (qsizetype i = 0; i < t_.size(); ++i) {
+        const qsizetype by = t_.codeFrom(i + 1);
+        if (!isWord(i, "order") || !isWord(by, "by")) {
+            continue;
+        }
+        qsizetype keyLast = -1;  // the last code token of the key read so far
+        const auto endKey = [&] {
+            if (keyLast >= 0 && !(isAnyWord(keyLast, {"first", "last"}) &&
+                                  isWord(t_.codeBefore(keyLast), "nulls"))) {
+                edits_.insert(t_[keyLast].end, isWord(keyLast, "desc")
+                                                   ? QStringLiteral(" NULLS LAST")
+                                                   : QStringLiteral(" NULLS FIRST"));
+            }
+            keyLast = -1;
+        };
+        int depth = 0;
+        for (qsizetype k = by + 1; k < t_.size(); ++k) {
+            if (!t_[k].isCode()) {
+                continue;
+            }
+            if (isSymbol(k, "(")) {
+                ++depth;
+            } else if (isSymbol(k, ")")) {
+                if (depth-- == 0) {
+                    break;
+                }
+            } else if (depth == 0 && isSymbol(k, ",")) {
+                endKey();
+                continue;
+            } else if (depth == 0 && (isSymbol(k, ";") ||
+                                      isAnyWord(k, {"limit", "offset", "for", "fetch", "union"}))) {
+                break;
+            }
+            keyLast = k;
+        }
+        endKey();
+    }
 }
 
 // The server compiles a statement once with its host values' types taken from where they
 // stand; a host value only tested for null stands nowhere that gives it one, so it is a text.
-QString typedNullTests(const QString& sql) {
-    if (!sql.contains(u'?') || !sql.contains(QLatin1String("null"), Qt::CaseInsensitive)) {
-        return sql;
-    }
-    const QList<bool> code = codePositions(sql);
-    QList<std::pair<qsizetype, QString>> inserts;
-    for (qsizetype i = 0; i < sql.size(); ++i) {
-        if (!code[i] || sql[i] != u'?') {
+void ServerWords::typedNullTests() {
+    for (qsizetype i = 0; i < t_.size(); ++i) {
+        if (t_[i].kind != SqlToken::Placeholder) {
             continue;
         }
-        qsizetype next = skipSpaces(sql, i + 1);
-        if (next >= sql.size() || !wordAt(sql, next, QLatin1StringView("is"))) {
+        qsizetype next = t_.codeFrom(i + 1);
+        if (!isWord(next, "is")) {
             continue;
         }
-        next = skipSpaces(sql, next + 2);
-        if (next < sql.size() && wordAt(sql, next, QLatin1StringView("not"))) {
-            next = skipSpaces(sql, next + 3);
+        next = t_.codeFrom(next + 1);
+        if (isWord(next, "not")) {
+            next = t_.codeFrom(next + 1);
         }
-        if (next < sql.size() && wordAt(sql, next, QLatin1StringView("null"))) {
-            inserts.append({i, QStringLiteral("CAST(")});
-            inserts.append({i + 1, QStringLiteral(" AS text)")});
+        if (isWord(next, "null")) {
+            edits_.insert(t_[i].start, QStringLiteral("CAST("));
+            edits_.insert(t_[i].end, QStringLiteral(" AS text)"));
         }
     }
-    return withInsertions(sql, inserts);
 }
 
-QString toServer(const QString& sql) {
-    return typedNullTests(nullsAsEmbedded(namedSubqueries(serverWords(sortedOutside(sql)))));
-}
-
+// The embedded engine's transaction holds the whole database already: a row lock at the end
+// of a query goes.
 QString toEmbedded(const QString& sql) {
-    if (!sql.contains(QLatin1String("update"), Qt::CaseInsensitive)) {
+    // Most statements end neither in a lock nor in a comment; they are not read further.
+    QStringView rest = QStringView(sql).trimmed();
+    if (rest.endsWith(u';')) {
+        rest = rest.chopped(1).trimmed();
+    }
+    if (!rest.endsWith(QLatin1String("update"), Qt::CaseInsensitive) &&
+        !sql.contains(QLatin1String("--")) && !sql.contains(QLatin1String("/*"))) {
         return sql;
     }
-    static const QRegularExpression trailing(QStringLiteral("\\s+FOR\\s+UPDATE\\s*;?\\s*$"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    QString out = sql;
-    out.remove(trailing);
-    return out;
+    const SqlTokens t(sql);
+    qsizetype last = t.codeBefore(t.size());
+    if (t.isSymbol(last, QLatin1StringView(";"))) {
+        last = t.codeBefore(last);
+    }
+    const qsizetype lock = t.codeBefore(last);
+    if (!t.isWord(last, QLatin1StringView("update")) || !t.isWord(lock, QLatin1StringView("for"))) {
+        return sql;
+    }
+    const bool spaced = lock > 0 && t[lock - 1].kind == SqlToken::Space;
+    return sql.left(spaced ? t[lock - 1].start : t[lock].start);
 }
 
 }  // namespace
 
 QString translate(EngineKind kind, const QString& sql) {
-    return kind == EngineKind::Server ? toServer(sql) : toEmbedded(sql);
+    return kind == EngineKind::Server ? ServerWords(sql).translated() : toEmbedded(sql);
 }
 
 QString serverSchema(const QString& embeddedScript) {
     // char(n) pads with blanks on the server; varchar keeps a text as it was written, as the
     // embedded engine does. Dates and datetimes stay texts in their sortable form, so that
-    // substr(), comparisons with a text and now() work on both alike.
-    static const struct {
-        QRegularExpression from;
-        QString to;
-    } types[] = {
-        {QRegularExpression(QStringLiteral("\\bchar\\((\\d+)\\)"),
-                            QRegularExpression::CaseInsensitiveOption),
-         QStringLiteral("varchar(\\1)")},
-        {QRegularExpression(QStringLiteral("\\b(integer|int)\\b"),
-                            QRegularExpression::CaseInsensitiveOption),
-         QStringLiteral("bigint")},
-        {QRegularExpression(QStringLiteral("\\bdouble\\b"),
-                            QRegularExpression::CaseInsensitiveOption),
-         QStringLiteral("double precision")},
-        {QRegularExpression(QStringLiteral("\\bdatetime\\b"),
-                            QRegularExpression::CaseInsensitiveOption),
-         QStringLiteral("varchar(23)")},
-        {QRegularExpression(
-             QStringLiteral("((?:^|[(,])\\s*\\w+\\s+)date\\b"),
-             QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption),
-         QStringLiteral("\\1varchar(10)")},
+    // substr(), comparisons with a text and now() work on both alike. Only the types are read:
+    // names, texts and comments that name a type in words are kept.
+    const SqlTokens t(embeddedScript);
+    Edits edits;
+    const auto word = [&](qsizetype i, const char* w) { return t.isWord(i, QLatin1StringView(w)); };
+    // Whether word i is a column's type: it follows the column's name, at the start of the
+    // column's definition.
+    const auto columnType = [&](qsizetype i) {
+        const qsizetype name = t.codeBefore(i);
+        const qsizetype before = t.codeBefore(name);
+        return name >= 0 &&
+               (t[name].kind == SqlToken::Word || t[name].kind == SqlToken::QuotedName) &&
+               (before < 0 || t.isSymbol(before, QLatin1StringView("(")) ||
+                t.isSymbol(before, QLatin1StringView(",")));
     };
-    QStringList lines;
-    for (const QString& line : embeddedScript.split(u'\n')) {
-        QString l = line;
-        // Comments are kept as they are: they may name the types in words.
-        if (!l.trimmed().startsWith(QLatin1String("--"))) {
-            for (const auto& t : types) {
-                l.replace(t.from, t.to);
-            }
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (t[i].kind != SqlToken::Word) {
+            continue;
         }
-        lines << l;
+        QString type;
+        if (word(i, "char") && t.isSymbol(i + 1, QLatin1StringView("("))) {
+            type = QStringLiteral("varchar");
+        } else if (word(i, "integer") || word(i, "int")) {
+            type = QStringLiteral("bigint");
+        } else if (word(i, "double") && !word(t.codeFrom(i + 1), "precision")) {
+            type = QStringLiteral("double precision");
+        } else if (word(i, "datetime")) {
+            type = QStringLiteral("varchar(23)");
+        } else if (word(i, "date") && columnType(i)) {
+            type = QStringLiteral("varchar(10)");
+        }
+        if (!type.isNull()) {
+            edits.replace(t[i].start, t[i].end, type);
+        }
     }
-    return lines.join(u'\n');
+    return edits.applyTo(embeddedScript);
 }
 
 int codeOfServerState(const QString& sqlState) {

@@ -1,16 +1,24 @@
 #pragma once
 
 // What differs between the two engines the client runs on, in one place. Statements are written
-// once, in the embedded engine's words; the server edition's words are made from them here:
+// once, in the embedded engine's words; the server edition's words are made from them here, over
+// the statement's tokens, so that quoted texts and names and comments are never touched:
 //
-//   now()                 the server's clock, as the stored datetime text ('yyyy-MM-dd
-//   HH:mm:ss.zzz') x COLLATE gbk         GBK byte order of a sort key (ORDER BY); on the server the
-//   text's GBK
-//                         bytes (convert_to), so a text outside GBK fails there
-//   … FOR UPDATE          locks the rows a transaction reads and will change; the embedded
-//                         engine's transaction holds the whole database already, so it drops it
-//   ? IS [NOT] NULL       a host value tested for null alone is a text on the server, where a
-//                         statement is compiled once and each host value needs a type
+// clang-format off
+//   now()                  the server's clock, as the stored datetime text
+//                          ('yyyy-MM-dd HH:mm:ss.zzz')
+//   x COLLATE gbk          GBK byte order of a sort key (ORDER BY); on the server the text's GBK
+//                          bytes (convert_to), so a text outside GBK fails there
+//   ORDER BY x [DESC]      null sorts first (last in descending order) on the embedded engine; the
+//                          server is told so
+//   FROM (SELECT …)        a query in FROM gets a name on the server
+//   DISTINCT, ORDER BY     a DISTINCT query in GBK order, or one sorted in GBK order by an output
+//     x COLLATE gbk        name, is sorted outside (SELECT * FROM (…)), by its output columns
+//   … FOR UPDATE           locks the rows a transaction reads and will change; the embedded
+//                          engine's transaction holds the whole database already, so it drops it
+//   ? IS [NOT] NULL        a host value tested for null alone is a text on the server, where a
+//                          statement is compiled once and each host value needs a type
+// clang-format on
 //
 // Texts are stored and compared as they are on both: the server's tables keep them in varchar
 // without padding, in a database of byte order ("C"), and dates and datetimes as the same

@@ -2,6 +2,7 @@
 
 #include <QDate>
 
+#include "runtime/db/sqltokens.h"
 #include "runtime/db/transaction.h"
 #include "runtime/view/datastore_p.h"
 
@@ -9,59 +10,33 @@ namespace dulo::view {
 
 namespace {
 
-// Replaces each :name of an argument by ? (outside quotes) and lists the values in order.
+// Replaces each :name of an argument by ? (outside quotes and comments) and lists the values in
+// order.
 bool bindArguments(const QString& sql, const QList<Argument>& args, const QVariantList& values,
                    QString* out, QVariantList* bound, QString* error) {
     out->clear();
-    QChar quote;
-    for (int i = 0; i < sql.size(); ++i) {
-        const QChar c = sql[i];
-        if (!quote.isNull()) {
-            if (c == quote) {
-                quote = QChar();
-            }
-            out->append(c);
+    const db::SqlTokens tokens(sql);
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].kind != db::SqlToken::HostVariable) {
+            out->append(tokens.text(i));
             continue;
         }
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            quote = c;
-            out->append(c);
-            continue;
+        const QStringView name = tokens.text(i).sliced(1);
+        int k = 0;
+        while (k < args.size() && args[k].name.compare(name, Qt::CaseInsensitive) != 0) {
+            ++k;
         }
-        if (c == QLatin1Char('-') && i + 1 < sql.size() && sql[i + 1] == QLatin1Char('-')) {
-            // A comment runs to the end of its line; nothing in it is an argument or a quote.
-            const int end = sql.indexOf(QLatin1Char('\n'), i);
-            const int stop = end < 0 ? static_cast<int>(sql.size()) : end;
-            out->append(QStringView(sql).mid(i, stop - i));
-            i = stop - 1;
-            continue;
+        if (k == args.size()) {
+            *error = QStringLiteral("unknown argument :") + name.toString();
+            return false;
         }
-        if (c == QLatin1Char(':') && i + 1 < sql.size() &&
-            (sql[i + 1].isLetter() || sql[i + 1] == QLatin1Char('_'))) {
-            int j = i + 1;
-            while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_'))) {
-                ++j;
-            }
-            const QString name = sql.mid(i + 1, j - i - 1);
-            int k = 0;
-            while (k < args.size() && args[k].name.compare(name, Qt::CaseInsensitive) != 0) {
-                ++k;
-            }
-            if (k == args.size()) {
-                *error = QStringLiteral("unknown argument :") + name;
-                return false;
-            }
-            QVariant v;
-            if (!coerce(k < values.size() ? values[k] : QVariant(), args[k].type, &v)) {
-                *error = QStringLiteral("argument %1 does not fit its type").arg(name);
-                return false;
-            }
-            bound->append(v);
-            out->append(QLatin1Char('?'));
-            i = j - 1;
-            continue;
+        QVariant v;
+        if (!coerce(k < values.size() ? values[k] : QVariant(), args[k].type, &v)) {
+            *error = QStringLiteral("argument %1 does not fit its type").arg(name);
+            return false;
         }
-        out->append(c);
+        bound->append(v);
+        out->append(QLatin1Char('?'));
     }
     return true;
 }

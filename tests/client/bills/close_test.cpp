@@ -124,6 +124,48 @@ TEST_F(BillClose, AFailedVoidIsToldAndTheBillStaysOpen) {
     EXPECT_EQ(nextBino("01"), "0100000001");
 }
 
+// Closing does its two steps in one transaction: when the drop of the bill is refused, the first
+// step goes back too. A viewed bill stays viewed (the next login drops its copy) instead of its
+// copy turning pending beside the posted bill; an empty new bill keeps its number instead of
+// giving it back while its header stays.
+TEST_F(BillClose, ClosingIsBothStepsOrNeither) {
+    exec("INSERT INTO bill (bi_no, bt_id, bi_date, bi_status) VALUES ('0200000003', '02', ?, 3)",
+         {QStringLiteral("2026-12-10")});
+    exec(
+        "INSERT INTO curr_bill (bi_no, bt_id, bi_date, bi_status) "
+        "VALUES ('0200000003', '02', ?, 1)",
+        {QStringLiteral("2026-12-10")});
+    setNextBino("01", "0100000010");
+    exec(
+        "CREATE TRIGGER refuse BEFORE DELETE ON curr_bill "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    {
+        ui::testing::Driver d;
+        auto* viewed = d.open<w_public_bill>("020200000003q");
+        ASSERT_NE(viewed, nullptr);
+        d.click(viewed->cb_exit);
+        EXPECT_FALSE(ui::isValid(viewed));
+        auto* fresh = d.open<w_public_bill>("01");
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_EQ(fresh->curr_bino, "0100000010");
+        d.click(fresh->cb_exit);
+        EXPECT_FALSE(ui::isValid(fresh));
+    }
+    EXPECT_EQ(rows("SELECT bi_no, bi_status FROM bill"), QStringList({"0200000003|3"}));
+    EXPECT_EQ(headers(), QStringList({"0100000010|0", "0200000003|1"}));
+    EXPECT_EQ(nextBino("01"), "0100000011");
+
+    // Once the drop goes through, both steps are done.
+    exec("DROP TRIGGER refuse");
+    {
+        ui::testing::Driver d;
+        auto* viewed = d.open<w_public_bill>("020200000003q");
+        ASSERT_NE(viewed, nullptr);
+        d.click(viewed->cb_exit);
+    }
+    EXPECT_EQ(rows("SELECT bi_no, bi_status FROM bill"), QStringList({"0200000003|1"}));
+    EXPECT_EQ(headers(), QStringList({"0100000010|0"}));
+}
 TEST_F(BillClose, ALineCountThatFailsKeepsTheBill) {
     setNextBino("01", "0100000010");
     ui::testing::Driver d;

@@ -13,6 +13,7 @@
 #include <ostream>
 
 #include "client/bills/posting.h"
+#include "client/bills/posting_command.h"
 #include "runtime/db/transaction.h"
 #include "tests/support/engine.h"
 

@@ -63,6 +63,22 @@ TEST(Dialect, StatementsInTheServersWords) {
          "SELECT b.bi_dept AS dept, b.bi_no FROM bill b ORDER BY dept COLLATE gbk, b.bi_no",
          "SELECT * FROM (SELECT b.bi_dept AS dept, b.bi_no FROM bill b ) AS dulo_sorted ORDER BY "
          "convert_to(dept, 'GBK') NULLS FIRST, bi_no NULLS FIRST"},
+        {"the keys outside lose their tables, not the texts and decimals that look qualified",
+         "SELECT DISTINCT b.bi_dept FROM bill b ORDER BY CASE WHEN b.bi_dept = 'x.y 总部' THEN "
+         "1.5 END, \"b\".\"bi_dept\" COLLATE gbk",
+         "SELECT * FROM (SELECT DISTINCT b.bi_dept FROM bill b ) AS dulo_sorted ORDER BY CASE "
+         "WHEN bi_dept = 'x.y 总部' THEN 1.5 END NULLS FIRST, convert_to(\"bi_dept\", 'GBK') NULLS "
+         "FIRST"},
+        {"a host value in GBK order", "SELECT name FROM store WHERE name > ? COLLATE gbk",
+         "SELECT name FROM store WHERE name > convert_to(?, 'GBK')"},
+        {"a comment after a key is no part of it; a comment holds no key",
+         "SELECT a FROM t ORDER BY a -- by a, then b\n, b /* ORDER BY c */",
+         "SELECT a FROM t ORDER BY a NULLS FIRST -- by a, then b\n, b NULLS FIRST /* ORDER BY c "
+         "*/"},
+        {"a query in FROM over two lines gets a name; one named by a quoted name keeps it",
+         "SELECT 1 FROM (\nSELECT a FROM t) JOIN (SELECT a FROM u) \"乙\" USING (a)",
+         "SELECT 1 FROM (\nSELECT a FROM t) AS dulo_from_1 JOIN (SELECT a FROM u) \"乙\" USING "
+         "(a)"},
         {"row locks stay", "SELECT mtrl_id FROM mtrl_coding WHERE mtrl_id = ? FOR UPDATE",
          "SELECT mtrl_id FROM mtrl_coding WHERE mtrl_id = ? FOR UPDATE"},
         {"a host value only tested for null is a text; one that meets a column is left be",
@@ -88,6 +104,9 @@ TEST(Dialect, TheEmbeddedEngineDropsRowLocksAndKeepsTheRest) {
         {"SELECT 'FOR UPDATE' FROM t", "SELECT 'FOR UPDATE' FROM t"},
         {"SELECT a FROM t ORDER BY a COLLATE gbk", "SELECT a FROM t ORDER BY a COLLATE gbk"},
         {"UPDATE t SET w = now()", "UPDATE t SET w = now()"},
+        {"SELECT a FROM t WHERE b = ? FOR UPDATE -- the rows we change",
+         "SELECT a FROM t WHERE b = ?"},
+        {"SELECT a FROM t -- never for update", "SELECT a FROM t -- never for update"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(dialect::translate(EngineKind::Embedded, QString::fromUtf8(c.sql)),
@@ -123,6 +142,30 @@ TEST(Dialect, ServerTypesForTheEmbeddedSchema) {
                              "    style       text\n"
                              ");\n"
                              "CREATE INDEX curr_bill_date ON curr_bill (bi_date);"));
+}
+
+TEST(Dialect, OnlyTheTypesOfASchemaChange) {
+    const struct {
+        const char* what;
+        const char* embedded;
+        const char* server;
+    } cases[] = {
+        {"texts and comments that name types in words",
+         "CREATE TABLE t (a int DEFAULT 0, b char(20) DEFAULT 'int date', c datetime) -- an int "
+         "date",
+         "CREATE TABLE t (a bigint DEFAULT 0, b varchar(20) DEFAULT 'int date', c varchar(23)) -- "
+         "an "
+         "int date"},
+        {"quoted names that are type words; a date column of a quoted name",
+         "CREATE TABLE \"int\" (\"date\" date, \"double\" text,\n  日期 date)",
+         "CREATE TABLE \"int\" (\"date\" varchar(10), \"double\" text,\n  日期 varchar(10))"},
+        {"a type already the server's", "CREATE TABLE t (d double precision, e DOUBLE)",
+         "CREATE TABLE t (d double precision, e double precision)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(dialect::serverSchema(QString::fromUtf8(c.embedded)), QString::fromUtf8(c.server))
+            << c.what;
+    }
 }
 
 TEST(Dialect, ServerErrorsAsTheEmbeddedEnginesCodes) {

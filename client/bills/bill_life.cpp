@@ -1,0 +1,121 @@
+#include "client/bills/bill_life.h"
+
+#include <optional>
+
+#include "runtime/db/transaction.h"
+#include "runtime/db/work.h"
+
+namespace dulo::client {
+
+namespace {
+
+// The columns of a bill's header and of its lines, alike in both places.
+constexpr QLatin1StringView kHeaderColumns(
+    "bi_date, bi_dept, bi_handle, bi_master, bi_no, bi_operator, bi_rmk, bi_status, bt_id, "
+    "sc_deptid, sc_handle, sc_id, sc_master");
+constexpr QLatin1StringView kLineColumns(
+    "bd_fj1, bd_fj2, bd_item, bd_qntty, bd_rmk, bd_units, bd_uprice, bi_no, mtrl_id");
+
+int state(BillState s) {
+    return int(s);
+}
+
+// The header of the bill copied as it stands from one place into the other, only while it has
+// `fromState` there.
+int copyHeader(db::Transaction& sqlca, const BillTables& from, const BillTables& to,
+               const QString& bino, BillState fromState) {
+    return sqlca.execute(QStringLiteral("INSERT INTO %1 (%3) SELECT %3 FROM %2 "
+                                        "WHERE bi_no = ? AND bi_status = ?")
+                             .arg(to.header, from.header, kHeaderColumns),
+                         {bino, state(fromState)});
+}
+
+int copyLines(db::Transaction& sqlca, const BillTables& from, const BillTables& to,
+              const QString& bino) {
+    return sqlca.execute(QStringLiteral("INSERT INTO %1 (%3) SELECT %3 FROM %2 WHERE bi_no = ?")
+                             .arg(to.lines, from.lines, kLineColumns),
+                         {bino});
+}
+
+// The state of the header in `tables` moved from `from` (any, when none) to `to`.
+int moveState(db::Transaction& sqlca, const BillTables& tables, const QString& bino,
+              std::optional<BillState> from, BillState to) {
+    if (!from) {
+        return sqlca.execute(
+            QStringLiteral("UPDATE %1 SET bi_status = ? WHERE bi_no = ?").arg(tables.header),
+            {state(to), bino});
+    }
+    return sqlca.execute(
+        QStringLiteral("UPDATE %1 SET bi_status = ? WHERE bi_no = ? AND bi_status = ?")
+            .arg(tables.header),
+        {state(to), bino, state(*from)});
+}
+
+// Whether the statement ran and changed exactly `rows` rows.
+bool changed(db::Transaction& sqlca, int rc, qint64 rows) {
+    return rc >= 0 && sqlca.sqlNRows() == rows;
+}
+
+}  // namespace
+
+int takeBill(db::Transaction& sqlca, const QString& bino) {
+    return moveState(sqlca, kCurrentBill, bino, BillState::Pending, BillState::Open);
+}
+
+int releaseBill(db::Transaction& sqlca, const QString& bino) {
+    return moveState(sqlca, kCurrentBill, bino, std::nullopt, BillState::Pending);
+}
+
+int dropBill(db::Transaction& sqlca, const BillTables& tables, const QString& bino) {
+    return sqlca.execute(QStringLiteral("DELETE FROM %1 WHERE bi_no = ?").arg(tables.header),
+                         {bino});
+}
+
+int endViewing(db::Transaction& sqlca, const QString& bino) {
+    return moveState(sqlca, kPostedBill, bino, std::nullopt, BillState::Posted);
+}
+
+bool closeViewing(db::Transaction& sqlca, const QString& bino) {
+    db::Work work(sqlca);
+    return endViewing(sqlca, bino) >= 0 && dropBill(sqlca, kCurrentBill, bino) >= 0 &&
+           work.commit();
+}
+
+bool giveBackNumber(db::Transaction& sqlca, const QString& kind, const QString& bino,
+                    const QString& next) {
+    db::Work work(sqlca);
+    return changed(sqlca,
+                   sqlca.execute(QStringLiteral("UPDATE bill_type SET bt_next_bino = ? "
+                                                "WHERE bt_id = ? AND bt_next_bino = ?"),
+                                 {bino, kind, next}),
+                   1) &&
+           dropBill(sqlca, kCurrentBill, bino) >= 0 && work.commit();
+}
+
+int archiveBill(db::Transaction& sqlca, const QString& bino, qint64 lines) {
+    // A statement that changes the wrong rows does not stop the others: the caller rolls the
+    // whole back. A database error does, as no statement runs after it.
+    bool exact = true;
+    const auto ran = [&](int rc, qint64 rows) {
+        exact = exact && changed(sqlca, rc, rows);
+        return rc >= 0;
+    };
+    if (!ran(copyHeader(sqlca, kCurrentBill, kPostedBill, bino, BillState::Open), 1) ||
+        !ran(copyLines(sqlca, kCurrentBill, kPostedBill, bino), lines) ||
+        !ran(dropBill(sqlca, kCurrentBill, bino), 1)) {
+        return sqlca.sqlCode();
+    }
+    return exact ? 0 : 1;
+}
+
+bool copyBack(db::Transaction& sqlca, const QString& bino) {
+    db::Work work(sqlca);
+    return changed(sqlca, copyHeader(sqlca, kPostedBill, kCurrentBill, bino, BillState::Posted),
+                   1) &&
+           copyLines(sqlca, kPostedBill, kCurrentBill, bino) >= 0 &&
+           changed(sqlca, moveState(sqlca, kPostedBill, bino, BillState::Posted, BillState::Viewed),
+                   1) &&
+           work.commit();
+}
+
+}  // namespace dulo::client

@@ -1,0 +1,70 @@
+#pragma once
+// The life of a bill in the database. A bill is written into the current tables and is pending
+// there, or open in the one bill window that took it; posting archives it into the posted
+// tables, from where the bill query copies it back into the current tables for viewing (the
+// posted header marked as viewed) until the viewing window drops the copy; reverse posting
+// drops the posted bill. Every statement of that life is here, once, and the archive and the
+// copy back share one list of columns, so that a column of the bill tables is one edit.
+//
+// The statements answer the result code (0 or negative); sqlNRows tells the rows they changed.
+// They neither commit nor roll back: they run in the caller's transaction, or in auto-commit.
+
+#include <QLatin1StringView>
+#include <QString>
+
+namespace dulo::db {
+class Transaction;
+}
+
+namespace dulo::client {
+
+// bi_status of a bill header. Posting copies the open header as it stands, so that an open
+// bill and a posted one carry the same value, each in its own table.
+enum class BillState : int {
+    Pending = 0,  // current tables: saved, open in no window, in its operator's pending bills
+    Open = 1,     // current tables: open in a bill window
+    Posted = 1,   // posted tables
+    Viewed = 3,   // posted tables: copied back into the current tables and shown for viewing
+};
+static_assert(BillState::Open == BillState::Posted, "the archive copies the open header's state");
+
+// The header and lines tables of one place of a bill.
+struct BillTables {
+    QLatin1StringView header;
+    QLatin1StringView lines;
+};
+inline constexpr BillTables kCurrentBill{QLatin1StringView("curr_bill"),
+                                         QLatin1StringView("curr_bill_detail")};
+inline constexpr BillTables kPostedBill{QLatin1StringView("bill"),
+                                        QLatin1StringView("bill_detail")};
+
+// A pending bill taken by the window that opens it: only while it is still pending, so that a
+// bill open elsewhere stays there (no row changed).
+[[nodiscard]] int takeBill(db::Transaction& sqlca, const QString& bino);
+// The bill handed back by its closing window: pending again.
+[[nodiscard]] int releaseBill(db::Transaction& sqlca, const QString& bino);
+// The header and lines of the bill dropped from `tables` (the lines go with the header by the
+// database's cascade): voiding, the viewed copy, a given-back number, posting, reversal.
+[[nodiscard]] int dropBill(db::Transaction& sqlca, const BillTables& tables, const QString& bino);
+// The viewed bill posted again, once its viewing window has closed.
+[[nodiscard]] int endViewing(db::Transaction& sqlca, const QString& bino);
+// The end of viewing and the drop of the viewed copy, in one transaction: both or neither. A
+// copy left behind with the bill posted again would come back as a pending twin of the posted
+// bill; with neither done the bill stays viewed and the next login drops the copy.
+bool closeViewing(db::Transaction& sqlca, const QString& bino);
+// An empty new bill gives its number back and goes, in one transaction: only while its kind
+// still holds `next`, the number after it (a bill numbered meanwhile by another client keeps
+// this one pending). False, and nothing changed, when it cannot.
+bool giveBackNumber(db::Transaction& sqlca, const QString& kind, const QString& bino,
+                    const QString& next);
+
+// The open bill moved into the posted tables, inside the caller's transaction: its header and
+// its `lines` lines copied, the current header dropped. 0 when each statement changed exactly
+// the rows it must, 1 when one did not, negative on a database error.
+[[nodiscard]] int archiveBill(db::Transaction& sqlca, const QString& bino, qint64 lines);
+// The posted bill copied back into the current tables for viewing, and marked viewed, in one
+// transaction of its own: only a bill still posted, so that two clients never view one bill at
+// once. False, and nothing changed, when it cannot.
+[[nodiscard]] bool copyBack(db::Transaction& sqlca, const QString& bino);
+
+}  // namespace dulo::client

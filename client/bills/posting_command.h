@@ -1,0 +1,33 @@
+#pragma once
+// Posting and reverse posting as the bill window's buttons run them: the engine (posting.h)
+// answers, these commands ask the operator and show what it answered, in its order, once the
+// transaction has ended.
+
+#include <QString>
+
+namespace dulo::db {
+class Transaction;
+}
+
+namespace dulo::client {
+
+enum class PostingOutcome {
+    Refused,   // a gate refused, or the header could not name the posting operator
+    Declined,  // the operator answered No
+    Done,      // committed
+    Failed,    // rolled back; the final message was shown
+    Gone,      // the bill is no longer in the database; the operator was told
+};
+
+// Posting as the button runs it for the bill `bino` of the current tables, up to the end of its
+// transaction: the bill read as stored, the gates (the refusing box), the confirmation, the
+// posting operator written into the header, the transaction; then the warnings of the lines in
+// their order and, on failure, the final message with the database's reason.
+[[nodiscard]] PostingOutcome postCommand(db::Transaction& sqlca, const QString& opName,
+                                         const QString& kind, const QString& bino);
+// Reverse posting of the posted bill `bino` likewise: the posted bill read, the gates, the
+// confirmation, the transaction, the warnings and the final message.
+[[nodiscard]] PostingOutcome reverseCommand(db::Transaction& sqlca, const QString& opName,
+                                            const QString& kind, const QString& bino);
+
+}  // namespace dulo::client

@@ -1,0 +1,91 @@
+// A bill's life through its two places: the archive at posting and the copy back for viewing
+// carry every column of the header and the lines, there and back, again and again.
+
+#include <QStringList>
+
+#include "client/bills/bill_life.h"
+#include "posting_fixture.h"
+
+namespace dulo::client::testing {
+namespace {
+
+class BillLife : public PostingDatabase {
+  protected:
+    // Every row of the bill in `table` as "column=value" texts, whatever the columns are, in
+    // the order of the columns' names: a column that one place has and the other drops shows.
+    QStringList rows(const char* table, const QString& bino) {
+        QStringList out;
+        const qint64 read = tx.select(
+            QStringLiteral("SELECT * FROM %1 WHERE bi_no = ?").arg(QString::fromLatin1(table)),
+            {bino}, [&](const db::Row& r) {
+                QStringList row;
+                for (int i = 0; i < r.columnCount(); ++i) {
+                    row << r.columnName(i) + QLatin1Char('=') +
+                               (r.isNull(i) ? QStringLiteral("<null>") : r.raw(i).toString());
+                }
+                row.sort();
+                out << row.join(QLatin1Char('|'));
+                return true;
+            });
+        EXPECT_GE(read, 0) << qPrintable(tx.sqlErrText());
+        out.sort();
+        return out;
+    }
+    QStringList current(const QString& bino) {
+        return rows("curr_bill", bino) + rows("curr_bill_detail", bino);
+    }
+    QStringList posted(const QString& bino) {
+        return rows("bill", bino) + rows("bill_detail", bino);
+    }
+    QVariant postedState(const QString& bino) {
+        return value("SELECT bi_status FROM bill WHERE bi_no = ?", {bino});
+    }
+};
+
+TEST_F(BillLife, ArchiveAndCopyBackCarryEveryColumnThereAndBack) {
+    const QString no = QStringLiteral("0800000001");
+    stock("A00001", "S01", 10);
+    stock("A00001", "S02", 10);
+    stock("A00002", "S02", 10);
+    // A transfer with a value in every column of its header and its lines.
+    exec(
+        "INSERT INTO curr_bill (bi_no, bt_id, bi_date, sc_id, sc_deptid, bi_dept, bi_handle, "
+        "sc_handle, bi_master, sc_master, bi_operator, bi_rmk, bi_status) VALUES ('0800000001', "
+        "'08', '2026-12-14', 'S01', 'S02', '二号库', '王库管', '李库管', '赵主管', '钱主管', "
+        "'张三', '月末调拨', 1)");
+    exec(
+        "INSERT INTO curr_bill_detail (bi_no, bd_item, mtrl_id, bd_units, bd_qntty, bd_uprice, "
+        "bd_fj1, bd_fj2, bd_rmk) VALUES ('0800000001', 1, 'A00001', '个', 3, 1.5, '红', 'M6', "
+        "'急'), ('0800000001', 2, 'A00002', '箱', 0.5, 24, '蓝', 'M8', '轻放')");
+    const QStringList open = current(no);
+    ASSERT_EQ(open.size(), 3);
+    for (const QString& row : open) {
+        EXPECT_FALSE(row.contains(QStringLiteral("<null>")))
+            << "every column holds a value, so that a copy that drops one shows: "
+            << qPrintable(row);
+    }
+
+    ASSERT_TRUE(postBill(tx, read(no)).ok);
+    EXPECT_EQ(posted(no), open) << "the posted bill is the open one, column for column";
+    EXPECT_TRUE(current(no).isEmpty());
+
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(dulo::client::copyBack(tx, no));
+        EXPECT_EQ(current(no), open) << "the copy is the posted bill, column for column";
+        EXPECT_EQ(postedState(no).toInt(), int(BillState::Viewed));
+        // Viewed once at a time: a second copy is refused and changes nothing.
+        EXPECT_FALSE(dulo::client::copyBack(tx, no));
+        EXPECT_EQ(current(no), open);
+        EXPECT_EQ(postedState(no).toInt(), int(BillState::Viewed));
+
+        // The viewing window closes.
+        ASSERT_EQ(endViewing(tx, no), 0);
+        ASSERT_EQ(dropBill(tx, kCurrentBill, no), 0);
+        EXPECT_EQ(posted(no), open);
+        EXPECT_TRUE(current(no).isEmpty());
+    }
+}
+
+}  // namespace
+}  // namespace dulo::client::testing
