@@ -201,13 +201,19 @@ void retrieveEngine(benchmark::State& state, Encoding encoding) {
     ds.setTransObject(*transactions[encoding]);
     for (auto _ : state) {
         ds.reset();
-        const size_t before = heapInUse();
         benchmark::DoNotOptimize(ds.retrieve());
-        if (encoding == Utf16) {
-            bytesPerCell = double(heapInUse() - before) / (double(ds.rowCount()) * 10);
-        }
     }
     state.counters["rows"] = ds.rowCount();
+    if (encoding == Utf16) {
+        // The heap that the rows of a view hold, row records included: a store that held no
+        // rows before reads them once (the statement is compiled already, by the runs above).
+        DataStore fresh;
+        (void)fresh.setDefinition(goodsView());
+        fresh.setTransObject(*transactions[encoding]);
+        const size_t before = heapInUse();
+        benchmark::DoNotOptimize(fresh.retrieve());
+        bytesPerCell = double(heapInUse() - before) / (double(fresh.rowCount()) * 10);
+    }
 }
 
 void BM_RetrieveEngine(benchmark::State& state) {

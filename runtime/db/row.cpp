@@ -123,4 +123,37 @@ bool Row::isNull(int column) const {
     return query_->isNull(column);
 }
 
+Row::Stored Row::stored(int column) const {
+    switch (sqlite3_column_type(stmt_, column)) {
+        case SQLITE_INTEGER:
+            return Stored::Integer;
+        case SQLITE_FLOAT:
+            return Stored::Float;
+        case SQLITE_TEXT:
+            return Stored::Text;
+        case SQLITE_BLOB:
+            return Stored::Blob;
+        default:
+            return Stored::Null;
+    }
+}
+
+qint64 Row::integer(int column) const {
+    return sqlite3_column_int64(stmt_, column);
+}
+
+double Row::real(int column) const {
+    return sqlite3_column_double(stmt_, column);
+}
+
+QStringView Row::utf16Text(int column) const {
+    const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(stmt_, column));
+    return text ? QStringView(text, sqlite3_column_bytes16(stmt_, column) / 2) : QStringView();
+}
+
+QByteArrayView Row::utf8Text(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return text ? QByteArrayView(text, sqlite3_column_bytes(stmt_, column)) : QByteArrayView();
+}
+
 }  // namespace dulo::db

@@ -14,12 +14,14 @@
 #include "runtime/db/dialect.h"
 #include "runtime/db/value.h"
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QVariant>
 #include <QVariantList>
 
@@ -57,6 +59,19 @@ class Row {
     // The stored value as a host value of the given type (see fromEngine).
     [[nodiscard]] QVariant value(int column, ValueType type) const;
     [[nodiscard]] bool isNull(int column) const;
+
+    // The embedded engine's cells read straight, without a QVariant, for a reader that keeps
+    // them in a form of its own. Only where `straight()` (on the server, use value()); the
+    // column must exist. A text lies in the file's own encoding (`utf8()` tells which view to
+    // read) and stays valid until the next row or another read of the same cell.
+    enum class Stored { Null, Integer, Float, Text, Blob };
+    [[nodiscard]] bool straight() const { return stmt_ != nullptr; }
+    [[nodiscard]] bool utf8() const { return utf8_; }
+    [[nodiscard]] Stored stored(int column) const;
+    [[nodiscard]] qint64 integer(int column) const;
+    [[nodiscard]] double real(int column) const;
+    [[nodiscard]] QStringView utf16Text(int column) const;
+    [[nodiscard]] QByteArrayView utf8Text(int column) const;
 
   private:
     friend class EmbeddedStatement;

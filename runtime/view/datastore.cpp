@@ -111,7 +111,9 @@ void DataStoreData::computeGroups() const {
         for (size_t level = 0; level < keys.size(); ++level) {
             bool same = true;
             for (int c : keys[level]) {
-                if (!sameValue(ctx.value(r, c), ctx.value(r + 1, c))) {
+                const bool cell = c >= 0 && c < ncol();
+                if (cell ? !sameValue(primary[r - 1].values, primary[r].values, c)
+                         : !sameValue(ctx.value(r, c), ctx.value(r + 1, c))) {
                     same = false;
                     break;
                 }
@@ -311,7 +313,7 @@ int DataStore::insertRow(int before) {
     }
     const int at = before == 0 ? n + 1 : before;
     RowData row;
-    row.values.resize(d->ncol());
+    row.values = Cells(d->ncol());
     row.seq = d->seqBefore(at);
     row.isNew = true;
     d->primary.insert(d->primary.begin() + (at - 1), std::move(row));
@@ -417,7 +419,7 @@ QVariant DataStore::getItem(int row, int column, Buffer buffer, bool original) c
     if (!r || column < 1 || column > d->ncol()) {
         return {};
     }
-    return original ? r->original()[column - 1] : r->values[column - 1];
+    return (original ? r->original() : r->values).value(column - 1);
 }
 
 QVariant DataStore::getItem(int row, const QString& column, Buffer buffer, bool original) const {
@@ -477,12 +479,12 @@ int DataStore::setItemStatus(int row, int column, Buffer buffer, ItemStatus stat
     }
     if (column > 0) {
         if (status == ItemStatus::DataModified) {
-            r->set(column - 1, r->values[column - 1]);
+            r->set(column - 1, r->values.value(column - 1));
         } else if (status == ItemStatus::NotModified) {
-            if (column - 1 < r->dirty.size()) {
-                r->dirty.clearBit(column - 1);
+            if (r->isDirty(column - 1)) {
+                r->change->dirty.clearBit(column - 1);
             }
-            if (r->dirty.count(true) == 0 && !r->isNew) {
+            if (r->dirtyBits().count(true) == 0 && !r->isNew) {
                 r->settle();
             }
         } else {
@@ -507,16 +509,20 @@ int DataStore::setItemStatus(int row, int column, Buffer buffer, ItemStatus stat
         case ItemStatus::New:
             r->isNew = true;
             r->modified = false;
-            r->dirty.clear();
+            if (r->change) {
+                r->change->dirty.clear();
+            }
             break;
         case ItemStatus::NewModified:
             r->isNew = true;
             r->modified = true;
-            r->fetched.clear();
-            r->dirty.fill(false, d->ncol());
+            RowChange& change = r->changes();
+            change.fetched = Cells();
+            change.dirty.fill(false, d->ncol());
             for (int c = 0; c < d->ncol(); ++c) {
-                if (!r->values[c].isNull() && r->values[c].isValid()) {
-                    r->dirty.setBit(c);
+                const QVariant v = r->values.value(c);
+                if (!v.isNull() && v.isValid()) {
+                    change.dirty.setBit(c);
                 }
             }
             break;
@@ -736,7 +742,9 @@ QString DataStore::displayText(int row, const QString& name) const {
             const int dataColumn = child ? child->columnNumber(e.dataColumn) : 0;
             if (dataColumn > 0) {
                 for (int r = 1; r <= child->rowCount(); ++r) {
-                    if (sameValue(child->getItem(r, dataColumn), v)) {
+                    const RowData* row = child->d->row(r, Buffer::Primary);
+                    if (row ? sameValue(v, row->values, dataColumn - 1)
+                            : sameValue(child->getItem(r, dataColumn), v)) {
                         return child->displayText(r, e.displayColumn);
                     }
                 }

@@ -5,24 +5,38 @@
 #include <QHash>
 #include <QMap>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "runtime/db/value.h"
+#include "runtime/view/cells.h"
 #include "runtime/view/datastore.h"
 #include "runtime/view/expression.h"
 
 namespace dulo::view {
 
-// One row of a buffer, after Qt's ModifiedRow: the values as fetched, the current values and a
-// dirty bit per column. `fetched` is filled on the first change only, so that a row read and
-// never touched costs one vector.
+// What a row keeps once it is changed: the values as fetched and a dirty bit per column.
+struct RowChange {
+    Cells fetched;    // empty: equal to the row's values (a new row, or none changed yet)
+    QBitArray dirty;  // empty: nothing dirty
+};
+
+// One row of a buffer, after Qt's ModifiedRow: the current values and, from the first change
+// on, the values as fetched and a dirty bit per column, so that a row read and never touched
+// costs its block of cells and no more.
 struct RowData {
-    QVector<QVariant> values;
-    QVector<QVariant> fetched;  // empty: equal to `values`
-    QBitArray dirty;            // empty: nothing dirty
-    double seq = 0;             // place in the order rows were read or inserted
-    bool isNew = false;         // inserted here, not read from the database
-    bool modified = false;      // given a value since it was read or inserted
+    Cells values;
+    std::unique_ptr<RowChange> change;  // none: nothing changed since read or inserted
+    double seq = 0;                     // place in the order rows were read or inserted
+    bool isNew = false;                 // inserted here, not read from the database
+    bool modified = false;              // given a value since it was read or inserted
+
+    RowData() = default;
+    RowData(const RowData& other);
+    RowData& operator=(const RowData& other);
+    RowData(RowData&&) noexcept = default;
+    RowData& operator=(RowData&&) noexcept = default;
+    ~RowData() = default;
 
     ItemStatus status() const {
         if (isNew) {
@@ -30,8 +44,15 @@ struct RowData {
         }
         return modified ? ItemStatus::DataModified : ItemStatus::NotModified;
     }
-    const QVector<QVariant>& original() const { return fetched.isEmpty() ? values : fetched; }
-    bool isDirty(int column) const { return column < dirty.size() && dirty.testBit(column); }
+    const Cells& original() const {
+        return change && !change->fetched.isEmpty() ? change->fetched : values;
+    }
+    bool isDirty(int column) const {
+        return change && column < change->dirty.size() && change->dirty.testBit(column);
+    }
+    const QBitArray& dirtyBits() const;
+    // The change record, made on first use.
+    RowChange& changes();
     void set(int column, const QVariant& value);
     // Forgets the change history: the row now reads as just fetched, except that a new row
     // never given a value stays new (it was not written).
@@ -48,6 +69,9 @@ std::optional<double> toNumber(const QVariant& value);
 QDateTime toDateTime(const QVariant& value);
 // Equal as view values (grouping, unchanged checks): null equals only null.
 bool sameValue(const QVariant& a, const QVariant& b);
+// The same, with cells of a column read where they lie.
+bool sameValue(const Cells& a, const Cells& b, int column);
+bool sameValue(const QVariant& a, const Cells& b, int column);
 QString typeName(const Column& column);
 // The shortest text that reads back as the same double ("0.1", "1500", "1e+20").
 QString shortestNumber(double value);
@@ -75,7 +99,7 @@ class RowsContext : public ExprContext {
     }
     int columnIndex(const QString& name) const override;
     QVariant value(int row, int column) const override;
-    const QVariant* valueRef(int row, int column) const override;
+    bool cellRef(int row, int column, detail::ValueRef* out) const override;
     int columnCount() const override;
     std::optional<db::ValueType> columnType(int column) const override;
     int rowCount() const override;

@@ -117,6 +117,10 @@ class Evaluator {
             case Op::Const:
                 return n.constant;
             case Op::Column: {
+                ValueRef in;
+                if (ctx_.cellRef(row, n.column, &in)) {
+                    return Value::fromRef(in);
+                }
                 std::optional<QVariant> scratch;
                 return Value::fromVariant(cell(n.column, row, scratch));
             }
@@ -211,6 +215,10 @@ class Evaluator {
             return ValueRef::of(n.constant);
         }
         if (n.op == Op::Column) {
+            ValueRef in;
+            if (ctx_.cellRef(row, n.column, &in)) {
+                return in;
+            }
             return ValueRef::of(cell(n.column, row, scratch.cell));
         }
         return ValueRef::of(scratch.value.emplace(eval(i, row)));
@@ -232,7 +240,9 @@ class Evaluator {
 
     static Value arithmetic(Op op, const ValueRef& a, const ValueRef& b) {
         if (op == Op::Add && a.kind == K::Text && b.kind == K::Text) {
-            return Value::text(*a.s + *b.s);
+            QString joined = a.s.toString();
+            joined.append(b.s);
+            return Value::text(std::move(joined));
         }
         if (!a.isNumeric() || !b.isNumeric()) {
             return Value::null();
@@ -263,7 +273,7 @@ class Evaluator {
     // 1 true, 0 false, -1 when the two cannot be compared (null included).
     static int comparison(Op op, const ValueRef& a, const ValueRef& b) {
         if ((op == Op::Eq || op == Op::Ne) && a.kind == K::Text && b.kind == K::Text) {
-            return (*a.s == *b.s) == (op == Op::Eq) ? 1 : 0;  // no byte order needed
+            return (a.s == b.s) == (op == Op::Eq) ? 1 : 0;  // no byte order needed
         }
         int c = 0;
         if (a.kind == K::Number && b.isNumeric()) {

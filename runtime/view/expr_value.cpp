@@ -37,7 +37,7 @@ ValueRef ValueRef::of(const Value& v) {
     } else {
         r.l = v.l;
     }
-    r.s = &v.s;
+    r.s = v.s;
     return r;
 }
 
@@ -50,7 +50,7 @@ ValueRef ValueRef::of(const QVariant& v) {
     switch (v.typeId()) {
         case QMetaType::QString:
             r.kind = K::Text;
-            r.s = static_cast<const QString*>(p);
+            r.s = *static_cast<const QString*>(p);
             break;
         case QMetaType::Double:
             r.kind = K::Number;
@@ -114,12 +114,18 @@ ValueRef ValueRef::of(const QVariant& v) {
 }
 
 Value Value::fromVariant(const QVariant& v) {
-    const ValueRef r = ValueRef::of(v);
+    if (v.typeId() == QMetaType::QString) {
+        return text(*static_cast<const QString*>(v.constData()));  // shared, not copied
+    }
+    return fromRef(ValueRef::of(v));
+}
+
+Value Value::fromRef(const ValueRef& r) {
     switch (r.kind) {
         case Kind::Null:
             return null();
         case Kind::Text:
-            return text(*r.s);
+            return text(r.s.toString());
         case Kind::Number:
             return number(r.d);
         default:
@@ -164,7 +170,7 @@ bool Value::truth() const {
 
 namespace {
 
-bool isAscii(const QString& s) {
+bool isAscii(QStringView s) {
     for (const QChar c : s) {
         if (c.unicode() >= 0x80) {
             return false;
@@ -180,7 +186,7 @@ int order(T a, T b) {
 
 }  // namespace
 
-int compareText(const QString& a, const QString& b) {
+int compareText(QStringView a, QStringView b) {
     if (a == b) {
         return 0;
     }
@@ -206,7 +212,7 @@ int compare(const ValueRef& a, const ValueRef& b, bool* comparable) {
         return order(a.toDouble(), b.toDouble());
     }
     if (a.kind == K::Text && b.kind == K::Text) {
-        return compareText(*a.s, *b.s);
+        return compareText(a.s, b.s);
     }
     const auto isTime = [](K k) { return k == K::Date || k == K::DateTime; };
     if (isTime(a.kind) && isTime(b.kind)) {

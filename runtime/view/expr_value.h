@@ -5,11 +5,14 @@
 // epoch, both without a time zone, so that they compare as plain integers.
 
 #include <QString>
+#include <QStringView>
 #include <QVariant>
 
 #include <cstdint>
 
 namespace dulo::view::detail {
+
+struct ValueRef;
 
 struct Value {
     enum class Kind : std::uint8_t { Null, Bool, Long, Number, Text, Date, DateTime };
@@ -40,6 +43,7 @@ struct Value {
     static Value dateTime(qint64 ms) { return integral(Kind::DateTime, ms); }
 
     static Value fromVariant(const QVariant& v);
+    static Value fromRef(const ValueRef& v);
     [[nodiscard]] QVariant toVariant() const;
 
     [[nodiscard]] bool isNull() const { return kind == Kind::Null; }
@@ -66,7 +70,7 @@ struct ValueRef {
         qint64 l = 0;
         double d;
     };
-    const QString* s = nullptr;  // Text
+    QStringView s;  // Text
 
     static ValueRef of(const Value& v);
     static ValueRef of(const QVariant& v);
@@ -89,6 +93,6 @@ QDateTime fromMs(qint64 ms);
 int compare(const ValueRef& a, const ValueRef& b, bool* comparable);
 
 // GBK byte order of two texts, with a fast path for the common all-ASCII case.
-int compareText(const QString& a, const QString& b);
+int compareText(QStringView a, QStringView b);
 
 }  // namespace dulo::view::detail

@@ -14,6 +14,10 @@ const QVariant* ExprContext::valueRef(int /*row*/, int /*column*/) const {
     return nullptr;
 }
 
+bool ExprContext::cellRef(int /*row*/, int /*column*/, detail::ValueRef* /*out*/) const {
+    return false;
+}
+
 int ExprContext::columnCount() const {
     return -1;
 }

@@ -21,6 +21,10 @@
 
 namespace dulo::view {
 
+namespace detail {
+struct ValueRef;
+}
+
 // Sums and counts kept through one pass over the rows of a view (a filter, a sort), so that an
 // aggregate in an expression is worked out once per pass, not once per row. Valid only while
 // the rows and their values stay as they are: make one for each pass.
@@ -47,6 +51,10 @@ class ExprContext {
     // nullptr (the default) makes the expression ask value() instead. A context that answers
     // here answers the same value as value().
     virtual const QVariant* valueRef(int row, int column) const;
+    // The cell read where the context keeps it in a form of its own (a row store's cells),
+    // without a QVariant: true with *out set, valid while the rows stay as they are; false
+    // (the default) to be asked through valueRef() and value(). Same value as value().
+    virtual bool cellRef(int row, int column, detail::ValueRef* out) const;
 
     // Number of columns, for "#n" references; -1 (the default) leaves them unchecked.
     virtual int columnCount() const;

@@ -55,24 +55,27 @@ int DataStore::importFile(const QString& path) {
         if (fields.size() != n) {
             return ImportFieldCount;
         }
-        RowData row;
-        row.values.resize(n);
-        row.isNew = true;
-        row.modified = true;
-        row.dirty.fill(true, n);
+        CellsBuilder cells(n);
         for (int c = 0; c < n; ++c) {
             const Column& col = def.columns[c];
             if (fields[c].isEmpty()) {
                 continue;
             }
-            if (!coerce(fields[c], col.type, &row.values[c])) {
+            QVariant value;
+            if (!coerce(fields[c], col.type, &value)) {
                 return ImportBadValue;
             }
+            cells.setValue(c, value);
             if (col.type == ColumnType::Char && col.width > 0 &&
                 text::gbkWidth(fields[c]) > col.width) {
                 return ImportTooWide;
             }
         }
+        RowData row;
+        row.values = cells.take();
+        row.isNew = true;
+        row.modified = true;
+        row.changes().dirty.fill(true, n);
         rows.push_back(std::move(row));
     }
     if (rows.empty()) {
@@ -108,8 +111,8 @@ int saveText(const QString& path, const ViewDefinition& def, const RowList& rows
     }
     for (const RowData& r : rows) {
         QStringList fields;
-        for (const QVariant& v : r.values) {
-            fields << fieldText(v);
+        for (int c = 0; c < r.values.size(); ++c) {
+            fields << fieldText(r.values.value(c));
         }
         lines << fields.join(QLatin1Char('\t'));
     }
@@ -149,7 +152,7 @@ int saveXlsx(const QString& path, const ViewDefinition& def, const RowList& rows
     }
     for (const RowData& r : rows) {
         for (int c = 0; c < r.values.size(); ++c) {
-            const QVariant& v = r.values[c];
+            const QVariant v = r.values.value(c);
             const auto col = static_cast<lxw_col_t>(c);
             if (!v.isValid() || v.isNull()) {
                 continue;

@@ -15,14 +15,15 @@ namespace {
 constexpr size_t kReadAhead = 8;
 
 void prefetchCells(const RowData& row, const std::vector<int>& columns) {
+    const int n = row.values.size();
     for (int c : columns) {
-        if (c >= row.values.size()) {
-            continue;
+        if (c < n) {
+            __builtin_prefetch(row.values.where(c));
         }
-        // A cell may straddle two cache lines: ask for both ends.
-        const char* cell = reinterpret_cast<const char*>(row.values.constData() + c);
-        __builtin_prefetch(cell);
-        __builtin_prefetch(cell + sizeof(QVariant) - 1);
+    }
+    if (n > 0) {
+        // The kind bytes follow the values of the last column.
+        __builtin_prefetch(static_cast<const char*>(row.values.where(n - 1)) + 8 + n - 1);
     }
 }
 
@@ -106,7 +107,7 @@ struct SortValue {
     quint32 length = 0;
 };
 
-// Where a cell sorts: null first, then numbers (dates and times by their count), then texts.
+// Where a value sorts: null first, then numbers (dates and times by their count), then texts.
 int rankOf(const QVariant& v) {
     if (!v.isValid() || v.isNull()) {
         return 0;
@@ -125,13 +126,51 @@ double numberOf(const QVariant& v) {
     }
 }
 
-void appendSortValue(const QVariant& v, QByteArray& arena, SortValue* s) {
+// A cell as its sort value: where it is plain (null, a number, a text or a date) read in
+// place, otherwise through the QVariant it reads as.
+struct SortCell {
+    int rank = 0;
+    double number = 0;
+    QStringView text;
+};
+
+SortCell sortCell(const Cells& cells, int column) {
+    using K = Cells::Kind;
+    SortCell s;
+    const K kind = cells.kind(column);
+    if (kind == K::Null) {
+        return s;
+    }
+    if (kind == K::Text) {
+        s.rank = 2;
+        s.text = cells.text(column);
+        return s;
+    }
+    const detail::ValueRef r = cells.ref(column);
+    if (kind == K::Long || kind == K::Date) {
+        s.rank = 1;
+        s.number = static_cast<double>(r.l);
+        return s;
+    }
+    if (kind == K::Number) {
+        s.rank = 1;
+        s.number = r.d;
+        return s;
+    }
+    const QVariant v = cells.value(column);
+    s.rank = rankOf(v);
+    s.number = s.rank == 1 ? numberOf(v) : 0;
+    return s;  // a text kept as a QVariant is the null text: an empty view
+}
+
+void appendSortKey(int rank, double number, QStringView text, QByteArray& arena, SortValue* s) {
     *s = SortValue{};
-    s->rank = rankOf(v);
-    if (s->rank == 1) {
-        s->number = numberOf(v);
-    } else if (s->rank == 2) {
-        const QByteArray key = text::gbkKey(v.toString());
+    s->rank = rank;
+    if (rank == 1) {
+        s->number = number;
+    } else if (rank == 2) {
+        const QByteArray key = text::gbkKey(
+            QString::fromRawData(reinterpret_cast<const QChar*>(text.utf16()), text.size()));
         s->offset = static_cast<quint32>(arena.size());
         s->length = static_cast<quint32>(key.size());
         for (int i = 0; i < 8; ++i) {
@@ -141,21 +180,27 @@ void appendSortValue(const QVariant& v, QByteArray& arena, SortValue* s) {
     }
 }
 
+void appendSortValue(const QVariant& v, QByteArray& arena, SortValue* s) {
+    const int rank = rankOf(v);
+    if (rank == 2) {
+        appendSortKey(rank, 0, *static_cast<const QString*>(v.constData()), arena, s);
+    } else {
+        appendSortKey(rank, rank == 1 ? numberOf(v) : 0, {}, arena, s);
+    }
+}
+
 // Two cells in the order their sort values give, compared where they lie.
-int compareCells(const QVariant& a, const QVariant& b) {
-    const int ra = rankOf(a);
-    const int rb = rankOf(b);
-    if (ra != rb) {
-        return ra < rb ? -1 : 1;
+int compareCells(const Cells& a, const Cells& b, int column) {
+    const SortCell x = sortCell(a, column);
+    const SortCell y = sortCell(b, column);
+    if (x.rank != y.rank) {
+        return x.rank < y.rank ? -1 : 1;
     }
-    if (ra == 1) {
-        const double x = numberOf(a);
-        const double y = numberOf(b);
-        return x < y ? -1 : (x > y ? 1 : 0);
+    if (x.rank == 1) {
+        return x.number < y.number ? -1 : (x.number > y.number ? 1 : 0);
     }
-    if (ra == 2) {
-        const int c = text::compareGbk(*static_cast<const QString*>(a.constData()),
-                                       *static_cast<const QString*>(b.constData()));
+    if (x.rank == 2) {
+        const int c = text::compareGbk(x.text, y.text);
         return (c > 0) - (c < 0);
     }
     return 0;
@@ -194,7 +239,7 @@ bool inKeyOrder(const RowList& rows, const std::vector<SortKey>& keys, int colum
     }
     for (size_t i = 1; i < rows.size(); ++i) {
         for (const SortKey& key : keys) {
-            const int c = compareCells(rows[i - 1].values[key.column], rows[i].values[key.column]);
+            const int c = compareCells(rows[i - 1].values, rows[i].values, key.column);
             if (c != 0) {
                 if (key.ascending ? c > 0 : c < 0) {
                     return false;
@@ -224,7 +269,8 @@ int DataStoreData::applySort() {
         const SortKey& key = sortKeys[j];
         for (size_t i = 0; i < n; ++i) {
             if (key.column >= 0 && key.column < ncol()) {
-                appendSortValue(primary[i].values[key.column], arena, &keys[i * k + j]);
+                const SortCell cell = sortCell(primary[i].values, key.column);
+                appendSortKey(cell.rank, cell.number, cell.text, arena, &keys[i * k + j]);
             } else {
                 appendSortValue(key.key.evaluate(ctx, static_cast<int>(i) + 1), arena,
                                 &keys[i * k + j]);

@@ -1,5 +1,7 @@
 // Retrieve: the query's rows into the primary buffer, arguments bound as values.
 
+#include <QDate>
+
 #include "runtime/db/sqltokens.h"
 #include "runtime/db/transaction.h"
 #include "runtime/view/datastore_p.h"
@@ -39,11 +41,88 @@ bool bindArguments(const QString& sql, const QList<Argument>& args, const QVaria
     return true;
 }
 
-}  // namespace
-
-namespace {
-constexpr size_t kCellBatch = 64;
+// 'yyyy-MM-dd' as a Julian day, as a stored date is read; false for any other text, which
+// then goes the long way.
+template <typename Char>
+bool storedDate(const Char* s, qsizetype size, qint64* julianDay) {
+    if (size != 10 || s[4] != '-' || s[7] != '-') {
+        return false;
+    }
+    int part[3] = {0, 0, 0};
+    const int from[3] = {0, 5, 8};
+    const int length[3] = {4, 2, 2};
+    for (int k = 0; k < 3; ++k) {
+        for (int i = from[k]; i < from[k] + length[k]; ++i) {
+            if (s[i] < '0' || s[i] > '9') {
+                return false;
+            }
+            part[k] = part[k] * 10 + (s[i] - '0');
+        }
+    }
+    const QDate date(part[0], part[1], part[2]);
+    if (!date.isValid()) {
+        return false;
+    }
+    *julianDay = date.toJulianDay();
+    return true;
 }
+
+// One cell of the embedded engine into the row being built: the usual cases straight from
+// the statement, the rest through the one conversion of the database layer.
+void readCell(const db::Row& r, int column, db::ValueType type, CellsBuilder& cells) {
+    using Stored = db::Row::Stored;
+    const bool text = type == db::ValueType::Char || type == db::ValueType::LongText;
+    switch (r.stored(column)) {
+        case Stored::Null:
+            cells.setNull(column);
+            return;
+        case Stored::Integer:
+            if (type == db::ValueType::Long) {
+                cells.setLong(column, r.integer(column));
+                return;
+            }
+            break;
+        case Stored::Float:
+            if (type == db::ValueType::Number) {
+                cells.setNumber(column, r.real(column));
+                return;
+            }
+            break;
+        case Stored::Text: {
+            if (!text && type != db::ValueType::Date) {
+                break;
+            }
+            qint64 day = 0;
+            if (r.utf8()) {
+                const QByteArrayView bytes = r.utf8Text(column);
+                if (text) {
+                    cells.setUtf8(column, bytes.data(), bytes.size());
+                    return;
+                }
+                if (storedDate(bytes.data(), bytes.size(), &day)) {
+                    cells.setDate(column, day);
+                    return;
+                }
+            } else {
+                const QStringView chars = r.utf16Text(column);
+                if (text) {
+                    cells.setText(column, chars);
+                    return;
+                }
+                if (storedDate(chars.utf16(), chars.size(), &day)) {
+                    cells.setDate(column, day);
+                    return;
+                }
+            }
+            break;
+        }
+        case Stored::Blob:
+            break;
+    }
+    cells.setValue(column, r.value(column, type));
+}
+
+}  // namespace
 
 int DataStore::retrieve(const QVariantList& arguments) {
     const ViewDefinition& def = d->def;
@@ -96,28 +175,24 @@ int DataStore::retrieve(const QVariantList& arguments) {
     RowList rows;
     rows.reserve(d->lastRetrieved);  // views are mostly read again with about as many rows
     bool shapeOk = true;
-    std::vector<QVector<QVariant>> spare;
+    CellsBuilder cells(n);
     const qint64 count = d->tx->select(sql, bound, [&](const db::Row& r) {
         if (r.columnCount() < n) {
             shapeOk = false;
             return false;
         }
-        if (spare.empty()) {
-            // Cell blocks are made a batch at a time, so that they lie side by side in memory
-            // rather than between the texts of each row: a filter or sort reading a column over
-            // all rows then touches half the pages.
-            spare.resize(kCellBatch);
-            for (auto it = spare.rbegin(); it != spare.rend(); ++it) {
-                it->resize(n);
+        // Cells go straight into the row's block: no QVariant on the way where the engine
+        // hands them over as they lie (the embedded one); the server's come as QVariants.
+        for (int i = 0; i < n; ++i) {
+            if (r.straight()) {
+                readCell(r, i, types[i], cells);
+            } else {
+                cells.setValue(i, r.value(i, types[i]));
             }
         }
         RowData row;
-        row.values = std::move(spare.back());
-        spare.pop_back();
+        row.values = cells.take();
         row.seq = static_cast<double>(rows.size());
-        for (int i = 0; i < n; ++i) {
-            row.values[i] = r.value(i, types[i]);
-        }
         rows.push_back(std::move(row));
         return true;
     });

@@ -35,17 +35,18 @@ QVariant RowsContext::value(int row, int column) const {
         return {};
     }
     if (column < d.ncol()) {
-        return r->values[column];
+        return r->values.value(column);
     }
     return d.computedValue(*this, row, column - d.ncol());
 }
 
-const QVariant* RowsContext::valueRef(int row, int column) const {
+bool RowsContext::cellRef(int row, int column, detail::ValueRef* out) const {
     if (column < 0 || column >= d.ncol()) {
-        return nullptr;  // a computed field is worked out by value()
+        return false;  // a computed field is worked out by value()
     }
     const RowData* r = rowAt(row);
-    return r ? &r->values[column] : nullptr;
+    *out = r ? r->values.ref(column) : detail::ValueRef();
+    return true;
 }
 
 int RowsContext::columnCount() const {

@@ -25,9 +25,10 @@ int DataStore::update() {
     for (size_t i = 0; i < d->deleted.size(); ++i) {
         const RowData& r = d->deleted[i];
         if (!r.isNew) {
-            work.push_back({buildStatement(StatementKind::Delete, def.update.table, def.columns,
-                                           r.values, r.original(), r.dirty),
-                            StatementKind::Delete, Buffer::Delete, static_cast<int>(i) + 1});
+            work.push_back(
+                {buildStatement(StatementKind::Delete, def.update.table, def.columns,
+                                r.values.toVariants(), r.original().toVariants(), r.dirtyBits()),
+                 StatementKind::Delete, Buffer::Delete, static_cast<int>(i) + 1});
         }
     }
     for (Buffer b : {Buffer::Primary, Buffer::Filter}) {
@@ -38,8 +39,8 @@ int DataStore::update() {
                 continue;
             }
             const StatementKind kind = r.isNew ? StatementKind::Insert : StatementKind::Update;
-            Statement s = buildStatement(kind, def.update.table, def.columns, r.values,
-                                         r.original(), r.dirty);
+            Statement s = buildStatement(kind, def.update.table, def.columns, r.values.toVariants(),
+                                         r.original().toVariants(), r.dirtyBits());
             if (s.sql.isEmpty()) {
                 continue;
             }
@@ -47,7 +48,7 @@ int DataStore::update() {
             for (int c = 0; c < d->ncol(); ++c) {
                 const Column& col = def.columns[c];
                 if (col.type == ColumnType::Char && col.width > 0 && r.isDirty(c) &&
-                    col.updatable && text::gbkWidth(r.values[c].toString()) > col.width) {
+                    col.updatable && text::gbkWidth(r.values.value(c).toString()) > col.width) {
                     return d->fail(
                         {-1,
                          QStringLiteral("Value too long for column %1 (%2 bytes at most).")

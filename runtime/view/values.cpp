@@ -12,21 +12,47 @@ namespace dulo::view {
 
 // --- values -------------------------------------------------------------------------------
 
+RowData::RowData(const RowData& other)
+    : values(other.values),
+      change(other.change ? std::make_unique<RowChange>(*other.change) : nullptr),
+      seq(other.seq),
+      isNew(other.isNew),
+      modified(other.modified) {}
+
+RowData& RowData::operator=(const RowData& other) {
+    if (this != &other) {
+        *this = RowData(other);
+    }
+    return *this;
+}
+
+const QBitArray& RowData::dirtyBits() const {
+    static const QBitArray none;
+    return change ? change->dirty : none;
+}
+
+RowChange& RowData::changes() {
+    if (!change) {
+        change = std::make_unique<RowChange>();
+    }
+    return *change;
+}
+
 void RowData::set(int column, const QVariant& value) {
-    if (!isNew && fetched.isEmpty()) {
-        fetched = values;
+    RowChange& c = changes();
+    if (!isNew && c.fetched.isEmpty()) {
+        c.fetched = values;
     }
-    if (dirty.size() < values.size()) {
-        dirty.resize(values.size());
+    if (c.dirty.size() < values.size()) {
+        c.dirty.resize(values.size());
     }
-    values[column] = value;
-    dirty.setBit(column);
+    values.set(column, value);
+    c.dirty.setBit(column);
     modified = true;
 }
 
 void RowData::settle() {
-    fetched.clear();
-    dirty.clear();
+    change.reset();
     // A row inserted and never given a value was not written: it is still a new row, so the
     // value it gets later is inserted, not updated by a key it never had.
     isNew = isNew && !modified;
@@ -179,6 +205,34 @@ bool sameValue(const QVariant& a, const QVariant& b) {
         return a.toDouble() == b.toDouble();
     }
     return a == b;
+}
+
+bool sameValue(const Cells& a, const Cells& b, int column) {
+    using K = Cells::Kind;
+    const K kind = a.kind(column);
+    if (kind == b.kind(column)) {
+        switch (kind) {
+            case K::Null:
+                return true;
+            case K::Long:
+            case K::Date:
+                return a.ref(column).l == b.ref(column).l;
+            case K::Number:
+                return a.ref(column).d == b.ref(column).d;
+            case K::Text:
+                return a.text(column) == b.text(column);
+            default:
+                break;
+        }
+    }
+    return sameValue(a.value(column), b.value(column));
+}
+
+bool sameValue(const QVariant& a, const Cells& b, int column) {
+    if (b.kind(column) == Cells::Kind::Text && a.typeId() == QMetaType::QString) {
+        return *static_cast<const QString*>(a.constData()) == b.text(column);
+    }
+    return sameValue(a, b.value(column));
 }
 
 }  // namespace dulo::view
