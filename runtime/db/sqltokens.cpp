@@ -1,5 +1,7 @@
 #include "runtime/db/sqltokens.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace dulo::db {
@@ -190,8 +192,16 @@ bool isSavepointCommand(const QString& sql) {
 
 qsizetype placeholderCount(const QString& sql) {
     const SqlTokens tokens(sql);
-    return std::count_if(tokens.begin(), tokens.end(),
-                         [](const SqlToken& t) { return t.kind == SqlToken::Placeholder; });
+    qsizetype count = 0;
+    QSet<QStringView> names;
+    for (const SqlToken& t : tokens) {
+        if (t.kind == SqlToken::Placeholder) {
+            ++count;
+        } else if (t.kind == SqlToken::HostVariable) {
+            names.insert(QStringView(sql).sliced(t.start, t.end - t.start));
+        }
+    }
+    return count + names.size();
 }
 
 }  // namespace dulo::db

@@ -71,7 +71,8 @@ class SqlTokens {
 // Whether a statement sets a savepoint, releases one or goes back to one.
 [[nodiscard]] bool isSavepointCommand(const QString& sql);
 
-// How many host values a statement takes by place (its ? placeholders).
+// How many host values a statement takes: one for each `?`, one for each `:name` however often
+// it stands (the engine binds one value to all its places).
 [[nodiscard]] qsizetype placeholderCount(const QString& sql);
 
 }  // namespace dulo::db

@@ -125,6 +125,7 @@ inline void expectValuesFitTheirPlaces(Transaction& t) {
         {kInsertClass, {102, QStringLiteral("类102"), 103}},
         {QStringLiteral("DELETE FROM cls WHERE id = ?"), {101, 102}},
         {QStringLiteral("DELETE FROM cls WHERE id > 100"), {101}},
+        {QStringLiteral("DELETE FROM cls WHERE id = :id OR id = :id + 1"), {101, 102}},
     };
     for (bool inTransaction : {false, true}) {
         t.setAutoCommit(!inTransaction);

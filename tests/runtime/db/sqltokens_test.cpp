@@ -140,7 +140,8 @@ TEST(SqlTokens, PlaceholderCount) {
         {"SELECT a FROM t WHERE b = ?", 1},
         {"INSERT INTO t (a, b, c) VALUES (?,?, ?)", 3},
         {"a = ? AND b = '?' -- ?\nAND \"?\" = ? /* ? */", 2},
-        {"a = :p_a", 0},
+        {"a = :p_a", 1},
+        {"a = :p OR b = :p OR c = :q AND d = ?", 3},
         {"'it''s ?'", 0},
         {"", 0},
     };
