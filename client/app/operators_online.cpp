@@ -76,7 +76,7 @@ bool repairInterruptedBills(db::Transaction& sqlca) {
     int merror = 0;
 
     view::DataStore lds_bill(QStringLiteral("dw_ck_bill"));
-    lds_bill.setDbErrorHandler([](const view::DbError&) { return 1; });
+    lds_bill.setDbErrorHandler([](const view::DbError&) { return view::dberror::Quiet; });
     lds_bill.setTransObject(sqlca);
     if (lds_bill.retrieve() < 0) {
         merror = -1;
@@ -107,7 +107,7 @@ bool repairInterruptedBills(db::Transaction& sqlca) {
 
 std::vector<OnlineRecord> openOnlineRecords(db::Transaction& sqlca) {
     view::DataStore dw_2(QStringLiteral("dw_curr_online"));
-    dw_2.setDbErrorHandler([](const view::DbError&) { return 1; });
+    dw_2.setDbErrorHandler([](const view::DbError&) { return view::dberror::Quiet; });
     dw_2.setTransObject(sqlca);
     dw_2.retrieve();
     dw_2.setFilter(QStringLiteral("isnull(logout_dt)"));

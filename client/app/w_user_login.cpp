@@ -29,7 +29,7 @@ void w_user_login::open() {
     cb_cancel.setText(QStringLiteral("取消"));
 
     view::DataStore dw_1(QStringLiteral("dw_get_userlist"));
-    dw_1.setDbErrorHandler([](const view::DbError&) { return 1; });
+    dw_1.setDbErrorHandler([](const view::DbError&) { return view::dberror::Quiet; });
     dw_1.setTransObject(a.sqlca);
     dw_1.retrieve();
     ddlb_1.reset();

@@ -22,8 +22,8 @@ void discardBlankRows(view::DataStore& store, const QString& keyColumn) {
 }
 
 void quietGridErrors(ui::DataWindow& dw) {
-    dw.itemError = [](int, const QString&, const QString&) { return 1; };
-    dw.dbError = [](const view::DbError&) { return 1; };
+    dw.itemError = [](int, const QString&, const QString&) { return ui::itemerror::Reject; };
+    dw.dbError = [](const view::DbError&) { return view::dberror::Quiet; };
 }
 
 void loadCodeGrid(ui::DataWindow& dw, int blankRows) {

@@ -237,7 +237,9 @@ DataWindow::~DataWindow() = default;
 
 void DataWindow::connectStore() {
     view::DataStore* s = store_.get();
-    s->setDbErrorHandler([this](const view::DbError& e) { return dbError ? dbError(e) : 0; });
+    s->setDbErrorHandler([this](const view::DbError& e) {
+        return dbError ? dbError(e) : view::dberror::ShowMessage;
+    });
     auto rowsChanged = [this] {
         layoutLines();
         if (!inProtocol_) {
@@ -884,14 +886,14 @@ int DataWindow::acceptText() {
     inProtocol_ = true;
     int answer = 0;
     if (!ok) {
-        answer = itemError ? itemError(row, name, data) : 0;
-        if (answer == 0) {
+        answer = itemError ? itemError(row, name, data) : itemerror::RejectWithMessage;
+        if (answer == itemerror::RejectWithMessage) {
             messageBox(QStringLiteral("DataWindow Error"),
                        QStringLiteral("Item '%1' does not pass validation test.").arg(data),
                        Icon::StopSign);
         }
         inProtocol_ = false;
-        if (answer == 3) {  // drop the text, let the cursor move on
+        if (answer == itemerror::DropText) {
             openEditor();
             return 1;
         }

@@ -3,8 +3,8 @@
 // tabular or freeform, from the bands and objects at their layout-unit positions) and edits
 // the current cell in place with the engine's protocol:
 //
-//   typed text -> type check against the column (failure: `itemError`; 1 refuses silently and
-//   keeps the cursor, 0 also shows the engine's message, 3 drops the text)
+//   typed text -> type check against the column (failure: `itemError`, answering an
+//   `itemerror::Answer`)
 //   -> `itemChanged(row, column, data)` before the value is stored, answering an
 //   `itemchanged::Answer`: Accept stores it, Reject refuses it (the text stays, the cursor
 //   stays), SetByHandler stores nothing and shows what the handler wrote (also when the handler
@@ -42,6 +42,15 @@ enum Answer : int {
     SetByHandler = 2,
 };
 }  // namespace itemchanged
+
+// What an itemerror handler answers about a text that failed the column's type check.
+namespace itemerror {
+enum Answer : int {
+    RejectWithMessage = 0,  // refused, and the engine's own message is shown
+    Reject = 1,             // refused quietly: the text stays in the editor, the cursor in the cell
+    DropText = 3,  // the text is dropped, the cell shows its value and the cursor may leave
+};
+}  // namespace itemerror
 
 class GbkLimit;
 
@@ -86,7 +95,7 @@ class DataWindow : public QAbstractScrollArea, public Control {
     // --- events with an answer ------------------------------------------------------------
     std::function<int(int row, const QString& column, const QString& data)> itemChanged;
     std::function<int(int row, const QString& column, const QString& data)> itemError;
-    // dberror: 1 suppresses the engine's message; unset, the engine shows its own.
+    // dberror: answers a view::dberror::Answer; unset, the engine shows its own message.
     std::function<int(const view::DbError& error)> dbError;
 
     // --- for drivers and tests ------------------------------------------------------------

@@ -134,8 +134,8 @@ DbErrorReporter& reporter() {
 
 int DataStoreData::fail(const DbError& error) {
     lastError = error;
-    const int answer = dbErrorHandler ? dbErrorHandler(error) : 0;
-    if (answer != 1 && reporter()) {
+    const int answer = dbErrorHandler ? dbErrorHandler(error) : dberror::ShowMessage;
+    if (answer != dberror::Quiet && reporter()) {
         reporter()(QStringLiteral("数据库错误"), error.sqlErrText);
     }
     return -1;

@@ -36,7 +36,13 @@ struct DbError {
     int row = 0;  // the row being written, 0 for Retrieve
 };
 
-// Answers 1 to suppress the engine's own message, 0 to let it show.
+// What a dberror handler answers: whether the engine shows its own message.
+namespace dberror {
+enum Answer : int {
+    ShowMessage = 0,
+    Quiet = 1,  // the handler has told the operator, or nobody is to be told
+};
+}  // namespace dberror
 using DbErrorHandler = std::function<int(const DbError&)>;
 // How the engine shows its own database message (the UI layer installs a message box).
 using DbErrorReporter = std::function<void(const QString& title, const QString& text)>;
