@@ -307,8 +307,8 @@ void BM_FilterAggregateRaw(benchmark::State& state) {
     });
 }
 
-// The expression alone, over cells held in memory, against the same test written by hand: the
-// compiled names and the flat tree must keep a filter close to a plain loop.
+// The expression alone, over cells held in memory and read in place, against the same test
+// written by hand: the compiled names and the flat tree must keep a filter close to a plain loop.
 class MemoryRows : public dulo::view::ExprContext {
   public:
     MemoryRows() {
@@ -321,6 +321,8 @@ class MemoryRows : public dulo::view::ExprContext {
         return name == QLatin1String("ms_qntty") ? 0 : name == QLatin1String("sc_id") ? 1 : -1;
     }
     QVariant value(int row, int column) const override { return cells[row - 1][column]; }
+    // Cells are read where they lie, as the view's own rows answer them.
+    const QVariant* valueRef(int row, int column) const override { return &cells[row - 1][column]; }
     int rowCount() const override { return kRows; }
     int columnCount() const override { return 2; }
     std::optional<dulo::db::ValueType> columnType(int column) const override {
