@@ -33,6 +33,7 @@ namespace {
 
 using dulo::bench::check;
 using dulo::bench::exec;
+using dulo::bench::goodsId;
 using dulo::bench::kGoods;
 using dulo::bench::kLedgerBills;
 using dulo::bench::kLedgerLines;
@@ -40,6 +41,7 @@ using dulo::bench::kLines;
 using dulo::bench::kStores;
 using dulo::bench::Line;
 using dulo::bench::secondsOf;
+using dulo::bench::storeId;
 
 using dulo::client::PostingBill;
 
@@ -49,17 +51,6 @@ QTemporaryDir* folder = nullptr;
 dulo::db::Transaction* tx = nullptr;
 sqlite3* raw = nullptr;
 int serial = 0;
-
-std::string goodsId(int i) {
-    char id[8];
-    snprintf(id, sizeof id, "G%05d", i);
-    return id;
-}
-std::string storeId(int i) {
-    char id[8];
-    snprintf(id, sizeof id, "S%02d", i);
-    return id;
-}
 
 // The delivered database with goods, stores, stock, costs and the posted ledger.
 void makeDatabase() {

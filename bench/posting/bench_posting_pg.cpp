@@ -31,6 +31,7 @@
 
 namespace {
 
+using dulo::bench::goodsId;
 using dulo::bench::kGoods;
 using dulo::bench::kLedgerBills;
 using dulo::bench::kLedgerLines;
@@ -38,6 +39,7 @@ using dulo::bench::kLines;
 using dulo::bench::kStores;
 using dulo::bench::Line;
 using dulo::bench::secondsOf;
+using dulo::bench::storeId;
 
 using dulo::client::PostingBill;
 
@@ -50,16 +52,6 @@ int serial = 0;
     std::exit(1);
 }
 
-std::string goodsId(int i) {
-    char id[8];
-    snprintf(id, sizeof id, "G%05d", i);
-    return id;
-}
-std::string storeId(int i) {
-    char id[8];
-    snprintf(id, sizeof id, "S%02d", i);
-    return id;
-}
 std::string number(double v) {
     char text[32];
     snprintf(text, sizeof text, "%.17g", v);

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -37,6 +38,18 @@ struct Line {
     double q;
     double u;
 };
+
+// The codes of goods i and store i in the benchmarks' databases.
+inline std::string goodsId(int i) {
+    char id[8];
+    snprintf(id, sizeof id, "G%05d", i);
+    return id;
+}
+inline std::string storeId(int i) {
+    char id[8];
+    snprintf(id, sizeof id, "S%02d", i);
+    return id;
+}
 
 inline std::vector<Line> baseLines(const client::PostingBill& bill) {
     std::vector<Line> out;
