@@ -1,6 +1,7 @@
 #include "client/app/operators_online.h"
 
 #include "client/password/password.h"
+#include "client/schema/bill_state.h"
 #include "runtime/db/transaction.h"
 #include "runtime/db/work.h"
 #include "runtime/sys/files.h"
@@ -62,9 +63,9 @@ bool isAlive(const QDateTime& currDt, const QDateTime& loginTime) {
 namespace {
 
 // Sets bi_status in every row of the store and writes it back; false when the write failed.
-bool setStatusEverywhere(view::DataStore& store, int status) {
+bool setStatusEverywhere(view::DataStore& store, BillState status) {
     for (int row = 1; row <= store.rowCount(); ++row) {
-        store.setItem(row, QStringLiteral("bi_status"), status);
+        store.setItem(row, QStringLiteral("bi_status"), int(status));
     }
     return store.update() == 1;
 }
@@ -82,20 +83,20 @@ bool repairInterruptedBills(db::Transaction& sqlca) {
         merror = -1;
     }
     for (int row = 1; row <= lds_bill.rowCount(); ++row) {
-        lds_bill.setItem(row, QStringLiteral("bi_status"), 1);
+        lds_bill.setItem(row, QStringLiteral("bi_status"), int(BillState::Posted));
         sqlca.execute(QStringLiteral("DELETE FROM curr_bill WHERE bi_no = ?"),
                       {lds_bill.getItemString(row, QStringLiteral("bi_no"))});
         if (sqlca.sqlCode() < 0) {
             merror = -1;
         }
     }
-    if (!setStatusEverywhere(lds_bill, 1)) {
+    if (!setStatusEverywhere(lds_bill, BillState::Posted)) {
         merror = -1;
     }
 
     lds_bill.setDataObject(QStringLiteral("dw_ck_curr_bill"));
     lds_bill.setTransObject(sqlca);
-    if (lds_bill.retrieve() < 0 || !setStatusEverywhere(lds_bill, 0)) {
+    if (lds_bill.retrieve() < 0 || !setStatusEverywhere(lds_bill, BillState::Pending)) {
         merror = -1;
     }
 

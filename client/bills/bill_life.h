@@ -9,6 +9,8 @@
 // The statements answer the result code (0 or negative); sqlNRows tells the rows they changed.
 // They neither commit nor roll back: they run in the caller's transaction, or in auto-commit.
 
+#include "client/schema/bill_state.h"
+
 #include <QLatin1StringView>
 #include <QString>
 
@@ -17,16 +19,6 @@ class Transaction;
 }
 
 namespace dulo::client {
-
-// bi_status of a bill header. Posting copies the open header as it stands, so that an open
-// bill and a posted one carry the same value, each in its own table.
-enum class BillState : int {
-    Pending = 0,  // current tables: saved, open in no window, in its operator's pending bills
-    Open = 1,     // current tables: open in a bill window
-    Posted = 1,   // posted tables
-    Viewed = 3,   // posted tables: copied back into the current tables and shown for viewing
-};
-static_assert(BillState::Open == BillState::Posted, "the archive copies the open header's state");
 
 // The header and lines tables of one place of a bill.
 struct BillTables {
