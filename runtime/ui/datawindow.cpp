@@ -705,11 +705,8 @@ void DataWindow::setRedraw(bool on) {
     viewport()->setUpdatesEnabled(on);
     header_->setUpdatesEnabled(on);
     if (on) {
-        const bool stale = linesStale_;
         layoutLines();
-        if (stale) {
-            placeEditor();
-        }
+        placeEditor();  // held back while the lines waited
         viewport()->update();
     }
 }
