@@ -66,7 +66,8 @@ w_mtrl_mng::w_mtrl_mng()
 void w_mtrl_mng::open() {
     db::Transaction& sqlca = app().sqlca;
     // The grid: the saved layout (presentation only; a text the engine cannot take leaves the
-    // designed one), then all goods.
+    // designed one). Its goods come with the tree's root, selected below: the selection's
+    // handler retrieves them, so they are not read twice.
     QVariant style;
     if (sqlca.selectInto(QStringLiteral("SELECT mtrl_mng_style FROM system_status WHERE id = 1"),
                          {}, {&style}) == 0 &&
@@ -74,8 +75,6 @@ void w_mtrl_mng::open() {
         (void)dw_2->create(style.toString());
     }
     dw_2->setTransObject(sqlca);
-    dw_2->retrieve();
-    appendBlankRows(dw_2.store(), kBlankRows);
 
     tv_1.setRedraw(false);
     dw_3->setTransObject(sqlca);

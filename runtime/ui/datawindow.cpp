@@ -241,7 +241,14 @@ void DataWindow::connectStore() {
         return dbError ? dbError(e) : view::dberror::ShowMessage;
     });
     auto rowsChanged = [this] {
-        layoutLines();
+        // With the redraw off, the lines wait for it to come back (or for whatever asks for
+        // them first): a window that adds its blank rows one by one to a large list lays the
+        // list out once, not once a row.
+        if (viewport()->updatesEnabled()) {
+            layoutLines();
+        } else {
+            linesStale_ = true;
+        }
         if (!inProtocol_) {
             openEditor();
         }
@@ -366,7 +373,15 @@ QRect DataWindow::rowsArea() const {
     return viewport()->rect().adjusted(0, headerPixels(), 0, -footerPixels());
 }
 
+void DataWindow::ensureLines() const {
+    if (linesStale_) {
+        // The lines are a cache of the rows; laying them out changes nothing that is shown.
+        const_cast<DataWindow*>(this)->layoutLines();
+    }
+}
+
 void DataWindow::layoutLines() {
+    linesStale_ = false;
     lines_.clear();
     const auto& pres = store_->definition().presentation;
     const int n = store_->rowCount();
@@ -469,6 +484,7 @@ QRect DataWindow::objectRect(const ViewObject& o, const Line& line) const {
 }
 
 QRect DataWindow::cellRect(int row, const QString& column) const {
+    ensureLines();
     const ViewObject* o = store_->definition().columnObject(column);
     if (!o) {
         o = store_->definition().object(column);
@@ -518,6 +534,7 @@ bool DataWindow::paintHeading(QPainter& p, const QRect& rect, int logical) const
 }
 
 void DataWindow::paintEvent(QPaintEvent*) {
+    ensureLines();
     QPainter p(viewport());
     const auto& pres = store_->definition().presentation;
     p.fillRect(viewport()->rect(), pres.background.isValid() ? pres.background : Qt::white);
@@ -578,6 +595,7 @@ void DataWindow::scrollContentsBy(int, int) {
 }
 
 DataWindow::Hit DataWindow::hitTest(const QPoint& pos) const {
+    ensureLines();
     const auto& objects = store_->definition().presentation.objects;
     for (const Line& line : lines_) {
         const int y = headerPixels() + line.y - verticalScrollBar()->value();
@@ -667,6 +685,7 @@ int DataWindow::scrollToRow(int row) {
     if (row != getRow() && !moveTo(row, column_)) {
         return -1;
     }
+    ensureLines();
     for (const Line& line : lines_) {
         if (line.row == row && line.band.kind == BandKind::Detail) {
             QScrollBar* bar = verticalScrollBar();
@@ -687,6 +706,7 @@ void DataWindow::setRedraw(bool on) {
     header_->setUpdatesEnabled(on);
     if (on) {
         layoutLines();
+        placeEditor();  // held back while the lines waited
         viewport()->update();
     }
 }
@@ -826,7 +846,8 @@ void DataWindow::openEditor() {
 
 void DataWindow::placeEditor() {
     QWidget* ed = editor();
-    if (!ed) {
+    // Placed when the redraw comes back and the lines with it.
+    if (!ed || linesStale_) {
         return;
     }
     const QRect r = cellRect(getRow(), getColumnName());

@@ -146,6 +146,7 @@ class DataWindow : public QAbstractScrollArea, public Control {
     void rebuild();  // after the definition or the rows changed
     void rebuildHeader();
     void layoutLines();
+    void ensureLines() const;  // lays out the lines the redraw held back
     [[nodiscard]] bool isGrid() const;
     [[nodiscard]] int headerPixels() const;
     [[nodiscard]] int footerPixels() const;
@@ -176,6 +177,7 @@ class DataWindow : public QAbstractScrollArea, public Control {
     QComboBox* listEditor_ = nullptr;
     QList<QVariant> listData_;  // data values of the drop-down editor's entries
     std::vector<Line> lines_;
+    bool linesStale_ = false;  // rows changed while the redraw was off
     int column_ = 0;
     bool editing_ = false;
     bool dirty_ = false;

@@ -392,6 +392,35 @@ TEST_F(DataWindowTest, AGridAddedToAnOpenWindowEditsEveryRow) {
     EXPECT_EQ(dbValue("B00001", "qty"), "13");
 }
 
+// Rows that come while the redraw is off are laid out when it comes back, or when a cell's place
+// is asked for first: every row shows where it belongs and the editor sits on its cell.
+TEST_F(DataWindowTest, RowsChangedWhileTheRedrawIsOffShowWhenItComesBack) {
+    w_sample* w = openSample();
+    DataWindow& dw = w->dw_2;
+    d.clickCell(dw, 2, "name");
+    const QRect second = dw.cellRect(2, "name");
+    dw.setRedraw(false);
+    ASSERT_EQ(dw->retrieve(), 3);
+    dw->insertRow(0);
+    dw->insertRow(0);
+    // Asked for while the redraw is off: the new rows have their places below the others.
+    EXPECT_EQ(dw.cellRect(2, "name"), second);
+    EXPECT_EQ(dw.cellRect(5, "name").top(), second.top() + 3 * second.height());
+    dw.setRedraw(true);
+    EXPECT_EQ(d.shownCell(dw, 2, "qty").text, "250.50");
+    EXPECT_EQ(d.shownCell(dw, 5, "id").text, "");
+    ASSERT_NE(dw.editor(), nullptr);
+    EXPECT_EQ(dw.editor()->geometry(),
+              dw.cellRect(dw.getRow(), dw.getColumnName()).adjusted(1, 1, -1, -1));
+
+    // The second time the same: fewer rows than before leave no line of the old ones.
+    dw.setRedraw(false);
+    dw->retrieve();
+    dw.setRedraw(true);
+    EXPECT_TRUE(dw.cellRect(5, "name").isEmpty());
+    EXPECT_EQ(d.shownCell(dw, 3, "qty").text, dw->displayText(3, "qty"));
+}
+
 bool isEditor(const Shown& s) {
     return s.widgetClass == "QLineEdit" || s.widgetClass == "QComboBox";
 }
