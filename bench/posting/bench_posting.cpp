@@ -336,18 +336,7 @@ struct BareRow {
 
 // The view's own SQL stepped through sqlite3 into plain rows, its arguments bound by name.
 std::vector<BareRow> readBare(const QString& view, const std::map<std::string, std::string>& args) {
-    const auto def = dulo::view::ViewDefinition::byName(view);
-    if (!def) {
-        fprintf(stderr, "no view %s\n", view.toUtf8().constData());
-        std::exit(1);
-    }
-    const QByteArray sql = def->sql.toUtf8();
-    sqlite3_stmt* s = nullptr;
-    check(sqlite3_prepare_v2(raw, sql.constData(), -1, &s, nullptr), raw, sql.constData());
-    for (const auto& [name, value] : args) {
-        const int at = sqlite3_bind_parameter_index(s, (":" + name).c_str());
-        sqlite3_bind_text(s, at, value.c_str(), -1, SQLITE_TRANSIENT);
-    }
+    sqlite3_stmt* s = dulo::bench::prepareView(raw, view, args);
     std::vector<BareRow> rows;
     const int n = sqlite3_column_count(s);
     while (sqlite3_step(s) == SQLITE_ROW) {

@@ -6,10 +6,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <string>
 
 #include <QString>
 
 #include "runtime/db/transaction.h"
+#include "runtime/view/definition.h"
 
 namespace dulo::bench {
 
@@ -35,6 +38,25 @@ inline void check(int rc, sqlite3* db, const char* what) {
 
 inline void exec(sqlite3* db, const char* sql) {
     check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql);
+}
+
+// The SQL of the program's view `view` prepared on `db`, its arguments bound by name as texts:
+// the floor a window's retrieve is held against. The program ends when the view is unknown.
+inline sqlite3_stmt* prepareView(sqlite3* db, const QString& view,
+                                 const std::map<std::string, std::string>& args) {
+    const auto def = view::ViewDefinition::byName(view);
+    if (!def) {
+        fprintf(stderr, "no view %s\n", view.toUtf8().constData());
+        std::exit(1);
+    }
+    const QByteArray sql = def->sql.toUtf8();
+    sqlite3_stmt* s = nullptr;
+    check(sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr), db, sql.constData());
+    for (const auto& [name, value] : args) {
+        const int at = sqlite3_bind_parameter_index(s, (":" + name).c_str());
+        sqlite3_bind_text(s, at, value.c_str(), -1, SQLITE_TRANSIENT);
+    }
+    return s;
 }
 
 }  // namespace dulo::bench

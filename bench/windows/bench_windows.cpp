@@ -337,18 +337,7 @@ using Row = std::vector<Value>;
 // descending, comparing texts by code unit and numbers as numbers.
 std::vector<Row> readSorted(const char* view, const std::map<std::string, std::string>& args,
                             const std::vector<std::pair<std::string, bool>>& order) {
-    const auto def = view::ViewDefinition::byName(QString::fromLatin1(view));
-    if (!def) {
-        fprintf(stderr, "no view %s\n", view);
-        std::exit(1);
-    }
-    const QByteArray sql = def->sql.toUtf8();
-    sqlite3_stmt* s = nullptr;
-    check(sqlite3_prepare_v2(raw, sql.constData(), -1, &s, nullptr), raw, sql.constData());
-    for (const auto& [name, value] : args) {
-        const int at = sqlite3_bind_parameter_index(s, (":" + name).c_str());
-        sqlite3_bind_text(s, at, value.c_str(), -1, SQLITE_TRANSIENT);
-    }
+    sqlite3_stmt* s = dulo::bench::prepareView(raw, QString::fromLatin1(view), args);
     const int n = sqlite3_column_count(s);
     std::vector<std::pair<int, bool>> keys;
     for (const auto& [name, ascending] : order) {
