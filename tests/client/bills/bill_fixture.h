@@ -45,6 +45,14 @@ class BillDatabase : public CodesDatabase {
         exec("UPDATE bill_type SET bt_next_bino = ? WHERE bt_id = ?",
              {bino, QString::fromLatin1(kind)});
     }
+    // A posted bill `bino` of `date` copied back for viewing: its posted header marked viewed
+    // and its copy's header in curr_bill (no lines).
+    void viewedBill(const QString& bino, const QString& date) {
+        exec("INSERT INTO bill (bi_no, bt_id, bi_date, bi_status) VALUES (?, ?, ?, 3)",
+             {bino, bino.left(2), date});
+        exec("INSERT INTO curr_bill (bi_no, bt_id, bi_date, bi_status) VALUES (?, ?, ?, 1)",
+             {bino, bino.left(2), date});
+    }
     // The headers of curr_bill as "bi_no|bi_status".
     QStringList headers() { return rows("SELECT bi_no, bi_status FROM curr_bill ORDER BY bi_no"); }
     // The saved lines of a bill as "item|goods|units|quantity|price".

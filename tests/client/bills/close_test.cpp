@@ -129,12 +129,7 @@ TEST_F(BillClose, AFailedVoidIsToldAndTheBillStaysOpen) {
 // copy turning pending beside the posted bill; an empty new bill keeps its number instead of
 // giving it back while its header stays.
 TEST_F(BillClose, ClosingIsBothStepsOrNeither) {
-    exec("INSERT INTO bill (bi_no, bt_id, bi_date, bi_status) VALUES ('0200000003', '02', ?, 3)",
-         {QStringLiteral("2026-12-10")});
-    exec(
-        "INSERT INTO curr_bill (bi_no, bt_id, bi_date, bi_status) "
-        "VALUES ('0200000003', '02', ?, 1)",
-        {QStringLiteral("2026-12-10")});
+    viewedBill(QStringLiteral("0200000003"), QStringLiteral("2026-12-10"));
     setNextBino("01", "0100000010");
     exec(
         "CREATE TRIGGER refuse BEFORE DELETE ON curr_bill "

@@ -116,13 +116,7 @@ TEST_F(BillModes, APostedBillIsShownForViewingAndReversePosting) {
     const Case cases[] = {{"2026-12-10", true}, {"2026-12-11", true}, {"2026-12-09", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.date);
-        exec(
-            "INSERT INTO bill (bi_no, bt_id, bi_date, bi_status) VALUES ('0200000003', '02', ?, 3)",
-            {QString::fromLatin1(c.date)});
-        exec(
-            "INSERT INTO curr_bill (bi_no, bt_id, bi_date, bi_status) "
-            "VALUES ('0200000003', '02', ?, 1)",
-            {QString::fromLatin1(c.date)});
+        viewedBill(QStringLiteral("0200000003"), QString::fromLatin1(c.date));
         exec(
             "INSERT INTO curr_bill_detail (bi_no, bd_item, mtrl_id, bd_units, bd_qntty, "
             "bd_uprice) VALUES ('0200000003', 1, 'A00001', '根', 5, 2)");
