@@ -30,11 +30,7 @@ class ServerStatement final : public Compiled {
 
     bool next(Failure* failure, bool* failed) override;
 
-    [[nodiscard]] Row row() const override {
-        Row row(query);
-        row.server_ = true;
-        return row;
-    }
+    [[nodiscard]] Row row() const override { return Row(query); }
 
     [[nodiscard]] qint64 changes() const override {
         return query.isSelect() ? 0 : query.numRowsAffected();
@@ -306,9 +302,12 @@ Lease ServerConnection::run(const QString& sql, const Values& values, const RunS
     statement.bound = values.size();
     Lease lease(std::move(compiled));
     QSqlQuery& query = statement.query;
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        query.bindValue(int(i), toEngine(values[i]));
-    }
+    const auto bind = [&] {
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            query.bindValue(int(i), toEngine(values[i]));
+        }
+    };
+    bind();
     QElapsedTimer waited;
     waited.start();
     bool recompiled = false;
@@ -350,9 +349,7 @@ Lease ServerConnection::run(const QString& sql, const Values& values, const RunS
                 prepared = query.prepare(query.lastQuery());
             }
             if (prepared) {
-                for (qsizetype i = 0; i < values.size(); ++i) {
-                    query.bindValue(int(i), toEngine(values[i]));
-                }
+                bind();
                 continue;
             }
         }

@@ -58,9 +58,7 @@ const QStringList& Row::names() const {
         for (int i = 0; i < record.count(); ++i) {
             names_.append(record.fieldName(i));
         }
-        if (server_) {
-            exact_ = exactNumberColumns(record);
-        }
+        exact_ = exactNumberColumns(record);
     }
     return names_;
 }
@@ -84,11 +82,7 @@ QVariant Row::raw(int column) const {
                    ? engineValue(stmt_, column, utf8_)
                    : QVariant();
     }
-    const QVariant v = query_->value(column);
-    if (server_) {
-        return serverValue(v, exactNumber(column));
-    }
-    return v.isNull() ? QVariant() : v;
+    return serverValue(query_->value(column), exactNumber(column));
 }
 
 QVariant Row::value(int column, ValueType type) const {
@@ -112,8 +106,7 @@ QVariant Row::value(int column, ValueType type) const {
         }
         return fromEngine(engineValue(stmt_, column, utf8_), type);
     }
-    const QVariant v = query_->value(column);
-    return fromEngine(server_ ? serverValue(v, exactNumber(column)) : v, type);
+    return fromEngine(serverValue(query_->value(column), exactNumber(column)), type);
 }
 
 bool Row::isNull(int column) const {

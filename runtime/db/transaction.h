@@ -76,6 +76,7 @@ class Row {
   private:
     friend class EmbeddedStatement;
     friend class ServerStatement;
+    // The server's driver query: its values converted as the server hands them over.
     explicit Row(const QSqlQuery& query) : query_(&query) {}
     // The embedded engine's statement, read straight: no copy of the row on the way.
     Row(sqlite3_stmt* statement, bool utf8) : stmt_(statement), utf8_(utf8) {}
@@ -85,8 +86,7 @@ class Row {
     bool exactNumber(int column) const;
     const QSqlQuery* query_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
-    bool utf8_ = false;    // the embedded database keeps its texts in UTF-8
-    bool server_ = false;  // values come from the server's driver
+    bool utf8_ = false;  // the embedded database keeps its texts in UTF-8
     mutable QStringList names_;
     mutable QList<bool> exact_;
     mutable bool named_ = false;
