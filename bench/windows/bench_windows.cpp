@@ -382,18 +382,11 @@ std::vector<Row> readSorted(const char* view, const std::map<std::string, std::s
 // reads it, nothing kept.
 void steps(benchmark::State& state, const char* view,
            const std::map<std::string, std::string>& args) {
-    const auto def = view::ViewDefinition::byName(QString::fromLatin1(view));
-    const QByteArray sql = def ? def->sql.toUtf8() : QByteArray();
     for (auto _ : state) {
         size_t n = 0;
         size_t bytes = 0;
         state.SetIterationTime(secondsOf([&] {
-            sqlite3_stmt* s = nullptr;
-            check(sqlite3_prepare_v2(raw, sql.constData(), -1, &s, nullptr), raw, view);
-            for (const auto& [name, value] : args) {
-                sqlite3_bind_text(s, sqlite3_bind_parameter_index(s, (":" + name).c_str()),
-                                  value.c_str(), -1, SQLITE_TRANSIENT);
-            }
+            sqlite3_stmt* s = dulo::bench::prepareView(raw, QString::fromLatin1(view), args);
             const int columns = sqlite3_column_count(s);
             while (sqlite3_step(s) == SQLITE_ROW) {
                 ++n;
