@@ -33,7 +33,7 @@ void w_loginfo_list::open() {
 
 void w_loginfo_list::wf_read() {
     dw_1->retrieve();
-    appendBlankRows(dw_1.store(), kBlankRows);
+    appendBlankRows(dw_1, kBlankRows);
 }
 
 void w_loginfo_list::cb_1_clicked() {

@@ -13,6 +13,17 @@ void appendBlankRows(view::DataStore& store, int count) {
     }
 }
 
+void appendBlankRows(ui::DataWindow& dw, int count) {
+    const bool redraw = dw.redraw();  // a caller that holds the drawing keeps holding it
+    if (redraw) {
+        dw.setRedraw(false);
+    }
+    appendBlankRows(dw.store(), count);
+    if (redraw) {
+        dw.setRedraw(true);
+    }
+}
+
 void discardBlankRows(view::DataStore& store, const QString& keyColumn) {
     for (int r = store.rowCount(); r >= 1; --r) {
         if (store.getItem(r, keyColumn).isNull()) {
@@ -29,7 +40,7 @@ void quietGridErrors(ui::DataWindow& dw) {
 void loadCodeGrid(ui::DataWindow& dw, int blankRows) {
     dw->setTransObject(app().sqlca);
     dw->retrieve();
-    appendBlankRows(dw.store(), blankRows);
+    appendBlankRows(dw, blankRows);
     dw.setFocus();
 }
 

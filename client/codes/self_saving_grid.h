@@ -15,6 +15,8 @@ namespace dulo::client {
 
 // Appends `count` rows without values; they are never written until they get a code.
 void appendBlankRows(view::DataStore& store, int count);
+// The same on a shown grid, which lays its lines out once for all of them rather than once a row.
+void appendBlankRows(ui::DataWindow& dw, int count);
 
 // Drops the rows without a value in `keyColumn`; they were never saved, so nothing is deleted.
 void discardBlankRows(view::DataStore& store, const QString& keyColumn);

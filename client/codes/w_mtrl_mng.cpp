@@ -113,7 +113,7 @@ void w_mtrl_mng::tv_1_selectionchanged(long /*oldHandle*/, long newHandle) {
     // Replaces any filter, the unclassified box's included.
     dw_2->setFilter(c == 0 ? QString() : QStringLiteral("mtrl_mcid=") + QString::number(c));
     dw_2->filter();
-    appendBlankRows(dw_2.store(), kBlankRows);
+    appendBlankRows(dw_2, kBlankRows);
     dw_2.setRedraw(true);
 }
 
@@ -360,7 +360,7 @@ void w_mtrl_mng::cbx_2_clicked() {
                                   : QStringLiteral("mtrl_id A"));
     dw_2->sort();
     wf_reload_goods();
-    appendBlankRows(dw_2.store(), kBlankRows);
+    appendBlankRows(dw_2, kBlankRows);
     dw_2.setRedraw(true);
 }
 
@@ -369,7 +369,7 @@ void w_mtrl_mng::cbx_1_clicked() {
     wf_reload_goods();
     dw_2->setFilter(cbx_1.checked() ? QStringLiteral("isnull(mtrl_mcid)") : QString());
     dw_2->filter();
-    appendBlankRows(dw_2.store(), kBlankRows);
+    appendBlankRows(dw_2, kBlankRows);
     dw_2.setRedraw(true);
 }
 

@@ -63,7 +63,7 @@ void w_prd_mtrl_cmpt::open() {
     wf_set_title();
     dw_1->setTransObject(sqlca);
     wf_retrieve(1, 0);
-    appendBlankRows(dw_1.store(), kBlankRows);
+    appendBlankRows(dw_1, kBlankRows);
 }
 
 void w_prd_mtrl_cmpt::wf_set_title() {
@@ -83,7 +83,7 @@ void w_prd_mtrl_cmpt::wf_retrieve(double count, int rows) {
     id_batch_count = count;
     is_batch_text = em_1.text();
     dw_1->retrieve({ddlb_1.text(), count});
-    appendBlankRows(dw_1.store(), rows - dw_1->rowCount());
+    appendBlankRows(dw_1, rows - dw_1->rowCount());
 }
 
 void w_prd_mtrl_cmpt::ddlb_1_selectionchanged(int) {

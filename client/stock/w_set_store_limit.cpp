@@ -35,7 +35,7 @@ void w_set_store_limit::open() {
     dw_1->setTransObject(app().sqlca);
     dw_1->retrieve();
     wf_show_store();
-    appendBlankRows(dw_1.store(), kBlankRows);
+    appendBlankRows(dw_1, kBlankRows);
 }
 
 void w_set_store_limit::wf_show_store() {
@@ -50,7 +50,7 @@ void w_set_store_limit::ddlb_1_selectionchanged(int) {
     dw_1->setFilter(QString());
     dw_1->filter();
     wf_show_store();
-    appendBlankRows(dw_1.store(), kBlankRows - dw_1->rowCount());
+    appendBlankRows(dw_1, kBlankRows - dw_1->rowCount());
     dw_1.setRedraw(true);
 }
 

@@ -52,7 +52,7 @@ void w_store_alarm::open() {
     dw_1->setFilter(upper() ? kUpper : kLower);
     wf_show_limit(dw_1.store());
     dw_1->filter();
-    appendBlankRows(dw_1.store(), kBlankRows);
+    appendBlankRows(dw_1, kBlankRows);
 }
 
 void w_store_alarm::ddlb_1_selectionchanged(int index) {
@@ -68,7 +68,7 @@ void w_store_alarm::ddlb_1_selectionchanged(int index) {
     dw_1->setFilter(filter);
     wf_show_limit(dw_1.store());
     dw_1->filter();
-    appendBlankRows(dw_1.store(), kBlankRows - dw_1->rowCount());
+    appendBlankRows(dw_1, kBlankRows - dw_1->rowCount());
     dw_1.setRedraw(true);
 }
 

@@ -711,6 +711,10 @@ void DataWindow::setRedraw(bool on) {
     }
 }
 
+bool DataWindow::redraw() const {
+    return viewport()->updatesEnabled();
+}
+
 const ViewObject* DataWindow::columnObject(int column) const {
     if (column < 1 || column > store_->columnCount()) {
         return nullptr;

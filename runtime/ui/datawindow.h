@@ -91,6 +91,7 @@ class DataWindow : public QAbstractScrollArea, public Control {
 
     // SetRedraw(false/true): suspend and resume painting.
     void setRedraw(bool on);
+    bool redraw() const;
 
     // --- events with an answer ------------------------------------------------------------
     std::function<int(int row, const QString& column, const QString& data)> itemChanged;

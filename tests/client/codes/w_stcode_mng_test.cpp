@@ -1,6 +1,7 @@
 // The store codes window, driven as the administrator uses it.
 
 #include "client/codes/w_stcode_mng.h"
+#include "client/codes/self_saving_grid.h"
 #include "runtime/ui/testing/driver.h"
 #include "tests/client/codes/fixture.h"
 
@@ -30,6 +31,28 @@ TEST_F(StoreCodes, ACodeTypedIntoABlankRowAddsANamedStore) {
     EXPECT_EQ(w->dw_1->rowCount(), 21);
     EXPECT_EQ(w->dw_1->getItemString(1, "sc_name"), "007新仓库");
     EXPECT_TRUE(d.boxes().empty());
+}
+
+// The blank rows go in with the grid's drawing held and show when it comes back; a caller that
+// holds the drawing itself keeps holding it.
+TEST_F(StoreCodes, BlankRowsShowOnceTheDrawingComesBack) {
+    ui::testing::Driver d;
+    auto* w = d.open<w_stcode_mng>();
+    ui::DataWindow& dw = w->dw_1;
+    EXPECT_TRUE(dw.redraw());
+    EXPECT_FALSE(dw.cellRect(20, "sc_id").isEmpty());
+    ASSERT_NE(dw.editor(), nullptr);
+    EXPECT_EQ(dw.editor()->geometry(), dw.cellRect(1, "sc_id").adjusted(1, 1, -1, -1));
+
+    dw.setRedraw(false);
+    appendBlankRows(dw, 2);
+    EXPECT_FALSE(dw.redraw());
+    dw.setRedraw(true);
+    appendBlankRows(dw, 1);
+    EXPECT_TRUE(dw.redraw());
+    EXPECT_EQ(dw->rowCount(), 23);
+    EXPECT_EQ(dw.cellRect(23, "sc_id").top(),
+              dw.cellRect(20, "sc_id").top() + 3 * dw.cellRect(20, "sc_id").height());
 }
 
 TEST_F(StoreCodes, CodesOtherThanThreeDigitsAreRefused) {
