@@ -11,7 +11,6 @@
 
 #include <cmath>
 #include <limits>
-#include <optional>
 
 namespace dulo::view::detail {
 
@@ -121,8 +120,10 @@ class Evaluator {
                 if (ctx_.cellRef(row, n.column, &in)) {
                     return Value::fromRef(in);
                 }
-                std::optional<QVariant> scratch;
-                return Value::fromVariant(cell(n.column, row, scratch));
+                if (const QVariant* v = ctx_.valueRef(row, n.column)) {
+                    return Value::fromVariant(*v);
+                }
+                return Value::fromVariant(ctx_.value(row, n.column));
             }
             case Op::Argument: {
                 bool found = false;
@@ -190,22 +191,34 @@ class Evaluator {
     }
 
   private:
-    // Room for an operand that is not read in place; made only when needed, as a filter
-    // reads most operands in place and would otherwise pay for making and dropping these.
-    struct Scratch {
-        std::optional<Value> value;
-        std::optional<QVariant> cell;
+    // Room for an operand that is not read in place, made only when needed: a filter reads
+    // most operands in place. Not a std::optional, which the compiler clears in full each time
+    // one is made, a cost paid twice per comparison.
+    class Scratch {
+      public:
+        Scratch() {}  // NOLINT: the value stays unmade until kept
+        ~Scratch() {
+            if (kept_) {
+                value_.~Value();
+            }
+        }
+        Scratch(const Scratch&) = delete;
+        Scratch& operator=(const Scratch&) = delete;
+
+        const Value& keep(Value v) {
+            new (&value_) Value(std::move(v));
+            kept_ = true;
+            return value_;
+        }
+
+      private:
+        union {
+            Value value_;
+        };
+        bool kept_ = false;
     };
 
     const Node& node(int i) const { return p_.nodes[std::size_t(i)]; }
-
-    // The cell where the context holds it, else its copy in `scratch`.
-    const QVariant& cell(int column, int row, std::optional<QVariant>& scratch) const {
-        if (const QVariant* v = ctx_.valueRef(row, column)) {
-            return *v;
-        }
-        return scratch.emplace(ctx_.value(row, column));
-    }
 
     // An operand read in place where it can be: a constant or a cell costs no copy (a text
     // would cost two atomic counts, a cell a copy through the variant's type interface).
@@ -219,9 +232,12 @@ class Evaluator {
             if (ctx_.cellRef(row, n.column, &in)) {
                 return in;
             }
-            return ValueRef::of(cell(n.column, row, scratch.cell));
+            if (const QVariant* v = ctx_.valueRef(row, n.column)) {
+                return ValueRef::of(*v);
+            }
+            return ValueRef::of(scratch.keep(Value::fromVariant(ctx_.value(row, n.column))));
         }
-        return ValueRef::of(scratch.value.emplace(eval(i, row)));
+        return ValueRef::of(scratch.keep(eval(i, row)));
     }
 
     // and (decisive = 0) / or (decisive = 1): a decisive operand settles it, whatever the
