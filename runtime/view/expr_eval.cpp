@@ -543,42 +543,31 @@ int stepOf(Program& p, std::vector<int>& made, int i) {
     }
     const Node& n = p.nodes[std::size_t(i)];
     Step s;
-    switch (n.op) {
-        case Op::Not:
-            s.kind = Step::Kind::Not;
-            s.kid[0] = stepOf(p, made, n.kid[0]);
-            break;
-        case Op::And:
-        case Op::Or:
-            s.kind = n.op == Op::And ? Step::Kind::And : Step::Kind::Or;
-            s.kid[0] = stepOf(p, made, n.kid[0]);
-            s.kid[1] = stepOf(p, made, n.kid[1]);
-            break;
-        case Op::Eq:
-        case Op::Ne:
-        case Op::Lt:
-        case Op::Le:
-        case Op::Gt:
-        case Op::Ge:
-            s.kind = Step::Kind::Compare;
-            s.op = n.op;
-            for (std::size_t k = 0; k < 2; ++k) {
-                const Node& operand = p.nodes[std::size_t(n.kid[k])];
-                Step::Operand& o = s.side[k];
-                if (operand.op == Op::Const) {
-                    o.from = Step::From::Literal;
-                    o.literal = ValueRef::of(operand.constant);
-                } else if (operand.op == Op::Column) {
-                    o.from = Step::From::Cell;
-                    o.index = operand.column;
-                } else {
-                    o.index = n.kid[k];
-                }
+    if (n.op == Op::Not) {
+        s.kind = Step::Kind::Not;
+        s.kid[0] = stepOf(p, made, n.kid[0]);
+    } else if (n.op == Op::And || n.op == Op::Or) {
+        s.kind = n.op == Op::And ? Step::Kind::And : Step::Kind::Or;
+        s.kid[0] = stepOf(p, made, n.kid[0]);
+        s.kid[1] = stepOf(p, made, n.kid[1]);
+    } else if (isComparison(n.op)) {
+        s.kind = Step::Kind::Compare;
+        s.op = n.op;
+        for (std::size_t k = 0; k < 2; ++k) {
+            const Node& operand = p.nodes[std::size_t(n.kid[k])];
+            Step::Operand& o = s.side[k];
+            if (operand.op == Op::Const) {
+                o.from = Step::From::Literal;
+                o.literal = ValueRef::of(operand.constant);
+            } else if (operand.op == Op::Column) {
+                o.from = Step::From::Cell;
+                o.index = operand.column;
+            } else {
+                o.index = n.kid[k];
             }
-            break;
-        default:
-            s.node = i;
-            break;
+        }
+    } else {
+        s.node = i;
     }
     p.steps.push_back(s);
     made[std::size_t(i)] = int(p.steps.size()) - 1;
@@ -593,20 +582,9 @@ void compileSteps(Program& program) {
     }
     std::vector<int> made(program.nodes.size(), -1);
     for (std::size_t i = 0; i < program.nodes.size(); ++i) {
-        switch (program.nodes[i].op) {
-            case Op::Not:
-            case Op::And:
-            case Op::Or:
-            case Op::Eq:
-            case Op::Ne:
-            case Op::Lt:
-            case Op::Le:
-            case Op::Gt:
-            case Op::Ge:
-                program.nodes[i].step = stepOf(program, made, int(i));
-                break;
-            default:
-                break;
+        const Op op = program.nodes[i].op;
+        if (op == Op::Not || op == Op::And || op == Op::Or || isComparison(op)) {
+            program.nodes[i].step = stepOf(program, made, int(i));
         }
     }
     program.rootStep = stepOf(program, made, program.root);

@@ -69,6 +69,11 @@ enum class Fn : std::uint8_t {
     Count,
 };
 
+// Eq to Ge stand together in Op.
+inline bool isComparison(Op op) {
+    return op >= Op::Eq && op <= Op::Ge;
+}
+
 // Deepest tree the parser builds; the resolver and the evaluator recurse along it.
 inline constexpr int kMaxDepth = 200;
 
