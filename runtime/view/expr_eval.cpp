@@ -351,8 +351,11 @@ class Evaluator {
 
     Value call(const Node& n, int row) const {
         switch (n.fn) {
-            case Fn::IsNull:
-                return Value::boolean(arg(n, 0, row).isNull());
+            case Fn::IsNull: {
+                // Read in place: a text cell is not copied only to be found not null.
+                Scratch x;
+                return Value::boolean(operand(n.kid[0], row, x).isNull());
+            }
             case Fn::If:
                 // A null condition takes the else branch, as a false one does.
                 return truth(n.kid[0], row) == 1 ? arg(n, 1, row) : arg(n, 2, row);
