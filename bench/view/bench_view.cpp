@@ -321,7 +321,8 @@ class MemoryRows : public dulo::view::ExprContext {
         return name == QLatin1String("ms_qntty") ? 0 : name == QLatin1String("sc_id") ? 1 : -1;
     }
     QVariant value(int row, int column) const override { return cells[row - 1][column]; }
-    // Cells are read where they lie, as the view's own rows answer them.
+    // Cells are read where they lie, as a context that keeps QVariants answers them (the
+    // view's own rows answer from their compact store, timed by the filters above).
     const QVariant* valueRef(int row, int column) const override { return &cells[row - 1][column]; }
     int rowCount() const override { return kRows; }
     int columnCount() const override { return 2; }

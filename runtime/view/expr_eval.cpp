@@ -11,7 +11,6 @@
 
 #include <cmath>
 #include <limits>
-#include <optional>
 
 namespace dulo::view::detail {
 
@@ -121,8 +120,10 @@ class Evaluator {
                 if (ctx_.cellRef(row, n.column, &in)) {
                     return Value::fromRef(in);
                 }
-                std::optional<QVariant> scratch;
-                return Value::fromVariant(cell(n.column, row, scratch));
+                if (const QVariant* v = ctx_.valueRef(row, n.column)) {
+                    return Value::fromVariant(*v);
+                }
+                return Value::fromVariant(ctx_.value(row, n.column));
             }
             case Op::Argument: {
                 bool found = false;
@@ -161,77 +162,112 @@ class Evaluator {
         return Value::null();
     }
 
-    // The node as a condition, in three-valued logic (1 true, 0 false, -1 unknown). Conditions
-    // are worked out here without building a Value for each step: a filter runs this per row.
+    // The node as a condition, in three-valued logic (1 true, 0 false, -1 unknown).
     int truth(int i, int row) const {
         const Node& n = node(i);
-        switch (n.op) {
-            case Op::Not: {
-                const int t = truth(n.kid[0], row);
-                return t < 0 ? -1 : 1 - t;
-            }
-            case Op::And:
-                return logic(n, row, 0);
-            case Op::Or:
-                return logic(n, row, 1);
-            case Op::Eq:
-            case Op::Ne:
-            case Op::Lt:
-            case Op::Le:
-            case Op::Gt:
-            case Op::Ge: {
+        return n.step >= 0 ? check(n.step, row) : truthOf(eval(i, row));
+    }
+
+    // A step as a condition, in three-valued logic. Conditions are worked out here without
+    // building a Value for each step: a filter runs this per row.
+    int check(int i, int row) const {
+        const Step& s = p_.steps[std::size_t(i)];
+        switch (s.kind) {
+            case Step::Kind::Compare: {
                 Scratch x;
                 Scratch y;
-                return comparison(n.op, operand(n.kid[0], row, x), operand(n.kid[1], row, y));
+                return comparison(s.op, side(s.side[0], row, x), side(s.side[1], row, y));
             }
-            default:
-                return truthOf(eval(i, row));
+            case Step::Kind::Not: {
+                const int t = check(s.kid[0], row);
+                return t < 0 ? -1 : 1 - t;
+            }
+            case Step::Kind::And:
+                return logic(s, row, 0);
+            case Step::Kind::Or:
+                return logic(s, row, 1);
+            case Step::Kind::Tree:
+                break;
         }
+        return truthOf(eval(s.node, row));
     }
 
   private:
-    // Room for an operand that is not read in place; made only when needed, as a filter
-    // reads most operands in place and would otherwise pay for making and dropping these.
-    struct Scratch {
-        std::optional<Value> value;
-        std::optional<QVariant> cell;
+    // Room for an operand that is not read in place, made only when needed: a filter reads
+    // most operands in place. Not a std::optional, which the compiler clears in full each time
+    // one is made, a cost paid twice per comparison.
+    class Scratch {
+      public:
+        Scratch() {}  // NOLINT: the value stays unmade until kept
+        ~Scratch() {
+            if (kept_) {
+                value_.~Value();
+            }
+        }
+        Scratch(const Scratch&) = delete;
+        Scratch& operator=(const Scratch&) = delete;
+
+        const Value& keep(Value v) {
+            new (&value_) Value(std::move(v));
+            kept_ = true;
+            return value_;
+        }
+
+      private:
+        union {
+            Value value_;
+        };
+        bool kept_ = false;
     };
 
     const Node& node(int i) const { return p_.nodes[std::size_t(i)]; }
 
-    // The cell where the context holds it, else its copy in `scratch`.
-    const QVariant& cell(int column, int row, std::optional<QVariant>& scratch) const {
-        if (const QVariant* v = ctx_.valueRef(row, column)) {
-            return *v;
+    // A cell read in place where the context lets it be (a text would cost two atomic counts,
+    // a cell a copy through the variant's type interface), else copied into `scratch`.
+    ValueRef cell(int column, int row, Scratch& scratch) const {
+        ValueRef in;
+        if (ctx_.cellRef(row, column, &in)) {
+            return in;
         }
-        return scratch.emplace(ctx_.value(row, column));
+        if (const QVariant* v = ctx_.valueRef(row, column)) {
+            return ValueRef::of(*v);
+        }
+        return ValueRef::of(scratch.keep(Value::fromVariant(ctx_.value(row, column))));
     }
 
-    // An operand read in place where it can be: a constant or a cell costs no copy (a text
-    // would cost two atomic counts, a cell a copy through the variant's type interface).
+    // An operand read in place where it can be: a constant or a cell costs no copy.
     ValueRef operand(int i, int row, Scratch& scratch) const {
         const Node& n = node(i);
         if (n.op == Op::Const) {
             return ValueRef::of(n.constant);
         }
         if (n.op == Op::Column) {
-            ValueRef in;
-            if (ctx_.cellRef(row, n.column, &in)) {
-                return in;
-            }
-            return ValueRef::of(cell(n.column, row, scratch.cell));
+            return cell(n.column, row, scratch);
         }
-        return ValueRef::of(scratch.value.emplace(eval(i, row)));
+        return ValueRef::of(scratch.keep(eval(i, row)));
+    }
+
+    // The same for the operand of a compiled comparison, whose literal is read ahead.
+    ValueRef side(const Step::Operand& o, int row, Scratch& scratch) const {
+        switch (o.from) {
+            case Step::From::Literal:
+                return o.literal;
+            case Step::From::Cell:
+                return cell(o.index, row, scratch);
+            case Step::From::Tree:
+                break;
+        }
+        return ValueRef::of(scratch.keep(eval(o.index, row)));
     }
 
     // and (decisive = 0) / or (decisive = 1): a decisive operand settles it, whatever the
     // other is; otherwise null makes it unknown.
-    int logic(const Node& n, int row, int decisive) const {
-        const int a = truth(n.kid[0], row);
+    int logic(const Step& s, int row, int decisive) const {
+        const int a = check(s.kid[0], row);
         if (a == decisive) {
             return decisive;
         }
-        const int b = truth(n.kid[1], row);
+        const int b = check(s.kid[1], row);
         if (b == decisive) {
             return decisive;
         }
@@ -315,8 +351,11 @@ class Evaluator {
 
     Value call(const Node& n, int row) const {
         switch (n.fn) {
-            case Fn::IsNull:
-                return Value::boolean(arg(n, 0, row).isNull());
+            case Fn::IsNull: {
+                // Read in place: a text cell is not copied only to be found not null.
+                Scratch x;
+                return Value::boolean(operand(n.kid[0], row, x).isNull());
+            }
             case Fn::If:
                 // A null condition takes the else branch, as a false one does.
                 return truth(n.kid[0], row) == 1 ? arg(n, 1, row) : arg(n, 2, row);
@@ -500,20 +539,78 @@ class Evaluator {
     const ExprContext& ctx_;
 };
 
-}  // namespace
-
-Value evaluate(const Program& program, int node, const ExprContext& context, int row) {
-    if (program.failed() || node < 0) {
-        return Value::null();
+// The step of a node used as a condition, made once.
+int stepOf(Program& p, std::vector<int>& made, int i) {
+    if (made[std::size_t(i)] >= 0) {
+        return made[std::size_t(i)];
     }
-    return Evaluator(program, context).eval(node, row);
+    const Node& n = p.nodes[std::size_t(i)];
+    Step s;
+    if (n.op == Op::Not) {
+        s.kind = Step::Kind::Not;
+        s.kid[0] = stepOf(p, made, n.kid[0]);
+    } else if (n.op == Op::And || n.op == Op::Or) {
+        s.kind = n.op == Op::And ? Step::Kind::And : Step::Kind::Or;
+        s.kid[0] = stepOf(p, made, n.kid[0]);
+        s.kid[1] = stepOf(p, made, n.kid[1]);
+    } else if (isComparison(n.op)) {
+        s.kind = Step::Kind::Compare;
+        s.op = n.op;
+        for (std::size_t k = 0; k < 2; ++k) {
+            const Node& operand = p.nodes[std::size_t(n.kid[k])];
+            Step::Operand& o = s.side[k];
+            if (operand.op == Op::Const) {
+                o.from = Step::From::Literal;
+                o.literal = ValueRef::of(operand.constant);
+            } else if (operand.op == Op::Column) {
+                o.from = Step::From::Cell;
+                o.index = operand.column;
+            } else {
+                o.index = n.kid[k];
+            }
+        }
+    } else {
+        s.node = i;
+    }
+    p.steps.push_back(s);
+    made[std::size_t(i)] = int(p.steps.size()) - 1;
+    return made[std::size_t(i)];
 }
 
-bool test(const Program& program, int node, const ExprContext& context, int row) {
-    if (program.failed() || node < 0) {
-        return false;
+}  // namespace
+
+void compileSteps(Program& program) {
+    if (program.failed() || program.root < 0) {
+        return;
     }
-    return Evaluator(program, context).truth(node, row) == 1;
+    std::vector<int> made(program.nodes.size(), -1);
+    for (std::size_t i = 0; i < program.nodes.size(); ++i) {
+        const Op op = program.nodes[i].op;
+        if (op == Op::Not || op == Op::And || op == Op::Or || isComparison(op)) {
+            program.nodes[i].step = stepOf(program, made, int(i));
+        }
+    }
+    program.rootStep = stepOf(program, made, program.root);
 }
 
 }  // namespace dulo::view::detail
+
+namespace dulo::view {
+
+// Here rather than with the rest of Expression, so that a filter's call per row goes straight
+// into the evaluator.
+QVariant Expression::evaluate(const ExprContext& context, int row) const {
+    if (!program_ || program_->failed() || program_->root < 0) {
+        return {};
+    }
+    return detail::Evaluator(*program_, context).eval(program_->root, row).toVariant();
+}
+
+bool Expression::test(const ExprContext& context, int row) const {
+    if (!program_ || program_->failed() || program_->root < 0) {
+        return false;
+    }
+    return detail::Evaluator(*program_, context).check(program_->rootStep, row) == 1;
+}
+
+}  // namespace dulo::view

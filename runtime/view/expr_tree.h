@@ -69,6 +69,11 @@ enum class Fn : std::uint8_t {
     Count,
 };
 
+// Eq to Ge stand together in Op.
+inline bool isComparison(Op op) {
+    return op >= Op::Eq && op <= Op::Ge;
+}
+
 // Deepest tree the parser builds; the resolver and the evaluator recurse along it.
 inline constexpr int kMaxDepth = 200;
 
@@ -85,12 +90,33 @@ struct Node {
     int groupPos = -1;  // where the "for" clause stands
     QString name;       // Name, Argument, Call (as written)
     Value constant;     // Const
+    int step = -1;      // not, and, or, a comparison: its step (see Step), once compiled
+};
+
+// A condition (not, and, or, a comparison) in the form the per-row loop of a filter runs: each
+// operand of a comparison is known once to be a literal (read ahead), a cell (by column) or
+// anything else (a node, evaluated); anything tested that is no condition is a Tree step.
+struct Step {
+    enum class Kind : std::uint8_t { Compare, Not, And, Or, Tree };
+    enum class From : std::uint8_t { Literal, Cell, Tree };
+    struct Operand {
+        From from = From::Tree;
+        int index = -1;    // Cell: the column; Tree: the node
+        ValueRef literal;  // Literal: the node's constant, borrowed
+    };
+    Kind kind = Kind::Tree;
+    Op op = Op::Const;               // Compare
+    std::array<int, 2> kid{-1, -1};  // Not, And, Or: steps
+    int node = -1;                   // Tree: the node tested
+    std::array<Operand, 2> side;     // Compare
 };
 
 struct Program {
     QString text;
     std::vector<Node> nodes;
     int root = -1;
+    std::vector<Step> steps;  // once compiled; they borrow from `nodes`, left as they are
+    int rootStep = -1;
     QString error;
     int errorPos = -1;
 
@@ -128,9 +154,8 @@ struct SortItem {
 std::vector<SortItem> parseSortList(Program& program);
 // Pass 2: names to columns and arguments, functions and their arity, static types.
 void resolve(Program& program, int root, const ExprContext& names);
-// Pass 3: the value of a node for one row.
-Value evaluate(const Program& program, int node, const ExprContext& context, int row);
-// The same as a condition: true only for a true or non-zero value.
-bool test(const Program& program, int node, const ExprContext& context, int row);
+// Pass 3: the conditions to steps. The nodes are final from here on.
+void compileSteps(Program& program);
+// Pass 4, the value of a node for one row, is Expression::evaluate and Expression::test.
 
 }  // namespace dulo::view::detail

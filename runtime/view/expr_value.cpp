@@ -29,40 +29,14 @@ QDateTime fromMs(qint64 ms) {
     return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(rest)));
 }
 
-ValueRef ValueRef::of(const Value& v) {
-    ValueRef r;
-    r.kind = v.kind;
-    if (v.kind == Value::Kind::Number) {
-        r.d = v.d;
-    } else {
-        r.l = v.l;
-    }
-    r.s = v.s;
-    return r;
-}
-
-ValueRef ValueRef::of(const QVariant& v) {
+ValueRef ValueRef::ofOther(const QVariant& v, int type) {
     using K = Value::Kind;
     ValueRef r;
     const void* p = v.constData();
-    // The common types are read from the variant's own storage: its converting getters cost
-    // a call through the type's interface each.
-    switch (v.typeId()) {
-        case QMetaType::QString:
-            r.kind = K::Text;
-            r.s = *static_cast<const QString*>(p);
-            break;
-        case QMetaType::Double:
-            r.kind = K::Number;
-            r.d = *static_cast<const double*>(p);
-            break;
+    switch (type) {
         case QMetaType::Int:
             r.kind = K::Long;
             r.l = *static_cast<const int*>(p);
-            break;
-        case QMetaType::LongLong:
-            r.kind = K::Long;
-            r.l = *static_cast<const qlonglong*>(p);
             break;
         case QMetaType::UInt:
         case QMetaType::Short:

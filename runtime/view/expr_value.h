@@ -72,14 +72,45 @@ struct ValueRef {
     };
     QStringView s;  // Text
 
-    static ValueRef of(const Value& v);
-    static ValueRef of(const QVariant& v);
+    static ValueRef of(const Value& v) {
+        ValueRef r;
+        r.kind = v.kind;
+        if (v.kind == Value::Kind::Number) {
+            r.d = v.d;
+        } else {
+            r.l = v.l;
+        }
+        r.s = v.s;
+        return r;
+    }
+    // A filter reads one of these per cell: the common kinds are read here, in line, from the
+    // variant's own storage; its converting getters would cost a call through its type each.
+    static ValueRef of(const QVariant& v) {
+        ValueRef r;
+        const int type = v.typeId();
+        if (type == QMetaType::QString) {
+            r.kind = Value::Kind::Text;
+            r.s = *static_cast<const QString*>(v.constData());
+        } else if (type == QMetaType::Double) {
+            r.kind = Value::Kind::Number;
+            r.d = *static_cast<const double*>(v.constData());
+        } else if (type == QMetaType::LongLong) {
+            r.kind = Value::Kind::Long;
+            r.l = *static_cast<const qlonglong*>(v.constData());
+        } else {
+            r = ofOther(v, type);
+        }
+        return r;
+    }
 
     [[nodiscard]] bool isNull() const { return kind == Value::Kind::Null; }
     [[nodiscard]] bool isNumeric() const {
         return kind == Value::Kind::Long || kind == Value::Kind::Number;
     }
     [[nodiscard]] double toDouble() const { return kind == Value::Kind::Number ? d : double(l); }
+
+  private:
+    static ValueRef ofOther(const QVariant& v, int type);
 };
 
 inline constexpr qint64 kMsPerDay = 86'400'000;

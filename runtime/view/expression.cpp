@@ -77,6 +77,7 @@ Expression Expression::compile(const QString& text, const ExprContext& names) {
     program->text = text;
     detail::parse(*program);
     detail::resolve(*program, program->root, names);
+    detail::compileSteps(*program);
     Expression e;
     e.program_ = std::move(program);
     return e;
@@ -142,20 +143,6 @@ std::optional<db::ValueType> Expression::resultType() const {
         default:
             return std::nullopt;
     }
-}
-
-QVariant Expression::evaluate(const ExprContext& context, int row) const {
-    if (!isValid()) {
-        return {};
-    }
-    return detail::evaluate(*program_, program_->root, context, row).toVariant();
-}
-
-bool Expression::test(const ExprContext& context, int row) const {
-    if (!isValid()) {
-        return false;
-    }
-    return detail::test(*program_, program_->root, context, row);
 }
 
 // --- helpers ---------------------------------------------------------------------------------

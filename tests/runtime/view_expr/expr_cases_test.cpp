@@ -201,6 +201,45 @@ TEST(ExprLogic, ThreeValuedAndOrNot) {
     });
 }
 
+// A filter compiles its condition once and tests every row with it, pass after pass, from
+// copies of the expression that outlive the original and its text.
+TEST(ExprLogic, OneConditionTestsEveryRowPassAfterPass) {
+    struct Case {
+        const char* text;
+        std::vector<int> passing;
+    };
+    const Case cases[] = {
+        {"'A01' = code", {1}},
+        {"code <> 'A01' and qty >= 0", {2}},         // row 3: a null code leaves it unknown
+        {"(qty > 1) = (price > 1)", {1}},            // conditions compared as values
+        {"not (isnull(price) or cnt > 5)", {1, 2}},  // not over a function
+        {"if(name = '' or isnull(day), 1, 0) = 1", {3}},
+        {"nothing > 1 or day < date('2024-02-01')", {1, 4}},
+        {"qty * 2 > price + 10", {1}},  // worked-out operands on both sides
+        {"name > '阿' and len(name) = 2", {1, 2}},
+    };
+    TableContext t = goods();
+    std::vector<Expression> filters;
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const Expression e = Expression::compile(text, t);
+        ASSERT_TRUE(e.isValid()) << c.text << ": " << e.errorText().toStdString();
+        filters.push_back(e);
+    }
+    for (const bool inPlace : {false, true, false}) {
+        t.readInPlace(inPlace);
+        for (std::size_t k = 0; k < filters.size(); ++k) {
+            std::vector<int> passing;
+            for (int row = 1; row <= t.rowCount(); ++row) {
+                if (filters[k].test(t, row)) {
+                    passing.push_back(row);
+                }
+            }
+            EXPECT_EQ(passing, cases[k].passing) << cases[k].text << (inPlace ? ", in place" : "");
+        }
+    }
+}
+
 TEST(ExprFunctions, ConditionalAndNumeric) {
     checkValues({
         {"if(qty = 0, ' ', 'x')", 3, T(" ")},
