@@ -69,7 +69,8 @@ int rows = 100000;
 QTemporaryDir* folder = nullptr;
 sqlite3* raw = nullptr;  // the floors' own connection to the same file
 // The statistics' floor's connection: the engine tuned as the program's connection is, so that
-// the floor sorts with the same helper threads and cache as the window.
+// the floor sorts with the same helper threads and cache as the window. Its cache is given back
+// after each floor, so that it does not count in the next window's memory.
 sqlite3* tuned = nullptr;
 
 using dulo::bench::check;
@@ -439,6 +440,7 @@ void BM_CollectFloor(benchmark::State& state) {
                            {"bt_name", true}},
                           tuned);
     });
+    sqlite3_db_release_memory(tuned);
 }
 void BM_StockSteps(benchmark::State& state) {
     steps(state, "dw_store_query", {});
@@ -446,6 +448,7 @@ void BM_StockSteps(benchmark::State& state) {
 void BM_CollectSteps(benchmark::State& state) {
     steps(state, "dw_bill_collect",
           {{"dt1", "2026-01-01"}, {"dt2", "2026-10-27"}, {"bttype", "01"}}, tuned);
+    sqlite3_db_release_memory(tuned);
 }
 void BM_GoodsFloor(benchmark::State& state) {
     floor(state, [] { return readSorted("dw_mtrl_grid_edit", {}, {{"mtrl_id", true}}); });
