@@ -75,7 +75,7 @@ void w_user_login::cb_ok_clicked() {
     // works in it, so that nobody waits while a large ledger is indexed. Without them it works
     // as before, only slower; the next such login tries again.
     if (online.empty() && a.gc_opid == schema::kAdminId) {
-        (void)schema::addMissingIndexes(sqlca);
+        schema::addMissingIndexes(sqlca);
     }
 
     const auto own = std::find_if(online.begin(), online.end(),

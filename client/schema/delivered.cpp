@@ -77,7 +77,7 @@ const QStringList& requiredTables() {
     return tables;
 }
 
-bool addMissingIndexes(db::Transaction& t) {
+void addMissingIndexes(db::Transaction& t) {
     static const QRegularExpression index(QStringLiteral("^CREATE INDEX (?=\\w)"));
     for (const QString& sql : statementsOf(schemaScript())) {
         const QRegularExpressionMatch m = index.match(sql);
@@ -87,10 +87,9 @@ bool addMissingIndexes(db::Transaction& t) {
         const QString missing =
             QString(sql).insert(m.capturedEnd(), QStringLiteral("IF NOT EXISTS "));
         if (t.execute(missing) != 0) {
-            return false;
+            return;
         }
     }
-    return true;
 }
 
 QString deliveredScript() {
