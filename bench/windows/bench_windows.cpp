@@ -68,6 +68,10 @@ constexpr int kPostedLines = 1000;
 int rows = 100000;
 QTemporaryDir* folder = nullptr;
 sqlite3* raw = nullptr;  // the floors' own connection to the same file
+// The statistics' floor's connection: the engine tuned as the program's connection is, so that
+// the floor sorts with the same helper threads and cache as the window. Its cache is given back
+// after each floor, so that it does not count in the next window's memory.
+sqlite3* tuned = nullptr;
 
 using dulo::bench::check;
 using dulo::bench::exec;
@@ -336,8 +340,9 @@ using Row = std::vector<Value>;
 // number as the engine hands it; then a stable sort on the columns named, each ascending or
 // descending, comparing texts by code unit and numbers as numbers.
 std::vector<Row> readSorted(const char* view, const std::map<std::string, std::string>& args,
-                            const std::vector<std::pair<std::string, bool>>& order) {
-    sqlite3_stmt* s = dulo::bench::prepareView(raw, QString::fromLatin1(view), args);
+                            const std::vector<std::pair<std::string, bool>>& order,
+                            sqlite3* db = raw) {
+    sqlite3_stmt* s = dulo::bench::prepareView(db, QString::fromLatin1(view), args);
     const int n = sqlite3_column_count(s);
     std::vector<std::pair<int, bool>> keys;
     for (const auto& [name, ascending] : order) {
@@ -381,12 +386,12 @@ std::vector<Row> readSorted(const char* view, const std::map<std::string, std::s
 // The engine's part of a floor: the view's SQL stepped to its end, every value read as the floor
 // reads it, nothing kept.
 void steps(benchmark::State& state, const char* view,
-           const std::map<std::string, std::string>& args) {
+           const std::map<std::string, std::string>& args, sqlite3* db = raw) {
     for (auto _ : state) {
         size_t n = 0;
         size_t bytes = 0;
         state.SetIterationTime(secondsOf([&] {
-            sqlite3_stmt* s = dulo::bench::prepareView(raw, QString::fromLatin1(view), args);
+            sqlite3_stmt* s = dulo::bench::prepareView(db, QString::fromLatin1(view), args);
             const int columns = sqlite3_column_count(s);
             while (sqlite3_step(s) == SQLITE_ROW) {
                 ++n;
@@ -432,15 +437,18 @@ void BM_CollectFloor(benchmark::State& state) {
                            {"mtrl_fj1", true},
                            {"mtrl_fj2", true},
                            {"sc_name", true},
-                           {"bt_name", true}});
+                           {"bt_name", true}},
+                          tuned);
     });
+    sqlite3_db_release_memory(tuned);
 }
 void BM_StockSteps(benchmark::State& state) {
     steps(state, "dw_store_query", {});
 }
 void BM_CollectSteps(benchmark::State& state) {
     steps(state, "dw_bill_collect",
-          {{"dt1", "2026-01-01"}, {"dt2", "2026-10-27"}, {"bttype", "01"}});
+          {{"dt1", "2026-01-01"}, {"dt2", "2026-10-27"}, {"bttype", "01"}}, tuned);
+    sqlite3_db_release_memory(tuned);
 }
 void BM_GoodsFloor(benchmark::State& state) {
     floor(state, [] { return readSorted("dw_mtrl_grid_edit", {}, {{"mtrl_id", true}}); });
@@ -578,6 +586,11 @@ int main(int argc, char** argv) {
                                   db::engine::RawDatabase::ReadWrite);
     raw = rawDb.handle();
     exec(raw, "PRAGMA foreign_keys = ON");
+    db::engine::RawDatabase tunedDb(dir.filePath(QStringLiteral("dulo.db")),
+                                    db::engine::RawDatabase::ReadWrite);
+    tuned = tunedDb.handle();
+    exec(tuned, "PRAGMA threads = 4");
+    exec(tuned, "PRAGMA cache_size = -16384");
 
     BenchApplication app;
     application = &app;

@@ -2,6 +2,7 @@
 
 #include "client/app/application.h"
 #include "client/app/operators_online.h"
+#include "client/schema/delivered.h"
 #include "runtime/ui/messagebox.h"
 #include "runtime/view/datastore.h"
 
@@ -69,6 +70,12 @@ void w_user_login::cb_ok_clicked() {
     if (online.empty() && !repairInterruptedBills(sqlca)) {
         ui::messageBox(QStringLiteral("提示"),
                        QStringLiteral("在修正单据数据表时产生错误,无法修正"));
+    }
+    // The administrator alone brings an older database's indexes up to date, while no one else
+    // works in it, so that nobody waits while a large ledger is indexed. Without them it works
+    // as before, only slower; the next such login tries again.
+    if (online.empty() && a.gc_opid == schema::kAdminId) {
+        schema::addMissingIndexes(sqlca);
     }
 
     const auto own = std::find_if(online.begin(), online.end(),

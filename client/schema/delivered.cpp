@@ -77,6 +77,21 @@ const QStringList& requiredTables() {
     return tables;
 }
 
+void addMissingIndexes(db::Transaction& t) {
+    static const QRegularExpression index(QStringLiteral("^CREATE INDEX (?=\\w)"));
+    for (const QString& sql : statementsOf(schemaScript())) {
+        const QRegularExpressionMatch m = index.match(sql);
+        if (!m.hasMatch()) {
+            continue;
+        }
+        const QString missing =
+            QString(sql).insert(m.capturedEnd(), QStringLiteral("IF NOT EXISTS "));
+        if (t.execute(missing) != 0) {
+            return;
+        }
+    }
+}
+
 QString deliveredScript() {
     return resourceText(QStringLiteral(":/delivered.sql"));
 }

@@ -5,6 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace dulo::db {
+class Transaction;
+}
+
 namespace dulo::schema {
 
 // The administrator of every installation.
@@ -19,6 +23,11 @@ inline constexpr int kAdminId = 0;
 
 // The tables of the schema: a database without any of them is not one of this system's.
 [[nodiscard]] const QStringList& requiredTables();
+
+// Makes the indexes of the schema that the database of `t` lacks: a database made by an earlier
+// version gets the lookups added since. It stops at the first that cannot be made (`t` holds
+// the error); the database then works as it is, only slower, until a later call.
+void addMissingIndexes(db::Transaction& t);
 
 // Makes the delivered database dulo.db in `folder`, the administrator's password stored in its
 // hashed form. Refuses an empty password and an existing database; false with `error` set.

@@ -170,6 +170,8 @@ CREATE TABLE system_status (
 -- Lookups by the columns the bill lists and the stock queries filter on.
 CREATE INDEX curr_bill_date ON curr_bill (bi_date);
 CREATE INDEX bill_date ON bill (bi_date);
+-- The statistics reads the bills of one kind in a period.
+CREATE INDEX bill_kind_date ON bill (bt_id, bi_date);
 CREATE INDEX bill_detail_mtrl ON bill_detail (mtrl_id);
 CREATE INDEX curr_bill_detail_mtrl ON curr_bill_detail (mtrl_id);
 CREATE INDEX operators_name ON operators (op_name);

@@ -3,6 +3,7 @@
 
 #include "client/app/operators_online.h"
 #include "client/password/password.h"
+#include "client/schema/delivered.h"
 #include "runtime/ui/message.h"
 #include "tests/client/app/shell_fixture.h"
 
@@ -323,6 +324,47 @@ TEST_F(RepairTest, FailureRollsEverythingBackAndTheLoginGoesOn) {
         if (c.undo != nullptr) {
             exec(QString::fromUtf8(c.undo));
         }
+    }
+}
+
+// A database made before an index was added gets it when the administrator logs in while
+// nobody else is online; other logins leave the database as it is.
+TEST_F(RepairTest, OlderDatabaseGetsItsMissingIndexesAtTheAdministratorsLoginAlone) {
+    const QString catalog = dulo::testing::onServer()
+                                ? QStringLiteral("pg_indexes WHERE indexname")
+                                : QStringLiteral("sqlite_master WHERE type = 'index' AND name");
+    const QString indexes = QStringLiteral(
+                                "SELECT count(*) FROM %1 IN ('bill_kind_date', "
+                                "'bill_date')")
+                                .arg(catalog);
+    ASSERT_EQ(scalar(indexes).toLongLong(), 2);
+    exec(QStringLiteral("DROP INDEX bill_kind_date"));
+    exec(QStringLiteral("DROP INDEX bill_date"));
+    const QString admin = QString::fromUtf8(schema::kAdminName);
+    const struct {
+        const char* what;
+        QString name;
+        QString password;
+        bool someoneOnline;
+        qint64 indexes;
+    } cases[] = {
+        {"an operator", QStringLiteral("张三"), QStringLiteral("PW"), false, 0},
+        {"the administrator beside another", admin, QString::fromLatin1(kAdminPassword), true, 0},
+        {"the administrator alone", admin, QString::fromLatin1(kAdminPassword), false, 2},
+        {"the administrator alone again", admin, QString::fromLatin1(kAdminPassword), false, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("DELETE FROM curr_online_op"));
+        if (c.someoneOnline) {
+            exec(QStringLiteral("INSERT INTO curr_online_op (id, op_id, login_dt, curr_dt) "
+                                "VALUES (1, 5, ?, ?)"),
+                 {sqlca().serverNow(), sqlca().serverNow()});
+        }
+        Driver d;
+        ASSERT_EQ(login(d, c.name, c.password), QStringLiteral("ok"));
+        EXPECT_TRUE(d.boxes().empty());
+        EXPECT_EQ(scalar(indexes).toLongLong(), c.indexes);
     }
 }
 
