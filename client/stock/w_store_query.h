@@ -3,6 +3,12 @@
 // goods name or model and to goods with something on hand or lent out, with subtotals
 // per goods, a total line and a sort by any heading. Its two printouts (the stock report and
 // the count sheet) are built in the hidden composite `dw_4` from what the grid shows.
+//
+// Its view reads each stocked goods' name and cost once, then that goods' stock rows, rather
+// than looking the goods up again for every stock row: a goods lies in many stores, and those
+// look-ups were most of the time the list took to open. The joins are written CROSS so that the
+// embedded engine keeps that order of loops; its rows then come goods by goods, each goods'
+// stores by code, the order that rows of one name and model keep on screen.
 
 #include "runtime/ui/controls.h"
 #include "runtime/ui/datawindow.h"

@@ -1,8 +1,11 @@
 // The stock query, driven as a store keeper uses it: store choice, name filter, zero-stock box,
 // subtotals and heading sorts, each read back as the rows, filter and totals the grid holds.
 
+#include <algorithm>
+
 #include "client/stock/w_store_query.h"
 #include "tests/client/stock/stock_fixture.h"
+#include "tests/support/engine.h"
 
 namespace dulo::client::testing {
 namespace {
@@ -49,6 +52,42 @@ TEST_F(StoreQuery, OpensOnEveryStockRowOfGoodsWithACostByNameAndModel) {
     EXPECT_EQ(totals(*w), "3|14|2017.04");  // 12.36 + 6.18 + 0 - 1.5 + 2000
     EXPECT_FALSE(w->cbx_1.checked());
     EXPECT_EQ(w->dw_1->describe("DataWindow.Trailer.1.Height"), "0");
+}
+
+// Stock rows come in as goods arrive in stores, in no order of code: on the embedded engine rows
+// of one name and model still stand by goods code, then by store code, whatever order they were
+// written in. The server hands such rows over in the order its tables hold them.
+TEST_F(StoreQuery, RowsOfOneNameAndModelStandByGoodsThenStoreCode) {
+    exec(
+        "INSERT INTO mtrl_coding (mtrl_id, mtrl_name, mtrl_fj1, mtrl_units) VALUES "
+        "('A00000', '圆钢', 'φ20', '吨')");
+    exec("INSERT INTO mtrl_price (mtrl_id, bprice, sprice1) VALUES ('A00000', 2, 1)");
+    stock("A00000", "002", 1, 0);
+    stock("A00000", "001", 3, 0);
+    // A cost and a stock row of a goods code that has no goods is not listed.
+    exec("INSERT INTO mtrl_price (mtrl_id, bprice, sprice1) VALUES ('X00001', 9, 1)");
+    stock("X00001", "001", 5, 0);
+    ui::testing::Driver d;
+    auto* w = d.open<w_store_query>();
+    ASSERT_NE(w, nullptr);
+    QStringList all{"P00001|总库",   "A00002|总库", "A00002|备件库", "A00000|总库",
+                    "A00000|备件库", "A00001|总库", "A00001|备件库"};
+    const auto shown = [&] {
+        QStringList got = rows(*w);
+        if (dulo::testing::onServer()) {
+            std::sort(got.begin() + 3, got.end());
+        }
+        return got;
+    };
+    if (dulo::testing::onServer()) {
+        std::sort(all.begin() + 3, all.end());
+    }
+    EXPECT_EQ(shown(), all);
+    // Every action reads again: the second and third reads give the same order.
+    d.click(w->cbx_1);
+    d.click(w->cbx_1);
+    EXPECT_EQ(shown(), all);
+    EXPECT_EQ(totals(*w), "3|18|2025.04");
 }
 
 TEST_F(StoreQuery, EachActionSetsItsFilterText) {
