@@ -291,12 +291,27 @@ int DataStoreData::applySort() {
         }
         return false;
     });
-    RowList sorted;
-    sorted.reserve(n);
-    for (int i : order) {
-        sorted.push_back(std::move(primary[i]));
+    keys = {};
+    arena = {};
+    // The rows go to their places along the cycles of the order, without a second list of
+    // them: a place is marked done by pointing at itself.
+    for (size_t i = 0; i < n; ++i) {
+        if (order[i] == static_cast<int>(i)) {
+            continue;
+        }
+        RowData first = std::move(primary[i]);
+        size_t j = i;
+        for (;;) {
+            const size_t from = static_cast<size_t>(order[j]);
+            order[j] = static_cast<int>(j);
+            if (from == i) {
+                primary[j] = std::move(first);
+                break;
+            }
+            primary[j] = std::move(primary[from]);
+            j = from;
+        }
     }
-    primary = std::move(sorted);
     rowsChanged();
     return 1;
 }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "fixture.h"
 #include "runtime/view/expression.h"
 
@@ -224,6 +228,37 @@ TEST_F(Rows, ASortAfterAChangeOrdersWhatIsOutOfPlaceAndKeepsTies) {
         ASSERT_EQ(ds->setSort(s.sort), 1);
         ASSERT_EQ(ds->sort(), 1);
         EXPECT_EQ(ids(*ds), s.order);
+    }
+}
+
+// Many rows in a scrambled order: every row lands where a stable sort of the same values puts
+// it, whatever the cycles of the permutation between the two orders, and none is lost.
+TEST_F(Rows, AScrambledListSortsAsAStableSortOfItsValues) {
+    constexpr int kRows = 997;
+    std::vector<std::pair<int, QString>> expected;  // (cls, id) in insertion order
+    unsigned lcg = 7;
+    for (int i = 0; i < kRows; ++i) {
+        lcg = lcg * 1103515245u + 12345u;
+        const int cls = int((lcg >> 8) % 37);
+        const int row = ds->insertRow(0);
+        const QString id = QStringLiteral("B%1").arg(i, 4, 10, QLatin1Char('0'));
+        ASSERT_EQ(ds->setItem(row, "id", id), 1);
+        ASSERT_EQ(ds->setItem(row, "cls", cls), 1);
+        expected.emplace_back(cls, id);
+    }
+    // The four rows of the fixture come first: A4 (null class) before all, A1 and A3 in class 1,
+    // A2 in class 2.
+    expected.insert(expected.begin(), {{1, "A1"}, {2, "A2"}, {1, "A3"}, {-1, "A4"}});
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList order;
+    for (const auto& e : expected) {
+        order << e.second;
+    }
+    for (int pass = 0; pass < 2; ++pass) {  // the second sort finds them in order already
+        ASSERT_EQ(ds->setSort("cls A"), 1);
+        ASSERT_EQ(ds->sort(), 1);
+        EXPECT_EQ(ids(*ds), order);
     }
 }
 
