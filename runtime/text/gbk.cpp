@@ -226,11 +226,7 @@ int compareWalks(Bytes& x, Bytes& y) {
 
 QByteArray toGbk(QStringView text) {
     QByteArray out;
-    out.reserve(text.size() * 2);
-    GbkBytes bytes{Units16(text)};
-    for (int b = bytes.next(); b >= 0; b = bytes.next()) {
-        out.append(char(b));
-    }
+    appendGbkKey(text, out);
     return out;
 }
 
@@ -370,6 +366,17 @@ int compareGbkUtf8(const char* a, qsizetype bytesA, const char* b, qsizetype byt
 
 QByteArray gbkKey(const QString& text) {
     return toGbk(text);
+}
+
+void appendGbkKey(QStringView text, QByteArray& out) {
+    const qsizetype start = out.size();
+    out.resize(start + text.size() * 2);  // a unit gives one byte or two
+    char* p = out.data() + start;
+    GbkBytes bytes{Units16(text)};
+    for (int b = bytes.next(); b >= 0; b = bytes.next()) {
+        *p++ = char(b);
+    }
+    out.resize(p - out.constData());
 }
 
 int compareGbkKeys(const QByteArray& a, const QByteArray& b) {

@@ -39,6 +39,8 @@ namespace dulo::text {
 
 // The GBK bytes that compareGbk orders by, to encode once and compare many times.
 [[nodiscard]] QByteArray gbkKey(const QString& text);
+// The same bytes appended to `out`, for many keys kept in one buffer.
+void appendGbkKey(QStringView text, QByteArray& out);
 [[nodiscard]] int compareGbkKeys(const QByteArray& a, const QByteArray& b);
 
 // The name the GBK collation is registered under on every database connection.

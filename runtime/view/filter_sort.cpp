@@ -169,14 +169,15 @@ void appendSortKey(int rank, double number, QStringView text, QByteArray& arena,
     if (rank == 1) {
         s->number = number;
     } else if (rank == 2) {
-        const QByteArray key = text::gbkKey(
-            QString::fromRawData(reinterpret_cast<const QChar*>(text.utf16()), text.size()));
-        s->offset = static_cast<quint32>(arena.size());
-        s->length = static_cast<quint32>(key.size());
+        const qsizetype start = arena.size();
+        text::appendGbkKey(text, arena);
+        const qsizetype length = arena.size() - start;
+        const char* key = arena.constData() + start;
+        s->offset = static_cast<quint32>(start);
+        s->length = static_cast<quint32>(length);
         for (int i = 0; i < 8; ++i) {
-            s->prefix = (s->prefix << 8) | (i < key.size() ? static_cast<quint8>(key[i]) : 0);
+            s->prefix = (s->prefix << 8) | (i < length ? static_cast<quint8>(key[i]) : 0);
         }
-        arena.append(key);
     }
 }
 
