@@ -251,13 +251,14 @@ bool ServerStatement::next(Failure* failure, bool* failed) {
 
 Lease ServerConnection::run(const QString& sql, const Values& values, const RunState& state,
                             Failure* failure) {
-    const QString& text = statements_.translated(kind(), sql);
+    StatementCache::Words& words = statements_.translated(kind(), sql);
+    const QString& text = words.text();
     // On the server a failed statement spoils the whole transaction, where the embedded engine
     // undoes the statement alone and the transaction goes on. Inside a transaction each
     // statement therefore runs behind a savepoint of its own, set in the same round trip, and a
     // failure goes back to it. The program's own savepoints are never nested inside one.
     const bool guarded = state.inTransaction && !state.allOrNothing;
-    const bool savepointCommand = guarded && isSavepointCommand(text);
+    const bool savepointCommand = guarded && words.savepointCommand();
     const bool hadSavepoint = statementSavepoint_;
     QString prefix;
     int prefixResults = 0;
