@@ -14,6 +14,7 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QThread>
 
 #include <algorithm>
@@ -30,10 +31,30 @@ class ServerStatement final : public Compiled {
 
     bool next(Failure* failure, bool* failed) override;
 
-    [[nodiscard]] Row row() const override { return Row(query); }
+    [[nodiscard]] Row row() const override {
+        if (!shaped_) {
+            // The columns stay those the server compiled the statement with; the driver builds
+            // a whole record of them (with the row's values) each time it is asked.
+            const QSqlRecord record = query.record();
+            for (int i = 0; i < record.count(); ++i) {
+                names_.append(record.fieldName(i));
+            }
+            exact_ = exactNumberColumns(record);
+            shaped_ = true;
+        }
+        return Row(query, names_, exact_);
+    }
 
     [[nodiscard]] qint64 changes() const override {
         return query.isSelect() ? 0 : query.numRowsAffected();
+    }
+
+    // Has the server compile the statement's text (again); its columns are read anew.
+    bool prepare(const QString& text) {
+        names_.clear();
+        exact_.clear();
+        shaped_ = false;
+        return query.prepare(text);
     }
 
     QSqlQuery query;
@@ -41,11 +62,20 @@ class ServerStatement final : public Compiled {
     qsizetype placeholders = -1;  // the `?` of the statement's own text
 
   protected:
-    void reset() override { query.finish(); }
+    // A statement that changed rows has no result to leave: closing it would only have the
+    // driver report that there is no cursor.
+    void reset() override {
+        if (query.isSelect()) {
+            query.finish();
+        }
+    }
     void drop() override { query = QSqlQuery(); }
 
   private:
     ServerConnection& owner_;
+    mutable QStringList names_;
+    mutable QList<bool> exact_;
+    mutable bool shaped_ = false;
 };
 
 class ServerConnection final : public Connection {
@@ -214,7 +244,7 @@ class ServerConnection final : public Connection {
         auto c = std::make_shared<ServerStatement>(*this);
         c->query = QSqlQuery(database());
         c->query.setForwardOnly(true);
-        if (!c->query.prepare(text)) {
+        if (!c->prepare(text)) {
             *failed = std::move(c->query);
             return nullptr;
         }
@@ -298,7 +328,7 @@ Lease ServerConnection::run(const QString& sql, const Values& values, const RunS
     // Values bound by the last run stay bound; a run with fewer must not borrow them.
     if (statement.bound >= 0 && statement.bound != values.size()) {
         const server::Watchdog::Call call(watchdog_.get(), callMs());
-        statement.query.prepare(statement.query.lastQuery());
+        statement.prepare(statement.query.lastQuery());
     }
     statement.bound = values.size();
     Lease lease(std::move(compiled));
@@ -347,7 +377,7 @@ Lease ServerConnection::run(const QString& sql, const Values& values, const RunS
             bool prepared = false;
             {
                 const server::Watchdog::Call call(watchdog_.get(), callMs());
-                prepared = query.prepare(query.lastQuery());
+                prepared = statement.prepare(query.lastQuery());
             }
             if (prepared) {
                 bind();
