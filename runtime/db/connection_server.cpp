@@ -303,16 +303,16 @@ Lease ServerConnection::run(const QString& sql, const Values& values, const RunS
         }
         statementSavepoint_ = false;
     }
-    std::shared_ptr<Compiled> compiled;
+    // Compiling is a call to the server (a kept statement makes none). Its failure is read once
+    // the call has ended: a loss is told to the operator then.
     QSqlQuery failed;
-    {
-        // Compiling is a call to the server. Its failure is read once the call has ended: a
-        // loss is told to the operator then.
-        const server::Watchdog::Call call(watchdog_.get(), callMs());
-        compiled = statements_.take(
-            prefix.isEmpty() ? text : prefix + text,
-            [&](const QString& t, Failure*) { return compile(t, &failed); }, nullptr);
-    }
+    std::shared_ptr<Compiled> compiled = statements_.take(
+        prefix.isEmpty() ? text : prefix + text,
+        [&](const QString& t, Failure*) {
+            const server::Watchdog::Call call(watchdog_.get(), callMs());
+            return compile(t, &failed);
+        },
+        nullptr);
     if (!compiled) {
         *failure = failureOf(server::sqlStateOf(failed), textOf(failed.lastError()));
         return {};
