@@ -62,10 +62,16 @@ class ServerStatement final : public Compiled {
     qsizetype placeholders = -1;  // the `?` of the statement's own text
 
   protected:
-    // A statement that changed rows has no result to leave: closing it would only have the
-    // driver report that there is no cursor.
+    // The driver holds a result whole on this side, and closes it itself when the statement
+    // runs again; closed here as well, it reports the second close as a failure, which costs
+    // more than the statement's own work. So only a result of more rows than one is let go
+    // here, that it holds no memory while it waits; a statement that changed rows has none.
     void reset() override {
-        if (query.isSelect()) {
+        if (!query.isSelect()) {
+            return;
+        }
+        const int rows = query.numRowsAffected();  // the rows of the result, or -1 untold
+        if (rows < 0 || rows > 1) {
             query.finish();
         }
     }
