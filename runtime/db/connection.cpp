@@ -1,5 +1,7 @@
 #include "runtime/db/connection.h"
 
+#include "runtime/db/sqltokens.h"
+
 #include <QAtomicInteger>
 
 namespace dulo::db {
@@ -28,13 +30,20 @@ Lease::~Lease() {
     }
 }
 
-const QString& StatementCache::translated(EngineKind kind, const QString& sql) {
-    auto it = words_.constFind(sql);
-    if (it == words_.cend()) {
+bool StatementCache::Words::savepointCommand() {
+    if (!savepoint_) {
+        savepoint_ = isSavepointCommand(text_);
+    }
+    return *savepoint_;
+}
+
+StatementCache::Words& StatementCache::translated(EngineKind kind, const QString& sql) {
+    auto it = words_.find(sql);
+    if (it == words_.end()) {
         if (words_.size() >= kTexts) {
             words_.clear();
         }
-        it = words_.insert(sql, dialect::translate(kind, sql));
+        it = words_.insert(sql, Words(dialect::translate(kind, sql)));
     }
     return *it;
 }

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace dulo::db {
 
@@ -95,8 +96,23 @@ class StatementCache {
 
     using Compile = std::function<std::shared_ptr<Compiled>(const QString& text, Failure*)>;
 
-    // The statement in the words of the engine `kind`, translated once per text.
-    const QString& translated(EngineKind kind, const QString& sql);
+    // A statement in the words of one engine, with what is told of it once per text.
+    class Words {
+      public:
+        explicit Words(QString text) : text_(std::move(text)) {}
+        [[nodiscard]] const QString& text() const { return text_; }
+        // Whether it sets, releases or goes back to a savepoint; read from its tokens on the
+        // first ask only, as the server asks it of every statement inside a transaction.
+        [[nodiscard]] bool savepointCommand();
+
+      private:
+        QString text_;
+        std::optional<bool> savepoint_;
+    };
+
+    // The statement in the words of the engine `kind`, translated once per text. Valid until
+    // the next call.
+    Words& translated(EngineKind kind, const QString& sql);
     // An idle compiled statement of `text`, compiled now when there is none; nullptr with
     // `failure` set when it cannot be compiled.
     std::shared_ptr<Compiled> take(const QString& text, const Compile& compile, Failure* failure);
@@ -107,7 +123,7 @@ class StatementCache {
     void dropIdle();
 
     QHash<QString, QList<std::shared_ptr<Compiled>>> compiled_;
-    QHash<QString, QString> words_;
+    QHash<QString, Words> words_;
 };
 
 // What a statement runs in: the transaction's state as far as the engine has to know it.

@@ -265,7 +265,7 @@ class EmbeddedConnection final : public Connection {
 
     Lease run(const QString& sql, const Values& values, const RunState& /*state*/,
               Failure* failure) override {
-        const QString& text = statements_.translated(kind(), sql);
+        const QString& text = statements_.translated(kind(), sql).text();
         std::shared_ptr<Compiled> compiled = statements_.take(
             text,
             [this](const QString& t, Failure* f) -> std::shared_ptr<Compiled> {

@@ -14,6 +14,7 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QThread>
 
 #include <algorithm>
@@ -30,10 +31,30 @@ class ServerStatement final : public Compiled {
 
     bool next(Failure* failure, bool* failed) override;
 
-    [[nodiscard]] Row row() const override { return Row(query); }
+    [[nodiscard]] Row row() const override {
+        if (!shaped_) {
+            // The columns stay those the server compiled the statement with; the driver builds
+            // a whole record of them (with the row's values) each time it is asked.
+            const QSqlRecord record = query.record();
+            for (int i = 0; i < record.count(); ++i) {
+                names_.append(record.fieldName(i));
+            }
+            exact_ = exactNumberColumns(record);
+            shaped_ = true;
+        }
+        return Row(query, names_, exact_);
+    }
 
     [[nodiscard]] qint64 changes() const override {
         return query.isSelect() ? 0 : query.numRowsAffected();
+    }
+
+    // Has the server compile the statement's text (again); its columns are read anew.
+    bool prepare(const QString& text) {
+        names_.clear();
+        exact_.clear();
+        shaped_ = false;
+        return query.prepare(text);
     }
 
     QSqlQuery query;
@@ -41,11 +62,26 @@ class ServerStatement final : public Compiled {
     qsizetype placeholders = -1;  // the `?` of the statement's own text
 
   protected:
-    void reset() override { query.finish(); }
+    // The driver holds a result whole on this side, and closes it itself when the statement
+    // runs again; closed here as well, it reports the second close as a failure, which costs
+    // more than the statement's own work. So only a result of more rows than one is let go
+    // here, that it holds no memory while it waits; a statement that changed rows has none.
+    void reset() override {
+        if (!query.isSelect()) {
+            return;
+        }
+        const int rows = query.numRowsAffected();  // the rows of the result, or -1 untold
+        if (rows < 0 || rows > 1) {
+            query.finish();
+        }
+    }
     void drop() override { query = QSqlQuery(); }
 
   private:
     ServerConnection& owner_;
+    mutable QStringList names_;
+    mutable QList<bool> exact_;
+    mutable bool shaped_ = false;
 };
 
 class ServerConnection final : public Connection {
@@ -214,7 +250,7 @@ class ServerConnection final : public Connection {
         auto c = std::make_shared<ServerStatement>(*this);
         c->query = QSqlQuery(database());
         c->query.setForwardOnly(true);
-        if (!c->query.prepare(text)) {
+        if (!c->prepare(text)) {
             *failed = std::move(c->query);
             return nullptr;
         }
@@ -251,13 +287,14 @@ bool ServerStatement::next(Failure* failure, bool* failed) {
 
 Lease ServerConnection::run(const QString& sql, const Values& values, const RunState& state,
                             Failure* failure) {
-    const QString& text = statements_.translated(kind(), sql);
+    StatementCache::Words& words = statements_.translated(kind(), sql);
+    const QString& text = words.text();
     // On the server a failed statement spoils the whole transaction, where the embedded engine
     // undoes the statement alone and the transaction goes on. Inside a transaction each
     // statement therefore runs behind a savepoint of its own, set in the same round trip, and a
     // failure goes back to it. The program's own savepoints are never nested inside one.
     const bool guarded = state.inTransaction && !state.allOrNothing;
-    const bool savepointCommand = guarded && isSavepointCommand(text);
+    const bool savepointCommand = guarded && words.savepointCommand();
     const bool hadSavepoint = statementSavepoint_;
     QString prefix;
     int prefixResults = 0;
@@ -272,16 +309,16 @@ Lease ServerConnection::run(const QString& sql, const Values& values, const RunS
         }
         statementSavepoint_ = false;
     }
-    std::shared_ptr<Compiled> compiled;
+    // Compiling is a call to the server (a kept statement makes none). Its failure is read once
+    // the call has ended: a loss is told to the operator then.
     QSqlQuery failed;
-    {
-        // Compiling is a call to the server. Its failure is read once the call has ended: a
-        // loss is told to the operator then.
-        const server::Watchdog::Call call(watchdog_.get(), callMs());
-        compiled = statements_.take(
-            prefix.isEmpty() ? text : prefix + text,
-            [&](const QString& t, Failure*) { return compile(t, &failed); }, nullptr);
-    }
+    std::shared_ptr<Compiled> compiled = statements_.take(
+        prefix.isEmpty() ? text : prefix + text,
+        [&](const QString& t, Failure*) {
+            const server::Watchdog::Call call(watchdog_.get(), callMs());
+            return compile(t, &failed);
+        },
+        nullptr);
     if (!compiled) {
         *failure = failureOf(server::sqlStateOf(failed), textOf(failed.lastError()));
         return {};
@@ -297,7 +334,7 @@ Lease ServerConnection::run(const QString& sql, const Values& values, const RunS
     // Values bound by the last run stay bound; a run with fewer must not borrow them.
     if (statement.bound >= 0 && statement.bound != values.size()) {
         const server::Watchdog::Call call(watchdog_.get(), callMs());
-        statement.query.prepare(statement.query.lastQuery());
+        statement.prepare(statement.query.lastQuery());
     }
     statement.bound = values.size();
     Lease lease(std::move(compiled));
@@ -346,7 +383,7 @@ Lease ServerConnection::run(const QString& sql, const Values& values, const RunS
             bool prepared = false;
             {
                 const server::Watchdog::Call call(watchdog_.get(), callMs());
-                prepared = query.prepare(query.lastQuery());
+                prepared = statement.prepare(query.lastQuery());
             }
             if (prepared) {
                 bind();

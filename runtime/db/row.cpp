@@ -45,20 +45,13 @@ QList<bool> exactNumberColumns(const QSqlRecord& record) {
 
 const QStringList& Row::names() const {
     if (!named_) {
+        // The embedded engine's row; the server's statement gives its names with the row.
         named_ = true;
-        if (stmt_ != nullptr) {
-            for (int i = 0; i < sqlite3_column_count(stmt_); ++i) {
-                // As the names were always given: without the quotes of a quoted name.
-                names_.append(QString(static_cast<const QChar*>(sqlite3_column_name16(stmt_, i)))
-                                  .remove(u'"'));
-            }
-            return names_;
+        for (int i = 0; i < sqlite3_column_count(stmt_); ++i) {
+            // As the names were always given: without the quotes of a quoted name.
+            names_.append(
+                QString(static_cast<const QChar*>(sqlite3_column_name16(stmt_, i))).remove(u'"'));
         }
-        const QSqlRecord record = query_->record();
-        for (int i = 0; i < record.count(); ++i) {
-            names_.append(record.fieldName(i));
-        }
-        exact_ = exactNumberColumns(record);
     }
     return names_;
 }

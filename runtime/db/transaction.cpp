@@ -289,6 +289,8 @@ int Transaction::selectInto(const QString& sql, const Values& values,
     // Declared types are read while the statement still stands on its row.
     QVariantList raw;
     QVariantList declared;
+    raw.reserve(qsizetype(targets.size()));
+    declared.reserve(qsizetype(targets.size()));
     for (int i = 0; i < int(targets.size()); ++i) {
         raw.append(row.raw(i));
         declared.append(c.declaredValue(i, raw.back()));

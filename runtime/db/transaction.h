@@ -76,12 +76,13 @@ class Row {
   private:
     friend class EmbeddedStatement;
     friend class ServerStatement;
-    // The server's driver query: its values converted as the server hands them over.
-    explicit Row(const QSqlQuery& query) : query_(&query) {}
+    // The server's driver query: its values converted as the server hands them over. The names
+    // of its columns, and which of them hold exact numbers, as its statement keeps them.
+    Row(const QSqlQuery& query, QStringList names, QList<bool> exact)
+        : query_(&query), names_(std::move(names)), exact_(std::move(exact)), named_(true) {}
     // The embedded engine's statement, read straight: no copy of the row on the way.
     Row(sqlite3_stmt* statement, bool utf8) : stmt_(statement), utf8_(utf8) {}
-    // The names of the result columns, read once per query: the driver builds a whole record
-    // description each time it is asked.
+    // The names of the result columns, read once per row object (the server's are given).
     const QStringList& names() const;
     bool exactNumber(int column) const;
     const QSqlQuery* query_ = nullptr;
