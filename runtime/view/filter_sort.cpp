@@ -268,10 +268,22 @@ int DataStoreData::applySort() {
     RowsContext ctx(*this, primary, nullptr, &aggregates);
     for (size_t j = 0; j < k; ++j) {
         const SortKey& key = sortKeys[j];
+        // Rows read goods by goods repeat a text from one row to the next: its key is made once.
+        QStringView lastText;
+        const SortValue* lastKey = nullptr;
         for (size_t i = 0; i < n; ++i) {
             if (key.column >= 0 && key.column < ncol()) {
                 const SortCell cell = sortCell(primary[i].values, key.column);
-                appendSortKey(cell.rank, cell.number, cell.text, arena, &keys[i * k + j]);
+                SortValue* s = &keys[i * k + j];
+                if (cell.rank == 2 && lastKey && cell.text == lastText) {
+                    *s = *lastKey;
+                    continue;
+                }
+                appendSortKey(cell.rank, cell.number, cell.text, arena, s);
+                if (cell.rank == 2) {
+                    lastText = cell.text;
+                    lastKey = s;
+                }
             } else {
                 appendSortValue(key.key.evaluate(ctx, static_cast<int>(i) + 1), arena,
                                 &keys[i * k + j]);

@@ -232,31 +232,41 @@ TEST_F(Rows, ASortAfterAChangeOrdersWhatIsOutOfPlaceAndKeepsTies) {
 }
 
 // Many rows in a scrambled order: every row lands where a stable sort of the same values puts
-// it, whatever the cycles of the permutation between the two orders, and none is lost.
+// it, whatever the cycles of the permutation between the two orders, and none is lost. The names
+// come in runs, as rows read goods by goods do, and change where the runs end.
 TEST_F(Rows, AScrambledListSortsAsAStableSortOfItsValues) {
     constexpr int kRows = 997;
-    std::vector<std::pair<int, QString>> expected;  // (cls, id) in insertion order
+    // In GBK order 啊 < 阿 < 埃; a null name before all.
+    const QString names[] = {QStringLiteral("埃"), QStringLiteral("啊"), QStringLiteral("阿")};
+    const int gbkRank[] = {2, 0, 1};
+    struct Expected {
+        int name;
+        int cls;
+        QString id;
+    };
+    std::vector<Expected> expected = {
+        {0, 1, "A1"}, {1, 2, "A2"}, {2, 1, "A3"}, {-1, -1, "A4"}};  // the fixture's rows
     unsigned lcg = 7;
     for (int i = 0; i < kRows; ++i) {
         lcg = lcg * 1103515245u + 12345u;
         const int cls = int((lcg >> 8) % 37);
+        const int name = (i / 3) % 3;
         const int row = ds->insertRow(0);
         const QString id = QStringLiteral("B%1").arg(i, 4, 10, QLatin1Char('0'));
         ASSERT_EQ(ds->setItem(row, "id", id), 1);
+        ASSERT_EQ(ds->setItem(row, "name", names[name]), 1);
         ASSERT_EQ(ds->setItem(row, "cls", cls), 1);
-        expected.emplace_back(cls, id);
+        expected.push_back({gbkRank[name], cls, id});
     }
-    // The four rows of the fixture come first: A4 (null class) before all, A1 and A3 in class 1,
-    // A2 in class 2.
-    expected.insert(expected.begin(), {{1, "A1"}, {2, "A2"}, {1, "A3"}, {-1, "A4"}});
-    std::stable_sort(expected.begin(), expected.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+        return std::pair(a.name, a.cls) < std::pair(b.name, b.cls);
+    });
     QStringList order;
     for (const auto& e : expected) {
-        order << e.second;
+        order << e.id;
     }
     for (int pass = 0; pass < 2; ++pass) {  // the second sort finds them in order already
-        ASSERT_EQ(ds->setSort("cls A"), 1);
+        ASSERT_EQ(ds->setSort("name A cls A"), 1);
         ASSERT_EQ(ds->sort(), 1);
         EXPECT_EQ(ids(*ds), order);
     }
