@@ -589,8 +589,9 @@ int main(int argc, char** argv) {
     db::engine::RawDatabase tunedDb(dir.filePath(QStringLiteral("dulo.db")),
                                     db::engine::RawDatabase::ReadWrite);
     tuned = tunedDb.handle();
-    exec(tuned, "PRAGMA threads = 4");
-    exec(tuned, "PRAGMA cache_size = -16384");
+    for (const char* sql : db::engine::kSortTuning) {
+        exec(tuned, sql);
+    }
 
     BenchApplication app;
     application = &app;

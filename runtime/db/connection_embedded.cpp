@@ -329,14 +329,12 @@ std::unique_ptr<Connection> openEmbedded(const QString& path, int busyTimeoutMs,
             }
             if (failed.text.isEmpty()) {
                 QSqlQuery pragma(db);
-                // The lists' large sorts (the statistics orders 10^6 joined lines by seven
-                // texts): helper threads sort the runs side by side, and a 16 MB cache keeps
-                // the runs larger and fewer. Measured at 10^6 lines: 11.2 s down to 6.9 s, the
-                // peak memory up some 50 MB.
-                if (!pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON")) ||
-                    !pragma.exec(QStringLiteral("PRAGMA journal_mode = WAL")) ||
-                    !pragma.exec(QStringLiteral("PRAGMA threads = 4")) ||
-                    !pragma.exec(QStringLiteral("PRAGMA cache_size = -16384"))) {
+                bool tuned = pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON")) &&
+                             pragma.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+                for (const char* sql : engine::kSortTuning) {
+                    tuned = tuned && pragma.exec(QString::fromLatin1(sql));
+                }
+                if (!tuned) {
                     failed = failureOf(pragma.lastError());
                 }
             }

@@ -364,10 +364,6 @@ int compareGbkUtf8(const char* a, qsizetype bytesA, const char* b, qsizetype byt
     return compareGbk(QString::fromUtf8(a, bytesA), QString::fromUtf8(b, bytesB));
 }
 
-QByteArray gbkKey(const QString& text) {
-    return toGbk(text);
-}
-
 void appendGbkKey(QStringView text, QByteArray& out) {
     const qsizetype start = out.size();
     out.resize(start + text.size() * 2);  // a unit gives one byte or two

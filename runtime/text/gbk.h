@@ -37,9 +37,8 @@ namespace dulo::text {
 [[nodiscard]] int compareGbkUtf16(const void* a, qsizetype bytesA, const void* b, qsizetype bytesB);
 [[nodiscard]] int compareGbkUtf8(const char* a, qsizetype bytesA, const char* b, qsizetype bytesB);
 
-// The GBK bytes that compareGbk orders by, to encode once and compare many times.
-[[nodiscard]] QByteArray gbkKey(const QString& text);
-// The same bytes appended to `out`, for many keys kept in one buffer.
+// Appends the GBK bytes that compareGbk orders by to `out`: a sort encodes each text once into
+// one buffer and compares the bytes many times.
 void appendGbkKey(QStringView text, QByteArray& out);
 [[nodiscard]] int compareGbkKeys(const QByteArray& a, const QByteArray& b);
 

@@ -600,14 +600,14 @@ namespace dulo::view {
 // Here rather than with the rest of Expression, so that a filter's call per row goes straight
 // into the evaluator.
 QVariant Expression::evaluate(const ExprContext& context, int row) const {
-    if (!program_ || program_->failed() || program_->root < 0) {
+    if (!isValid() || program_->root < 0) {
         return {};
     }
     return detail::Evaluator(*program_, context).eval(program_->root, row).toVariant();
 }
 
 bool Expression::test(const ExprContext& context, int row) const {
-    if (!program_ || program_->failed() || program_->root < 0) {
+    if (!isValid() || program_->root < 0) {
         return false;
     }
     return detail::Evaluator(*program_, context).check(program_->rootStep, row) == 1;

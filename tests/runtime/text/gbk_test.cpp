@@ -135,9 +135,14 @@ TEST(Gbk, ComparatorAgreesWithItsKeys) {
                                QStringLiteral("啊"),
                                QStringLiteral("z")};
     auto sign = [](int v) { return (v > 0) - (v < 0); };
+    auto key = [](const QString& text) {  // appended behind other bytes, as a sort keeps them
+        QByteArray bytes("head");
+        appendGbkKey(text, bytes);
+        return bytes.mid(4);
+    };
     for (const QString& a : texts) {
         for (const QString& b : texts) {
-            EXPECT_EQ(sign(compareGbk(a, b)), sign(compareGbkKeys(gbkKey(a), gbkKey(b))))
+            EXPECT_EQ(sign(compareGbk(a, b)), sign(compareGbkKeys(key(a), key(b))))
                 << qPrintable(a) << " vs " << qPrintable(b);
             EXPECT_EQ(sign(compareGbk(a, b)), -sign(compareGbk(b, a)));
         }
