@@ -125,7 +125,8 @@ std::string text(sqlite3_stmt* s, int c) {
 std::vector<RawRow> rawRead() {
     static sqlite3* db = [] {
         sqlite3* handle = nullptr;
-        sqlite3_open_v2(dbPath().toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_open_v2(dbPath().toUtf8().constData(), &handle,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
         return handle;
     }();
     sqlite3_stmt* s = nullptr;

@@ -144,7 +144,8 @@ std::vector<RawRow<Text>> rawRead(Encoding encoding) {
     static sqlite3* dbs[2] = {};
     sqlite3*& db = dbs[encoding];
     if (db == nullptr) {
-        sqlite3_open_v2(dbPath(encoding).toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_open_v2(dbPath(encoding).toUtf8().constData(), &db,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     }
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(db, kSelect, -1, &s, nullptr);

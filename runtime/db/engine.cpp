@@ -102,8 +102,11 @@ RawDatabase::RawDatabase(const QString& path, Mode mode, int busyTimeoutMs) {
         error_ = QStringLiteral("Cannot create %1").arg(path);
         return;
     }
+    // One thread at a time uses it, as the program's own connections are used, so the engine
+    // takes no lock of its own on every call (Qt opens those connections the same way).
     const int flags =
-        mode == ReadWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        SQLITE_OPEN_NOMUTEX |
+        (mode == ReadWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         error_ = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory");

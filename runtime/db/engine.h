@@ -32,7 +32,8 @@ inline constexpr const char* kSortTuning[] = {"PRAGMA threads = 4", "PRAGMA cach
 // the database cannot be read at all.
 [[nodiscard]] QStringList missingTables(sqlite3* db, const QStringList& required, QString* error);
 
-// A SQLite file opened (or created) outside Qt, closed on destruction.
+// A SQLite file opened (or created) outside Qt, closed on destruction; one thread at a time
+// may use it.
 class RawDatabase {
   public:
     enum Mode { ReadWrite, Create };  // ReadWrite never creates the file

@@ -109,37 +109,37 @@ bool Row::isNull(int column) const {
     return query_->isNull(column);
 }
 
-Row::Stored Row::stored(int column) const {
-    switch (sqlite3_column_type(stmt_, column)) {
+Row::Cell Row::cell(int column) const {
+    // One look-up of the cell, then its value read where it lies (the column_* calls would
+    // each look it up again).
+    sqlite3_value* v = sqlite3_column_value(stmt_, column);
+    Cell c;
+    switch (sqlite3_value_type(v)) {
         case SQLITE_INTEGER:
-            return Stored::Integer;
+            c.stored = Stored::Integer;
+            c.integer = sqlite3_value_int64(v);
+            break;
         case SQLITE_FLOAT:
-            return Stored::Float;
+            c.stored = Stored::Float;
+            c.real = sqlite3_value_double(v);
+            break;
         case SQLITE_TEXT:
-            return Stored::Text;
+            c.stored = Stored::Text;
+            if (utf8_) {
+                c.text = sqlite3_value_text(v);
+                c.bytes = c.text ? sqlite3_value_bytes(v) : 0;
+            } else {
+                c.text = sqlite3_value_text16(v);
+                c.bytes = c.text ? sqlite3_value_bytes16(v) : 0;
+            }
+            break;
         case SQLITE_BLOB:
-            return Stored::Blob;
+            c.stored = Stored::Blob;
+            break;
         default:
-            return Stored::Null;
+            break;
     }
-}
-
-qint64 Row::integer(int column) const {
-    return sqlite3_column_int64(stmt_, column);
-}
-
-double Row::real(int column) const {
-    return sqlite3_column_double(stmt_, column);
-}
-
-QStringView Row::utf16Text(int column) const {
-    const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(stmt_, column));
-    return text ? QStringView(text, sqlite3_column_bytes16(stmt_, column) / 2) : QStringView();
-}
-
-QByteArrayView Row::utf8Text(int column) const {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-    return text ? QByteArrayView(text, sqlite3_column_bytes(stmt_, column)) : QByteArrayView();
+    return c;
 }
 
 }  // namespace dulo::db

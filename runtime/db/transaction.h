@@ -62,16 +62,26 @@ class Row {
 
     // The embedded engine's cells read straight, without a QVariant, for a reader that keeps
     // them in a form of its own. Only where `straight()` (on the server, use value()); the
-    // column must exist. A text lies in the file's own encoding (`utf8()` tells which view to
-    // read) and stays valid until the next row or another read of the same cell.
+    // column must exist. A cell is looked up once and read as it is kept: a text lies in the
+    // file's own encoding (`utf8()` tells which) and stays valid until the next row or another
+    // read of the same cell.
     enum class Stored { Null, Integer, Float, Text, Blob };
+    struct Cell {
+        Stored stored = Stored::Null;
+        qint64 integer = 0;          // Integer
+        double real = 0;             // Float
+        const void* text = nullptr;  // Text: UTF-8 bytes or UTF-16 units
+        int bytes = 0;               // Text: its length in bytes
+        [[nodiscard]] QByteArrayView utf8() const {
+            return {static_cast<const char*>(text), bytes};
+        }
+        [[nodiscard]] QStringView utf16() const {
+            return {static_cast<const char16_t*>(text), bytes / 2};
+        }
+    };
     [[nodiscard]] bool straight() const { return stmt_ != nullptr; }
     [[nodiscard]] bool utf8() const { return utf8_; }
-    [[nodiscard]] Stored stored(int column) const;
-    [[nodiscard]] qint64 integer(int column) const;
-    [[nodiscard]] double real(int column) const;
-    [[nodiscard]] QStringView utf16Text(int column) const;
-    [[nodiscard]] QByteArrayView utf8Text(int column) const;
+    [[nodiscard]] Cell cell(int column) const;
 
   private:
     friend class EmbeddedStatement;

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -48,16 +49,14 @@ double wordNumber(quint64 word) {
 // Far dates have no count of milliseconds; such a datetime stays a QVariant.
 constexpr qint64 kFarDay = 1'000'000'000'000;
 
-// Appends the UTF-16 of `bytes` when they are well-formed UTF-8 of characters that every
-// decoder reads alike; false (nothing appended) otherwise, and QString::fromUtf8 reads them.
-bool appendUtf8(const unsigned char* p, qsizetype n, std::vector<char16_t>& out) {
-    const size_t start = out.size();
-    out.resize(start + static_cast<size_t>(n));  // never more units than bytes
-    char16_t* o = out.data() + start;
+// Writes the UTF-16 of `bytes` to `out` (room for `n` units: never more units than bytes) when
+// they are well-formed UTF-8 of characters that every decoder reads alike, and answers the
+// units written; -1 otherwise, and QString::fromUtf8 reads them.
+qsizetype decodeUtf8(const unsigned char* p, qsizetype n, char16_t* out) {
     auto tail = [&](qsizetype i) { return i < n && (p[i] & 0xC0) == 0x80; };
+    char16_t* o = out;
     qsizetype i = 0;
-    bool ok = true;
-    while (i < n && ok) {
+    while (i < n) {
         const unsigned c = p[i];
         if (c < 0x80) {
             *o++ = char16_t(c);
@@ -69,27 +68,26 @@ bool appendUtf8(const unsigned char* p, qsizetype n, std::vector<char16_t>& out)
             const unsigned u = ((c & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F);
             // Not overlong, no surrogate, and no noncharacter or byte order mark, whose
             // reading differs between decoders.
-            ok = u >= 0x800 && (u < 0xD800 || u > 0xDFFF) && (u < 0xFDD0 || u > 0xFDEF) &&
-                 (u & 0xFFFE) != 0xFFFE && u != 0xFEFF;
+            if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF) || (u >= 0xFDD0 && u <= 0xFDEF) ||
+                (u & 0xFFFE) == 0xFFFE || u == 0xFEFF) {
+                return -1;
+            }
             *o++ = char16_t(u);
             i += 3;
         } else if (c >= 0xF0 && c <= 0xF4 && tail(i + 1) && tail(i + 2) && tail(i + 3)) {
             const unsigned u = ((c & 0x07) << 18) | ((p[i + 1] & 0x3F) << 12) |
                                ((p[i + 2] & 0x3F) << 6) | (p[i + 3] & 0x3F);
-            ok = u >= 0x10000 && u <= 0x10FFFF && (u & 0xFFFE) != 0xFFFE;
+            if (u < 0x10000 || u > 0x10FFFF || (u & 0xFFFE) == 0xFFFE) {
+                return -1;
+            }
             *o++ = char16_t(0xD800 + ((u - 0x10000) >> 10));
             *o++ = char16_t(0xDC00 + ((u - 0x10000) & 0x3FF));
             i += 4;
         } else {
-            ok = false;
+            return -1;
         }
     }
-    if (!ok) {
-        out.resize(start);
-        return false;
-    }
-    out.resize(static_cast<size_t>(o - out.data()));
-    return true;
+    return o - out;
 }
 
 }  // namespace
@@ -234,19 +232,39 @@ void CellsBuilder::setDate(int column, qint64 julianDay) {
     setWord(column, K::Date, quint64(julianDay));
 }
 
+char16_t* CellsBuilder::textRoom(size_t units) {
+    if (textSize_ + units > textCapacity_) {
+        const size_t capacity = std::max({textSize_ + units, textCapacity_ * 2, size_t(256)});
+        auto grown = std::make_unique_for_overwrite<char16_t[]>(capacity);
+        if (textSize_ > 0) {
+            std::memcpy(grown.get(), text_.get(), textSize_ * sizeof(char16_t));
+        }
+        text_ = std::move(grown);
+        textCapacity_ = capacity;
+    }
+    return text_.get() + textSize_;
+}
+
 void CellsBuilder::setText(int column, QStringView text) {
-    const auto offset = quint32(text_.size());
-    text_.insert(text_.end(), text.utf16(), text.utf16() + text.size());
-    setWord(column, K::Text, textWord(offset, quint32(text.size())));
+    const auto offset = quint32(textSize_);
+    const auto n = size_t(text.size());
+    if (n > 0) {
+        std::memcpy(textRoom(n), text.utf16(), n * sizeof(char16_t));
+        textSize_ += n;
+    }
+    setWord(column, K::Text, textWord(offset, quint32(n)));
 }
 
 void CellsBuilder::setUtf8(int column, const char* bytes, qsizetype size) {
-    const auto offset = quint32(text_.size());
-    if (!appendUtf8(reinterpret_cast<const unsigned char*>(bytes), size, text_)) {
+    const auto offset = quint32(textSize_);
+    const qsizetype n =
+        decodeUtf8(reinterpret_cast<const unsigned char*>(bytes), size, textRoom(size_t(size)));
+    if (n < 0) {
         setText(column, QString::fromUtf8(bytes, size));
         return;
     }
-    setWord(column, K::Text, textWord(offset, quint32(text_.size() - offset)));
+    textSize_ += size_t(n);
+    setWord(column, K::Text, textWord(offset, quint32(n)));
 }
 
 void CellsBuilder::setValue(int column, const QVariant& value) {
@@ -324,6 +342,22 @@ Cells CellsBuilder::take() {
     quint64* words = b->words();
     K* kinds = b->kinds();
     char16_t* text = b->text();
+    if (length == textSize_ && others_.empty()) {
+        // Each cell set once, as a row read from the database is: the texts fill the room with
+        // no text left behind, so they and the cells go over as they lie.
+        std::memcpy(words, words_.data(), sizeof(quint64) * size_t(columns_));
+        std::memcpy(kinds, kinds_.data(), size_t(columns_));
+        if (length > 0) {
+            std::memcpy(text, text_.get(), length * sizeof(char16_t));
+        }
+        std::fill(words_.begin(), words_.end(), 0);
+        std::fill(kinds_.begin(), kinds_.end(), K::Null);
+        if (columns_ % 2 != 0) {
+            kinds[columns_] = K::Null;
+        }
+        textSize_ = 0;
+        return Cells(b);
+    }
     quint32 at = 0;
     for (int c = 0; c < columns_; ++c) {
         const quint64 word = words_[size_t(c)];
@@ -333,7 +367,7 @@ Cells CellsBuilder::take() {
             // Only the texts the cells hold: one set twice left its first text behind.
             const auto n = quint32(word >> 32);
             if (n > 0) {
-                std::memcpy(text + at, text_.data() + quint32(word), n * sizeof(char16_t));
+                std::memcpy(text + at, text_.get() + quint32(word), n * sizeof(char16_t));
             }
             words[c] = textWord(at, n);
             at += n;
@@ -348,7 +382,7 @@ Cells CellsBuilder::take() {
     if (columns_ % 2 != 0) {
         kinds[columns_] = K::Null;
     }
-    text_.clear();
+    textSize_ = 0;
     others_.clear();
     return Cells(b);
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "runtime/view/expr_value.h"
@@ -133,10 +134,14 @@ class CellsBuilder {
 
   private:
     void setWord(int column, Cells::Kind kind, quint64 word);
+    // Room for `units` more units of text after those held, not yet counted as held.
+    char16_t* textRoom(size_t units);
     int columns_;
     std::vector<quint64> words_;
     std::vector<Cells::Kind> kinds_;
-    std::vector<char16_t> text_;
+    std::unique_ptr<char16_t[]> text_;  // the texts of the row's cells, one after another
+    size_t textSize_ = 0;
+    size_t textCapacity_ = 0;
     std::vector<QVariant> others_;  // values of kind Other; the word holds the index
 };
 

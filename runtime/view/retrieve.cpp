@@ -72,19 +72,20 @@ bool storedDate(const Char* s, qsizetype size, qint64* julianDay) {
 void readCell(const db::Row& r, int column, db::ValueType type, CellsBuilder& cells) {
     using Stored = db::Row::Stored;
     const bool text = type == db::ValueType::Char || type == db::ValueType::LongText;
-    switch (r.stored(column)) {
+    const db::Row::Cell cell = r.cell(column);
+    switch (cell.stored) {
         case Stored::Null:
             cells.setNull(column);
             return;
         case Stored::Integer:
             if (type == db::ValueType::Long) {
-                cells.setLong(column, r.integer(column));
+                cells.setLong(column, cell.integer);
                 return;
             }
             break;
         case Stored::Float:
             if (type == db::ValueType::Number) {
-                cells.setNumber(column, r.real(column));
+                cells.setNumber(column, cell.real);
                 return;
             }
             break;
@@ -94,7 +95,7 @@ void readCell(const db::Row& r, int column, db::ValueType type, CellsBuilder& ce
             }
             qint64 day = 0;
             if (r.utf8()) {
-                const QByteArrayView bytes = r.utf8Text(column);
+                const QByteArrayView bytes = cell.utf8();
                 if (text) {
                     cells.setUtf8(column, bytes.data(), bytes.size());
                     return;
@@ -104,7 +105,7 @@ void readCell(const db::Row& r, int column, db::ValueType type, CellsBuilder& ce
                     return;
                 }
             } else {
-                const QStringView chars = r.utf16Text(column);
+                const QStringView chars = cell.utf16();
                 if (text) {
                     cells.setText(column, chars);
                     return;
