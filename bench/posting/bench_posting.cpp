@@ -50,6 +50,7 @@ constexpr int kLedgerMonths = 10;  // the ledger's bills fall in January to Octo
 QTemporaryDir* folder = nullptr;
 dulo::db::Transaction* tx = nullptr;
 sqlite3* raw = nullptr;
+sqlite3* tuned = nullptr;  // with the program's sort tuning
 int serial = 0;
 
 // The delivered database with goods, stores, stock, costs and the posted ledger.
@@ -335,8 +336,9 @@ struct BareRow {
 };
 
 // The view's own SQL stepped through sqlite3 into plain rows, its arguments bound by name.
-std::vector<BareRow> readBare(const QString& view, const std::map<std::string, std::string>& args) {
-    sqlite3_stmt* s = dulo::bench::prepareView(raw, view, args);
+std::vector<BareRow> readBare(const QString& view, const std::map<std::string, std::string>& args,
+                              sqlite3* db = raw) {
+    sqlite3_stmt* s = dulo::bench::prepareView(db, view, args);
     std::vector<BareRow> rows;
     const int n = sqlite3_column_count(s);
     while (sqlite3_step(s) == SQLITE_ROW) {
@@ -378,10 +380,12 @@ void collectBare(benchmark::State& state, const char* from, const char* to) {
         std::vector<BareRow> rows;
         state.SetIterationTime(secondsOf([&] {
             rows = readBare(QStringLiteral("dw_bill_collect"),
-                            {{"dt1", from}, {"dt2", to}, {"bttype", "02"}});
+                            {{"dt1", from}, {"dt2", to}, {"bttype", "02"}}, tuned);
         }));
         state.counters["rows"] = double(rows.size());
     }
+    // The sort's cache goes, so that it does not count in the next peak.
+    sqlite3_db_release_memory(tuned);
 }
 
 void BM_CollectMonthSystem(benchmark::State& state) {
@@ -448,6 +452,13 @@ int main(int argc, char** argv) {
                                         dulo::db::engine::RawDatabase::ReadWrite);
     raw = rawDb.handle();
     exec(raw, "PRAGMA foreign_keys = ON");
+    // The statistics' bare side sorts as the program's connection does.
+    dulo::db::engine::RawDatabase tunedDb(dir.filePath(QStringLiteral("dulo.db")),
+                                          dulo::db::engine::RawDatabase::ReadWrite);
+    tuned = tunedDb.handle();
+    for (const char* sql : dulo::db::engine::kSortTuning) {
+        exec(tuned, sql);
+    }
     bare.prepare();
 
     dulo::bench::registerPostingCases(

@@ -4,6 +4,7 @@
 // peak memory of the process while it ran.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -50,7 +51,9 @@ class Recorder : public benchmark::ConsoleReporter {
             }
         }
         ConsoleReporter::ReportRuns(shown);
-        // The next benchmark's peak starts from what is held now.
+        // The next benchmark's peak starts from what is held now: what this one freed is
+        // given back first (the sort threads' arenas keep it otherwise).
+        malloc_trim(0);
         resetPeakMemory();
     }
     // The median time of the runs (in the benchmark's unit: milliseconds in every program here) of
