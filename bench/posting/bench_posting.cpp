@@ -389,20 +389,25 @@ void collectBare(benchmark::State& state, const char* from, const char* to) {
 }
 
 void BM_CollectMonthSystem(benchmark::State& state) {
+    const dulo::bench::RunPeak peak(state);
     collectSystem(state, "2026-03-01", "2026-03-31");
 }
 void BM_CollectMonthBare(benchmark::State& state) {
+    const dulo::bench::RunPeak peak(state);
     collectBare(state, "2026-03-01", "2026-03-31");
 }
 void BM_CollectLedgerSystem(benchmark::State& state) {
+    const dulo::bench::RunPeak peak(state);
     collectSystem(state, "2026-01-01", "2026-12-31");
 }
 void BM_CollectLedgerBare(benchmark::State& state) {
+    const dulo::bench::RunPeak peak(state);
     collectBare(state, "2026-01-01", "2026-12-31");
 }
 
 // The posted-bill query as it opens: every posted bill, latest first.
 void BM_QuerySystem(benchmark::State& state) {
+    const dulo::bench::RunPeak peak(state);
     for (auto _ : state) {
         dulo::view::DataStore ds(QStringLiteral("dw_qury_bill"));
         ds.setTransObject(*tx);
@@ -420,6 +425,7 @@ void BM_QuerySystem(benchmark::State& state) {
 }
 
 void BM_QueryBare(benchmark::State& state) {
+    const dulo::bench::RunPeak peak(state);
     for (auto _ : state) {
         std::vector<BareRow> rows;
         state.SetIterationTime(

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/recorder.h"
 #include "client/bills/posting.h"
 #include "runtime/db/transaction.h"
 
@@ -82,6 +83,7 @@ inline void registerPostingCases(const PostingSetting& setting) {
             ->UseManualTime();
     };
     add("BM_PostBare", [](benchmark::State& state) {
+        const RunPeak peak(state);
         for (auto _ : state) {
             const std::string no = s.newBill();
             const std::vector<Line> lines = baseLines(s.billOf(no));
@@ -89,6 +91,7 @@ inline void registerPostingCases(const PostingSetting& setting) {
         }
     });
     add("BM_PostSystem", [](benchmark::State& state) {
+        const RunPeak peak(state);
         for (auto _ : state) {
             const std::string no = s.newBill();
             const client::PostingBill bill = s.billOf(no);
@@ -100,6 +103,7 @@ inline void registerPostingCases(const PostingSetting& setting) {
         }
     });
     add("BM_ReverseBare", [](benchmark::State& state) {
+        const RunPeak peak(state);
         for (auto _ : state) {
             const std::string no = s.newBill();
             const std::vector<Line> lines = baseLines(s.billOf(no));
@@ -110,6 +114,7 @@ inline void registerPostingCases(const PostingSetting& setting) {
         }
     });
     add("BM_ReverseSystem", [](benchmark::State& state) {
+        const RunPeak peak(state);
         for (auto _ : state) {
             const std::string no = s.newBill();
             (void)client::postBill(*s.tx, s.billOf(no));

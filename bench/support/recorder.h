@@ -34,6 +34,25 @@ inline void resetPeakMemory() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
+// The peak of one run of a benchmark. Runs of several benchmarks interleave and are reported
+// together at the end of each benchmark, so the process's peak at the report would be that of
+// whichever run came last: a run that holds one of these has its own instead. The high-water
+// mark starts with the run (what earlier runs freed given back first) and the run's counter
+// peak_MB takes it at the end.
+class RunPeak {
+  public:
+    explicit RunPeak(benchmark::State& state) : state_(state) {
+        malloc_trim(0);
+        resetPeakMemory();
+    }
+    ~RunPeak() { state_.counters["peak_MB"] = peakMemoryMb(); }
+    RunPeak(const RunPeak&) = delete;
+    RunPeak& operator=(const RunPeak&) = delete;
+
+  private:
+    benchmark::State& state_;
+};
+
 class Recorder : public benchmark::ConsoleReporter {
   public:
     // The highest peak memory of any run of the benchmark registered as a function, in MB.
@@ -45,9 +64,11 @@ class Recorder : public benchmark::ConsoleReporter {
         for (Run& r : shown) {
             if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
                 runs_[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
+                const auto own = r.counters.find("peak_MB");
+                const double runPeak = own != r.counters.end() ? own->second.value : peak;
                 double& p = peakMb[r.run_name.function_name];
-                p = std::max(p, peak);
-                r.counters["peak_MB"] = peak;
+                p = std::max(p, runPeak);
+                r.counters["peak_MB"] = runPeak;
             }
         }
         ConsoleReporter::ReportRuns(shown);

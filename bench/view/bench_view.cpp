@@ -218,20 +218,24 @@ void retrieveEngine(benchmark::State& state, Encoding encoding) {
 }
 
 void BM_RetrieveEngine(benchmark::State& state) {
+    const dulo::bench::RunPeak peak(state);
     retrieveEngine(state, Utf16);
 }
 
 void BM_RetrieveRaw(benchmark::State& state) {
+    const dulo::bench::RunPeak peak(state);
     for (auto _ : state) {
         benchmark::DoNotOptimize(rawRead<std::u16string>(Utf16));
     }
 }
 
 void BM_RetrieveEngineUtf8(benchmark::State& state) {
+    const dulo::bench::RunPeak peak(state);
     retrieveEngine(state, Utf8);
 }
 
 void BM_RetrieveRawUtf8(benchmark::State& state) {
+    const dulo::bench::RunPeak peak(state);
     for (auto _ : state) {
         benchmark::DoNotOptimize(rawRead<std::string>(Utf8));
     }
@@ -284,10 +288,12 @@ void filterRaw(benchmark::State& state, Passes passes) {
 }
 
 void BM_FilterEngine(benchmark::State& state) {
+    const dulo::bench::RunPeak peak(state);
     filterEngine(state, kFilter);
 }
 
 void BM_FilterRaw(benchmark::State& state) {
+    const dulo::bench::RunPeak peak(state);
     filterRaw(state, [](const std::vector<OwnRow>&) {
         return [](const OwnRow& r) { return r.qty > 50 && r.cls == 3; };
     });
@@ -295,10 +301,12 @@ void BM_FilterRaw(benchmark::State& state) {
 
 // A filter holding an aggregate: the sum is the same for every row of the pass.
 void BM_FilterAggregateEngine(benchmark::State& state) {
+    const dulo::bench::RunPeak peak(state);
     filterEngine(state, kAggregateFilter);
 }
 
 void BM_FilterAggregateRaw(benchmark::State& state) {
+    const dulo::bench::RunPeak peak(state);
     filterRaw(state, [](const std::vector<OwnRow>& rows) {
         double sum = 0;
         for (const OwnRow& r : rows) {
@@ -339,6 +347,7 @@ const MemoryRows& memoryRows() {
 }
 
 void BM_ExpressionTest(benchmark::State& state) {
+    const dulo::bench::RunPeak peak(state);
     const MemoryRows& t = memoryRows();
     const auto filter = dulo::view::Expression::compile("ms_qntty >= 500 and sc_id = \"A01\"", t);
     int n = 0;
@@ -354,6 +363,7 @@ void BM_ExpressionTest(benchmark::State& state) {
 
 // The floor: the same test in a plain loop over the same values held plainly.
 void BM_ExpressionHand(benchmark::State& state) {
+    const dulo::bench::RunPeak peak(state);
     struct Plain {
         double qty;
         QString store;
@@ -376,6 +386,7 @@ void BM_ExpressionHand(benchmark::State& state) {
 }
 
 void BM_SortEngine(benchmark::State& state) {
+    const dulo::bench::RunPeak peak(state);
     DataStore* ds = engineStore();
     for (auto _ : state) {
         ds->setSort("id A");
@@ -388,6 +399,7 @@ void BM_SortEngine(benchmark::State& state) {
 }
 
 void BM_SortRaw(benchmark::State& state) {
+    const dulo::bench::RunPeak peak(state);
     const std::vector<OwnRow> rows = rawRead();
     for (auto _ : state) {
         std::vector<const OwnRow*> order;
@@ -408,6 +420,7 @@ void BM_SortRaw(benchmark::State& state) {
 }
 
 void BM_Update10k(benchmark::State& state) {
+    const dulo::bench::RunPeak peak(state);
     DataStore* ds = engineStore();
     ds->setSort("id A");
     ds->sort();
