@@ -389,25 +389,20 @@ void collectBare(benchmark::State& state, const char* from, const char* to) {
 }
 
 void BM_CollectMonthSystem(benchmark::State& state) {
-    const dulo::bench::RunPeak peak(state);
     collectSystem(state, "2026-03-01", "2026-03-31");
 }
 void BM_CollectMonthBare(benchmark::State& state) {
-    const dulo::bench::RunPeak peak(state);
     collectBare(state, "2026-03-01", "2026-03-31");
 }
 void BM_CollectLedgerSystem(benchmark::State& state) {
-    const dulo::bench::RunPeak peak(state);
     collectSystem(state, "2026-01-01", "2026-12-31");
 }
 void BM_CollectLedgerBare(benchmark::State& state) {
-    const dulo::bench::RunPeak peak(state);
     collectBare(state, "2026-01-01", "2026-12-31");
 }
 
 // The posted-bill query as it opens: every posted bill, latest first.
 void BM_QuerySystem(benchmark::State& state) {
-    const dulo::bench::RunPeak peak(state);
     for (auto _ : state) {
         dulo::view::DataStore ds(QStringLiteral("dw_qury_bill"));
         ds.setTransObject(*tx);
@@ -425,7 +420,6 @@ void BM_QuerySystem(benchmark::State& state) {
 }
 
 void BM_QueryBare(benchmark::State& state) {
-    const dulo::bench::RunPeak peak(state);
     for (auto _ : state) {
         std::vector<BareRow> rows;
         state.SetIterationTime(
@@ -434,12 +428,18 @@ void BM_QueryBare(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_QueryBare)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
-BENCHMARK(BM_QuerySystem)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
-BENCHMARK(BM_CollectMonthBare)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
-BENCHMARK(BM_CollectMonthSystem)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
-BENCHMARK(BM_CollectLedgerBare)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
-BENCHMARK(BM_CollectLedgerSystem)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+DULO_BENCHMARK(BM_QueryBare)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+DULO_BENCHMARK(BM_QuerySystem)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+DULO_BENCHMARK(BM_CollectMonthBare)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+DULO_BENCHMARK(BM_CollectMonthSystem)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseManualTime();
+DULO_BENCHMARK(BM_CollectLedgerBare)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+DULO_BENCHMARK(BM_CollectLedgerSystem)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseManualTime();
 
 }  // namespace
 

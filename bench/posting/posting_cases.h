@@ -77,13 +77,9 @@ inline void registerPostingCases(const PostingSetting& setting) {
     static PostingSetting s;
     s = setting;
     auto add = [](const char* name, void (*run)(benchmark::State&)) {
-        benchmark::RegisterBenchmark(name, run)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(5)
-            ->UseManualTime();
+        measured(name, run)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
     };
     add("BM_PostBare", [](benchmark::State& state) {
-        const RunPeak peak(state);
         for (auto _ : state) {
             const std::string no = s.newBill();
             const std::vector<Line> lines = baseLines(s.billOf(no));
@@ -91,7 +87,6 @@ inline void registerPostingCases(const PostingSetting& setting) {
         }
     });
     add("BM_PostSystem", [](benchmark::State& state) {
-        const RunPeak peak(state);
         for (auto _ : state) {
             const std::string no = s.newBill();
             const client::PostingBill bill = s.billOf(no);
@@ -103,7 +98,6 @@ inline void registerPostingCases(const PostingSetting& setting) {
         }
     });
     add("BM_ReverseBare", [](benchmark::State& state) {
-        const RunPeak peak(state);
         for (auto _ : state) {
             const std::string no = s.newBill();
             const std::vector<Line> lines = baseLines(s.billOf(no));
@@ -114,7 +108,6 @@ inline void registerPostingCases(const PostingSetting& setting) {
         }
     });
     add("BM_ReverseSystem", [](benchmark::State& state) {
-        const RunPeak peak(state);
         for (auto _ : state) {
             const std::string no = s.newBill();
             (void)client::postBill(*s.tx, s.billOf(no));

@@ -176,7 +176,6 @@ void openGrid(DataStore& ds) {
 }
 
 void BM_OpenRaw(benchmark::State& state) {
-    const dulo::bench::RunPeak peak(state);
     for (auto _ : state) {
         const std::vector<RawRow> rows = rawRead();
         benchmark::DoNotOptimize(byName(rows).data());
@@ -184,7 +183,6 @@ void BM_OpenRaw(benchmark::State& state) {
 }
 
 void BM_OpenEngine(benchmark::State& state) {
-    const dulo::bench::RunPeak peak(state);
     DataStore ds(QStringLiteral("dw_store_query"));
     for (auto _ : state) {
         openGrid(ds);
@@ -194,7 +192,6 @@ void BM_OpenEngine(benchmark::State& state) {
 }
 
 void BM_StoreRaw(benchmark::State& state) {
-    const dulo::bench::RunPeak peak(state);
     size_t shown = 0;
     for (auto _ : state) {
         const std::vector<RawRow> rows = rawRead();
@@ -210,7 +207,6 @@ void BM_StoreRaw(benchmark::State& state) {
 }
 
 void BM_StoreEngine(benchmark::State& state) {
-    const dulo::bench::RunPeak peak(state);
     DataStore ds(QStringLiteral("dw_store_query"));
     openGrid(ds);
     for (auto _ : state) {
@@ -223,7 +219,6 @@ void BM_StoreEngine(benchmark::State& state) {
 }
 
 void BM_SortRaw(benchmark::State& state) {
-    const dulo::bench::RunPeak peak(state);
     for (auto _ : state) {
         const std::vector<RawRow> rows = rawRead();
         std::vector<const RawRow*> order = byName(rows);
@@ -238,7 +233,6 @@ void BM_SortRaw(benchmark::State& state) {
 }
 
 void BM_SortEngine(benchmark::State& state) {
-    const dulo::bench::RunPeak peak(state);
     DataStore ds(QStringLiteral("dw_store_query"));
     for (auto _ : state) {
         openGrid(ds);
@@ -249,7 +243,6 @@ void BM_SortEngine(benchmark::State& state) {
 }
 
 void BM_SubtotalsRaw(benchmark::State& state) {
-    const dulo::bench::RunPeak peak(state);
     for (auto _ : state) {
         const std::vector<RawRow> rows = rawRead();
         const std::vector<const RawRow*> order = byName(rows);
@@ -265,7 +258,6 @@ void BM_SubtotalsRaw(benchmark::State& state) {
 }
 
 void BM_SubtotalsEngine(benchmark::State& state) {
-    const dulo::bench::RunPeak peak(state);
     DataStore ds(QStringLiteral("dw_store_query"));
     double last = 0;
     for (auto _ : state) {
@@ -281,7 +273,6 @@ void BM_SubtotalsEngine(benchmark::State& state) {
 
 // The stock report as the window prepares it: every row, by goods code, subtotals on.
 void BM_ReportPagesEngine(benchmark::State& state) {
-    const dulo::bench::RunPeak peak(state);
     DataStore com(QStringLiteral("dw_store_query_com"));
     DataStore* body = com.getChild(QStringLiteral("dw_body"));
     DataStore* title = com.getChild(QStringLiteral("dw_title"));
@@ -302,7 +293,6 @@ void BM_ReportPagesEngine(benchmark::State& state) {
 
 // The grid on screen as it opens: the rows read into the window's list, laid out in lines.
 void BM_OpenGridEngine(benchmark::State& state) {
-    const dulo::bench::RunPeak peak(state);
     dulo::ui::Window window(
         {.kind = dulo::ui::WindowKind::TopLevel, .width = 2903, .height = 1276});
     dulo::ui::DataWindow dw(&window, {59, 160, 2761, 864}, QStringLiteral("dw_store_query"));
@@ -313,16 +303,16 @@ void BM_OpenGridEngine(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_OpenRaw)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_OpenEngine)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_StoreRaw)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_StoreEngine)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SortRaw)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SortEngine)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SubtotalsRaw)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SubtotalsEngine)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ReportPagesEngine)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_OpenGridEngine)->Unit(benchmark::kMillisecond)->Iterations(3);
+DULO_BENCHMARK(BM_OpenRaw)->Unit(benchmark::kMillisecond)->Iterations(3);
+DULO_BENCHMARK(BM_OpenEngine)->Unit(benchmark::kMillisecond)->Iterations(3);
+DULO_BENCHMARK(BM_StoreRaw)->Unit(benchmark::kMillisecond)->Iterations(3);
+DULO_BENCHMARK(BM_StoreEngine)->Unit(benchmark::kMillisecond)->Iterations(3);
+DULO_BENCHMARK(BM_SortRaw)->Unit(benchmark::kMillisecond)->Iterations(3);
+DULO_BENCHMARK(BM_SortEngine)->Unit(benchmark::kMillisecond)->Iterations(3);
+DULO_BENCHMARK(BM_SubtotalsRaw)->Unit(benchmark::kMillisecond)->Iterations(3);
+DULO_BENCHMARK(BM_SubtotalsEngine)->Unit(benchmark::kMillisecond)->Iterations(3);
+DULO_BENCHMARK(BM_ReportPagesEngine)->Unit(benchmark::kMillisecond)->Iterations(3);
+DULO_BENCHMARK(BM_OpenGridEngine)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 #pragma once
 // The console reporter of the benchmarks that also keeps each benchmark's times per iteration,
-// so a benchmark program can print its ratio table after the run, and that gives every run the
-// peak memory of the process while it ran.
+// so a benchmark program can print its ratio table after the run, and the highest peak memory
+// of its runs (each run measures its own: see measured()).
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -36,9 +36,9 @@ inline void resetPeakMemory() {
 
 // The peak of one run of a benchmark. Runs of several benchmarks interleave and are reported
 // together at the end of each benchmark, so the process's peak at the report would be that of
-// whichever run came last: a run that holds one of these has its own instead. The high-water
-// mark starts with the run (what earlier runs freed given back first) and the run's counter
-// peak_MB takes it at the end.
+// whichever run came last: each run measures its own instead. Its high-water mark starts with
+// the run (what earlier runs freed given back first), and the run's counter peak_MB takes it at
+// the end.
 class RunPeak {
   public:
     explicit RunPeak(benchmark::State& state) : state_(state) {
@@ -53,29 +53,38 @@ class RunPeak {
     benchmark::State& state_;
 };
 
+// Registers `run` as the benchmark `name`, each of its runs with its own peak memory; every
+// benchmark of the programs here is registered so.
+inline benchmark::internal::Benchmark* measured(const char* name, void (*run)(benchmark::State&)) {
+    return benchmark::RegisterBenchmark(name, [run](benchmark::State& state) {
+        const RunPeak peak(state);
+        run(state);
+    });
+}
+
+// BENCHMARK(fn) for a benchmark registered through measured().
+#define DULO_BENCHMARK_CONCAT(a, b) a##b
+#define DULO_BENCHMARK(fn)                                                                 \
+    [[maybe_unused]] static ::benchmark::internal::Benchmark* const DULO_BENCHMARK_CONCAT( \
+        dulo_benchmark_, fn) = ::dulo::bench::measured(#fn, fn)
+
 class Recorder : public benchmark::ConsoleReporter {
   public:
     // The highest peak memory of any run of the benchmark registered as a function, in MB.
     std::map<std::string, double> peakMb;
 
     void ReportRuns(const std::vector<Run>& runs) override {
-        const double peak = peakMemoryMb();
-        std::vector<Run> shown = runs;
-        for (Run& r : shown) {
+        for (const Run& r : runs) {
             if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
                 runs_[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
                 const auto own = r.counters.find("peak_MB");
-                const double runPeak = own != r.counters.end() ? own->second.value : peak;
-                double& p = peakMb[r.run_name.function_name];
-                p = std::max(p, runPeak);
-                r.counters["peak_MB"] = runPeak;
+                if (own != r.counters.end()) {
+                    double& p = peakMb[r.run_name.function_name];
+                    p = std::max(p, double(own->second.value));
+                }
             }
         }
-        ConsoleReporter::ReportRuns(shown);
-        // The next benchmark's peak starts from what is held now: what this one freed is
-        // given back first (the sort threads' arenas keep it otherwise).
-        malloc_trim(0);
-        resetPeakMemory();
+        ConsoleReporter::ReportRuns(runs);
     }
     // The median time of the runs (in the benchmark's unit: milliseconds in every program here) of
     // the benchmark registered as `function` (0 when none ran); with repetitions a ratio is then
@@ -177,7 +186,6 @@ inline void runInterleaved(int argc, char** argv, Recorder* recorder) {
     int count = int(args.size());
     args.push_back(nullptr);
     benchmark::Initialize(&count, args.data());
-    resetPeakMemory();
     benchmark::RunSpecifiedBenchmarks(recorder);
 }
 

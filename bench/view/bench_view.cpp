@@ -218,24 +218,20 @@ void retrieveEngine(benchmark::State& state, Encoding encoding) {
 }
 
 void BM_RetrieveEngine(benchmark::State& state) {
-    const dulo::bench::RunPeak peak(state);
     retrieveEngine(state, Utf16);
 }
 
 void BM_RetrieveRaw(benchmark::State& state) {
-    const dulo::bench::RunPeak peak(state);
     for (auto _ : state) {
         benchmark::DoNotOptimize(rawRead<std::u16string>(Utf16));
     }
 }
 
 void BM_RetrieveEngineUtf8(benchmark::State& state) {
-    const dulo::bench::RunPeak peak(state);
     retrieveEngine(state, Utf8);
 }
 
 void BM_RetrieveRawUtf8(benchmark::State& state) {
-    const dulo::bench::RunPeak peak(state);
     for (auto _ : state) {
         benchmark::DoNotOptimize(rawRead<std::string>(Utf8));
     }
@@ -288,12 +284,10 @@ void filterRaw(benchmark::State& state, Passes passes) {
 }
 
 void BM_FilterEngine(benchmark::State& state) {
-    const dulo::bench::RunPeak peak(state);
     filterEngine(state, kFilter);
 }
 
 void BM_FilterRaw(benchmark::State& state) {
-    const dulo::bench::RunPeak peak(state);
     filterRaw(state, [](const std::vector<OwnRow>&) {
         return [](const OwnRow& r) { return r.qty > 50 && r.cls == 3; };
     });
@@ -301,12 +295,10 @@ void BM_FilterRaw(benchmark::State& state) {
 
 // A filter holding an aggregate: the sum is the same for every row of the pass.
 void BM_FilterAggregateEngine(benchmark::State& state) {
-    const dulo::bench::RunPeak peak(state);
     filterEngine(state, kAggregateFilter);
 }
 
 void BM_FilterAggregateRaw(benchmark::State& state) {
-    const dulo::bench::RunPeak peak(state);
     filterRaw(state, [](const std::vector<OwnRow>& rows) {
         double sum = 0;
         for (const OwnRow& r : rows) {
@@ -347,7 +339,6 @@ const MemoryRows& memoryRows() {
 }
 
 void BM_ExpressionTest(benchmark::State& state) {
-    const dulo::bench::RunPeak peak(state);
     const MemoryRows& t = memoryRows();
     const auto filter = dulo::view::Expression::compile("ms_qntty >= 500 and sc_id = \"A01\"", t);
     int n = 0;
@@ -363,7 +354,6 @@ void BM_ExpressionTest(benchmark::State& state) {
 
 // The floor: the same test in a plain loop over the same values held plainly.
 void BM_ExpressionHand(benchmark::State& state) {
-    const dulo::bench::RunPeak peak(state);
     struct Plain {
         double qty;
         QString store;
@@ -386,7 +376,6 @@ void BM_ExpressionHand(benchmark::State& state) {
 }
 
 void BM_SortEngine(benchmark::State& state) {
-    const dulo::bench::RunPeak peak(state);
     DataStore* ds = engineStore();
     for (auto _ : state) {
         ds->setSort("id A");
@@ -399,7 +388,6 @@ void BM_SortEngine(benchmark::State& state) {
 }
 
 void BM_SortRaw(benchmark::State& state) {
-    const dulo::bench::RunPeak peak(state);
     const std::vector<OwnRow> rows = rawRead();
     for (auto _ : state) {
         std::vector<const OwnRow*> order;
@@ -420,7 +408,6 @@ void BM_SortRaw(benchmark::State& state) {
 }
 
 void BM_Update10k(benchmark::State& state) {
-    const dulo::bench::RunPeak peak(state);
     DataStore* ds = engineStore();
     ds->setSort("id A");
     ds->sort();
@@ -436,19 +423,22 @@ void BM_Update10k(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_RetrieveRaw)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_RetrieveEngine)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_RetrieveRawUtf8)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_RetrieveEngineUtf8)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_FilterRaw)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_FilterEngine)->Unit(benchmark::kMillisecond)->Iterations(20)->UseManualTime();
-BENCHMARK(BM_FilterAggregateRaw)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_FilterAggregateEngine)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
-BENCHMARK(BM_ExpressionHand)->Unit(benchmark::kMillisecond)->Iterations(7);
-BENCHMARK(BM_ExpressionTest)->Unit(benchmark::kMillisecond)->Iterations(7);
-BENCHMARK(BM_SortRaw)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
-BENCHMARK(BM_SortEngine)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
-BENCHMARK(BM_Update10k)->Unit(benchmark::kMillisecond)->Iterations(3);
+DULO_BENCHMARK(BM_RetrieveRaw)->Unit(benchmark::kMillisecond)->Iterations(5);
+DULO_BENCHMARK(BM_RetrieveEngine)->Unit(benchmark::kMillisecond)->Iterations(5);
+DULO_BENCHMARK(BM_RetrieveRawUtf8)->Unit(benchmark::kMillisecond)->Iterations(5);
+DULO_BENCHMARK(BM_RetrieveEngineUtf8)->Unit(benchmark::kMillisecond)->Iterations(5);
+DULO_BENCHMARK(BM_FilterRaw)->Unit(benchmark::kMillisecond)->Iterations(20);
+DULO_BENCHMARK(BM_FilterEngine)->Unit(benchmark::kMillisecond)->Iterations(20)->UseManualTime();
+DULO_BENCHMARK(BM_FilterAggregateRaw)->Unit(benchmark::kMillisecond)->Iterations(5);
+DULO_BENCHMARK(BM_FilterAggregateEngine)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseManualTime();
+DULO_BENCHMARK(BM_ExpressionHand)->Unit(benchmark::kMillisecond)->Iterations(7);
+DULO_BENCHMARK(BM_ExpressionTest)->Unit(benchmark::kMillisecond)->Iterations(7);
+DULO_BENCHMARK(BM_SortRaw)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+DULO_BENCHMARK(BM_SortEngine)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+DULO_BENCHMARK(BM_Update10k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -256,8 +256,6 @@ double statusMb(const char* field) {
 Memory memoryNow(bool trim) {
     if (trim) {
         malloc_trim(0);
-        // The peak of the run starts from here, not from what the last run freed.
-        dulo::bench::resetPeakMemory();
     }
     const struct mallinfo2 m = mallinfo2();
     return {statusMb("VmRSS:"), double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0)};
@@ -315,19 +313,15 @@ void openWindow(benchmark::State& state, const char* item, ui::DataWindow W::*gr
 }
 
 void BM_StockWindow(benchmark::State& state) {
-    const dulo::bench::RunPeak peak(state);
     openWindow<client::w_store_query>(state, "m_库存查询", &client::w_store_query::dw_1);
 }
 void BM_QueryWindow(benchmark::State& state) {
-    const dulo::bench::RunPeak peak(state);
     openWindow<client::w_qury_bill>(state, "m_单据查询", &client::w_qury_bill::dw_1, true);
 }
 void BM_CollectWindow(benchmark::State& state) {
-    const dulo::bench::RunPeak peak(state);
     openWindow<client::w_bill_collect>(state, "m_单据统计", &client::w_bill_collect::dw_1);
 }
 void BM_GoodsWindow(benchmark::State& state) {
-    const dulo::bench::RunPeak peak(state);
     openWindow<client::w_mtrl_mng>(state, "m_mtrlmng", &client::w_mtrl_mng::dw_2, true);
 }
 
@@ -426,17 +420,14 @@ void floor(benchmark::State& state, const std::function<std::vector<Row>()>& rea
 }
 
 void BM_StockFloor(benchmark::State& state) {
-    const dulo::bench::RunPeak peak(state);
     floor(state, [] {
         return readSorted("dw_store_query", {}, {{"mtrl_name", true}, {"mtrl_fj1", true}});
     });
 }
 void BM_QueryFloor(benchmark::State& state) {
-    const dulo::bench::RunPeak peak(state);
     floor(state, [] { return readSorted("dw_qury_bill", {}, {{"bi_date", false}}); });
 }
 void BM_CollectFloor(benchmark::State& state) {
-    const dulo::bench::RunPeak peak(state);
     floor(state, [] {
         return readSorted("dw_bill_collect",
                           {{"dt1", "2026-01-01"}, {"dt2", "2026-10-27"}, {"bttype", "01"}},
@@ -450,17 +441,14 @@ void BM_CollectFloor(benchmark::State& state) {
     sqlite3_db_release_memory(tuned);
 }
 void BM_StockSteps(benchmark::State& state) {
-    const dulo::bench::RunPeak peak(state);
     steps(state, "dw_store_query", {});
 }
 void BM_CollectSteps(benchmark::State& state) {
-    const dulo::bench::RunPeak peak(state);
     steps(state, "dw_bill_collect",
           {{"dt1", "2026-01-01"}, {"dt2", "2026-10-27"}, {"bttype", "01"}}, tuned);
     sqlite3_db_release_memory(tuned);
 }
 void BM_GoodsFloor(benchmark::State& state) {
-    const dulo::bench::RunPeak peak(state);
     floor(state, [] { return readSorted("dw_mtrl_grid_edit", {}, {{"mtrl_id", true}}); });
 }
 
@@ -506,7 +494,6 @@ client::w_public_bill* billWindow() {
 // Posting through the window: the click on 过账, the answer yes, until the window shows the next
 // new bill; then the operator types the goods code of that bill's first line.
 void BM_PostWindow(benchmark::State& state) {
-    const dulo::bench::RunPeak peak(state);
     double nextWrite = 0;
     for (auto _ : state) {
         client::w_public_bill* w = billWindow();
@@ -539,7 +526,6 @@ void BM_PostWindow(benchmark::State& state) {
 
 // The floor: the same bill booked by the posting alone, without the window.
 void BM_PostFloor(benchmark::State& state) {
-    const dulo::bench::RunPeak peak(state);
     static int serial = 0;
     for (auto _ : state) {
         char no[16];
@@ -621,7 +607,7 @@ int main(int argc, char** argv) {
         {"BM_PostFloor", BM_PostFloor},       {"BM_PostWindow", BM_PostWindow},
     };
     for (const auto& [name, run] : cases) {
-        benchmark::RegisterBenchmark(name, run)
+        dulo::bench::measured(name, run)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1)
             ->UseManualTime();

@@ -352,32 +352,29 @@ Cells CellsBuilder::take() {
         }
         std::fill(words_.begin(), words_.end(), 0);
         std::fill(kinds_.begin(), kinds_.end(), K::Null);
-        if (columns_ % 2 != 0) {
-            kinds[columns_] = K::Null;
-        }
-        textSize_ = 0;
-        return Cells(b);
-    }
-    quint32 at = 0;
-    for (int c = 0; c < columns_; ++c) {
-        const quint64 word = words_[size_t(c)];
-        const K k = kinds_[size_t(c)];
-        kinds[c] = k;
-        if (k == K::Text) {
-            // Only the texts the cells hold: one set twice left its first text behind.
-            const auto n = quint32(word >> 32);
-            if (n > 0) {
-                std::memcpy(text + at, text_.get() + quint32(word), n * sizeof(char16_t));
+    } else {
+        quint32 at = 0;
+        for (int c = 0; c < columns_; ++c) {
+            const quint64 word = words_[size_t(c)];
+            const K k = kinds_[size_t(c)];
+            kinds[c] = k;
+            if (k == K::Text) {
+                // Only the texts the cells hold: one set twice left its first text behind.
+                const auto n = quint32(word >> 32);
+                if (n > 0) {
+                    std::memcpy(text + at, text_.get() + quint32(word), n * sizeof(char16_t));
+                }
+                words[c] = textWord(at, n);
+                at += n;
+            } else if (k == K::Other) {
+                words[c] =
+                    quint64(reinterpret_cast<quintptr>(new QVariant(std::move(others_[word]))));
+            } else {
+                words[c] = word;
             }
-            words[c] = textWord(at, n);
-            at += n;
-        } else if (k == K::Other) {
-            words[c] = quint64(reinterpret_cast<quintptr>(new QVariant(std::move(others_[word]))));
-        } else {
-            words[c] = word;
+            words_[size_t(c)] = 0;
+            kinds_[size_t(c)] = K::Null;
         }
-        words_[size_t(c)] = 0;
-        kinds_[size_t(c)] = K::Null;
     }
     if (columns_ % 2 != 0) {
         kinds[columns_] = K::Null;
