@@ -3,14 +3,12 @@
 # and starts the client in it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh build
+# The client and its installer only: the tests, benchmarks and fuzzers are the test command's.
+echo "Building the client (the first build takes a few minutes) ..."
+scripts/setup.sh build dulo dulo-install
 WORKDIR="${DULO_WORKDIR:-$PWD/run}"
 if [ ! -f "$WORKDIR/dulo.db" ]; then
     build/client/schema/dulo-install "$WORKDIR"
-fi
-if [ ! -x build/client/program/dulo ]; then
-    echo "The working folder $WORKDIR is ready; the client program is not built yet."
-    exit 0
 fi
 cd "$WORKDIR"
 exec "$OLDPWD/build/client/program/dulo"

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Installs what the build, the tests and the client need (Debian 12 packages only) and builds.
-# Usage: scripts/setup.sh [build-dir]
+# Installs what the build, the tests and the client need (Debian 12 packages only) and builds
+# the named targets, or everything when none is named.
+# Usage: scripts/setup.sh [build-dir [target ...]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${1:-build}"
+shift || true
+TARGETS=()
+for t in "$@"; do TARGETS+=(--target "$t"); done
 
 mapfile -t PKGS < <(grep -v '^\s*#' scripts/packages.txt | sed '/^\s*$/d')
 missing=()
@@ -33,4 +37,4 @@ LAUNCHER=()
 command -v ccache >/dev/null 2>&1 && LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDULO_WERROR="$WERROR" \
     "${LAUNCHER[@]}" >/dev/null
-cmake --build "$BUILD_DIR" -j"$(nproc)"
+cmake --build "$BUILD_DIR" -j"$(nproc)" "${TARGETS[@]}"
