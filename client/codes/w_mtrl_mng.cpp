@@ -122,8 +122,9 @@ void w_mtrl_mng::tv_1_rightclicked(long /*handle*/) {
     connect(&popup_->m_新增分类, &ui::MenuItem::clicked, this, &w_mtrl_mng::m_新增分类_clicked);
     connect(&popup_->m_删除分类, &ui::MenuItem::clicked, this, &w_mtrl_mng::m_删除分类_clicked);
     connect(&popup_->m_修改分类, &ui::MenuItem::clicked, this, &w_mtrl_mng::m_修改分类_clicked);
-    // The pointer as the tree measures it, taken as a place in the window.
-    const QPoint at = tv_1.pointerPosition();
+    // A right press: the pointer as the tree measures it, taken as a place in the window. The
+    // menu key: under the selected node, which the commands act on.
+    const QPoint at = tv_1.menuKeyPosition().value_or(tv_1.pointerPosition());
     popup_->popMenu(this, at.x(), at.y());
 }
 

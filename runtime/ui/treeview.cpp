@@ -366,6 +366,7 @@ void TreeView::mousePressEvent(QMouseEvent* e) {
     if (e->button() == Qt::RightButton) {
         // A right-click does not move the selection; the window decides what it means.
         setFocus(Qt::MouseFocusReason);
+        menuKeyAt_.reset();
         emit rightclicked(h);
         return;
     }
@@ -382,8 +383,31 @@ void TreeView::mouseDoubleClickEvent(QMouseEvent* e) {
     }
 }
 
+// The window system's own context-menu events are dropped: the right press and the keys below
+// raise `rightclicked` themselves, once.
 void TreeView::contextMenuEvent(QContextMenuEvent* e) {
     e->accept();
+}
+
+// The menu key and Shift+F10 ask for the pop-up menu of the current item, so that the tree can
+// be kept without a mouse. The menu stands under the item's label, where the operator looks.
+void TreeView::keyPressEvent(QKeyEvent* e) {
+    const bool menuKey = e->key() == Qt::Key_Menu;
+    const bool shiftF10 = e->key() == Qt::Key_F10 && e->modifiers() == Qt::ShiftModifier;
+    if ((!menuKey && !shiftF10) || isEditingLabel()) {
+        QTreeWidget::keyPressEvent(e);
+        return;
+    }
+    e->accept();
+    QTreeWidgetItem* it = currentItem();
+    QPoint at;
+    if (it) {
+        scrollToItem(it);
+        at = visualItemRect(it).bottomLeft() + QPoint(0, 1);
+    }
+    at = mapToParent(viewport()->mapToParent(at));  // the tree stands in the window's workspace
+    menuKeyAt_ = QPoint(pixelsToUnitsX(at.x()), pixelsToUnitsY(at.y()));
+    emit rightclicked(handleOf(it));
 }
 
 void TreeView::focusInEvent(QFocusEvent* e) {

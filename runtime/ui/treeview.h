@@ -6,6 +6,7 @@
 #include <QTreeWidget>
 #include <QVariant>
 #include <functional>
+#include <optional>
 
 class QLineEdit;
 
@@ -76,13 +77,18 @@ class TreeView : public QTreeWidget, public Control {
     // Where the pointer was at the last mouse press, in layout units from the control's top
     // left corner (PointerX, PointerY).
     [[nodiscard]] QPoint pointerPosition() const { return pointer_; }
+    // Where a menu asked for by the menu key or Shift+F10 stands: under the current item, in
+    // layout units of the window. None when the last `rightclicked` came from the mouse.
+    [[nodiscard]] std::optional<QPoint> menuKeyPosition() const { return menuKeyAt_; }
 
     [[nodiscard]] long handleOf(const QTreeWidgetItem* item) const;
     [[nodiscard]] QTreeWidgetItem* itemOf(long handle) const;
 
   signals:
     void selectionchanged(long oldHandle, long newHandle);
-    void rightclicked(long handle);  // handle under the pointer, 0 when none
+    // A right press (the item under the pointer, 0 when none), or the menu key or Shift+F10
+    // (the current item).
+    void rightclicked(long handle);
     void doubleclicked(long handle);
     void clicked(long handle);
     void getFocus();
@@ -96,6 +102,7 @@ class TreeView : public QTreeWidget, public Control {
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
   private:
     friend class LabelDelegate;
@@ -110,6 +117,7 @@ class TreeView : public QTreeWidget, public Control {
     bool editLabels_ = false;
     QTreeWidgetItem* editing_ = nullptr;
     QPoint pointer_;
+    std::optional<QPoint> menuKeyAt_;
 };
 
 }  // namespace dulo::ui

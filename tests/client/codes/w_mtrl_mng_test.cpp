@@ -1,8 +1,11 @@
 // The goods codes window: the class tree with its pop-up menu, the goods grid with its saved
 // layout, and the code buttons.
 
+#include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTest>
 
 #include "client/codes/code_files.h"
 #include "client/codes/w_mtrl_mng.h"
@@ -70,6 +73,28 @@ class GoodsWindow : public CodesDatabase {
         d.rightClick(w.tv_1, w.tv_1.findItem(ui::TreeNavigation::Current));
         ASSERT_NE(w.popupMenu(), nullptr);
         EXPECT_TRUE(d.click(w.popupMenu()->*item));
+    }
+    // Keys alone: `menuKey` in the tree opens the pop-up menu under the selected node; Down
+    // walks to `item`, Return runs it.
+    void commandByKeys(ui::testing::Driver& d, w_mtrl_mng& w, int menuKey,
+                       Qt::KeyboardModifiers mods, ui::MenuItem m_popup_menu::*item) {
+        d.pressKey(w.tv_1, menuKey, mods);
+        ASSERT_NE(w.popupMenu(), nullptr);
+        QMenu* menu = w.popupMenu()->popup();
+        ASSERT_TRUE(menu->isVisible());
+        ASSERT_EQ(QApplication::activePopupWidget(), menu);
+        QTreeWidgetItem* node = w.tv_1.itemOf(w.tv_1.findItem(ui::TreeNavigation::Current));
+        const QRect at =
+            w.tv_1.visualItemRect(node).translated(w.tv_1.viewport()->mapToGlobal(QPoint(0, 0)));
+        EXPECT_NEAR(menu->geometry().top(), at.bottom(), 3) << "the menu stands under the node";
+        EXPECT_NEAR(menu->geometry().left(), at.left(), 3);
+        QAction* wanted = (w.popupMenu()->*item).action();
+        for (int i = 0; i < 6 && menu->activeAction() != wanted; ++i) {
+            QTest::keyClick(menu->windowHandle(), Qt::Key_Down);
+        }
+        ASSERT_EQ(menu->activeAction(), wanted);
+        QTest::keyClick(menu->windowHandle(), Qt::Key_Return);
+        EXPECT_FALSE(menu->isVisible());
     }
     void rename(ui::testing::Driver& d, w_mtrl_mng& w, const QString& text) {
         ASSERT_TRUE(w.tv_1.isEditingLabel());
@@ -186,6 +211,28 @@ TEST_F(GoodsWindow, RenamingCutsTo12BytesAndRefusesBlankNames) {
     EXPECT_EQ(classRows()[1], "2|热轧圆钢棒材|3|1");
     EXPECT_EQ(treeOf(w->tv_1)[2], "    热轧圆钢棒材 [2] 2");
     EXPECT_EQ(d.boxes().size(), 2u);
+}
+
+// Kept by keys alone: Shift+F10 or the menu key opens the same menu under the selected node,
+// and its commands run from the keys as from the mouse.
+TEST_F(GoodsWindow, TheTreeIsKeptByKeysAlone) {
+    addClasses();
+    ui::testing::Driver d;
+    auto* w = d.open<w_mtrl_mng>();
+    d.focus(w->tv_1);
+    d.pressKey(w->tv_1, Qt::Key_Down);  // from the root to class A
+    commandByKeys(d, *w, Qt::Key_F10, Qt::ShiftModifier, &m_popup_menu::m_新增分类);
+    EXPECT_EQ(classRows(), QStringList({"1|A|2|1", "2|a1|3|1", "3|B|2|2", "4|4分类|3|1"}));
+
+    commandByKeys(d, *w, Qt::Key_Menu, Qt::NoModifier, &m_popup_menu::m_修改分类);
+    rename(d, *w, "螺纹钢");
+    EXPECT_EQ(classRows().back(), "4|螺纹钢|3|1");
+    EXPECT_EQ(w->tv_1.findItem(ui::TreeNavigation::Current), nodeOf(w->tv_1, "螺纹钢"));
+
+    commandByKeys(d, *w, Qt::Key_F10, Qt::ShiftModifier, &m_popup_menu::m_删除分类);
+    EXPECT_EQ(classRows(), QStringList({"1|A|2|1", "2|a1|3|1", "3|B|2|2"}));
+    EXPECT_EQ(nodeOf(w->tv_1, "螺纹钢"), -1);
+    EXPECT_TRUE(d.boxes().empty());
 }
 
 // --- the goods grid --------------------------------------------------------------------------

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
+#include <algorithm>
 #include <functional>
 
 #include "client/printing/w_print_setup.h"
@@ -363,6 +366,61 @@ TEST_F(PrintPreview, ThePageShowsOnItsGround) {
         }
     });
     EXPECT_EQ(qt.containing(QStringLiteral("setTabOrder")), QStringList());
+}
+
+// Tab walks the controls as they stand on screen: down the window, and along a row from left to
+// right; each control that Tab can reach comes once before the walk is back where it began.
+TEST_F(PrintPreview, TabWalksTheControlsAsTheyStand) {
+    preview([&](w_dw_print_preview& w) {
+        const auto controlWithFocus = [&]() -> ui::Control* {
+            const QWidget* f = QApplication::focusWidget();
+            for (ui::Control* c : w.controls()) {
+                if (f && (c->widget() == f || c->widget()->isAncestorOf(f))) {
+                    return c;
+                }
+            }
+            return nullptr;
+        };
+        std::vector<ui::Control*> walk{controlWithFocus()};
+        ASSERT_NE(walk[0], nullptr);
+        for (int i = 0; i < 40; ++i) {
+            d.pressKey(*walk.back()->widget(), Qt::Key_Tab);
+            ui::Control* next = controlWithFocus();
+            ASSERT_NE(next, nullptr);
+            if (next == walk[0]) {
+                break;
+            }
+            walk.push_back(next);
+        }
+        const auto placeOf = [&](const ui::Control* c) {
+            return QRect(c->widget()->mapTo(w.workspace(), QPoint(0, 0)), c->widget()->size());
+        };
+        // One control stands on the row of another when its middle lies within the other's
+        // height (the copy beside the whole column, the step buttons on the zoom field).
+        const auto readsBefore = [](const QRect& a, const QRect& b) {
+            const bool sameRow = (a.center().y() >= b.top() && a.center().y() <= b.bottom()) ||
+                                 (b.center().y() >= a.top() && b.center().y() <= a.bottom());
+            return sameRow ? a.center().x() < b.center().x() : a.center().y() < b.center().y();
+        };
+        const auto nameOf = [](const ui::Control* c) {
+            const auto* b = qobject_cast<const QAbstractButton*>(c->widget());
+            return (b ? b->text() : QString::fromLatin1(c->widget()->metaObject()->className()))
+                .toStdString();
+        };
+        for (size_t i = 1; i < walk.size(); ++i) {
+            EXPECT_TRUE(readsBefore(placeOf(walk[i - 1]), placeOf(walk[i])))
+                << nameOf(walk[i - 1]) << " then " << nameOf(walk[i]);
+        }
+        size_t reachable = 0;
+        for (const ui::Control* c : w.controls()) {
+            const QWidget* x = c->widget();
+            if ((x->focusPolicy() & Qt::TabFocus) && x->isEnabled() && x->isVisible()) {
+                ++reachable;
+                EXPECT_EQ(std::count(walk.begin(), walk.end(), c), 1) << nameOf(c);
+            }
+        }
+        EXPECT_EQ(walk.size(), reachable);
+    });
 }
 
 TEST_F(PrintPreview, Screenshot) {

@@ -1,5 +1,5 @@
 // Tree view: handles and navigation, selection by the program and the operator, label editing
-// whose end event decides the label, right-click and lose-focus.
+// whose end event decides the label, right-click and the menu keys, lose-focus.
 
 #include <gtest/gtest.h>
 
@@ -189,6 +189,49 @@ TEST(TreeView, SelectionByProgramAndOperatorRaisesTheEventOncePerChange) {
     EXPECT_EQ(w->tv_1.findItem(TreeNavigation::Next, f.a), -1);
     ASSERT_EQ(w->events.size(), 1);
     EXPECT_TRUE(w->events[0].startsWith(QStringLiteral("selectionchanged(%1,").arg(f.b)));
+}
+
+// The menu key and Shift+F10 ask for the menu of the current item, as a right press does for the
+// item under the pointer, and leave the selection where it is; other keys ask for nothing.
+TEST(TreeView, MenuKeysAskForTheMenuOfTheCurrentItem) {
+    const struct {
+        const char* what;
+        int key;
+        Qt::KeyboardModifiers mods;
+        bool asks;
+    } cases[] = {
+        {"menu key", Qt::Key_Menu, Qt::NoModifier, true},
+        {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier, true},
+        {"F10 alone", Qt::Key_F10, Qt::NoModifier, false},
+        {"Ctrl+F10", Qt::Key_F10, Qt::ControlModifier, false},
+    };
+    Driver d;
+    auto* w = d.open<w_tree>();
+    const Fixture f = build(w->tv_1);
+    d.focus(w->tv_1);
+    d.pressKey(w->tv_1, Qt::Key_Down);
+    d.pressKey(w->tv_1, Qt::Key_Down);
+    ASSERT_EQ(w->tv_1.findItem(TreeNavigation::Current), f.a1);
+    for (const auto& c : cases) {
+        w->events.clear();
+        d.pressKey(w->tv_1, c.key, c.mods);
+        EXPECT_EQ(w->events, c.asks ? QStringList({QStringLiteral("rightclicked(%1)").arg(f.a1)})
+                                    : QStringList())
+            << c.what;
+        EXPECT_EQ(w->tv_1.findItem(TreeNavigation::Current), f.a1) << c.what;
+    }
+    EXPECT_TRUE(w->tv_1.menuKeyPosition().has_value());
+    // A right press puts the menu back at the pointer.
+    d.rightClick(w->tv_1, f.b);
+    EXPECT_FALSE(w->tv_1.menuKeyPosition().has_value());
+
+    // While a label is edited the menu key is the editor's.
+    w->tv_1.setEditLabels(true);
+    ASSERT_EQ(w->tv_1.editLabel(f.a1), 1);
+    w->events.clear();
+    d.pressKey(*w->tv_1.labelEditor(), Qt::Key_Menu);
+    EXPECT_EQ(w->events, QStringList());
+    w->tv_1.endEditing(true);
 }
 
 TEST(TreeView, LabelEditingEndsThroughTheHandlersAnswer) {
