@@ -120,8 +120,14 @@ int w_edit_pwsd::passwordChanged(int row, const QString& data) {
 }
 
 int w_edit_pwsd::nameChanged(int row, const QString& data) {
-    const bool hadName = !dw_1->getItem(row, kName).isNull();
-    const bool hasName = !data.isEmpty();
+    // Blanks around a name are no part of it: " 张三 " would log in as a second 张三.
+    const QString name = data.trimmed();
+    const QVariant old = dw_1->getItem(row, kName);
+    const bool hadName = !old.isNull();
+    const bool hasName = !name.isEmpty();
+    if (hadName && name == old.toString()) {
+        return ui::itemchanged::SetByHandler;
+    }
     if (hadName && hasName) {
         ui::messageBox(kNotice, QStringLiteral("不能更改已存在操作人员的名称"));
         return ui::itemchanged::SetByHandler;
@@ -132,13 +138,15 @@ int w_edit_pwsd::nameChanged(int row, const QString& data) {
     if (!isAdministrator()) {
         return ui::itemchanged::SetByHandler;
     }
-    return hasName ? addOperator(row, data) : deleteOperator(row);
+    return hasName ? addOperator(row, name) : deleteOperator(row);
 }
 
 int w_edit_pwsd::addOperator(int row, const QString& name) {
     qint64 taken = 0;
-    if (app().sqlca.selectInto(QStringLiteral("SELECT count(*) FROM operators WHERE op_name = ?"),
-                               {name}, {&taken}) < 0 ||
+    // Names stored with blanks before they were trimmed here count as the same name.
+    if (app().sqlca.selectInto(
+            QStringLiteral("SELECT count(*) FROM operators WHERE trim(op_name) = ?"), {name},
+            {&taken}) < 0 ||
         taken > 0) {
         ui::messageBox(kNotice, QStringLiteral("对不起,此用户名已存在,新增失败"));
         return ui::itemchanged::SetByHandler;

@@ -119,6 +119,29 @@ TEST_F(Operators, NamesThatAreTakenOrChangedAreRefused) {
     EXPECT_EQ(operators().last(), "3|王五");
 }
 
+// Blanks around a typed name are no part of it: a name taken once trimmed is refused, a new one
+// is stored trimmed, and the same name on its own row changes nothing.
+TEST_F(Operators, BlanksAroundANameAreNoPartOfIt) {
+    addOperator(3, "王五 ", "WW1");  // stored with a blank before names were trimmed
+    ui::testing::Driver d;
+    auto* w = d.open<w_edit_pwsd>();
+    for (const char* typed : {" 张三 ", "张三 ", "\u3000李四", " 超级用户", "王五"}) {
+        SCOPED_TRACE(typed);
+        d.answerBoxes({1});
+        d.typeCell(w->dw_1, 4, "op_name", QString::fromUtf8(typed));
+        EXPECT_EQ(boxTexts(d), QStringList({"提示/对不起,此用户名已存在,新增失败"}));
+        d.clearBoxes();
+    }
+    EXPECT_EQ(operators(), QStringList({"0|超级用户", "1|张三", "2|李四", "3|王五 "}));
+
+    d.typeCell(w->dw_1, 1, "op_name", QStringLiteral("张三  "));
+    EXPECT_TRUE(d.boxes().empty()) << "not a renaming";
+    d.typeCell(w->dw_1, 4, "op_name", QStringLiteral(" 赵六\u3000"));
+    EXPECT_TRUE(d.boxes().empty());
+    EXPECT_EQ(operators().last(), "4|赵六");
+    EXPECT_EQ(d.shownCell(w->dw_1, 4, "op_name").text, "赵六");
+}
+
 TEST_F(Operators, TheInitialPasswordIsASetting) {
     struct Case {
         const char* ini;
