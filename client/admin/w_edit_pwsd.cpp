@@ -32,6 +32,8 @@ w_edit_pwsd::w_edit_pwsd()
               .font = {QStringLiteral("宋体"), 10}}) {
     dw_1.itemChanged = ui::handler(this, &w_edit_pwsd::dw_1_itemchanged);
     quietGridErrors(dw_1);
+    st_1.setText(initialPasswordSource());
+    st_1.setWordWrap(true);
     sle_1.setPassword(true);
     sle_1.setTextCase(ui::TextCase::Upper);
     sle_1.setEnabled(false);
@@ -56,6 +58,7 @@ void w_edit_pwsd::open() {
         cb_2.hide();
         sle_1.hide();
         cb_3.hide();
+        st_1.hide();
         cb_right.setEnabled(false);
     } else {
         dw_1->modify(QStringLiteral("op_pswd.edit.displayonly=yes"));
