@@ -32,6 +32,8 @@ w_edit_pwsd::w_edit_pwsd()
               .font = {QStringLiteral("宋体"), 10}}) {
     dw_1.itemChanged = ui::handler(this, &w_edit_pwsd::dw_1_itemchanged);
     quietGridErrors(dw_1);
+    st_1.setText(initialPasswordSource());
+    st_1.setWordWrap(true);
     sle_1.setPassword(true);
     sle_1.setTextCase(ui::TextCase::Upper);
     sle_1.setEnabled(false);
@@ -56,6 +58,7 @@ void w_edit_pwsd::open() {
         cb_2.hide();
         sle_1.hide();
         cb_3.hide();
+        st_1.hide();
         cb_right.setEnabled(false);
     } else {
         dw_1->modify(QStringLiteral("op_pswd.edit.displayonly=yes"));
@@ -120,8 +123,14 @@ int w_edit_pwsd::passwordChanged(int row, const QString& data) {
 }
 
 int w_edit_pwsd::nameChanged(int row, const QString& data) {
-    const bool hadName = !dw_1->getItem(row, kName).isNull();
-    const bool hasName = !data.isEmpty();
+    // Blanks around a name are no part of it: " 张三 " would log in as a second 张三.
+    const QString name = data.trimmed();
+    const QVariant old = dw_1->getItem(row, kName);
+    const bool hadName = !old.isNull();
+    const bool hasName = !name.isEmpty();
+    if (hadName && name == old.toString()) {
+        return ui::itemchanged::SetByHandler;
+    }
     if (hadName && hasName) {
         ui::messageBox(kNotice, QStringLiteral("不能更改已存在操作人员的名称"));
         return ui::itemchanged::SetByHandler;
@@ -132,13 +141,15 @@ int w_edit_pwsd::nameChanged(int row, const QString& data) {
     if (!isAdministrator()) {
         return ui::itemchanged::SetByHandler;
     }
-    return hasName ? addOperator(row, data) : deleteOperator(row);
+    return hasName ? addOperator(row, name) : deleteOperator(row);
 }
 
 int w_edit_pwsd::addOperator(int row, const QString& name) {
     qint64 taken = 0;
-    if (app().sqlca.selectInto(QStringLiteral("SELECT count(*) FROM operators WHERE op_name = ?"),
-                               {name}, {&taken}) < 0 ||
+    // Names stored with blanks before they were trimmed here count as the same name.
+    if (app().sqlca.selectInto(
+            QStringLiteral("SELECT count(*) FROM operators WHERE trim(op_name) = ?"), {name},
+            {&taken}) < 0 ||
         taken > 0) {
         ui::messageBox(kNotice, QStringLiteral("对不起,此用户名已存在,新增失败"));
         return ui::itemchanged::SetByHandler;

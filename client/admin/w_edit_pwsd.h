@@ -15,7 +15,9 @@ class w_edit_pwsd : public ui::Window {
   public:
     w_edit_pwsd();
 
-    ui::DataWindow dw_1{this, {18, 16, 1385, 780}, QStringLiteral("dw_edit_pwsd"), 1};
+    ui::DataWindow dw_1{this, {18, 16, 1385, 564}, QStringLiteral("dw_edit_pwsd"), 1};
+    // Where a new operator's password comes from, since nobody types it here.
+    ui::StaticText st_1{this, {18, 596, 1385, 204}};
     ui::Button cb_3{
         this, {18, 816, 1385, 92}, QStringLiteral("恢复货品信息管理和单据格式显示设定"), 2};
     ui::Button cb_2{this, {18, 932, 560, 92}, QStringLiteral("更改超级用户密码"), 3};

@@ -68,6 +68,7 @@ void Application::loadSettings() {
     gc_username = settings.userName();
     gc_appclass = settings.appClass();
     databasePassword = settings.databasePassword();
+    settingsProblem = settings.connectionProblem();
     databaseServer.reset();
     if (settings.engine() == Settings::Engine::Server) {
         databaseServer = settings.server();

@@ -52,6 +52,8 @@ class Application : public ui::Application {
     QString databasePassword;
     // The network edition's server, a setting too; none means the embedded database file.
     std::optional<ServerSettings> databaseServer;
+    // Why no connection can be made with the settings (the file and the key to mend), or empty.
+    QString settingsProblem;
 
     // Captions of the floating toolbars of the frame and the sheets.
     QString toolbarFrameTitle;

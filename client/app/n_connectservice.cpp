@@ -60,6 +60,12 @@ int n_connectservice::of_getconnectioninfo(QString& as_dbms, QString& as_databas
 }
 
 int n_connectservice::of_connectdb() {
+    // Settings that name no usable server are told by their file and key, not by what the
+    // driver makes of them.
+    if (!app_.settingsProblem.isEmpty()) {
+        ui::messageBox(QStringLiteral("Cannot Connect to Database"), app_.settingsProblem);
+        return -1;
+    }
     db::Transaction& sqlca = app_.sqlca;
     sqlca.connect();
     if (sqlca.sqlCode() != 0) {

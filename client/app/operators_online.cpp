@@ -49,7 +49,10 @@ QDateTime readServerTime(db::Transaction& sqlca) {
 }  // namespace
 
 QDateTime stampServerTime(db::Transaction& sqlca) {
-    writeServerTime(sqlca);
+    // The time read back after a failed write is some other login's, not this one's.
+    if (!writeServerTime(sqlca)) {
+        return {};
+    }
     return readServerTime(sqlca);
 }
 

@@ -29,7 +29,7 @@ struct OperatorMatch {
 void hashPlainPassword(db::Transaction& sqlca, long opId, const QString& password);
 
 // Writes the server's clock into work_date of system_status and reads it back: the time that
-// every client agrees on. Invalid when it cannot be read.
+// every client agrees on. Invalid when it cannot be written or read (sqlca tells why).
 [[nodiscard]] QDateTime stampServerTime(db::Transaction& sqlca);
 
 // An open online record is alive while fewer than 10 whole seconds lie between its last

@@ -77,6 +77,11 @@ void w_main_window::timer() {
 }
 
 int w_main_window::closequery() {
+    // Without a login there is no online record to close, and nothing to wait for while
+    // another client keeps the database busy.
+    if (prm != QLatin1String("ok")) {
+        return 0;
+    }
     Application& a = app();
     if (logout(a.sqlca, a.gc_opid, a.curr_onlineid) < 0) {
         ui::messageBox(QStringLiteral(""), a.sqlca.sqlErrText());

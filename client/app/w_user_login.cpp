@@ -51,13 +51,23 @@ void w_user_login::open() {
 void w_user_login::cb_ok_clicked() {
     Application& a = app();
     db::Transaction& sqlca = a.sqlca;
-    hide();
+    // The window stays on screen until the database has answered: while another client keeps
+    // the database busy the login waits up to the busy time, and then says why it failed.
     a.gc_current_user = ddlb_1.text();
 
     const std::optional<OperatorMatch> op = matchOperator(sqlca, a.gc_current_user, sle_2.text());
     if (!op) {
-        show();
-        ui::messageBox(QStringLiteral(""), QStringLiteral("对不起！用户名或密码错误，请重试。"));
+        // A database that cannot be read is no wrong password.
+        ui::messageBox(QStringLiteral(""),
+                       sqlca.sqlCode() < 0 ? sqlca.sqlErrText()
+                                           : QStringLiteral("对不起！用户名或密码错误，请重试。"));
+        return;
+    }
+    // The server time is the login's first write: a database that stays busy ends the attempt
+    // here, with nothing written, and the operator may try again.
+    const QDateTime loginTime = stampServerTime(sqlca);
+    if (!loginTime.isValid()) {
+        ui::messageBox(QStringLiteral(""), sqlca.sqlErrText());
         return;
     }
     a.gc_opid = op->opId;
@@ -65,7 +75,6 @@ void w_user_login::cb_ok_clicked() {
         hashPlainPassword(sqlca, op->opId, sle_2.text());
     }
 
-    const QDateTime loginTime = stampServerTime(sqlca);
     const std::vector<OnlineRecord> online = openOnlineRecords(sqlca);
     if (online.empty() && !repairInterruptedBills(sqlca)) {
         ui::messageBox(QStringLiteral("提示"),
@@ -85,7 +94,6 @@ void w_user_login::cb_ok_clicked() {
         if (id == 0) {
             // Without its record the login would be invisible to the others and to the
             // heartbeat: say why and let the operator try again.
-            show();
             ui::messageBox(QStringLiteral(""), sqlca.sqlErrText());
             return;
         }

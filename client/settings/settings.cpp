@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QLibraryInfo>
+#include <QRegularExpression>
 
 namespace dulo::client {
 
@@ -71,6 +72,45 @@ ServerSettings Settings::server() const {
     server.user = ini_.value(kServerUser, QString()).trimmed();
     server.password = databasePassword();
     return server;
+}
+
+QString Settings::connectionProblem() const {
+    const auto problem = [this](const QString& key, const QString& what) {
+        return QStringLiteral("设置文件 %1 中[dulo]节的 %2 %3。请改正后重新启动程序。")
+            .arg(QDir::toNativeSeparators(ini_.filePath()), key.section(u'/', 1), what);
+    };
+    const QString engineText = ini_.value(kEngine, QString()).trimmed();
+    const bool knownEngine =
+        engineText.isEmpty() ||
+        engineText.compare(QLatin1String("embedded"), Qt::CaseInsensitive) == 0 ||
+        engine() == Engine::Server;
+    if (!knownEngine) {
+        return problem(kEngine,
+                       QStringLiteral("的值“%1”无效:应为 embedded(本机的数据库文件)或 server"
+                                      "(数据库服务器)")
+                           .arg(engineText));
+    }
+    if (engine() != Engine::Server) {
+        return {};
+    }
+    const ServerSettings s = server();
+    if (s.host.isEmpty()) {
+        return problem(kServerHost, QStringLiteral("(数据库服务器的地址)没有填写"));
+    }
+    if (s.port == 0) {
+        return problem(kServerPort, QStringLiteral("的值“%1”不是端口号(1-65535)")
+                                        .arg(ini_.value(kServerPort, QString()).trimmed()));
+    }
+    // The connection carries these names as they stand: a separator in one would end it.
+    static const QRegularExpression unsafe(QStringLiteral("[;{}=]"));
+    for (const auto& [key, value] :
+         {std::pair{kServerHost, s.host}, std::pair{kServerDatabase, s.database},
+          std::pair{kServerUser, s.user}}) {
+        if (value.contains(unsafe)) {
+            return problem(key, QStringLiteral("含有不能使用的字符(; { } =)"));
+        }
+    }
+    return {};
 }
 
 bool Settings::writeServer(const QString& folder, const ServerSettings& server) {

@@ -36,6 +36,9 @@ class Settings {
     [[nodiscard]] Engine engine() const;
     // server_host, server_port (5432), server_database ("dulo"), server_user, and dbpassword.
     [[nodiscard]] ServerSettings server() const;
+    // Why the database cannot be reached with these settings, in the operator's words that name
+    // the file and the key to mend; empty when nothing is wrong with them.
+    [[nodiscard]] QString connectionProblem() const;
     // The two folders the start-up tests. By default the folders of the Qt plugins that the
     // program cannot run without: the SQL drivers (the database engine's runtime) and the
     // window-system platforms (the window runtime).

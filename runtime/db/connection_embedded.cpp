@@ -4,6 +4,7 @@
 #include "runtime/db/cells.h"
 #include "runtime/db/connection.h"
 #include "runtime/db/engine.h"
+#include "runtime/db/failuretext.h"
 
 #include <QElapsedTimer>
 #include <QSqlDatabase>
@@ -306,6 +307,7 @@ std::unique_ptr<Connection> openEmbedded(const QString& path, int busyTimeoutMs,
                                          const QStringList& requiredTables, Failure* failure) {
     const QString name = newConnectionName();
     Failure failed;
+    bool foreign = false;  // a database, but not the program's
     sqlite3* handle = nullptr;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -322,8 +324,9 @@ std::unique_ptr<Connection> openEmbedded(const QString& path, int busyTimeoutMs,
             // exactly as it was.
             const QStringList missing = engine::missingTables(handle, requiredTables, &failed.text);
             if (failed.text.isEmpty() && !missing.isEmpty()) {
-                failed.text = QStringLiteral("Not a database of this program: no table %1")
-                                  .arg(missing.join(QStringLiteral(", ")));
+                foreign = true;
+                failed.text = failuretext::notTheProgramsDatabase(
+                    QStringLiteral("文件 %1").arg(path), missing.join(QStringLiteral(", ")));
             } else if (!failed.text.isEmpty()) {
                 failed.code = -(sqlite3_errcode(handle) & 0xFF);
             }
@@ -347,6 +350,10 @@ std::unique_ptr<Connection> openEmbedded(const QString& path, int busyTimeoutMs,
     }
     if (!failed.text.isEmpty()) {
         QSqlDatabase::removeDatabase(name);
+        // A busy file is told as every busy statement is, by the transaction.
+        if (!foreign && !failuretext::isBusy(failed.code)) {
+            failed.text = failuretext::fileNotOpened(path, failed.text);
+        }
         *failure = failed;
         return nullptr;
     }

@@ -5,6 +5,7 @@
 #include "runtime/db/cells.h"
 #include "runtime/db/connection.h"
 #include "runtime/db/connectstring.h"
+#include "runtime/db/failuretext.h"
 #include "runtime/db/server.h"
 #include "runtime/db/sqltokens.h"
 
@@ -406,7 +407,7 @@ std::unique_ptr<Connection> openServer(const QHash<QString, QString>& pairs, int
     QString failed;
     const QString odbc = server::odbcConnectString(pairs, busyTimeoutMs, &failed);
     if (odbc.isEmpty()) {
-        *failure = {-1, failed};
+        *failure = {-1, failuretext::serverValues(failed)};
         return nullptr;
     }
     const int callMs = server::callBoundMs(busyTimeoutMs);
@@ -419,13 +420,19 @@ std::unique_ptr<Connection> openServer(const QHash<QString, QString>& pairs, int
         static std::mutex connecting;
         const std::lock_guard<std::mutex> lock(connecting);
         const QSet<int> before = server::Watchdog::openSockets();
+        const auto value = [&pairs](const char* key) {
+            return pairs.value(QString::fromLatin1(key)).trimmed();
+        };
         if (!db.isValid()) {
-            failed = QStringLiteral("The ODBC driver of the database is not installed");
+            failed = failuretext::serverDriverMissing();
         } else if (!db.open()) {
-            failed = textOf(db.lastError());
+            failed = failuretext::serverNotReached(value("SERVER"), value("PORT"),
+                                                   value("DATABASE"), textOf(db.lastError()));
         } else if (db.driver()->dbmsType() != QSqlDriver::PostgreSQL) {
             // The dialect is PostgreSQL's; another server would take statements it cannot run.
-            failed = QStringLiteral("The data source is no PostgreSQL server");
+            failed = failuretext::serverNotReached(
+                value("SERVER"), value("PORT"), value("DATABASE"),
+                QStringLiteral("The data source is no PostgreSQL server"));
         } else {
             // The socket the connect opened is the connection's; its calls are bounded from
             // here on. Without one that can be told, the server's own limits alone bound them.
@@ -433,8 +440,10 @@ std::unique_ptr<Connection> openServer(const QHash<QString, QString>& pairs, int
             const server::Watchdog::Call call(watchdog.get(), callMs);
             const QStringList missing = server::missingTables(db, requiredTables, &failed);
             if (failed.isEmpty() && !missing.isEmpty()) {
-                failed = QStringLiteral("Not a database of this program: no table %1")
-                             .arg(missing.join(QStringLiteral(", ")));
+                failed = failuretext::notTheProgramsDatabase(
+                    QStringLiteral("数据库服务器 %1 上的数据库 %2")
+                        .arg(value("SERVER"), value("DATABASE")),
+                    missing.join(QStringLiteral(", ")));
             }
         }
         if (!failed.isEmpty()) {

@@ -117,7 +117,7 @@ namespace server {
 QString odbcConnectString(const QHash<QString, QString>& pairs, int busyMs, QString* error) {
     for (const char* key : {"DRIVER", "SERVER", "DATABASE"}) {
         if (pairs.value(QString::fromLatin1(key)).trimmed().isEmpty()) {
-            *error = QStringLiteral("The connection names no %1").arg(QString::fromLatin1(key));
+            *error = QStringLiteral("连接设置中缺少 %1").arg(QString::fromLatin1(key));
             return {};
         }
     }
@@ -132,7 +132,7 @@ QString odbcConnectString(const QHash<QString, QString>& pairs, int busyMs, QStr
             bool ok = false;
             const int port = pairs.value(k).trimmed().toInt(&ok);
             if (!ok || port <= 0 || port > 65535) {
-                *error = QStringLiteral("The connection's port is no port number");
+                *error = QStringLiteral("连接设置中的 PORT 不是端口号");
                 return {};
             }
             text += QStringLiteral("PORT=%1;").arg(port);
@@ -147,7 +147,7 @@ QString odbcConnectString(const QHash<QString, QString>& pairs, int busyMs, QStr
         // or open another is refused rather than passed on.
         static const QRegularExpression unsafe(QStringLiteral("[;{}=]|^\\s|\\s$"));
         if (value.contains(unsafe)) {
-            *error = QStringLiteral("The connection's %1 holds a character it cannot carry").arg(k);
+            *error = QStringLiteral("连接设置中的 %1 含有不能使用的字符").arg(k);
             return {};
         }
         text += k + u'=' + value + u';';

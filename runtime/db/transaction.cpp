@@ -1,6 +1,7 @@
 #include "runtime/db/transaction.h"
 
 #include "runtime/db/connection.h"
+#include "runtime/db/failuretext.h"
 
 #include <QDir>
 
@@ -61,7 +62,10 @@ void Transaction::setError(int code, const QString& text) {
 }
 
 void Transaction::setError(const Failure& failure) {
-    setError(failure.code, failure.text);
+    // Every box that shows the database's text then says in the operator's words why the
+    // statement did not run.
+    setError(failure.code,
+             failuretext::isBusy(failure.code) ? failuretext::busy(failure.text) : failure.text);
 }
 
 void Transaction::setOk(int code) {

@@ -119,6 +119,29 @@ TEST_F(Operators, NamesThatAreTakenOrChangedAreRefused) {
     EXPECT_EQ(operators().last(), "3|王五");
 }
 
+// Blanks around a typed name are no part of it: a name taken once trimmed is refused, a new one
+// is stored trimmed, and the same name on its own row changes nothing.
+TEST_F(Operators, BlanksAroundANameAreNoPartOfIt) {
+    addOperator(3, "王五 ", "WW1");  // stored with a blank before names were trimmed
+    ui::testing::Driver d;
+    auto* w = d.open<w_edit_pwsd>();
+    for (const char* typed : {" 张三 ", "张三 ", "\u3000李四", " 超级用户", "王五"}) {
+        SCOPED_TRACE(typed);
+        d.answerBoxes({1});
+        d.typeCell(w->dw_1, 4, "op_name", QString::fromUtf8(typed));
+        EXPECT_EQ(boxTexts(d), QStringList({"提示/对不起,此用户名已存在,新增失败"}));
+        d.clearBoxes();
+    }
+    EXPECT_EQ(operators(), QStringList({"0|超级用户", "1|张三", "2|李四", "3|王五 "}));
+
+    d.typeCell(w->dw_1, 1, "op_name", QStringLiteral("张三  "));
+    EXPECT_TRUE(d.boxes().empty()) << "not a renaming";
+    d.typeCell(w->dw_1, 4, "op_name", QStringLiteral(" 赵六\u3000"));
+    EXPECT_TRUE(d.boxes().empty());
+    EXPECT_EQ(operators().last(), "4|赵六");
+    EXPECT_EQ(d.shownCell(w->dw_1, 4, "op_name").text, "赵六");
+}
+
 TEST_F(Operators, TheInitialPasswordIsASetting) {
     struct Case {
         const char* ini;
@@ -231,6 +254,7 @@ TEST_F(Operators, AnOperatorSeesHisOwnRowAndChangesHisPasswordAfterTheCheck) {
     EXPECT_TRUE(w->cb_2.isHidden());
     EXPECT_TRUE(w->sle_1.isHidden());
     EXPECT_TRUE(w->cb_3.isHidden());
+    EXPECT_TRUE(w->st_1.isHidden()) << "the initial password is the administrator's business";
     EXPECT_FALSE(w->cb_right.isHidden());
     EXPECT_FALSE(w->cb_right.isEnabled());
     EXPECT_EQ(w->dw_1->describe("op_name.edit.displayonly"), "yes");
@@ -308,6 +332,40 @@ TEST_F(Operators, TheAdministratorSetsHisOwnPasswordButNobodyElses) {
     }
     EXPECT_TRUE(gf_password_check(QStringLiteral("X9"), storedPassword("超级用户").toString()));
     EXPECT_EQ(storedPassword("张三").toString(), "ZS1");
+}
+
+// The administrator's password cells show the mask and take nothing: no editor opens there,
+// by the mouse or by Tab from the name, and keys typed there change no password. The window
+// says where a new operator's password comes from instead.
+TEST_F(Operators, TheAdministratorsPasswordCellsTakeNoKeys) {
+    ui::testing::Driver d;
+    auto* w = d.open<w_edit_pwsd>();
+    const QString said = d.shownField(w->st_1).text;
+    EXPECT_TRUE(said.contains(QStringLiteral("dulo.ini 中的 init_password"))) << said.toStdString();
+    d.typeCell(w->dw_1, 3, "op_name", QStringLiteral("王五"));  // Tab moves on to his password
+    ASSERT_EQ(operators().last(), "3|王五");
+    // Keys typed where the cell stands: a letter, a digit, the Delete key, then Enter.
+    const auto typeThere = [&](int row) {
+        EXPECT_EQ(w->dw_1.getRow(), row);
+        EXPECT_EQ(w->dw_1.getColumnName(), "op_pswd");
+        EXPECT_EQ(w->dw_1.editor(), nullptr) << "row " << row;
+        for (const int key :
+             {int(Qt::Key_X), int(Qt::Key_1), int(Qt::Key_Delete), int(Qt::Key_Return)}) {
+            d.pressKey(w->dw_1, key);
+        }
+    };
+    typeThere(3);
+    for (int row : {1, 3}) {
+        d.clickCell(w->dw_1, row, "op_pswd");
+        typeThere(row);
+        EXPECT_EQ(d.shownCell(w->dw_1, row, "op_pswd").text, "*********");
+    }
+    EXPECT_TRUE(d.responsesSeen().empty()) << "no old password is asked for";
+    EXPECT_TRUE(d.boxes().empty());
+    EXPECT_EQ(storedPassword("张三").toString(), "ZS1");
+    EXPECT_TRUE(gf_password_check(QStringLiteral("QJV"), storedPassword("王五").toString()));
+    EXPECT_TRUE(gf_password_check(QString::fromLatin1(dulo::testing::kAdminPassword),
+                                  storedPassword("超级用户").toString()));
 }
 
 // GBK cannot hold Ä or an emoji, and the hash would take each as "?": wherever a password is

@@ -386,6 +386,51 @@ TEST_F(LoginTest, FailedOnlineRecordKeepsTheOperatorInTheLogin) {
     EXPECT_NE(ui::message().stringParm, QStringLiteral("ok"));
 }
 
+// Another client holds the write lock past the busy time: the login stands on screen while it
+// waits, then says why in one box, writes nothing, and goes through once the other is done.
+TEST_F(LoginTest, ABusyDatabaseKeepsTheLoginOnScreenAndSaysWhy) {
+    db::Transaction other;
+    dulo::testing::setConnectValues(other, path(QString()));
+    ASSERT_EQ(other.connect(), 0) << other.sqlErrText().toStdString();
+    other.setAutoCommit(false);
+    // The row the login writes first: a server locks rows, the embedded engine the whole file.
+    ASSERT_EQ(other.execute(QStringLiteral("UPDATE system_status SET work_date = work_date")), 0);
+    sqlca().setBusyTimeout(300);
+    // The embedded engine tells when a wait begins (the server does not).
+    std::vector<bool> upWhileWaiting;
+    sqlca().setLockWaitHandler([&] {
+        const w_user_login* w = ui::findWindow<w_user_login>();
+        upWhileWaiting.push_back(w != nullptr && w->isVisible());
+    });
+
+    BoxWatch<w_user_login> d;
+    d.answerBoxes({1});
+    ui::message().clear();
+    w_user_login* w = d.open<w_user_login>();
+    fillLogin(d, *w, QStringLiteral("超级用户"), QString::fromLatin1(kAdminPassword));
+    ASSERT_TRUE(ui::isValid(w));
+    ASSERT_EQ(d.boxes().size(), 1u) << d.boxes().back().text.toStdString();
+    EXPECT_EQ(d.boxes()[0].title, QString());
+    const QString text = d.boxes()[0].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral(
+        "数据库正忙:另一个客户端正在处理数据,这一步没有完成。请稍候片刻再试一次。\n")))
+        << text.toStdString();
+    EXPECT_GT(text.size(), text.indexOf(u'\n') + 1) << "the database's own text follows";
+    EXPECT_EQ(d.up, std::vector<bool>{true});
+    if (!dulo::testing::onServer()) {
+        EXPECT_EQ(upWhileWaiting, std::vector<bool>{true});
+    }
+    EXPECT_EQ(onlineRows(), 0);
+    EXPECT_NE(ui::message().stringParm, QStringLiteral("ok"));
+
+    ASSERT_EQ(other.rollback(), 0);
+    d.clearBoxes();
+    d.click(w->cb_ok);
+    EXPECT_TRUE(d.boxes().empty());
+    EXPECT_EQ(ui::message().stringParm, QStringLiteral("ok"));
+    EXPECT_EQ(onlineRows(), 1);
+}
+
 TEST_F(LoginTest, LastOperatorFileChoosesTheNameAndPasswordGetsTheFocus) {
     addOperator(5, QStringLiteral("张三"), QStringLiteral("PW"));
     {

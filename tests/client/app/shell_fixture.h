@@ -21,12 +21,14 @@ namespace dulo::client::testing {
 
 using dulo::testing::kAdminPassword;
 
-// A driver that notes with each box whether a window of class W stands while it is shown.
+// A driver that notes with each box whether a window of class W stands on screen while it is
+// shown.
 template <class W>
 class BoxWatch : public ui::testing::Driver {
   public:
     int messageBox(const ui::BoxRequest& box) override {
-        up.push_back(ui::findWindow<W>() != nullptr);
+        const W* w = ui::findWindow<W>();
+        up.push_back(w != nullptr && w->isVisible());
         return Driver::messageBox(box);
     }
     std::vector<bool> up;

@@ -135,6 +135,106 @@ TEST_F(StartUpTest, FailuresShowTheirBoxesInOrderAndEndTheProgram) {
     }
 }
 
+// Each way the client can fail to reach its database says in Chinese what happened and what
+// to do, the database's own text after it where there is one.
+TEST_F(StartUpTest, EachFailureOfTheDatabaseSaysWhatHappenedAndWhatToDo) {
+    const QString runtime = path(QStringLiteral("rt"));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    const QString ini = QDir::toNativeSeparators(path(QStringLiteral("dulo.ini")));
+    const QString file = path(QStringLiteral("dulo.db"));
+    const auto server = [&](const char* host, const char* port) {
+        QSettings s(path(QStringLiteral("dulo.ini")), QSettings::IniFormat);
+        s.setValue(QStringLiteral("dulo/engine"), QStringLiteral("server"));
+        s.setValue(QStringLiteral("dulo/server_host"), QString::fromLatin1(host));
+        s.setValue(QStringLiteral("dulo/server_port"), QString::fromLatin1(port));
+        s.setValue(QStringLiteral("dulo/server_user"), QStringLiteral("clerk"));
+    };
+    const QString notConnected = QStringLiteral("Cannot Connect to Database");
+    db::Transaction other;  // the other client of the busy case
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        QString title;
+        QString sentence;  // the box's text begins with it
+        bool engineText;   // the database's own text follows on the next line
+    };
+    const Case cases[] = {
+        {"the settings name no server", [&] { server("", "5432"); }, notConnected,
+         QStringLiteral("设置文件 %1 中[dulo]节的 server_host (数据库服务器的地址)没有填写。"
+                        "请改正后重新启动程序。")
+             .arg(ini),
+         false},
+        {"the server's port is no number", [&] { server("127.0.0.1", "54x2"); }, notConnected,
+         QStringLiteral("设置文件 %1 中[dulo]节的 server_port 的值“54x2”不是端口号(1-65535)。")
+             .arg(ini),
+         false},
+        {"no server answers there", [&] { server("127.0.0.1", "1"); }, notConnected,
+         QStringLiteral("无法连接数据库服务器 127.0.0.1:1 上的数据库 dulo。请检查服务器地址和端口"),
+         true},
+        {"no database file", [] {}, notConnected,
+         QStringLiteral("找不到数据库文件 %1。请在存放数据库的工作文件夹中启动程序").arg(file),
+         true},
+        {"a database file that cannot be opened",
+         [&] {
+             QFile f(file);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(QByteArray(4096, 'x'));
+         },
+         notConnected,
+         QStringLiteral("无法打开数据库文件 %1:它不是数据库、已经损坏,或者不能读写。").arg(file),
+         true},
+        {"another client keeps the database busy at the login",
+         [&] {
+             QString error;
+             ASSERT_TRUE(
+                 schema::createDeliveredDatabase(folder_.path(), QStringLiteral("A1"), &error))
+                 << error.toStdString();
+             other.setDbParm(QStringLiteral("ConnectString='DSN=dulo;UID=dba;PWD='"));
+             other.setWorkingFolder(folder_.path());
+             ASSERT_EQ(other.connect(), 0) << other.sqlErrText().toStdString();
+             other.setAutoCommit(false);
+             ASSERT_EQ(other.execute(QStringLiteral("UPDATE system_status SET id = id")), 0);
+         },
+         QString(),
+         QStringLiteral("数据库正忙:另一个客户端正在处理数据,这一步没有完成。请稍候片刻再试一次。"),
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path(QStringLiteral("dulo.ini")));
+        QFile::remove(file);
+        writeSettings(runtime, runtime);
+        c.prepare();
+        Application application;
+        application.sqlca.setBusyTimeout(300);
+        Driver d;
+        if (c.title == notConnected) {
+            d.answerBoxes({1, 1});  // and "数据库加载失败，系统无法运行!"
+        } else {
+            d.answerBoxes({1});
+            d.onResponse<w_user_login>([&](w_user_login& w) {
+                d.choose(w.ddlb_1, QStringLiteral("超级用户"));
+                d.type(w.sle_2, QStringLiteral("A1"));
+                d.click(w.cb_ok);
+                d.click(w.cb_cancel);
+            });
+        }
+        application.open();
+        ASSERT_FALSE(d.boxes().empty());
+        const ui::testing::ShownBox& box = d.boxes().front();
+        EXPECT_EQ(box.title, c.title);
+        EXPECT_TRUE(box.text.startsWith(c.sentence)) << box.text.toStdString();
+        const QString rest = box.text.section(u'\n', 1);
+        EXPECT_EQ(!rest.isEmpty(), c.engineText) << box.text.toStdString();
+        if (other.isConnected()) {
+            ASSERT_EQ(other.disconnect(), 0);
+        }
+        if (application.sqlca.isConnected()) {
+            application.sqlca.disconnect();
+        }
+    }
+}
+
 class RunTest : public ShellFixture {};
 
 TEST_F(RunTest, CancelledLoginEndsTheProgramAndDisconnectsWithoutABox) {

@@ -2,6 +2,7 @@
 // the writers that keep the other keys.
 #include "client/settings/settings.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -99,6 +100,50 @@ TEST(Settings, EngineAndServer) {
     EXPECT_EQ(set.databasePassword(), QStringLiteral("p;w}d"));
     EXPECT_EQ(set.userName(), QStringLiteral("北方机械厂"));
     EXPECT_EQ(dulo::testing::fileMode(ini), 0600);
+}
+
+// Settings with which no connection can be made name the file and the key to mend.
+TEST(Settings, ConnectionProblemsNameTheFileAndTheKey) {
+    using dulo::client::Settings;
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("dulo.ini"));
+    const struct {
+        const char* engine;
+        const char* host;
+        const char* port;
+        const char* user;
+        const char* key;  // named in the problem; "" when there is none
+    } cases[] = {
+        {"", "", "", "", ""},           // the embedded database asks for no server
+        {"embedded", "", "x", "", ""},  // nor looks at its settings
+        {"Server", "db.example", "", "clerk", ""},
+        {"sever", "db.example", "", "clerk", "engine"},
+        {"server", " ", "5432", "clerk", "server_host"},
+        {"server", "db.example", "54x2", "clerk", "server_port"},
+        {"server", "db.example", "65536", "clerk", "server_port"},
+        {"server", "db;example", "5432", "clerk", "server_host"},
+        {"server", "db.example", "5432", "a=b", "server_user"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.engine) + "/" + c.host + "/" + c.port + "/" + c.user);
+        {
+            QSettings s(ini, QSettings::IniFormat);
+            s.setValue("dulo/engine", QString::fromUtf8(c.engine));
+            s.setValue("dulo/server_host", QString::fromUtf8(c.host));
+            s.setValue("dulo/server_port", QString::fromUtf8(c.port));
+            s.setValue("dulo/server_user", QString::fromUtf8(c.user));
+        }
+        const QString problem = Settings(dir.path()).connectionProblem();
+        if (!*c.key) {
+            EXPECT_EQ(problem, QString());
+            continue;
+        }
+        EXPECT_TRUE(
+            problem.startsWith(QStringLiteral("设置文件 %1 中[dulo]节的 %2 ")
+                                   .arg(QDir::toNativeSeparators(ini), QString::fromLatin1(c.key))))
+            << problem.toStdString();
+        EXPECT_TRUE(problem.endsWith(QStringLiteral("请改正后重新启动程序。")));
+    }
 }
 
 }  // namespace

@@ -113,6 +113,23 @@ TEST_F(Transactions, AWriterWaitsForTheOtherClientsLock) {
     auto impatient = transactionFor(dir.path(), 50);
     ASSERT_EQ(impatient->connect(), 0);
     EXPECT_LT(impatient->execute(kInsertClass, {2, QStringLiteral("电料")}), 0);
+    // It says why in the operator's words, the engine's own text after them; once, also when
+    // a piece of work that it ended keeps the error across its rollback.
+    for (const bool inWork : {false, true}) {
+        SCOPED_TRACE(inWork ? "in a piece of work" : "a single statement");
+        if (inWork) {
+            Work work(*impatient);
+            EXPECT_LT(impatient->execute(kInsertClass, {2, QStringLiteral("电料")}), 0);
+        } else {
+            EXPECT_LT(impatient->execute(kInsertClass, {2, QStringLiteral("电料")}), 0);
+        }
+        EXPECT_EQ(impatient->sqlCode(), dialect::kBusy);
+        const QString said = impatient->sqlErrText();
+        EXPECT_TRUE(said.startsWith(QStringLiteral("数据库正忙:另一个客户端正在处理数据")))
+            << said.toStdString();
+        EXPECT_EQ(said.count(QStringLiteral("数据库正忙")), 1) << said.toStdString();
+        EXPECT_TRUE(said.endsWith(QStringLiteral("\ndatabase is locked"))) << said.toStdString();
+    }
     impatient.reset();
 
     // With the usual timeout it waits until the lock is given up, then succeeds. The writer

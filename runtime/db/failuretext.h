@@ -1,0 +1,35 @@
+#pragma once
+
+// The operator's words for the failures of the database itself, put before the engine's own
+// text: what happened and what to do. The program says which of its jobs failed; these say
+// why the database could not do it, the same on every box that shows a database's text.
+
+#include <QString>
+
+namespace dulo::db::failuretext {
+
+// Whether the engine's code means that another client holds what a statement needs (the busy
+// time ran out waiting for it).
+[[nodiscard]] bool isBusy(int code);
+
+// A statement that another client's work kept from running.
+[[nodiscard]] QString busy(const QString& engineText);
+
+// The database file `path` that could not be opened: missing, not a database, or not readable
+// and writable. (One that another client keeps busy is `busy`.)
+[[nodiscard]] QString fileNotOpened(const QString& path, const QString& engineText);
+
+// A file that opens but lacks the program's tables `missing`.
+[[nodiscard]] QString notTheProgramsDatabase(const QString& where, const QString& missing);
+
+// The server `host`:`port` that could not be reached or refused the login to `database`.
+[[nodiscard]] QString serverNotReached(const QString& host, const QString& port,
+                                       const QString& database, const QString& engineText);
+
+// Connection values for the server that cannot make a connection (a missing or unusable pair).
+[[nodiscard]] QString serverValues(const QString& what);
+
+// The ODBC driver for the server is not installed.
+[[nodiscard]] QString serverDriverMissing();
+
+}  // namespace dulo::db::failuretext
