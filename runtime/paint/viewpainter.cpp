@@ -261,16 +261,18 @@ void ViewPainter::paintObject(QPainter& p, view::DataStore& s, const ViewObject&
         // where the margin alone would cut it.
         const QRectF inside = rect.adjusted(2 * pixel(), 0, -2 * pixel(), 0);
         const double width = QFontMetricsF(fontOf(o.font)).horizontalAdvance(text);
-        paintText(p, o, width > inside.width() && width <= rect.width() ? rect : inside, text);
+        paintText(p, o, rect, width > inside.width() && width <= rect.width() ? rect : inside,
+                  text);
     }
     paintBorder(p, o.border, rect);
 }
 
-// The text of an object in `inside`, in the object's font, alignment and the painter's pen. An
-// object at least two lines of its font high wraps its text from its top; a lower one shows a
-// single line in its middle.
-void ViewPainter::paintText(QPainter& p, const ViewObject& o, const QRectF& inside,
-                            const QString& text) const {
+// The text of an object in `inside`, in the object's font, alignment and the painter's pen,
+// clipped to the object's `box`: a text never shows beyond its object, and the clip tells what
+// reads the painting back which box the text was given. An object at least two lines of its
+// font high wraps its text from its top; a lower one shows a single line in its middle.
+void ViewPainter::paintText(QPainter& p, const ViewObject& o, const QRectF& box,
+                            const QRectF& inside, const QString& text) const {
     if (text.isEmpty() || inside.width() <= 0) {
         return;
     }
@@ -278,11 +280,11 @@ void ViewPainter::paintText(QPainter& p, const ViewObject& o, const QRectF& insi
     const bool wraps = inside.height() >= 2 * QFontMetricsF(font).lineSpacing();
     p.save();
     p.setFont(font);
+    p.setClipRect(box, Qt::IntersectClip);
     if (wraps) {
         // Wrapped lines start at the top, so that the first of them shows whatever follows.
         p.drawText(inside, int(alignmentOf(o.alignment) | Qt::AlignTop) | Qt::TextWordWrap, text);
     } else {
-        p.setClipRect(inside, Qt::IntersectClip);
         p.drawText(lineBox(font, inside),
                    int(alignmentOf(o.alignment) | Qt::AlignVCenter) | Qt::TextSingleLine, text);
     }
@@ -310,7 +312,7 @@ void ViewPainter::paintCheckBox(QPainter& p, const ViewObject& o, const QRectF& 
         p.drawPolyline(tick, 3);
         p.restore();
     }
-    paintText(p, o,
+    paintText(p, o, rect,
               QRectF(box.right() + 4 * px, rect.top(), rect.right() - box.right() - 6 * px,
                      rect.height()),
               o.edit.checkText);

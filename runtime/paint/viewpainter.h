@@ -72,7 +72,7 @@ class ViewPainter {
 
   private:
     [[nodiscard]] double pixel() const { return dpi_ / 96.0; }  // one screen pixel in dots
-    void paintText(QPainter& p, const view::ViewObject& o, const QRectF& rect,
+    void paintText(QPainter& p, const view::ViewObject& o, const QRectF& box, const QRectF& inside,
                    const QString& text) const;
     void paintCheckBox(QPainter& p, const view::ViewObject& o, const QRectF& rect, bool on) const;
     void paintBorder(QPainter& p, view::Border border, const QRectF& rect) const;

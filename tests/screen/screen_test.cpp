@@ -125,6 +125,17 @@ class ScreenPass : public ShellFixture {
             "INSERT INTO mtrl_store (mtrl_id, sc_id, ms_qntty, tg_qntty, qntty_up, qntty_down, "
             "uprice) VALUES ('A00001', '001', 5, 5, 50, 10, 2.4), "
             "('A00002', '001', 1200, 1200, 1000, 100, 0.1)");
+        // A posted goods-received bill, its lines with a batch and a production date as the store
+        // keepers write them, so that the lists and statistics of posted bills show rows.
+        exec(
+            "INSERT INTO bill (bi_no, bt_id, bi_date, sc_id, bi_dept, bi_handle, sc_handle, "
+            "bi_master, sc_master, bi_operator, bi_rmk, bi_status) VALUES ('0100000001', '01', "
+            "'2026-12-01', '001', '供应部', '李芳', '李芳', '王主管', '王主管', '超级用户', "
+            "'月初进货', 1)");
+        exec(
+            "INSERT INTO bill_detail (bi_no, bd_item, mtrl_id, bd_units, bd_qntty, bd_uprice, "
+            "bd_fj1, bd_fj2) VALUES ('0100000001', 1, 'A00001', '捆', 2, 30, 'B2026-1201', "
+            "'2026-11-28'), ('0100000001', 2, 'A00002', '个', 1200, 0.1, 'L0457', '2026-11-30')");
         exec("INSERT INTO product (prd_id, prd_qntty) VALUES ('P00001', 1)");
         exec(
             "INSERT INTO product_detail (prd_id, mtrl_id, prd_mtrl_qntty) VALUES "
@@ -239,6 +250,9 @@ TEST_F(ScreenPass, EveryWindowOfTheMenuShowsWhole) {
         ui::MenuItem* menuItem = frame->menu()->item(name);
         ASSERT_NE(menuItem, nullptr) << item;
         SCOPED_TRACE(QStringLiteral("menu item %1").arg(menuItem->text()).toStdString());
+        if (name == QStringLiteral("m_期初库存设置")) {
+            exec("DELETE FROM bill");  // opening stock is entered only before the first posting
+        }
         const std::vector<ui::Window*> before = ui::openWindows();
         int opened = 0;
         d.surveyResponse = [&](ui::Window& w) {

@@ -4,9 +4,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <optional>
 
+#include "runtime/report/report.h"
 #include "runtime/ui/control.h"
 #include "runtime/ui/datawindow.h"
 #include "runtime/ui/paintrecorder.h"
@@ -54,6 +57,10 @@ std::optional<QRect> placeIn(QWidget& control, QWidget& ancestor) {
 // pixel; up and down, its ink, to a pixel (the outer row of a smoothed glyph).
 constexpr double kAcross = 0.5;
 constexpr double kUpDown = 1.0;
+// A view's text keeps clear of the line that bounds its object's box across (a border, a grid's
+// ruled line, a pixel wide on the screen): its run leaves this much inside the box's side. A
+// text that touches the line reads as cut.
+constexpr double kMargin = 2.0;
 
 // Where a run of text leaves its room: "left", "right", "top", "bottom" or empty.
 QString overflow(const ui::PaintedText& t, const QRectF& room) {
@@ -70,6 +77,55 @@ QString overflow(const ui::PaintedText& t, const QRectF& room) {
         return QStringLiteral("bottom");
     }
     return {};
+}
+
+// Where a run of text comes to the bounding line of its object's box across, or leaves its box:
+// "left", "right", "top", "bottom" or empty. `pixel` is a screen pixel in the painting's
+// coordinates.
+QString touches(const ui::PaintedText& t, const QRectF& box, bool lined, double pixel) {
+    const double across = (lined ? kMargin - kAcross : -kAcross) * pixel;
+    const double upDown = -kUpDown * pixel;
+    if (t.whole.left() < box.left() + across) {
+        return QStringLiteral("left");
+    }
+    if (t.whole.right() > box.right() - across) {
+        return QStringLiteral("right");
+    }
+    if (!t.ink.isEmpty() && t.ink.top() < box.top() + upDown) {
+        return QStringLiteral("top");
+    }
+    if (!t.ink.isEmpty() && t.ink.bottom() > box.bottom() - upDown) {
+        return QStringLiteral("bottom");
+    }
+    return {};
+}
+
+bool showsText(const view::ViewObject& o) {
+    return o.kind == view::ObjectKind::Column || o.kind == view::ObjectKind::Compute ||
+           o.kind == view::ObjectKind::Text;
+}
+
+// The texts of `texts` standing in `box` (their middle in it) that touch its bounding line
+// (`lined`: a border or a ruled line bounds it) or leave it.
+QStringList cutInBox(const std::vector<ui::PaintedText>& texts, const QRectF& box, bool lined,
+                     const QString& what, double pixel = 1) {
+    QStringList out;
+    const auto shown = [pixel](const QRectF& r) {
+        return rectText(QRectF(r.topLeft() / pixel, r.size() / pixel));
+    };
+    for (const ui::PaintedText& t : texts) {
+        if (!box.contains(t.whole.center())) {
+            continue;
+        }
+        if (const QString side = touches(t, box, lined, pixel); !side.isEmpty()) {
+            const bool upDown = side == QLatin1String("top") || side == QLatin1String("bottom");
+            out << QStringLiteral(
+                       "\"%1\" in %2 touches its box at the %3: the text takes %4, "
+                       "the box is %5")
+                       .arg(t.text, what, side, shown(upDown ? t.ink : t.whole), shown(box));
+        }
+    }
+    return out;
 }
 
 // A scrolled view cuts what lies beyond its viewport on purpose: a run of its viewport or its
@@ -228,6 +284,115 @@ QStringList clippedTexts(ui::Window& w) {
     return out;
 }
 
+QStringList objectFaults(ui::Window& w, ui::DataWindow& dw) {
+    QStringList out;
+    if (!dw.isVisible() || dw.dataObject() == QLatin1String("dw_status_bar")) {
+        return out;
+    }
+    view::DataStore& s = dw.store();
+    const view::Presentation& pres = s.definition().presentation;
+    const bool grid = pres.style == view::Style::Grid;
+    QWidget& body = *dw.viewport();
+    const std::vector<ui::PaintedText> texts = ui::paintedTexts(body);
+    const QRect room = w.rect();
+    const QPoint inWindow = body.mapTo(&w, QPoint());
+    const bool across = dw.horizontalScrollBar()->maximum() > 0;
+    // A box in `area` (the part of the viewport its band shows in) lies in the window, and its
+    // texts keep clear of its line. A box partly scrolled out of view is cut by the scrolling,
+    // as meant; where the view does not scroll across, a box beyond its side is cut for good.
+    const auto check = [&](const QRect& box, const QRect& area, const view::ViewObject& o,
+                           const QString& what) {
+        if (box.isEmpty() || box.top() < area.top() || box.bottom() > area.bottom()) {
+            return;
+        }
+        const QRect placed = box.translated(inWindow);
+        if (box.left() < area.left() || box.right() > area.right()) {
+            if (!across) {
+                out << QStringLiteral("%1 of %2 runs beyond its view: the box is %3, the view %4")
+                           .arg(what, describe(dw), rectText(placed),
+                                rectText(area.translated(inWindow)));
+            }
+            return;
+        }
+        if (!room.contains(placed)) {
+            out << QStringLiteral("%1 of %2 lies outside the window: the box is %3, the window %4")
+                       .arg(what, describe(dw), rectText(placed), rectText(room));
+        }
+        out << cutInBox(texts, box, grid || o.border != view::Border::None, what);
+    };
+    if (grid && dw.heading()->isVisible()) {
+        QWidget& heading = *dw.heading()->viewport();
+        const std::vector<ui::PaintedText> headings = ui::paintedTexts(heading);
+        for (const QString& column : dw.gridColumns()) {
+            const QRect box = dw.cellRect(0, column);
+            if (heading.rect().contains(box)) {
+                out << cutInBox(headings, box, true,
+                                QStringLiteral("the heading of %1").arg(column));
+            }
+        }
+    }
+    for (const view::ViewObject& o : pres.objects) {
+        if (!showsText(o)) {
+            continue;
+        }
+        if (o.band.kind == view::BandKind::Header && !grid && s.isObjectVisible(o.name)) {
+            check(dw.cellRect(0, o.name), body.rect(), o, o.name);
+        } else if (o.band.kind == view::BandKind::Detail) {
+            for (int row = 1; row <= s.rowCount(); ++row) {
+                if (s.isObjectVisible(o.name, row)) {
+                    check(dw.cellRect(row, o.name), dw.rowsArea(), o,
+                          QStringLiteral("%1 of row %2").arg(o.name).arg(row));
+                }
+            }
+        }
+    }
+    if (QWidget* editor = dw.editor(); editor && editor->isVisible()) {
+        if (const QRect placed = QRect(editor->mapTo(&w, QPoint()), editor->size());
+            !room.contains(placed)) {
+            out << QStringLiteral(
+                       "the editor of %1 lies outside the window: it is %2, the window %3")
+                       .arg(describe(dw), rectText(placed), rectText(room));
+        }
+    }
+    return out;
+}
+
+// One printed page as a widget, so that its texts are read back as a window's are.
+class PageSheet : public QWidget {
+  public:
+    PageSheet(const report::Report& r, int page) : report_(r), page_(page) {
+        resize(r.pageSize().toSize());
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        report_.paintPage(page_, p);
+    }
+
+  private:
+    const report::Report& report_;
+    int page_;
+};
+
+QStringList pageFaults(const report::Report& r) {
+    QStringList out;
+    // Paint coordinates per screen pixel: the margins and tolerances are the screen's.
+    const double pixel = report::kPaintDpi / 96.0;
+    for (int page = 1; page <= r.pageCount(); ++page) {
+        PageSheet sheet(r, page);
+        const QRectF paper = sheet.rect();
+        for (const ui::PaintedText& t : ui::paintedTexts(sheet)) {
+            // A view's text is clipped to its object's box, and to the page's printable part.
+            const QRectF box = t.clip.isEmpty() ? paper : t.clip.intersected(paper);
+            out << cutInBox({t}, box, true,
+                            QStringLiteral("page %1 of \"%2\"").arg(page).arg(r.documentName()),
+                            pixel);
+        }
+    }
+    return out;
+}
+
 QStringList editorFaults(ui::DataWindow& dw) {
     QStringList out;
     QWidget* editor = dw.editor();
@@ -314,6 +479,9 @@ QStringList previewFaults(ui::Window& w) {
                        .arg(paper * 100 / all)
                        .arg(ink);
         }
+        if (const report::Report* r = preview->report()) {
+            out << pageFaults(*r);
+        }
     }
     return out;
 }
@@ -323,7 +491,7 @@ QStringList surveyWindow(ui::Window& w) {
     out << controlsOutside(w) << clippedTexts(w);
     for (ui::Control* c : w.controls()) {
         if (auto* dw = dynamic_cast<ui::DataWindow*>(c); dw && dw->isVisible()) {
-            out << editorFaults(*dw);
+            out << objectFaults(w, *dw) << editorFaults(*dw);
         }
     }
     out << previewFaults(w);

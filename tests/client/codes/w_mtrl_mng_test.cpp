@@ -448,7 +448,7 @@ TEST_F(GoodsWindow, TheLayoutIsSavedAtCloseAndGarbageGivesTheDesignedOne) {
         auto* w = d.open<w_mtrl_mng>();
         EXPECT_EQ(w->dw_2->describe("mtrl_name.width"), "900");
         EXPECT_EQ(w->dw_2->describe("mtrl_name.x mtrl_fj1.x mtrl_fj1_t.x mtrl_convdig.x"),
-                  "256\n1160\n1160\n2516");
+                  "269\n1173\n1173\n2542");
         EXPECT_EQ(w->dw_2->rowCount(), 53);
         d.click(w->cb_exit);
     }
@@ -457,7 +457,7 @@ TEST_F(GoodsWindow, TheLayoutIsSavedAtCloseAndGarbageGivesTheDesignedOne) {
     QString overlapping = designedText;
     overlapping.replace("\"width\":453", "\"width\":900");
     QString backwards = designedText;
-    backwards.replace("\"x\":713", "\"x\":5000");
+    backwards.replace("\"x\":726", "\"x\":5000");
     for (const QString& garbage :
          {QStringLiteral("garbage"),
           QStringLiteral("{\"layout\": 1, \"view\": \"dw_mtrl_grid_edit\", "
