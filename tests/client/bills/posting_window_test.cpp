@@ -7,6 +7,9 @@
 
 #include <QElapsedTimer>
 
+#include <functional>
+#include <utility>
+
 namespace dulo::client::testing {
 namespace {
 
@@ -416,6 +419,75 @@ TEST_F(PostingWindow, ABillThatAnotherClientTookAwayIsSaidToBeGoneAndItsWindowCl
         EXPECT_EQ(value("SELECT count(*) FROM curr_bill WHERE bi_no = ?", {bino}).toInt(), 0);
     }
     EXPECT_EQ(stockOf("A00001"), QStringLiteral("40"));
+}
+
+// Another client acts while a box stands before the operator.
+class WhileAsked : public ui::testing::Driver {
+  public:
+    int messageBox(const ui::BoxRequest& box) override {
+        if (meanwhile) {
+            std::exchange(meanwhile, {})();
+        }
+        return Driver::messageBox(box);
+    }
+    std::function<void()> meanwhile;
+};
+
+// Another client has put a pending bill of its own under the number of the bill in the window:
+// the window's bill is gone, and posting it neither books that bill nor signs it.
+TEST_F(PostingWindow, ABillReplacedUnderItsNumberIsGoneAndTheOtherBillKeepsItsOperator) {
+    exec(
+        "INSERT INTO mtrl_store (mtrl_id, sc_id, ms_qntty, tg_qntty) VALUES ('A00001', '001', "
+        "50, 0)");
+    const QString gone =
+        QStringLiteral("提示/此单据已不存在,可能已被其他用户过账、作废或反过账,本窗口将关闭");
+    auto other = secondClient();
+    const auto replace = [&](const QString& no) {
+        for (const char* sql :
+             {"DELETE FROM curr_bill WHERE bi_no = ?",
+              "INSERT INTO curr_bill (bi_no, bt_id, bi_date, sc_id, bi_dept, bi_operator, "
+              "bi_status) VALUES (?, '02', '2026-12-11', '001', '销售部', '李四', 0)",
+              "INSERT INTO curr_bill_detail (bi_no, bd_item, mtrl_id, bd_units, bd_qntty, "
+              "bd_uprice) VALUES (?, 1, 'A00001', '根', 3, 0)"}) {
+            ASSERT_EQ(other->execute(QString::fromUtf8(sql), {no}), 0)
+                << qPrintable(other->sqlErrText());
+        }
+    };
+    struct Case {
+        const char* name;
+        bool whileAsked;
+        QStringList boxes;
+    };
+    const Case cases[] = {
+        {"before the click", false, {gone}},
+        {"while the question stands", true, {kConfirm, gone}},
+    };
+    int serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString bino = QStringLiteral("02%1").arg(++serial, 8, 10, QLatin1Char('0'));
+        oneLineBill("curr_bill", bino, "A00001", "根", 10, 0);
+        WhileAsked d;
+        auto* w = openBill(d, bino, false);
+        ASSERT_NE(w, nullptr);
+        if (c.whileAsked) {
+            d.meanwhile = [&] { replace(bino); };
+        } else {
+            replace(bino);
+        }
+        for (int i = 0; i < c.boxes.size(); ++i) {
+            d.answerBoxes({1});
+        }
+        d.click(w->cb_save);
+        EXPECT_EQ(boxTexts(d), c.boxes);
+        EXPECT_FALSE(ui::isValid(w));
+        EXPECT_EQ(select(QStringLiteral("SELECT bi_operator, bi_status, bi_dept FROM curr_bill "
+                                        "WHERE bi_no = ?"),
+                         {bino}),
+                  QStringList({"李四|0|销售部"}));
+        EXPECT_EQ(value("SELECT count(*) FROM bill WHERE bi_no = ?", {bino}).toInt(), 0);
+        EXPECT_EQ(stockOf("A00001"), QStringLiteral("50"));
+    }
 }
 
 TEST_F(PostingWindow, TypingIntoABillThatAnotherClientTookAwaySaysItIsGoneAndClosesTheWindow) {
