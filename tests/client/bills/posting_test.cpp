@@ -454,18 +454,7 @@ TEST_F(PostingCommand, FailingLinesShowTheirWarningsInOrderAndRollBackTheWholeBi
         stock("A00001", "S01", 6, 3);
         stock("A00002", "S01", 5);
         cost("A00001", 2.0, 2.0);
-        exec(
-            "INSERT INTO curr_bill (bi_no, bt_id, sc_id, bi_dept, bi_operator, bi_status) "
-            "VALUES (?, ?, 'S01', '生产部', '超级用户', 1)",
-            {c.no, c.no.left(2)});
-        int item = 0;
-        for (const Line& l : c.lines) {
-            exec(
-                "INSERT INTO curr_bill_detail (bi_no, bd_item, mtrl_id, bd_units, bd_qntty, "
-                "bd_uprice) VALUES (?, ?, ?, ?, ?, ?)",
-                {c.no, ++item, QString::fromUtf8(l.mtrl_id), QString::fromUtf8(l.units), l.qntty,
-                 l.uprice});
-        }
+        bill(c.no, c.lines);
         const QStringList before = books();
         std::vector<PostingBox> expected{kConfirm};
         expected.insert(expected.end(), c.warnings.begin(), c.warnings.end());
@@ -543,18 +532,7 @@ TEST_F(PostingCommand, NumbersBeyondWhatTheBooksHoldAreRefusedByLine) {
         SCOPED_TRACE(c.name);
         clearBooks();
         c.arrange();
-        exec(
-            "INSERT INTO curr_bill (bi_no, bt_id, sc_id, bi_dept, bi_operator, bi_status) "
-            "VALUES (?, ?, 'S01', '生产部', '超级用户', 1)",
-            {c.no, c.no.left(2)});
-        int item = 0;
-        for (const Line& l : c.lines) {
-            exec(
-                "INSERT INTO curr_bill_detail (bi_no, bd_item, mtrl_id, bd_units, bd_qntty, "
-                "bd_uprice) VALUES (?, ?, ?, ?, ?, ?)",
-                {c.no, ++item, QString::fromUtf8(l.mtrl_id), QString::fromUtf8(l.units), l.qntty,
-                 l.uprice});
-        }
+        bill(c.no, c.lines);
         const QStringList before = books();
         std::vector<PostingBox> expected = c.boxes;
         if (!c.refused) {

@@ -16,6 +16,8 @@ namespace {
 const QString kConfirm =
     QStringLiteral("提示/草稿单据一旦存盘,就不能再作修改了.\n    您真的要存盘吗?");
 const QString kFinal = QStringLiteral("提示/在进行单据过账时,产生错误,过账失败!");
+const QString kGone =
+    QStringLiteral("提示/此单据已不存在,可能已被其他用户过账、作废或反过账,本窗口将关闭");
 
 class PostingWindow : public BillDatabase {
   protected:
@@ -69,6 +71,13 @@ class PostingWindow : public BillDatabase {
         return value(QStringLiteral("SELECT bprice FROM mtrl_price WHERE mtrl_id = ?"),
                      {QString::fromLatin1(goods)})
             .toString();
+    }
+
+    // The goods' stock in store 001.
+    void stocked(const char* goods, double quantity) {
+        exec(QStringLiteral("INSERT INTO mtrl_store (mtrl_id, sc_id, ms_qntty, tg_qntty) VALUES "
+                            "(?, '001', ?, 0)"),
+             {QString::fromLatin1(goods), quantity});
     }
 
     QString stockOf(const char* goods) {
@@ -358,11 +367,7 @@ TEST_F(PostingWindow, ALineThatCannotBeTurnedIntoBaseUnitsIsRefusedInTheCommands
 }
 
 TEST_F(PostingWindow, ABillThatAnotherClientTookAwayIsSaidToBeGoneAndItsWindowCloses) {
-    exec(
-        "INSERT INTO mtrl_store (mtrl_id, sc_id, ms_qntty, tg_qntty) VALUES ('A00001', '001', "
-        "50, 0)");
-    const QString gone =
-        QStringLiteral("提示/此单据已不存在,可能已被其他用户过账、作废或反过账,本窗口将关闭");
+    stocked("A00001", 50);
     auto other = secondClient();
     struct Case {
         const char* name;
@@ -412,7 +417,7 @@ TEST_F(PostingWindow, ABillThatAnotherClientTookAwayIsSaidToBeGoneAndItsWindowCl
         const QString stock = stockOf("A00001");
         d.answerBoxes({1});
         d.click(c.reverse ? w->cb_fgz : w->cb_save);
-        EXPECT_EQ(boxTexts(d), QStringList({gone}));
+        EXPECT_EQ(boxTexts(d), QStringList({kGone}));
         EXPECT_FALSE(ui::isValid(w));
         EXPECT_EQ(stockOf("A00001"), stock) << "booked once, by the other client";
         EXPECT_EQ(nextBino("02"), next) << "no number given back";
@@ -436,11 +441,7 @@ class WhileAsked : public ui::testing::Driver {
 // Another client has put a pending bill of its own under the number of the bill in the window:
 // the window's bill is gone, and posting it neither books that bill nor signs it.
 TEST_F(PostingWindow, ABillReplacedUnderItsNumberIsGoneAndTheOtherBillKeepsItsOperator) {
-    exec(
-        "INSERT INTO mtrl_store (mtrl_id, sc_id, ms_qntty, tg_qntty) VALUES ('A00001', '001', "
-        "50, 0)");
-    const QString gone =
-        QStringLiteral("提示/此单据已不存在,可能已被其他用户过账、作废或反过账,本窗口将关闭");
+    stocked("A00001", 50);
     auto other = secondClient();
     const auto replace = [&](const QString& no) {
         for (const char* sql :
@@ -459,8 +460,8 @@ TEST_F(PostingWindow, ABillReplacedUnderItsNumberIsGoneAndTheOtherBillKeepsItsOp
         QStringList boxes;
     };
     const Case cases[] = {
-        {"before the click", false, {gone}},
-        {"while the question stands", true, {kConfirm, gone}},
+        {"before the click", false, {kGone}},
+        {"while the question stands", true, {kConfirm, kGone}},
     };
     int serial = 0;
     for (const Case& c : cases) {
@@ -491,8 +492,6 @@ TEST_F(PostingWindow, ABillReplacedUnderItsNumberIsGoneAndTheOtherBillKeepsItsOp
 }
 
 TEST_F(PostingWindow, TypingIntoABillThatAnotherClientTookAwaySaysItIsGoneAndClosesTheWindow) {
-    const QString gone =
-        QStringLiteral("提示/此单据已不存在,可能已被其他用户过账、作废或反过账,本窗口将关闭");
     auto other = secondClient();
     struct Case {
         const char* name;
@@ -524,7 +523,7 @@ TEST_F(PostingWindow, TypingIntoABillThatAnotherClientTookAwaySaysItIsGoneAndClo
                   0);
         d.answerBoxes({1});
         c.type(d, *w);
-        EXPECT_EQ(boxTexts(d), QStringList({gone}));
+        EXPECT_EQ(boxTexts(d), QStringList({kGone}));
         EXPECT_FALSE(ui::isValid(w));
         EXPECT_EQ(value("SELECT count(*) FROM curr_bill_detail WHERE bi_no = ?", {bino}).toInt(),
                   0);
@@ -532,9 +531,7 @@ TEST_F(PostingWindow, TypingIntoABillThatAnotherClientTookAwaySaysItIsGoneAndClo
 }
 
 TEST_F(PostingWindow, APostingTheDatabaseRefusesGivesTheDatabasesReasonAndPostsOnceItIsMended) {
-    exec(
-        "INSERT INTO mtrl_store (mtrl_id, sc_id, ms_qntty, tg_qntty) VALUES ('A00001', '001', "
-        "50, 0)");
+    stocked("A00001", 50);
     // The database refuses to grow as a full disk makes it refuse.
     struct Case {
         const char* refusal;
