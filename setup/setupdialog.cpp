@@ -149,19 +149,24 @@ void SetupDialog::cb_install_clicked() {
     } else {
         ok = schema::installWorkingFolder(path, enterprise, password, filesFolder_, &error);
     }
+    // A server's database made here keeps its password also when the folder failed afterwards:
+    // the next installation uses that database as it is.
+    const QString shownPassword =
+        made && generated
+            ? QStringLiteral("\n超级用户的初始密码（只显示这一次，请记下）：%1").arg(password)
+            : QString();
     if (!ok) {
-        ui::messageBox(QStringLiteral("警告"), QStringLiteral("安装没有完成：%1").arg(error),
-                       ui::Icon::Exclamation);
+        ui::messageBox(
+            QStringLiteral("警告"),
+            QStringLiteral("安装没有完成：%1").arg(error) + (network ? shownPassword : QString()),
+            ui::Icon::Exclamation);
         return;
     }
     QString done = QStringLiteral("工作文件夹 %1 已建立。").arg(path);
     if (network && !made) {
         done += QStringLiteral("\n数据库服务器上已有本系统的数据库，客户端直接使用它。");
     }
-    if (made && generated) {
-        done += QStringLiteral("\n超级用户的初始密码（只显示这一次，请记下）：%1").arg(password);
-    }
-    ui::messageBox(QStringLiteral("提示"), done);
+    ui::messageBox(QStringLiteral("提示"), done + shownPassword);
     accept();
 }
 

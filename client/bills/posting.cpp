@@ -41,14 +41,8 @@ bool sameValue(const QVariant& a, const QVariant& b) {
     return (isNull(a) && isNull(b)) || sameText(a, b);
 }
 
-// The line's position (from 1) and what is wrong with it, for the refusal.
-PostingBox badLine(int row, const QString& mtrlId, PostingDirection direction) {
-    return {kNotice,
-            QStringLiteral("单据第%1行(货品%2)的数量、单价或计量单位无法换算成基本单位,"
-                           "%3")
-                .arg(row)
-                .arg(mtrlId, direction == PostingDirection::Post ? QStringLiteral("不能过账")
-                                                                 : QStringLiteral("不能反过账"))};
+QString commandName(PostingDirection direction) {
+    return direction == PostingDirection::Post ? QStringLiteral("过账") : QStringLiteral("反过账");
 }
 
 // The line in base units as the kind books it. The price counts only where the kind books it
@@ -60,11 +54,32 @@ std::optional<BaseLine> bookable(const QString& kind, PostingLine line) {
     return baseUnits(line);
 }
 
-// The first line that cannot be turned into base units.
+// The line in base units, or the box that refuses it by its position (from 1): units that
+// cannot be turned into base units, or a quantity or an amount beyond the numbers the books
+// hold (a double that overflows would be booked as an infinite stock at cost 0).
+std::optional<BaseLine> checkedLine(const QString& kind, const PostingLine& line, int row,
+                                    PostingDirection direction, PostingBox* refusal) {
+    const std::optional<BaseLine> base = bookable(kind, line);
+    if (!base) {
+        *refusal = {kNotice, QStringLiteral("单据第%1行(货品%2)的数量、单价或计量单位无法换算成"
+                                            "基本单位,不能%3")
+                                 .arg(row)
+                                 .arg(line.mtrl_id, commandName(direction))};
+        return std::nullopt;
+    }
+    if (!std::isfinite(base->q * base->u)) {
+        *refusal = {kNotice, kLineTooLarge.arg(row).arg(line.mtrl_id, commandName(direction))};
+        return std::nullopt;
+    }
+    return base;
+}
+
+// The first line that cannot be booked.
 std::optional<PostingBox> lineRefusal(const PostingBill& bill, PostingDirection direction) {
     for (int i = 0; i < int(bill.lines.size()); ++i) {
-        if (!bookable(bill.kind, bill.lines[std::size_t(i)])) {
-            return badLine(i + 1, bill.lines[std::size_t(i)].mtrl_id, direction);
+        PostingBox refusal;
+        if (!checkedLine(bill.kind, bill.lines[std::size_t(i)], i + 1, direction, &refusal)) {
+            return refusal;
         }
     }
     return std::nullopt;
@@ -122,6 +137,12 @@ int readStored(db::Transaction& sqlca, const BillTables& tables, const QString& 
 // rows it needs, reversal warns that there is nothing to take back.
 class Steps {
   public:
+    // A line to book, by its position among the bill's lines (from 1).
+    struct Line {
+        int row = 0;
+        BaseLine base;
+    };
+
     Steps(db::Transaction& sqlca, const PostingBill& bill, PostingDirection direction)
         : sqlca_(sqlca),
           bill_(bill),
@@ -163,7 +184,9 @@ class Steps {
 
     // The line booked (or taken back) with its kind's effects: the cost first, then the stock of
     // the store with the lent goods, then the issuing store of a transfer.
-    void bookLine(const BaseLine& l) {
+    void bookLine(const Line& line) {
+        const BaseLine& l = line.base;
+        row_ = line.row;
         // The line's quantity as this command books it.
         const double q = sign_ * l.q;
         if (kind_.cost) {
@@ -202,7 +225,7 @@ class Steps {
     // and locked. It goes on only while the header is still there in the command's state, on
     // the stores whose rights the gates checked. Answers its lines in base units: those that are
     // booked and archived. None is a failure, as is a line that cannot be turned into them.
-    std::vector<BaseLine> start() {
+    std::vector<Line> start() {
         PostingBill stored;
         QVariant storedStatus;
         const int rc = readStored(sqlca_, tablesOf(direction_), bill_.kind, bill_.bi_no, &stored,
@@ -218,14 +241,14 @@ class Steps {
             broken = true;
             return {};
         }
-        std::vector<BaseLine> lines;
+        std::vector<Line> lines;
         for (int i = 0; i < int(stored.lines.size()); ++i) {
-            const PostingLine& line = stored.lines[std::size_t(i)];
-            if (const std::optional<BaseLine> base = bookable(bill_.kind, line)) {
-                lines.push_back(*base);
+            PostingBox refusal;
+            if (const std::optional<BaseLine> base = checkedLine(
+                    bill_.kind, stored.lines[std::size_t(i)], i + 1, direction_, &refusal)) {
+                lines.push_back({i + 1, *base});
             } else {
-                const PostingBox box = badLine(i + 1, line.mtrl_id, direction_);
-                warn(box.title, box.text);
+                warn(refusal.title, refusal.text);
             }
         }
         if (lines.empty()) {
@@ -239,13 +262,13 @@ class Steps {
     // posting changes. A fixed order (by code) keeps two postings from waiting for each other.
     // The embedded engine's transaction holds the whole database from its first statement, so
     // there is nothing to lock.
-    void lockGoods(const std::vector<BaseLine>& lines) {
+    void lockGoods(const std::vector<Line>& lines) {
         if (sqlca_.engine() == db::EngineKind::Embedded) {
             return;
         }
         std::set<QString> goods;
-        for (const BaseLine& l : lines) {
-            goods.insert(l.mtrl_id);
+        for (const Line& l : lines) {
+            goods.insert(l.base.mtrl_id);
         }
         for (const QString& id : goods) {
             if (broken || !ran(sqlca_.execute(QStringLiteral("SELECT mtrl_id FROM mtrl_coding "
@@ -257,6 +280,20 @@ class Steps {
     }
 
   private:
+    // Whether a stock or cost that the line would leave is a number the books hold; the line is
+    // refused (once) where it is not, and the step writes nothing.
+    bool holds(double value, const QString& mtrlId) {
+        if (std::isfinite(value)) {
+            return true;
+        }
+        if (tooLargeRow_ != row_) {
+            tooLargeRow_ = row_;
+            warn(kWarning, kResultTooLarge.arg(row_).arg(mtrlId, commandName(direction_)));
+        }
+        merror = true;
+        return false;
+    }
+
     struct StoreRow {
         bool found = false;
         double ms = 0;
@@ -293,6 +330,9 @@ class Steps {
                   {mtrlId, store, d}, 1);
             return 0.0;
         }
+        if (!holds(r.ms + d, mtrlId)) {
+            return std::nullopt;
+        }
         if (r.ms + d < 0) {
             // Goods received whose posting leaves a negative stock say that posting fails.
             warn(kWarning,
@@ -306,6 +346,9 @@ class Steps {
 
     void lent(const QString& mtrlId, const QVariant& store, double tg, double d) {
         if (broken) {
+            return;
+        }
+        if (!holds(tg + d, mtrlId)) {
             return;
         }
         if (tg + d < 0) {
@@ -332,17 +375,25 @@ class Steps {
     }
 
     // The moving average over all stores after `q` of the goods at `u` go in (or, negative, come
-    // out) of the stock `s` costed at `b`, to 3 decimals. Nothing where no stock would remain.
-    static std::optional<double> movingAverage(double s, double b, double q, double u) {
+    // out) of the stock `s` costed at `b`, to 3 decimals. Nothing where no stock would remain;
+    // false (the line refused) where the stock or the average is beyond the numbers the books
+    // hold.
+    bool movingAverage(const QString& mtrlId, double s, double b, double q, double u,
+                       std::optional<double>* average) {
+        average->reset();
         const double divisor = s + q;
+        if (!holds(divisor, mtrlId)) {
+            return false;
+        }
         if (divisor == 0) {
-            return std::nullopt;
+            return true;
         }
-        const double average = (s * b + q * u) / divisor;
-        if (!std::isfinite(average)) {
-            return std::nullopt;
+        const double value = (s * b + q * u) / divisor;
+        if (!holds(value, mtrlId)) {
+            return false;
         }
-        return view::roundHalfAway(average, 3);
+        *average = view::roundHalfAway(value, 3);
+        return true;
     }
 
     void writeCost(const QString& mtrlId, bool hasRow, const QVariant& bprice, double u) {
@@ -367,11 +418,12 @@ class Steps {
         if (l.q <= 0 || l.u <= 0) {
             warn(kWarning, hasRow ? kNegativeFail : kNegative);
         }
-        QVariant next = hasRow ? c.b : QVariant(0.0);
-        if (const std::optional<double> average =
-                movingAverage(c.s, isNull(c.b) ? 0.0 : c.b.toDouble(), l.q, l.u)) {
-            next = *average;
+        std::optional<double> average;
+        if (!movingAverage(l.mtrl_id, c.s, isNull(c.b) ? 0.0 : c.b.toDouble(), l.q, l.u,
+                           &average)) {
+            return;
         }
+        const QVariant next = average ? QVariant(*average) : hasRow ? c.b : QVariant(0.0);
         writeCost(l.mtrl_id, hasRow, next, l.u);
     }
 
@@ -391,7 +443,11 @@ class Steps {
             return;
         }
         const double b = c.b.toDouble();
-        const double next = movingAverage(c.s, b, -l.q, l.u).value_or(b);
+        std::optional<double> average;
+        if (!movingAverage(l.mtrl_id, c.s, b, -l.q, l.u, &average)) {
+            return;
+        }
+        const double next = average.value_or(b);
         if (next <= 0) {
             warn(kWarning, kCostNegative);
         }
@@ -403,6 +459,8 @@ class Steps {
     const BillKind& kind_;
     PostingDirection direction_;
     double sign_;
+    int row_ = 0;          // the line being booked
+    int tooLargeRow_ = 0;  // the last line refused for a number beyond the books
 };
 
 }  // namespace
@@ -446,6 +504,12 @@ std::optional<PostingBox> gateRefusal(db::Transaction& sqlca, const QString& opN
                                       const PostingBill& bill, PostingDirection direction) {
     const BillKind& kind = billKind(bill.kind);
     const bool posting = direction == PostingDirection::Post;
+    // Said as what it is, before the rights: no right is held on no store.
+    if (posting && (isNull(bill.sc_id) || bill.sc_id.toString().trimmed().isEmpty())) {
+        const QString field =
+            kind.storeLabel.isEmpty() ? QStringLiteral("仓库") : kind.storeLabel.toString();
+        return PostingBox{kNotice, kNoStore.arg(field)};
+    }
     if (!storeRight(sqlca, opName, bill.sc_id)) {
         return PostingBox{kNotice, kNoRight};
     }
@@ -463,8 +527,9 @@ std::optional<PostingBox> gateRefusal(db::Transaction& sqlca, const QString& opN
 }
 
 bool writePostingOperator(db::Transaction& sqlca, const QString& bino, const QString& opName) {
-    return sqlca.execute(QStringLiteral("UPDATE curr_bill SET bi_operator = ? WHERE bi_no = ?"),
-                         {opName, bino}) >= 0;
+    return sqlca.execute(QStringLiteral("UPDATE curr_bill SET bi_operator = ? WHERE bi_no = ? AND "
+                                        "bi_status = ?"),
+                         {opName, bino, int(BillState::Open)}) >= 0;
 }
 
 PostingResult bookBill(db::Transaction& sqlca, const PostingBill& bill,
@@ -474,9 +539,9 @@ PostingResult bookBill(db::Transaction& sqlca, const PostingBill& bill,
     Steps steps(sqlca, bill, direction);
     // Still where the command finds it and in its state: a bill that another window or client
     // has posted (or reversed) meanwhile is gone, and is never booked twice.
-    const std::vector<BaseLine> lines = steps.start();
+    const std::vector<Steps::Line> lines = steps.start();
     steps.lockGoods(lines);
-    for (const BaseLine& line : lines) {
+    for (const Steps::Line& line : lines) {
         if (steps.broken) {
             break;
         }
@@ -500,7 +565,13 @@ PostingResult bookBill(db::Transaction& sqlca, const PostingBill& bill,
 int readBill(db::Transaction& sqlca, PostingDirection direction, const QString& kind,
              const QString& bino, PostingBill* bill) {
     QVariant status;
-    return readStored(sqlca, tablesOf(direction), kind, bino, bill, &status);
+    const int rc = readStored(sqlca, tablesOf(direction), kind, bino, bill, &status);
+    // A header in another state under the number is not the window's bill: another client has
+    // put it there in place of the one the window showed.
+    if (rc == 0 && status.toLongLong() != qint64(stateOf(direction))) {
+        return 100;
+    }
+    return rc;
 }
 
 std::optional<PostingBill> readCurrentBill(db::Transaction& sqlca, const QString& kind,

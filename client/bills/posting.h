@@ -70,6 +70,9 @@ namespace posting_text {
 inline const QString kNotice = QStringLiteral("提示");
 inline const QString kWarning = QStringLiteral("警告");
 inline const QString kNoRight = QStringLiteral("您无权对此仓库进行操作");
+// A bill whose store (%1, the header's name of the field) has not been chosen.
+inline const QString kNoStore =
+    QStringLiteral("单据还没有选择%1,不能过账。请先在单据上选择%1,再过账");
 inline const QString kChooseDept = QStringLiteral("请选择收发部门");
 inline const QString kSameStore = QStringLiteral("系统不允许进行同库调拨");
 inline const QString kConfirmPost =
@@ -84,6 +87,13 @@ inline const QString kNoStock = QStringLiteral("某些货品不存在库存");
 inline const QString kFailed = QStringLiteral("在进行单据过账时,产生错误,过账失败!");
 inline const QString kHeaderInfo = QStringLiteral("在更新单据头信息时,产生错误");
 inline const QString kNextHeader = QStringLiteral("在更新单据头时,产生错误");
+// Lines whose numbers are beyond what the books hold: the line's quantity or amount, and the
+// stock or cost that booking it would leave.
+inline const QString kLineTooLarge = QStringLiteral(
+    "单据第%1行(货品%2)的数量或金额超出了系统能记录的范围,不能%3。请改正这一行的数量或单价");
+inline const QString kResultTooLarge = QStringLiteral(
+    "单据第%1行(货品%2)%3后的库存数量或成本单价超出了系统能记录的范围,不能%3。"
+    "请核对这一行的数量和单价");
 // The bill in the window is no longer in the database: another client posted, voided or
 // reversed it.
 inline const QString kGone =
@@ -96,15 +106,18 @@ inline const QString kReason = QStringLiteral("数据库的错误信息:");
 // operator who is not found (or not found once), a missing store and a failed count refuse.
 [[nodiscard]] bool storeRight(db::Transaction& sqlca, const QString& opName, const QVariant& scId);
 
-// The gates of posting, in order: the right on the store, the department (for a kind that has
-// one), the same store on both sides of a transfer, the right on the issuing store of a
-// transfer, and lines that cannot be turned into base units. Reverse posting passes the rights
-// on the stores and the lines, the posted ones. The box that refuses, or nothing.
+// The gates of posting, in order: a store chosen, the right on the store, the department (for a
+// kind that has one), the same store on both sides of a transfer, the right on the issuing store
+// of a transfer, and lines that cannot be turned into base units or whose amount is no number
+// the books hold. Reverse posting passes the rights on the stores and the lines, the posted
+// ones. The box that refuses, or nothing.
 [[nodiscard]] std::optional<PostingBox> gateRefusal(db::Transaction& sqlca, const QString& opName,
                                                     const PostingBill& bill,
                                                     PostingDirection direction);
 
-// Writes the posting operator into the open bill's header, under auto-commit.
+// Writes the posting operator into the open bill's header, under auto-commit: only while a
+// header under the number is still open in a window, never into a pending bill that another
+// client has put in its place. sqlNRows tells whether it was there.
 [[nodiscard]] bool writePostingOperator(db::Transaction& sqlca, const QString& bino,
                                         const QString& opName);
 
@@ -139,7 +152,8 @@ struct PostingResult {
 
 // The bill `bino` as stored where the command finds it: the current tables for posting, the
 // posted ones for reversal; the header's stores and department and the lines with a goods code,
-// by line number. 0, 100 when there is no header, or negative (sqlErrText tells).
+// by line number. 0, 100 when there is no header in the command's state (open in a window, or
+// shown for viewing), or negative (sqlErrText tells).
 [[nodiscard]] int readBill(db::Transaction& sqlca, PostingDirection direction, const QString& kind,
                            const QString& bino, PostingBill* bill);
 // The bill `bino` of the current tables as stored. Nothing when there is no header or on an

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 
 #include <openssl/rand.h>
@@ -53,6 +54,64 @@ bool refusedFolder(const QDir& dir, QString* error) {
     }
     return false;
 }
+
+// What an installation made in its folder, taken away again when it fails midway (a full disk):
+// a database left behind would hold a first password that was never shown, and every new try
+// would be refused for it. What the folder held before stays.
+class MadeHere {
+  public:
+    explicit MadeHere(const QString& folder) : folder_(QDir(folder).absolutePath()) {
+        // The outermost folder that is missing: the installation makes it with those below.
+        for (QString path = folder_; !QFileInfo::exists(path);) {
+            created_ = path;
+            const QString parent = QFileInfo(path).absolutePath();
+            if (parent == path) {
+                break;
+            }
+            path = parent;
+        }
+        if (created_.isEmpty()) {
+            before_ = entries();
+        }
+    }
+
+    void undo() const {
+        if (!created_.isEmpty()) {
+            QDir(created_).removeRecursively();
+            return;
+        }
+        // The deepest first, so that a folder is empty when its turn comes.
+        const QStringList now = entries();
+        for (auto it = now.crbegin(); it != now.crend(); ++it) {
+            if (before_.contains(*it)) {
+                continue;
+            }
+            const QFileInfo info(*it);
+            if (info.isDir() && !info.isSymLink()) {
+                QDir().rmdir(*it);
+            } else {
+                QFile::remove(*it);
+            }
+        }
+    }
+
+  private:
+    QStringList entries() const {
+        QStringList out;
+        QDirIterator it(folder_,
+                        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            out << it.next();
+        }
+        out.sort();
+        return out;
+    }
+
+    QString folder_;
+    QString created_;
+    QStringList before_;
+};
 
 bool refusedEnterprise(const QString& enterprise, QString* error) {
     if (enterprise.trimmed().isEmpty()) {
@@ -103,13 +162,14 @@ bool installWorkingFolder(const QString& folder, const QString& enterprise,
         refusedAdminPassword(adminPassword, error)) {
         return false;
     }
-    if (!makeFolder(dir.absolutePath(), error)) {
-        return false;
+    const MadeHere made(folder);
+    if (makeFolder(dir.absolutePath(), error) &&
+        createDeliveredDatabase(folder, adminPassword, error) &&
+        installClientFiles(folder, enterprise, filesFolder, error)) {
+        return true;
     }
-    if (!createDeliveredDatabase(folder, adminPassword, error)) {
-        return false;
-    }
-    return installClientFiles(folder, enterprise, filesFolder, error);
+    made.undo();
+    return false;
 }
 
 bool installClientFiles(const QString& folder, const QString& enterprise,
@@ -154,7 +214,9 @@ bool installNetworkFolder(const QString& folder, const QString& enterprise,
     if (!readyServerDatabase(server, adminPassword, made, error)) {
         return false;
     }
+    const MadeHere madeHere(folder);
     if (!installClientFiles(folder, enterprise, filesFolder, error)) {
+        madeHere.undo();
         return false;
     }
     // The edition label of the frame title and the About box goes with the server.
@@ -164,6 +226,7 @@ bool installNetworkFolder(const QString& folder, const QString& enterprise,
         *error = QStringLiteral("无法写入设置文件 %1")
                      .arg(QDir::toNativeSeparators(
                          dir.filePath(QString::fromLatin1(client::Settings::kFileName))));
+        madeHere.undo();
         return false;
     }
     return true;

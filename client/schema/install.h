@@ -15,7 +15,8 @@ namespace dulo::schema {
 // database and the installation files (installClientFiles) with the enterprise name
 // `enterprise`. Refuses a folder that already has a database or holds anything but an earlier
 // working folder, an empty enterprise name and a first password that cannot be typed at the
-// login. False with `error` set, in words for the store keeper.
+// login. False with `error` set, in words for the store keeper; a failure midway (a full disk)
+// takes away what it made, the database first of all, so that the folder can be tried again.
 [[nodiscard]] bool installWorkingFolder(const QString& folder, const QString& enterprise,
                                         const QString& adminPassword, const QString& filesFolder,
                                         QString* error);
@@ -32,8 +33,8 @@ namespace dulo::schema {
 // the client to `server` (the password kept in dulo.ini, which only its owner can read). A
 // folder installed so before gets the new server. Refuses, before the server is asked, what
 // installWorkingFolder refuses of the folder and the enterprise name. `made` tells whether the
-// server's database was made here (with `adminPassword` for the administrator). False with
-// `error` set.
+// server's database was made here (with `adminPassword` for the administrator), also when the
+// folder failed afterwards. False with `error` set; what was made in the folder is taken away.
 [[nodiscard]] bool installNetworkFolder(const QString& folder, const QString& enterprise,
                                         const client::ServerSettings& server,
                                         const QString& adminPassword, const QString& filesFolder,

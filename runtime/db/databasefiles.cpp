@@ -17,6 +17,20 @@
 
 namespace dulo::db {
 
+namespace {
+
+// A database file that did not become its target, with what the engine kept beside it: the
+// journal of its writing and, where its pages mark it for a log (a copy of a database that has
+// one), the log and its index that opening it made.
+void removePart(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    for (const char* side : {"", "-journal", "-wal", "-shm"}) {
+        ::unlink((name + side).constData());
+    }
+}
+
+}  // namespace
+
 namespace engine {
 
 namespace {
@@ -28,23 +42,31 @@ bool lockPart(int fd) {
     return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
 }
 
-// Removes the copies of `target` that a backup killed midway left behind. A copy still being
-// written by another client is locked and stays.
+// Removes the copies of `target` that a backup killed midway left behind, and the side files
+// that a failed one left without its copy. A copy still being written by another client is
+// locked and stays with its side files.
 void removeLeftParts(const QString& target) {
     const QFileInfo info(target);
     const QDir folder = info.absoluteDir();
-    static const QRegularExpression partName(QStringLiteral("^(.*)\\.part-[0-9a-f]{8}$"));
+    const QRegularExpression partName(
+        QStringLiteral("^(%1\\.part-[0-9a-f]{8})(-journal|-wal|-shm)?$")
+            .arg(QRegularExpression::escape(info.fileName())));
     const QStringList names = folder.entryList({info.fileName() + kPartMark + u'*'}, QDir::Files);
     for (const QString& name : names) {
         const auto match = partName.match(name);
-        if (!match.hasMatch() || match.captured(1) != info.fileName()) {
+        if (!match.hasMatch()) {
+            continue;
+        }
+        if (match.hasCaptured(2)) {
+            if (!QFileInfo::exists(folder.filePath(match.captured(1)))) {
+                QFile::remove(folder.filePath(name));
+            }
             continue;
         }
         const QByteArray path = QFile::encodeName(folder.filePath(name));
         const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
         if (lockPart(fd)) {
-            ::unlink(path.constData());
-            ::unlink((path + "-journal").constData());
+            removePart(folder.filePath(name));
         }
         if (fd >= 0) {
             ::close(fd);
@@ -91,8 +113,7 @@ int backupInto(sqlite3* from, const QString& target, QString* error) {
         *error = QStringLiteral("Cannot replace %1").arg(target);
     }
     if (!replaced) {
-        QFile::remove(part);
-        QFile::remove(part + QStringLiteral("-journal"));
+        removePart(part);
     }
     if (lockFd >= 0) {
         ::close(lockFd);
@@ -181,10 +202,7 @@ int createDatabaseFile(const QString& path, const QString& script, const QList<S
         ::link(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0) {
         text = QStringLiteral("Cannot create %1").arg(path);
     }
-    QFile::remove(part);
-    QFile::remove(part + QStringLiteral("-journal"));
-    QFile::remove(part + QStringLiteral("-wal"));
-    QFile::remove(part + QStringLiteral("-shm"));
+    removePart(part);
     if (!text.isEmpty()) {
         setText(error, text);
         return -1;

@@ -314,6 +314,48 @@ TEST_F(NetworkSetupTest, TheFirstClientMakesTheDatabaseTheNextUsesItAndBothConne
     }
 }
 
+// The server's database is made, then the folder fails (a help text cannot take the place of
+// a folder of that name): the database keeps the password it was made with, so it is shown with
+// the failure, and the folder is as it was. The next installation uses that database.
+TEST_F(NetworkSetupTest, AFolderThatFailsAfterTheDatabaseWasMadeStillShowsItsPassword) {
+    const QString path = folder(QStringLiteral("earlier"));
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/help.doc")));
+    {
+        QFile ini(path + QStringLiteral("/dulo.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    }
+    const QStringList before = QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QStringList answers = {server.host, QString::number(server.port), scratch->name(),
+                                 server.user, server.password};
+    QString adminPassword;
+    {
+        Driver d;
+        d.answerBoxes({1});
+        SetupDialog dialog(Edition::Network, kFiles);
+        EXPECT_FALSE(install(d, dialog, path, answers));
+        ASSERT_EQ(d.boxes().size(), 1u);
+        EXPECT_EQ(d.boxes()[0].title, QStringLiteral("警告"));
+        const QRegularExpressionMatch shown =
+            QRegularExpression(QStringLiteral("^安装没有完成：.*help\\.doc\n"
+                                              "超级用户的初始密码（只显示这一次，请记下）："
+                                              "([A-Z0-9]{8})$"))
+                .match(d.boxes()[0].text);
+        ASSERT_TRUE(shown.hasMatch()) << d.boxes()[0].text.toStdString();
+        adminPassword = shown.captured(1);
+        EXPECT_EQ(QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    }
+    ASSERT_TRUE(QDir(path + QStringLiteral("/help.doc")).removeRecursively());
+    Driver d;
+    d.answerBoxes({1});
+    SetupDialog dialog(Edition::Network, kFiles);
+    ASSERT_TRUE(install(d, dialog, path, answers));
+    EXPECT_EQ(d.boxes().at(0).text,
+              QStringLiteral("工作文件夹 %1 已建立。\n"
+                             "数据库服务器上已有本系统的数据库，客户端直接使用它。")
+                  .arg(path));
+    opensAndLogsIn(d, path, QStringLiteral("网络版"), adminPassword);
+}
+
 TEST_F(SetupTest, MissingAnswersAndUnusableFoldersAreRefusedAndNothingIsWritten) {
     const QString standalone = folder(QStringLiteral("standalone"));
     {

@@ -15,8 +15,23 @@ int main(int argc, char** argv) {
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QStringList args = app.arguments();
-    if (args.size() != 2 && args.size() != 3) {
-        err << "用法: dulo-install <工作文件夹> [<企业名称>]\n";
+    static const char kUsage[] =
+        "用法: dulo-install <工作文件夹> [<企业名称>]\n"
+        "建立本系统的工作文件夹:数据库、设置文件 dulo.ini 和安装文件。\n"
+        "没有给出企业名称时在这里询问;超级用户的初始密码取自环境变量 DULO_ADMIN_PASSWORD,\n"
+        "没有设置时生成一个,只在这里显示一次。\n";
+    if (args.size() > 1 && (args[1] == QLatin1String("--help") || args[1] == QLatin1String("-h"))) {
+        out << kUsage;
+        return 0;
+    }
+    // An option is never taken for a folder's name: a folder whose name begins with "-" is given
+    // as ./-name.
+    const bool option = args.size() > 1 && args[1].startsWith(QLatin1Char('-'));
+    if (option || (args.size() != 2 && args.size() != 3)) {
+        if (option) {
+            err << "dulo-install: 不认识的选项 " << args[1] << "\n";
+        }
+        err << kUsage;
         return 2;
     }
     QString enterprise = args.value(2);

@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <ostream>
+#include <vector>
 
 #include "client/bills/posting.h"
 #include "client/bills/posting_command.h"
@@ -117,7 +118,7 @@ class PostingDatabase : public ::testing::Test {
 
     // A bill open in a window (bi_status 1) with its lines numbered from 1.
     void bill(const QString& no, const QString& kind, const QVariant& store,
-              const QVariant& issuing, const QVariant& dept, std::initializer_list<Line> lines) {
+              const QVariant& issuing, const QVariant& dept, const std::vector<Line>& lines) {
         exec(
             "INSERT INTO curr_bill (bi_no, bt_id, bi_date, sc_id, sc_deptid, bi_dept, "
             "bi_operator, bi_status) VALUES (?, ?, '2026-12-14', ?, ?, ?, '超级用户', 1)",
@@ -132,7 +133,7 @@ class PostingDatabase : public ::testing::Test {
         }
     }
     // A bill of one store with a department, the usual case.
-    void bill(const QString& no, std::initializer_list<Line> lines) {
+    void bill(const QString& no, const std::vector<Line>& lines) {
         bill(no, no.left(2), QStringLiteral("S01"), QVariant(), QStringLiteral("生产部"), lines);
     }
 

@@ -312,7 +312,21 @@ TEST_F(PostingCommand, GatesRefuseBeforeAnythingChanges) {
          dept,
          {"A00001", "个", 1, 0},
          {kNotice, kNoRight}},
-        {"no store", "02", none, none, dept, {"A00001", "个", 1, 0}, {kNotice, kNoRight}},
+        {"no store",
+         "02",
+         none,
+         none,
+         dept,
+         {"A00001", "个", 1, 0},
+         {kNotice, QStringLiteral("单据还没有选择发货仓库,不能过账。请先在单据上选择发货仓库,"
+                                  "再过账")}},
+        {"a transfer without its receiving store",
+         "08",
+         none,
+         "S01",
+         "一号库",
+         {"A00001", "个", 1, 0},
+         {kNotice, kNoStore.arg(QStringLiteral("收货仓库"))}},
         {"no department", "02", "S01", none, none, {"A00001", "个", 1, 0}, {kNotice, kChooseDept}},
         {"transfer within one store",
          "08",
@@ -440,18 +454,7 @@ TEST_F(PostingCommand, FailingLinesShowTheirWarningsInOrderAndRollBackTheWholeBi
         stock("A00001", "S01", 6, 3);
         stock("A00002", "S01", 5);
         cost("A00001", 2.0, 2.0);
-        exec(
-            "INSERT INTO curr_bill (bi_no, bt_id, sc_id, bi_dept, bi_operator, bi_status) "
-            "VALUES (?, ?, 'S01', '生产部', '超级用户', 1)",
-            {c.no, c.no.left(2)});
-        int item = 0;
-        for (const Line& l : c.lines) {
-            exec(
-                "INSERT INTO curr_bill_detail (bi_no, bd_item, mtrl_id, bd_units, bd_qntty, "
-                "bd_uprice) VALUES (?, ?, ?, ?, ?, ?)",
-                {c.no, ++item, QString::fromUtf8(l.mtrl_id), QString::fromUtf8(l.units), l.qntty,
-                 l.uprice});
-        }
+        bill(c.no, c.lines);
         const QStringList before = books();
         std::vector<PostingBox> expected{kConfirm};
         expected.insert(expected.end(), c.warnings.begin(), c.warnings.end());
@@ -466,6 +469,83 @@ TEST_F(PostingCommand, FailingLinesShowTheirWarningsInOrderAndRollBackTheWholeBi
         EXPECT_EQ(after, before);
         EXPECT_EQ(operatorOf(c.no), kOperator);
         EXPECT_TRUE(tx.autoCommit());
+        exec("DELETE FROM curr_bill");
+    }
+}
+
+// A double that overflows would book an infinite stock at cost 0, which no reversal takes back.
+// The line is refused by its number, with what to correct, and nothing is booked.
+TEST_F(PostingCommand, NumbersBeyondWhatTheBooksHoldAreRefusedByLine) {
+    const double huge = 1.5e308;  // finite; twice it is not
+    const auto tooLarge = [](int row, const char* goods) {
+        return PostingBox{kWarning, QStringLiteral("单据第%1行(货品%2)过账后的库存数量或成本单价"
+                                                   "超出了系统能记录的范围,不能过账。请核对这一行"
+                                                   "的数量和单价")
+                                        .arg(row)
+                                        .arg(QString::fromLatin1(goods))};
+    };
+    struct Case {
+        const char* name;
+        QString no;
+        std::vector<Line> lines;
+        std::function<void()> arrange;
+        std::vector<PostingBox> boxes;  // without the question and the final message
+        bool refused;                   // before the question
+    };
+    const Case cases[] = {
+        {"a quantity times its price",
+         "0100000001",
+         {{"A00001", "个", 2, 3}, {"B00001", "张", 1e200, 1e200}},
+         [] {},
+         {{kNotice, QStringLiteral("单据第2行(货品B00001)的数量或金额超出了系统能记录的范围,"
+                                   "不能过账。请改正这一行的数量或单价")}},
+         true},
+        {"the stock a receipt leaves",
+         "0100000002",
+         {{"A00002", "个", 1, 1}, {"A00001", "个", huge, 1}},
+         [&] { stock("A00001", "S02", huge); },
+         {tooLarge(2, "A00001")},
+         false},
+        {"the cost a receipt leaves",
+         "0100000003",
+         {{"A00001", "个", 1, huge}},
+         [&] {
+             stock("A00001", "S01", 1);
+             cost("A00001", huge, huge);
+         },
+         {tooLarge(1, "A00001")},
+         false},
+        {"the stock a stocktake leaves",
+         "0700000001",
+         {{"A00002", "个", huge, 0}},
+         [&] { stock("A00002", "S01", huge); },
+         {tooLarge(1, "A00002")},
+         false},
+        {"the goods lent out",
+         "0500000001",
+         {{"A00002", "个", huge, 0}},
+         [&] { stock("A00002", "S01", huge, huge); },
+         {tooLarge(1, "A00002")},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearBooks();
+        c.arrange();
+        bill(c.no, c.lines);
+        const QStringList before = books();
+        std::vector<PostingBox> expected = c.boxes;
+        if (!c.refused) {
+            expected.insert(expected.begin(), kConfirm);
+            expected.push_back(kFinal);
+        }
+        ui::testing::Driver d;
+        answer(d, expected.size());
+        EXPECT_EQ(post(c.no), c.refused ? PostingOutcome::Refused : PostingOutcome::Failed);
+        EXPECT_EQ(shown(d), expected);
+        QStringList after = books();
+        after.replaceInStrings(kOperator, QStringLiteral("超级用户"));
+        EXPECT_EQ(after, before) << "nothing booked";
         exec("DELETE FROM curr_bill");
     }
 }

@@ -7,12 +7,17 @@
 
 #include <QElapsedTimer>
 
+#include <functional>
+#include <utility>
+
 namespace dulo::client::testing {
 namespace {
 
 const QString kConfirm =
     QStringLiteral("提示/草稿单据一旦存盘,就不能再作修改了.\n    您真的要存盘吗?");
 const QString kFinal = QStringLiteral("提示/在进行单据过账时,产生错误,过账失败!");
+const QString kGone =
+    QStringLiteral("提示/此单据已不存在,可能已被其他用户过账、作废或反过账,本窗口将关闭");
 
 class PostingWindow : public BillDatabase {
   protected:
@@ -66,6 +71,13 @@ class PostingWindow : public BillDatabase {
         return value(QStringLiteral("SELECT bprice FROM mtrl_price WHERE mtrl_id = ?"),
                      {QString::fromLatin1(goods)})
             .toString();
+    }
+
+    // The goods' stock in store 001.
+    void stocked(const char* goods, double quantity) {
+        exec(QStringLiteral("INSERT INTO mtrl_store (mtrl_id, sc_id, ms_qntty, tg_qntty) VALUES "
+                            "(?, '001', ?, 0)"),
+             {QString::fromLatin1(goods), quantity});
     }
 
     QString stockOf(const char* goods) {
@@ -355,11 +367,7 @@ TEST_F(PostingWindow, ALineThatCannotBeTurnedIntoBaseUnitsIsRefusedInTheCommands
 }
 
 TEST_F(PostingWindow, ABillThatAnotherClientTookAwayIsSaidToBeGoneAndItsWindowCloses) {
-    exec(
-        "INSERT INTO mtrl_store (mtrl_id, sc_id, ms_qntty, tg_qntty) VALUES ('A00001', '001', "
-        "50, 0)");
-    const QString gone =
-        QStringLiteral("提示/此单据已不存在,可能已被其他用户过账、作废或反过账,本窗口将关闭");
+    stocked("A00001", 50);
     auto other = secondClient();
     struct Case {
         const char* name;
@@ -409,7 +417,7 @@ TEST_F(PostingWindow, ABillThatAnotherClientTookAwayIsSaidToBeGoneAndItsWindowCl
         const QString stock = stockOf("A00001");
         d.answerBoxes({1});
         d.click(c.reverse ? w->cb_fgz : w->cb_save);
-        EXPECT_EQ(boxTexts(d), QStringList({gone}));
+        EXPECT_EQ(boxTexts(d), QStringList({kGone}));
         EXPECT_FALSE(ui::isValid(w));
         EXPECT_EQ(stockOf("A00001"), stock) << "booked once, by the other client";
         EXPECT_EQ(nextBino("02"), next) << "no number given back";
@@ -418,9 +426,72 @@ TEST_F(PostingWindow, ABillThatAnotherClientTookAwayIsSaidToBeGoneAndItsWindowCl
     EXPECT_EQ(stockOf("A00001"), QStringLiteral("40"));
 }
 
+// Another client acts while a box stands before the operator.
+class WhileAsked : public ui::testing::Driver {
+  public:
+    int messageBox(const ui::BoxRequest& box) override {
+        if (meanwhile) {
+            std::exchange(meanwhile, {})();
+        }
+        return Driver::messageBox(box);
+    }
+    std::function<void()> meanwhile;
+};
+
+// Another client has put a pending bill of its own under the number of the bill in the window:
+// the window's bill is gone, and posting it neither books that bill nor signs it.
+TEST_F(PostingWindow, ABillReplacedUnderItsNumberIsGoneAndTheOtherBillKeepsItsOperator) {
+    stocked("A00001", 50);
+    auto other = secondClient();
+    const auto replace = [&](const QString& no) {
+        for (const char* sql :
+             {"DELETE FROM curr_bill WHERE bi_no = ?",
+              "INSERT INTO curr_bill (bi_no, bt_id, bi_date, sc_id, bi_dept, bi_operator, "
+              "bi_status) VALUES (?, '02', '2026-12-11', '001', '销售部', '李四', 0)",
+              "INSERT INTO curr_bill_detail (bi_no, bd_item, mtrl_id, bd_units, bd_qntty, "
+              "bd_uprice) VALUES (?, 1, 'A00001', '根', 3, 0)"}) {
+            ASSERT_EQ(other->execute(QString::fromUtf8(sql), {no}), 0)
+                << qPrintable(other->sqlErrText());
+        }
+    };
+    struct Case {
+        const char* name;
+        bool whileAsked;
+        QStringList boxes;
+    };
+    const Case cases[] = {
+        {"before the click", false, {kGone}},
+        {"while the question stands", true, {kConfirm, kGone}},
+    };
+    int serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString bino = QStringLiteral("02%1").arg(++serial, 8, 10, QLatin1Char('0'));
+        oneLineBill("curr_bill", bino, "A00001", "根", 10, 0);
+        WhileAsked d;
+        auto* w = openBill(d, bino, false);
+        ASSERT_NE(w, nullptr);
+        if (c.whileAsked) {
+            d.meanwhile = [&] { replace(bino); };
+        } else {
+            replace(bino);
+        }
+        for (int i = 0; i < c.boxes.size(); ++i) {
+            d.answerBoxes({1});
+        }
+        d.click(w->cb_save);
+        EXPECT_EQ(boxTexts(d), c.boxes);
+        EXPECT_FALSE(ui::isValid(w));
+        EXPECT_EQ(select(QStringLiteral("SELECT bi_operator, bi_status, bi_dept FROM curr_bill "
+                                        "WHERE bi_no = ?"),
+                         {bino}),
+                  QStringList({"李四|0|销售部"}));
+        EXPECT_EQ(value("SELECT count(*) FROM bill WHERE bi_no = ?", {bino}).toInt(), 0);
+        EXPECT_EQ(stockOf("A00001"), QStringLiteral("50"));
+    }
+}
+
 TEST_F(PostingWindow, TypingIntoABillThatAnotherClientTookAwaySaysItIsGoneAndClosesTheWindow) {
-    const QString gone =
-        QStringLiteral("提示/此单据已不存在,可能已被其他用户过账、作废或反过账,本窗口将关闭");
     auto other = secondClient();
     struct Case {
         const char* name;
@@ -452,7 +523,7 @@ TEST_F(PostingWindow, TypingIntoABillThatAnotherClientTookAwaySaysItIsGoneAndClo
                   0);
         d.answerBoxes({1});
         c.type(d, *w);
-        EXPECT_EQ(boxTexts(d), QStringList({gone}));
+        EXPECT_EQ(boxTexts(d), QStringList({kGone}));
         EXPECT_FALSE(ui::isValid(w));
         EXPECT_EQ(value("SELECT count(*) FROM curr_bill_detail WHERE bi_no = ?", {bino}).toInt(),
                   0);
@@ -460,9 +531,7 @@ TEST_F(PostingWindow, TypingIntoABillThatAnotherClientTookAwaySaysItIsGoneAndClo
 }
 
 TEST_F(PostingWindow, APostingTheDatabaseRefusesGivesTheDatabasesReasonAndPostsOnceItIsMended) {
-    exec(
-        "INSERT INTO mtrl_store (mtrl_id, sc_id, ms_qntty, tg_qntty) VALUES ('A00001', '001', "
-        "50, 0)");
+    stocked("A00001", 50);
     // The database refuses to grow as a full disk makes it refuse.
     struct Case {
         const char* refusal;

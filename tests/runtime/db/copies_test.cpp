@@ -4,7 +4,11 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include "tests/support/files.h"
 
@@ -63,10 +67,14 @@ TEST_F(Copies, ABackupClearsWhatAKilledOneLeftAndIsTheOwnersAlone) {
     };
     for (const char* name :
          {"dulo.db.part-0badc0de", "dulo.db.part-0badc0de-journal", "dulo.db.part-1234abcd",
-          "dulo.db.part-notes", "other.db.part-0123abcd", "busy.part-00000000"}) {
+          "dulo.db.part-1234abcd-wal", "dulo.db.part-1234abcd-shm", "dulo.db.part-notes",
+          "other.db.part-0123abcd", "busy.part-00000000",
+          // what a failed backup left without its copy
+          "dulo.db.part-0ddba11a-wal", "dulo.db.part-0ddba11a-shm"}) {
         put(name);
     }
     put("dulo.db.part-feedbeef");  // another client's backup, still writing
+    put("dulo.db.part-feedbeef-wal");
     const int busy = ::open(
         QFile::encodeName(backupDir.filePath("dulo.db.part-feedbeef")).constData(), O_RDONLY);
     ASSERT_GE(busy, 0);
@@ -74,8 +82,9 @@ TEST_F(Copies, ABackupClearsWhatAKilledOneLeftAndIsTheOwnersAlone) {
 
     QString error;
     ASSERT_EQ(backupFile(dbPath(), backupPath(), &error), 1) << qPrintable(error);
-    const QStringList kept = {"busy.part-00000000", "dulo.db", "dulo.db.part-feedbeef",
-                              "dulo.db.part-notes", "other.db.part-0123abcd"};
+    const QStringList kept = {"busy.part-00000000",    "dulo.db",
+                              "dulo.db.part-feedbeef", "dulo.db.part-feedbeef-wal",
+                              "dulo.db.part-notes",    "other.db.part-0123abcd"};
     EXPECT_EQ(QDir(backupDir.path()).entryList(QDir::Files, QDir::Name), kept);
     EXPECT_EQ(dulo::testing::fileMode(backupPath()), 0600);
 
@@ -86,6 +95,57 @@ TEST_F(Copies, ABackupClearsWhatAKilledOneLeftAndIsTheOwnersAlone) {
                            "other.db.part-0123abcd"}));
     EXPECT_EQ(dulo::testing::fileMode(backupPath()), 0600);
     EXPECT_TRUE(checkDatabaseFile(backupPath(), nullptr, requiredTables()));
+}
+
+// A backup onto a disk that fills up. Where the write just fails, the copy answers that its
+// target cannot be written; where the process is stopped for it (the signal of a file grown
+// beyond its limit), the next backup clears what it left: the unfinished copy with the engine's
+// log and index that it had opened. The last backup stays as it was in either case.
+TEST_F(Copies, ABackupOntoAFullDiskLeavesTheLastBackupAlone) {
+    QTemporaryDir source;
+    const QString small = source.filePath(QStringLiteral("dulo.db"));
+    QString error;
+    ASSERT_EQ(createDatabaseFile(small, QStringLiteral("CREATE TABLE t (x integer)"), {}, &error),
+              0)
+        << qPrintable(error);
+    // A client works on the database: its log and their index stand, the copy only reads them.
+    Transaction client;
+    client.setDbParm(connectString());
+    client.setWorkingFolder(source.path());
+    ASSERT_EQ(client.connect(), 0) << qPrintable(client.sqlErrText());
+    ASSERT_EQ(client.execute(QStringLiteral("INSERT INTO t (x) VALUES (1)")), 0);
+    ASSERT_EQ(backupFile(small, backupPath(), &error), 1) << qPrintable(error);
+    const QByteArray last = fileBytes(backupPath());
+    ASSERT_LE(last.size(), 8192);
+    const struct {
+        qint64 fullAt;  // the copy fits below 8 KB, the engine's index of its log needs 32 KB
+        bool stopped;
+    } cases[] = {{4096, false}, {16384, false}, {4096, true}, {16384, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.fullAt << (c.stopped ? " stopped" : " failed"));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (!c.stopped) {
+                std::signal(SIGXFSZ, SIG_IGN);
+            }
+            const rlimit limit{rlim_t(c.fullAt), rlim_t(c.fullAt)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::_exit(backupFile(small, backupPath(), nullptr) == -2 ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (c.stopped) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ);
+            EXPECT_EQ(fileBytes(backupPath()), last);
+            ASSERT_EQ(backupFile(small, backupPath(), &error), 1) << qPrintable(error);
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "answers -2";
+        }
+        EXPECT_EQ(QDir(backupDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList{"dulo.db"});
+        EXPECT_EQ(fileBytes(backupPath()), last);
+    }
 }
 
 TEST_F(Copies, BackupAnswersLikeAFileCopy) {

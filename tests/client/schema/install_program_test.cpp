@@ -1,0 +1,124 @@
+// dulo-install as the store keeper runs it on the terminal: its usage, and a disk that fills up
+// while it installs.
+
+#include "client/password/password.h"
+#include "runtime/db/transaction.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <csignal>
+
+namespace {
+
+struct Ran {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs the installer in `cwd` without DULO_ADMIN_PASSWORD. With `fileLimit` no file it writes
+// may grow beyond that many bytes, as on a disk that is full: the write fails, nothing kills it.
+Ran install(const QString& cwd, const QStringList& args, qint64 fileLimit = 0) {
+    QProcess p;
+    p.setWorkingDirectory(cwd);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DULO_ADMIN_PASSWORD"));
+    p.setProcessEnvironment(env);
+    p.setStandardInputFile(QProcess::nullDevice());
+    if (fileLimit > 0) {
+        p.setChildProcessModifier([fileLimit] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{rlim_t(fileLimit), rlim_t(fileLimit)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    }
+    p.start(QStringLiteral(DULO_INSTALL_PROGRAM), args);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+QStringList entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+TEST(InstallProgram, PrintsItsUsageAndTakesNoOptionForAFolder) {
+    QTemporaryDir cwd;
+    const struct {
+        QStringList args;
+        int exitCode;
+        bool usageOnOut;
+    } cases[] = {
+        {{"--help"}, 0, true},
+        {{"-h"}, 0, true},
+        {{"--verbose", "厂"}, 2, false},
+        {{}, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const Ran r = install(cwd.path(), c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_TRUE((c.usageOnOut ? r.out : r.err).contains(QStringLiteral("用法: dulo-install")))
+            << qPrintable(r.out + r.err);
+        EXPECT_EQ(entries(cwd.path()), QStringList()) << "no folder made";
+    }
+}
+
+// The database is made, then the installation files no longer fit (back.bmp is the largest):
+// the failure takes the database away with the rest, and the next run on a disk with room
+// installs and shows the password of the database it made.
+TEST(InstallProgram, AFullDiskLeavesNothingAndTheNextRunInstalls) {
+    QTemporaryDir root;
+    const QString earlier = root.filePath(QStringLiteral("earlier"));
+    ASSERT_TRUE(QDir().mkpath(earlier));
+    for (const char* name : {"dulo.ini", "dulo.dat"}) {
+        QFile f(QDir(earlier).filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[dulo]\n");
+    }
+    const struct {
+        QString folder;
+        QStringList left;  // what the folder holds after the failure; none: no folder
+    } cases[] = {
+        {root.filePath(QStringLiteral("new/工作")), {}},
+        {earlier, {"dulo.dat", "dulo.ini"}},
+    };
+    const qint64 fullAt = 1024 * 1024;  // the database fits, the background picture does not
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        const Ran full = install(root.path(), {c.folder, QStringLiteral("北方机械厂")}, fullAt);
+        EXPECT_EQ(full.exitCode, 1);
+        EXPECT_TRUE(full.err.contains(QStringLiteral("安装没有完成"))) << qPrintable(full.err);
+        EXPECT_FALSE(full.out.contains(QStringLiteral("初始密码")));
+        if (c.left.isEmpty()) {
+            EXPECT_FALSE(QFileInfo::exists(root.filePath(QStringLiteral("new"))));
+        } else {
+            EXPECT_EQ(entries(c.folder), c.left);
+        }
+
+        const Ran room = install(root.path(), {c.folder, QStringLiteral("北方机械厂")});
+        ASSERT_EQ(room.exitCode, 0) << qPrintable(room.err);
+        const QRegularExpressionMatch shown =
+            QRegularExpression(QStringLiteral("初始密码\\(只显示这一次,请记下\\): ([A-Z0-9]+)"))
+                .match(room.out);
+        ASSERT_TRUE(shown.hasMatch()) << qPrintable(room.out);
+        dulo::db::Transaction t;
+        t.setDbParm(QStringLiteral("ConnectString='DSN=dulo;UID=dba;PWD='"));
+        t.setWorkingFolder(c.folder);
+        ASSERT_EQ(t.connect(), 0) << qPrintable(t.sqlErrText());
+        QString pswd;
+        ASSERT_EQ(t.selectInto(QStringLiteral("SELECT op_pswd FROM operators"), {}, {&pswd}), 0);
+        EXPECT_TRUE(gf_password_check(shown.captured(1), pswd));
+    }
+}
+
+}  // namespace
