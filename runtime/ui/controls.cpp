@@ -1,5 +1,6 @@
 #include "runtime/ui/controls.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDate>
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QRegularExpressionValidator>
 #include <QStyle>
@@ -41,7 +43,77 @@ int sortedPosition(const QComboBox* box, const QString& item) {
     return i;
 }
 
+// Watches the list of a drop-down for a press outside it.
+class ListClickRelay : public QObject {
+  public:
+    ListClickRelay(QComboBox* box, QObject* parent) : QObject(parent), box_(box) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::MouseButtonPress || !box_) {
+            return false;
+        }
+        auto* list = static_cast<QWidget*>(watched);
+        auto* m = static_cast<QMouseEvent*>(e);
+        const QPoint global = m->globalPosition().toPoint();
+        if (list->rect().contains(list->mapFromGlobal(global)) ||
+            box_->rect().contains(box_->mapFromGlobal(global))) {
+            return false;  // in the list, or on the box, which closes the list itself
+        }
+        box_->hidePopup();
+        // Once the list is gone (and the focus back where the list left it), the click goes to
+        // what lies under it.
+        const Qt::MouseButton button = m->button();
+        const Qt::MouseButtons buttons = m->buttons();
+        const Qt::KeyboardModifiers mods = m->modifiers();
+        QPointer<QWidget> top = box_->window();
+        QMetaObject::invokeMethod(
+            this,
+            [top, global, button, buttons, mods] {
+                if (!top || QApplication::activePopupWidget()) {
+                    return;
+                }
+                // Within the list's own window by its own map of the place, elsewhere by the
+                // screen's.
+                const QPoint inTop = top->mapFromGlobal(global);
+                QWidget* target = top->rect().contains(inTop) ? top->childAt(inTop)
+                                                              : QApplication::widgetAt(global);
+                if (!target || (QApplication::activeModalWidget() &&
+                                QApplication::activeModalWidget() != target->window())) {
+                    return;
+                }
+                // The focus follows a click as the window system's own press would give it.
+                for (QWidget* w = target; w && !w->isWindow(); w = w->parentWidget()) {
+                    if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus)) {
+                        w->setFocus(Qt::MouseFocusReason);
+                        break;
+                    }
+                }
+                // The whole click: the window system spends the release on the closed list.
+                QPointer<QWidget> guard(target);
+                const QPoint local = target->mapFromGlobal(global);
+                QMouseEvent press(QEvent::MouseButtonPress, local, global, button, buttons, mods);
+                QApplication::sendEvent(target, &press);
+                if (guard) {
+                    QMouseEvent release(QEvent::MouseButtonRelease, local, global, button,
+                                        Qt::NoButton, mods);
+                    QApplication::sendEvent(target, &release);
+                }
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
+
+  private:
+    QPointer<QComboBox> box_;
+};
+
 }  // namespace
+
+void passOnClicksOutsideList(QComboBox& box) {
+    QWidget* list = box.view()->window();
+    list->installEventFilter(new ListClickRelay(&box, list));
+}
 
 // --- StaticText ---------------------------------------------------------------------------
 
@@ -333,6 +405,7 @@ DropDownListBox::DropDownListBox(Window* w, const Rect& r, int tabOrder, bool al
     if (allowEdit) {
         connect(lineEdit(), &QLineEdit::textEdited, this, [this] { emit modified(); });
     }
+    passOnClicksOutsideList(*this);
     place();
 }
 
