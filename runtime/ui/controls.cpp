@@ -61,46 +61,36 @@ class ListClickRelay : public QObject {
             return false;  // in the list, or on the box, which closes the list itself
         }
         box_->hidePopup();
-        // Once the list is gone (and the focus back where the list left it), the click goes to
-        // what lies under it.
-        const Qt::MouseButton button = m->button();
-        const Qt::MouseButtons buttons = m->buttons();
-        const Qt::KeyboardModifiers mods = m->modifiers();
-        QPointer<QWidget> top = box_->window();
-        QMetaObject::invokeMethod(
-            this,
-            [top, global, button, buttons, mods] {
-                if (!top || QApplication::activePopupWidget()) {
-                    return;
-                }
-                // Within the list's own window by its own map of the place, elsewhere by the
-                // screen's.
-                const QPoint inTop = top->mapFromGlobal(global);
-                QWidget* target = top->rect().contains(inTop) ? top->childAt(inTop)
-                                                              : QApplication::widgetAt(global);
-                if (!target || (QApplication::activeModalWidget() &&
-                                QApplication::activeModalWidget() != target->window())) {
-                    return;
-                }
-                // The focus follows a click as the window system's own press would give it.
-                for (QWidget* w = target; w && !w->isWindow(); w = w->parentWidget()) {
-                    if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus)) {
-                        w->setFocus(Qt::MouseFocusReason);
-                        break;
-                    }
-                }
-                // The whole click: the window system spends the release on the closed list.
-                QPointer<QWidget> guard(target);
-                const QPoint local = target->mapFromGlobal(global);
-                QMouseEvent press(QEvent::MouseButtonPress, local, global, button, buttons, mods);
-                QApplication::sendEvent(target, &press);
-                if (guard) {
-                    QMouseEvent release(QEvent::MouseButtonRelease, local, global, button,
-                                        Qt::NoButton, mods);
-                    QApplication::sendEvent(target, &release);
-                }
-            },
-            Qt::QueuedConnection);
+        // The list is gone and the focus back where the list left it: the click goes on to
+        // what lies under it, within the list's own window by its own map of the place,
+        // elsewhere by the screen's.
+        QWidget* top = box_->window();
+        const QPoint inTop = top->mapFromGlobal(global);
+        QWidget* target =
+            top->rect().contains(inTop) ? top->childAt(inTop) : QApplication::widgetAt(global);
+        if (!target || QApplication::activePopupWidget() ||
+            (QApplication::activeModalWidget() &&
+             QApplication::activeModalWidget() != target->window())) {
+            return true;
+        }
+        // The focus follows a click as the window system's own press would give it.
+        for (QWidget* w = target; w && !w->isWindow(); w = w->parentWidget()) {
+            if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus)) {
+                w->setFocus(Qt::MouseFocusReason);
+                break;
+            }
+        }
+        // The whole click: the window system spends the release on the closed list.
+        QPointer<QWidget> guard(target);
+        const QPoint local = target->mapFromGlobal(global);
+        QMouseEvent press(QEvent::MouseButtonPress, local, global, m->button(), m->buttons(),
+                          m->modifiers());
+        QApplication::sendEvent(target, &press);
+        if (guard) {
+            QMouseEvent release(QEvent::MouseButtonRelease, local, global, m->button(),
+                                Qt::NoButton, m->modifiers());
+            QApplication::sendEvent(target, &release);
+        }
         return true;
     }
 

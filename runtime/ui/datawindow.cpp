@@ -1029,24 +1029,20 @@ void DataWindow::passOn(QMouseEvent* e) {
     if (ed != listEditor_ || !ed->isVisible() || !ed->geometry().contains(at)) {
         return;
     }
-    // The text of an editable list is a line of its own inside it.
-    QWidget* target = ed->childAt(at - ed->pos());
-    if (!target) {
-        target = ed;
-    }
-    mouseTarget_ = target;
-    QMouseEvent press(e->type(), target->mapFrom(viewport(), at), e->scenePosition(),
-                      e->globalPosition(), e->button(), e->buttons(), e->modifiers(),
-                      e->pointingDevice());
-    QCoreApplication::sendEvent(target, &press);
+    mouseTarget_ = ed;
+    forwardMouse(*ed, *e);
+}
+
+void DataWindow::forwardMouse(QWidget& target, const QMouseEvent& e) {
+    QMouseEvent moved(e.type(), target.mapFrom(viewport(), e.position().toPoint()),
+                      e.scenePosition(), e.globalPosition(), e.button(), e.buttons(), e.modifiers(),
+                      e.pointingDevice());
+    QCoreApplication::sendEvent(&target, &moved);
 }
 
 void DataWindow::mouseMoveEvent(QMouseEvent* e) {
     if (mouseTarget_ && (e->buttons() & Qt::LeftButton)) {
-        QMouseEvent move(e->type(), mouseTarget_->mapFrom(viewport(), e->position().toPoint()),
-                         e->scenePosition(), e->globalPosition(), e->button(), e->buttons(),
-                         e->modifiers(), e->pointingDevice());
-        QCoreApplication::sendEvent(mouseTarget_, &move);
+        forwardMouse(*mouseTarget_, *e);
         return;
     }
     QAbstractScrollArea::mouseMoveEvent(e);
@@ -1054,10 +1050,7 @@ void DataWindow::mouseMoveEvent(QMouseEvent* e) {
 
 void DataWindow::mouseReleaseEvent(QMouseEvent* e) {
     if (QPointer<QWidget> target = std::exchange(mouseTarget_, nullptr)) {
-        QMouseEvent release(e->type(), target->mapFrom(viewport(), e->position().toPoint()),
-                            e->scenePosition(), e->globalPosition(), e->button(), e->buttons(),
-                            e->modifiers(), e->pointingDevice());
-        QCoreApplication::sendEvent(target, &release);
+        forwardMouse(*target, *e);
         return;
     }
     QAbstractScrollArea::mouseReleaseEvent(e);
@@ -1153,9 +1146,12 @@ void DataWindow::tabFrom(bool back) {
             return;
         }
     }
-    // Past the last cell that takes input (or before the first): the next control.
-    if (Window* w = parentWindow()) {
-        w->focusNextControl(this, back);
+    // Past the last cell that takes input (or before the first): the next control. While a box
+    // that the change raised still holds the activation, no focus event tells this control that
+    // it was left.
+    const bool active = isActiveWindow();
+    if (Window* w = parentWindow(); w && w->focusNextControl(this, back) && !active) {
+        leaveControl();
     }
 }
 
@@ -1208,8 +1204,7 @@ bool DataWindow::eventFilter(QObject* watched, QEvent* e) {
             // Only a focus that goes to another control leaves this one: an opened list or a
             // message box over the window takes the focus for a while and gives it back.
             if (!holdsFocus()) {
-                acceptText();
-                emit loseFocus();
+                leaveControl();
             }
         }
     }
@@ -1243,11 +1238,20 @@ void DataWindow::changeEvent(QEvent* e) {
 
 void DataWindow::focusOutEvent(QFocusEvent* e) {
     QAbstractScrollArea::focusOutEvent(e);
-    if (holdsFocus()) {
-        return;
+    if (!holdsFocus()) {
+        leaveControl();
     }
+}
+
+void DataWindow::leaveControl() {
     acceptText();
     emit loseFocus();
+    // What a password cell holds never shows: away from the control the cell paints its mask
+    // instead of an empty editor.
+    const ViewObject* o = columnObject(column_);
+    if (o && o->edit.password && !holdsFocus()) {
+        closeEditor();
+    }
     viewport()->update();
 }
 

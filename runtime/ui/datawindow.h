@@ -170,8 +170,12 @@ class DataWindow : public QAbstractScrollArea, public Control {
     // The focus is in this control, also while its window is inactive (a message box is up):
     // the editor it opens takes it, so that the keys come back to the cell.
     [[nodiscard]] bool holdsFocus() const;
+    // The focus has gone to another control: the pending text is taken and losefocus raised.
+    void leaveControl();
     // A click that opened the editor of its cell goes on to the editor, which acts on it.
     void passOn(QMouseEvent* e);
+    // A mouse event of the viewport sent on to `target`, a widget inside it, at the same place.
+    void forwardMouse(QWidget& target, const QMouseEvent& e);
     bool moveTo(int row, int column);  // accepts a pending edit first; false when refused
     void openEditor();
     void closeEditor();

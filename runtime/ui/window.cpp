@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <algorithm>
 
@@ -421,11 +422,16 @@ void Window::Internal::place(Window* w, Window* frame, bool asSheet) {
             w->sub_ = frame->mdi_->addSubWindow(w, flags);
             w->sub_->setWindowTitle(w->windowTitle());
             w->sub_->setAttribute(Qt::WA_DeleteOnClose, false);
-            // Ctrl+F4 of a sheet's control menu closes the sheet that has the focus: in the
-            // whole frame, every sheet's menu would claim the key and none would get it.
+            // Ctrl+F4 closes the sheet that has the focus, as its control menu's Close does,
+            // before a field can take the key. The menus' own keys stay with the open menu: in
+            // the whole frame every sheet's menu would claim it and none would get it.
             for (QAction* a : w->sub_->systemMenu()->actions()) {
-                a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+                a->setShortcutContext(Qt::WidgetShortcut);
             }
+            auto* closeKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4), w, nullptr, nullptr,
+                                           Qt::WidgetWithChildrenShortcut);
+            QObject::connect(closeKey, &QShortcut::activated, w,
+                             [w] { Internal::close(w, nullptr, true); });
             if (!s.maximized && s.width > 0) {
                 w->sub_->resize(w->sub_->sizeHint().expandedTo(
                     QSize(unitsToPixelsX(s.width), unitsToPixelsY(s.height))));

@@ -190,10 +190,7 @@ bool mouse(Mouse action, QWidget& target, QPoint p, const std::string& what) {
     }
     switch (action) {
         case Mouse::Click:
-            // A hand lets go a moment after it presses: what the press set going runs first.
-            QTest::mousePress(a.window, Qt::LeftButton, {}, a.at);
-            QCoreApplication::processEvents();
-            QTest::mouseRelease(a.window, Qt::LeftButton, {}, a.at);
+            QTest::mouseClick(a.window, Qt::LeftButton, {}, a.at);
             break;
         case Mouse::DoubleClick:
             QTest::mouseDClick(a.window, Qt::LeftButton, {}, a.at);

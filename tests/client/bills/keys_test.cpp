@@ -176,9 +176,12 @@ TEST_F(BillKeys, EachKindIsEnteredAndPostedByTheKeyboardAlone) {
         EXPECT_EQ(stockOf("A00001", "002"), QString::fromLatin1(c.store002));
         EXPECT_EQ(value("SELECT bi_rmk FROM bill WHERE bi_no = ?", {bino}).toString(), "keys");
 
-        // Ctrl+F4 closes the sheet as its control menu does: the next bill's number goes back.
+        // Ctrl+F4 closes the sheet as its control menu does, also from a field of the header's
+        // that would take the key for itself: the next bill's number goes back.
         ASSERT_TRUE(ui::isValid(w));
         const QString next = w->curr_bino;
+        d.pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_TRUE(focusIn(w->dw_1));
         d.pressKey(Qt::Key_F4, Qt::ControlModifier);
         d.idle();
         EXPECT_FALSE(ui::isValid(w));
