@@ -1,5 +1,6 @@
 #include "runtime/ui/controls.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDate>
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QRegularExpressionValidator>
 #include <QStyle>
@@ -41,7 +43,67 @@ int sortedPosition(const QComboBox* box, const QString& item) {
     return i;
 }
 
+// Watches the list of a drop-down for a press outside it.
+class ListClickRelay : public QObject {
+  public:
+    ListClickRelay(QComboBox* box, QObject* parent) : QObject(parent), box_(box) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::MouseButtonPress || !box_) {
+            return false;
+        }
+        auto* list = static_cast<QWidget*>(watched);
+        auto* m = static_cast<QMouseEvent*>(e);
+        const QPoint global = m->globalPosition().toPoint();
+        if (list->rect().contains(list->mapFromGlobal(global)) ||
+            box_->rect().contains(box_->mapFromGlobal(global))) {
+            return false;  // in the list, or on the box, which closes the list itself
+        }
+        box_->hidePopup();
+        // The list is gone and the focus back where the list left it: the click goes on to
+        // what lies under it, within the list's own window by its own map of the place,
+        // elsewhere by the screen's.
+        QWidget* top = box_->window();
+        const QPoint inTop = top->mapFromGlobal(global);
+        QWidget* target =
+            top->rect().contains(inTop) ? top->childAt(inTop) : QApplication::widgetAt(global);
+        if (!target || QApplication::activePopupWidget() ||
+            (QApplication::activeModalWidget() &&
+             QApplication::activeModalWidget() != target->window())) {
+            return true;
+        }
+        // The focus follows a click as the window system's own press would give it.
+        for (QWidget* w = target; w && !w->isWindow(); w = w->parentWidget()) {
+            if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus)) {
+                w->setFocus(Qt::MouseFocusReason);
+                break;
+            }
+        }
+        // The whole click: the window system spends the release on the closed list.
+        QPointer<QWidget> guard(target);
+        const QPoint local = target->mapFromGlobal(global);
+        QMouseEvent press(QEvent::MouseButtonPress, local, global, m->button(), m->buttons(),
+                          m->modifiers());
+        QApplication::sendEvent(target, &press);
+        if (guard) {
+            QMouseEvent release(QEvent::MouseButtonRelease, local, global, m->button(),
+                                Qt::NoButton, m->modifiers());
+            QApplication::sendEvent(target, &release);
+        }
+        return true;
+    }
+
+  private:
+    QPointer<QComboBox> box_;
+};
+
 }  // namespace
+
+void passOnClicksOutsideList(QComboBox& box) {
+    QWidget* list = box.view()->window();
+    list->installEventFilter(new ListClickRelay(&box, list));
+}
 
 // --- StaticText ---------------------------------------------------------------------------
 
@@ -333,6 +395,7 @@ DropDownListBox::DropDownListBox(Window* w, const Rect& r, int tabOrder, bool al
     if (allowEdit) {
         connect(lineEdit(), &QLineEdit::textEdited, this, [this] { emit modified(); });
     }
+    passOnClicksOutsideList(*this);
     place();
 }
 

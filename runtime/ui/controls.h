@@ -24,6 +24,11 @@ namespace dulo::ui {
 
 enum class Alignment { Left, Center, Right };
 
+// A click outside the open list of `box` closes the list and goes on to what it was aimed at (a
+// button, another field), as the operator expects: by itself the window system would spend the
+// click on closing the list.
+void passOnClicksOutsideList(QComboBox& box);
+
 class StaticText : public QLabel, public Control {
     Q_OBJECT
   public:

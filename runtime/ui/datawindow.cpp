@@ -15,11 +15,14 @@
 #include <QStyleOption>
 #include <QValidator>
 #include <algorithm>
+#include <utility>
 
 #include "runtime/paint/viewpainter.h"
 #include "runtime/text/gbk.h"
+#include "runtime/ui/controls.h"
 #include "runtime/ui/messagebox.h"
 #include "runtime/ui/paintrecorder.h"
+#include "runtime/ui/window.h"
 #include "runtime/view/format.h"
 
 namespace dulo::ui {
@@ -221,6 +224,10 @@ DataWindow::DataWindow(Window* w, const Rect& r, const QString& dataObject, int 
         emit doubleclicked(0, headingName(logical), QStringLiteral("text"));
     });
 
+    // The editors take the focus from their control, never on their own from the tab chain.
+    lineEditor_->setFocusPolicy(Qt::ClickFocus);
+    listEditor_->setFocusPolicy(Qt::ClickFocus);
+    passOnClicksOutsideList(*listEditor_);
     lineEditor_->installEventFilter(this);
     connect(lineEditor_, &QLineEdit::textEdited, this, [this] { dirty_ = true; });
     listEditor_->installEventFilter(this);
@@ -766,10 +773,15 @@ QWidget* DataWindow::editor() const {
     return nullptr;
 }
 
+bool DataWindow::holdsFocus() const {
+    const QWidget* f = window()->focusWidget();
+    return f && (f == this || isAncestorOf(f));
+}
+
 void DataWindow::closeEditor() {
     editing_ = false;
     dirty_ = false;
-    const bool hadFocus = lineEditor_->hasFocus() || listEditor_->hasFocus();
+    const bool hadFocus = holdsFocus() && window()->focusWidget() != this;
     lineEditor_->hide();
     listEditor_->hide();
     if (hadFocus) {
@@ -780,7 +792,7 @@ void DataWindow::closeEditor() {
 void DataWindow::openEditor() {
     const int row = getRow();
     const ViewObject* o = columnObject(column_);
-    const bool focused = hasFocus() || lineEditor_->hasFocus() || listEditor_->hasFocus();
+    const bool focused = holdsFocus();
     // No editor where nothing may be typed: on a protected or hidden cell, or in a disabled
     // control, the cell shows what the view paints.
     if (row < 1 || row > store_->rowCount() || !o || store_->isProtected(row, column_) ||
@@ -998,6 +1010,7 @@ void DataWindow::mousePressEvent(QMouseEvent* e) {
         if (!moveTo(hit.row, column)) {
             return;
         }
+        passOn(e);
         const ViewObject* o = hit.object;
         if (o && o->kind == ObjectKind::Column && o->edit.kind == EditKind::CheckBox &&
             !store_->isProtected(hit.row, column)) {
@@ -1008,39 +1021,56 @@ void DataWindow::mousePressEvent(QMouseEvent* e) {
     emit clicked(hit.row, hit.object ? hit.object->name : QString(), objectType(hit.object));
 }
 
+void DataWindow::passOn(QMouseEvent* e) {
+    // A line editor opened by the click has the focus and its text selected, ready for typing;
+    // a list opens at once.
+    QWidget* ed = editor();
+    const QPoint at = e->position().toPoint();
+    if (ed != listEditor_ || !ed->isVisible() || !ed->geometry().contains(at)) {
+        return;
+    }
+    mouseTarget_ = ed;
+    forwardMouse(*ed, *e);
+}
+
+void DataWindow::forwardMouse(QWidget& target, const QMouseEvent& e) {
+    QMouseEvent moved(e.type(), target.mapFrom(viewport(), e.position().toPoint()),
+                      e.scenePosition(), e.globalPosition(), e.button(), e.buttons(), e.modifiers(),
+                      e.pointingDevice());
+    QCoreApplication::sendEvent(&target, &moved);
+}
+
+void DataWindow::mouseMoveEvent(QMouseEvent* e) {
+    if (mouseTarget_ && (e->buttons() & Qt::LeftButton)) {
+        forwardMouse(*mouseTarget_, *e);
+        return;
+    }
+    QAbstractScrollArea::mouseMoveEvent(e);
+}
+
+void DataWindow::mouseReleaseEvent(QMouseEvent* e) {
+    if (QPointer<QWidget> target = std::exchange(mouseTarget_, nullptr)) {
+        forwardMouse(*target, *e);
+        return;
+    }
+    QAbstractScrollArea::mouseReleaseEvent(e);
+}
+
 void DataWindow::mouseDoubleClickEvent(QMouseEvent* e) {
     const Hit hit = hitTest(e->position().toPoint());
     emit doubleclicked(hit.row, hit.object ? hit.object->name : QString(), objectType(hit.object));
 }
 
 void DataWindow::keyPressEvent(QKeyEvent* e) {
-    const std::vector<QString> tabs = tabColumns();
     const int row = getRow();
-    auto tabIndex = [&] {
-        const QString name = getColumnName();
-        const auto it = std::find(tabs.begin(), tabs.end(), name);
-        return it == tabs.end() ? -1 : static_cast<int>(it - tabs.begin());
-    };
     switch (e->key()) {
         case Qt::Key_Tab:
-        case Qt::Key_Backtab: {
-            if (tabs.empty()) {
+        case Qt::Key_Backtab:
+            if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
                 break;
             }
-            const bool back = e->key() == Qt::Key_Backtab;
-            int i = tabIndex() + (back ? -1 : 1);
-            int r = row;
-            if (i >= static_cast<int>(tabs.size())) {
-                i = 0;
-                r = std::min(row + 1, store_->rowCount());
-            } else if (i < 0) {
-                i = static_cast<int>(tabs.size()) - 1;
-                r = std::max(row - 1, 1);
-            }
-            moveTo(r, store_->columnNumber(tabs[i]));
-            scrollToRow(getRow());
+            tabFrom(e->key() == Qt::Key_Backtab || (e->modifiers() & Qt::ShiftModifier));
             return;
-        }
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Down:
@@ -1070,6 +1100,73 @@ void DataWindow::keyPressEvent(QKeyEvent* e) {
             break;
     }
     QAbstractScrollArea::keyPressEvent(e);
+}
+
+void DataWindow::tabFrom(bool back) {
+    const int row = getRow();
+    const int column = column_;
+    // The pending text first: what the cell takes may open the cells after it (a line's goods
+    // code unprotects its quantity), and a refused text keeps the cursor where it is.
+    if (acceptText() == -1) {
+        return;
+    }
+    const std::vector<QString> tabs = tabColumns();
+    const int n = static_cast<int>(tabs.size());
+    // Where the cursor stood among the columns in tab order; a column outside it counts by its
+    // place from the left.
+    int i = -1;
+    const QString name = store_->columnName(column);
+    if (const auto it = std::find(tabs.begin(), tabs.end(), name); it != tabs.end()) {
+        i = static_cast<int>(it - tabs.begin());
+    } else if (const ViewObject* at = columnObject(column)) {
+        const auto before = std::count_if(tabs.begin(), tabs.end(), [&](const QString& t) {
+            const ViewObject* o = store_->definition().columnObject(t);
+            return o && o->x < at->x;
+        });
+        i = static_cast<int>(before) - (back ? 0 : 1);
+    }
+    int r = std::max(row, 1);
+    const int rows = store_->rowCount();
+    while (n > 0 && rows > 0) {
+        i += back ? -1 : 1;
+        if (i >= n) {
+            i = 0;
+            ++r;
+        } else if (i < 0) {
+            i = n - 1;
+            --r;
+        }
+        if (r < 1 || r > rows) {
+            break;
+        }
+        const int c = store_->columnNumber(tabs[std::size_t(i)]);
+        if (!store_->isProtected(r, c) && store_->isObjectVisible(tabs[std::size_t(i)], r)) {
+            moveTo(r, c);
+            scrollToRow(getRow());
+            return;
+        }
+    }
+    // Past the last cell that takes input (or before the first): the next control. While a box
+    // that the change raised still holds the activation, no focus event tells this control that
+    // it was left.
+    const bool active = isActiveWindow();
+    if (Window* w = parentWindow(); w && w->focusNextControl(this, back) && !active) {
+        leaveControl();
+    }
+}
+
+bool DataWindow::event(QEvent* e) {
+    // Tab belongs to the cells, also while no editor is open, before the widget's own Tab moves
+    // the focus.
+    if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) &&
+            !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            keyPressEvent(k);
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(e);
 }
 
 bool DataWindow::eventFilter(QObject* watched, QEvent* e) {
@@ -1104,12 +1201,10 @@ bool DataWindow::eventFilter(QObject* watched, QEvent* e) {
             emit doubleclicked(getRow(), o ? o->name : QString(), objectType(o));
             return true;
         } else if (e->type() == QEvent::FocusOut) {
-            auto* f = static_cast<QFocusEvent*>(e);
-            QWidget* now = QApplication::focusWidget();
-            if (f->reason() != Qt::PopupFocusReason &&
-                !(now && (now == this || isAncestorOf(now)))) {
-                acceptText();
-                emit loseFocus();
+            // Only a focus that goes to another control leaves this one: an opened list or a
+            // message box over the window takes the focus for a while and gives it back.
+            if (!holdsFocus()) {
+                leaveControl();
             }
         }
     }
@@ -1143,12 +1238,20 @@ void DataWindow::changeEvent(QEvent* e) {
 
 void DataWindow::focusOutEvent(QFocusEvent* e) {
     QAbstractScrollArea::focusOutEvent(e);
-    QWidget* now = QApplication::focusWidget();
-    if (e->reason() == Qt::PopupFocusReason || (now && isAncestorOf(now))) {
-        return;
+    if (!holdsFocus()) {
+        leaveControl();
     }
+}
+
+void DataWindow::leaveControl() {
     acceptText();
     emit loseFocus();
+    // What a password cell holds never shows: away from the control the cell paints its mask
+    // instead of an empty editor.
+    const ViewObject* o = columnObject(column_);
+    if (o && o->edit.password && !holdsFocus()) {
+        closeEditor();
+    }
     viewport()->update();
 }
 

@@ -124,9 +124,12 @@ class DataWindow : public QAbstractScrollArea, public Control {
     void loseFocus();
 
   protected:
+    bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
@@ -161,6 +164,18 @@ class DataWindow : public QAbstractScrollArea, public Control {
 
     // Editing.
     [[nodiscard]] std::vector<QString> tabColumns() const;
+    // Tab and Shift+Tab: the next (previous) cell that takes input, row after row; past the
+    // last (first) one the focus moves on to the window's next (previous) control.
+    void tabFrom(bool back);
+    // The focus is in this control, also while its window is inactive (a message box is up):
+    // the editor it opens takes it, so that the keys come back to the cell.
+    [[nodiscard]] bool holdsFocus() const;
+    // The focus has gone to another control: the pending text is taken and losefocus raised.
+    void leaveControl();
+    // A click that opened the editor of its cell goes on to the editor, which acts on it.
+    void passOn(QMouseEvent* e);
+    // A mouse event of the viewport sent on to `target`, a widget inside it, at the same place.
+    void forwardMouse(QWidget& target, const QMouseEvent& e);
     bool moveTo(int row, int column);  // accepts a pending edit first; false when refused
     void openEditor();
     void closeEditor();
@@ -185,6 +200,7 @@ class DataWindow : public QAbstractScrollArea, public Control {
     QString original_;
     bool rebuilding_ = false;
     bool inProtocol_ = false;
+    QPointer<QWidget> mouseTarget_;  // the editor a click went on to, until the button is up
 };
 
 }  // namespace dulo::ui

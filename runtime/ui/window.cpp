@@ -1,5 +1,6 @@
 #include "runtime/ui/window.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDebug>
@@ -8,8 +9,10 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <algorithm>
 
@@ -313,6 +316,25 @@ Control* Window::firstInTabOrder() const {
     return nullptr;
 }
 
+bool Window::focusNextControl(Control* from, bool back) {
+    const std::vector<Control*> chain = tabChain(controls_);
+    const auto at = std::find(chain.begin(), chain.end(), from);
+    if (at == chain.end()) {
+        return false;
+    }
+    const auto n = static_cast<std::ptrdiff_t>(chain.size());
+    const std::ptrdiff_t start = at - chain.begin();
+    for (std::ptrdiff_t step = 1; step <= n; ++step) {
+        const std::ptrdiff_t i = ((start + (back ? -step : step)) % n + n) % n;
+        QWidget* w = chain[std::size_t(i)]->widget();
+        if (w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
 void Window::closeEvent(QCloseEvent* e) {
     // The control menu or the system closes the window: the same closing as a script's Close,
     // without an answer. The runtime itself hides and deletes the window.
@@ -400,6 +422,16 @@ void Window::Internal::place(Window* w, Window* frame, bool asSheet) {
             w->sub_ = frame->mdi_->addSubWindow(w, flags);
             w->sub_->setWindowTitle(w->windowTitle());
             w->sub_->setAttribute(Qt::WA_DeleteOnClose, false);
+            // Ctrl+F4 closes the sheet that has the focus, as its control menu's Close does,
+            // before a field can take the key. The menus' own keys stay with the open menu: in
+            // the whole frame every sheet's menu would claim it and none would get it.
+            for (QAction* a : w->sub_->systemMenu()->actions()) {
+                a->setShortcutContext(Qt::WidgetShortcut);
+            }
+            auto* closeKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4), w, nullptr, nullptr,
+                                           Qt::WidgetWithChildrenShortcut);
+            QObject::connect(closeKey, &QShortcut::activated, w,
+                             [w] { Internal::close(w, nullptr, true); });
             if (!s.maximized && s.width > 0) {
                 w->sub_->resize(w->sub_->sizeHint().expandedTo(
                     QSize(unitsToPixelsX(s.width), unitsToPixelsY(s.height))));
@@ -481,6 +513,11 @@ void Window::Internal::show(Window* w) {
     }
     w->raise();
     w->activateWindow();
+    if (!w->focusWidget()) {
+        // Nothing in it takes the focus (a frame with its background): the window holds it, so
+        // that its keys (Alt for the menu bar) reach it.
+        w->setFocus(Qt::ActiveWindowFocusReason);
+    }
 }
 
 int Window::Internal::close(Window* w, const Parm* answer, bool askFirst) {

@@ -132,6 +132,10 @@ class Window : public QMainWindow {
     void applyTabOrder();
     // The control with the lowest tab order above 0 (null when none).
     [[nodiscard]] Control* firstInTabOrder() const;
+    // Tab (Shift+Tab) from `from`: the focus goes to the next (previous) control of the tab chain
+    // that is shown and enabled, round to the first (last). False when no control takes it (or
+    // `from` is outside the chain).
+    bool focusNextControl(Control* from, bool back);
 
     // The class the window was opened as (its one-instance key).
     [[nodiscard]] std::type_index windowClass() const { return class_; }

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -23,6 +24,7 @@
 #include <QWindow>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "runtime/ui/controls.h"
 #include "runtime/ui/datawindow.h"
@@ -64,10 +66,25 @@ std::string nameOf(const QWidget* w) {
     return out.toStdString();
 }
 
+// The window a message box took the activation from: the window system gives it back once the
+// program waits for input again, so before the next key or click.
+QPointer<QWidget>& boxedWindow() {
+    static QPointer<QWidget> w;
+    return w;
+}
+
+void reactivateAfterBox() {
+    if (QPointer<QWidget> was = std::exchange(boxedWindow(), nullptr);
+        was && !QApplication::activeWindow()) {
+        QApplication::setActiveWindow(was);
+    }
+}
+
 // Brings the top-level window forward and makes it the active one, as a window manager does
 // when the operator clicks into it. Offscreen the activation comes as a window-system event:
 // run it at once.
 void activateTop(QWidget* top) {
+    reactivateAfterBox();
     if (QApplication::activeWindow() == top || QApplication::activePopupWidget()) {
         return;
     }
@@ -120,6 +137,7 @@ QWindow* keyWindow() {
 }
 
 void key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    reactivateAfterBox();
     QWindow* w = keyWindow();
     if (!w) {
         ADD_FAILURE() << "no active window takes the key";
@@ -131,6 +149,7 @@ void key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
 // Types text key by key into whatever has the focus; characters beyond ASCII come as an input
 // method commits them, to the focus object.
 void typeText(const QString& text) {
+    reactivateAfterBox();
     for (const QChar c : text) {
         if (c.unicode() >= 0x20 && c.unicode() < 0x7f) {
             QWindow* w = keyWindow();
@@ -309,6 +328,7 @@ Driver::~Driver() {
 }
 
 void Driver::idle() {
+    reactivateAfterBox();
     // Deferred deletes are not run by processEvents alone.
     for (int i = 0; i < 10; ++i) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -375,6 +395,14 @@ void Driver::pressKey(QWidget& control, int k, Qt::KeyboardModifiers mods) {
     if (hasFocusIn(control)) {
         key(k, mods);
     }
+}
+
+void Driver::pressKey(int k, Qt::KeyboardModifiers mods) {
+    key(k, mods);
+}
+
+void Driver::typeAtFocus(const QString& text) {
+    typeText(text);
 }
 
 void Driver::pressEnter(QWidget& control) {
@@ -690,6 +718,11 @@ void Driver::answerBoxes(std::initializer_list<int> answers) {
 }
 
 int Driver::messageBox(const BoxRequest& box) {
+    // A box takes the activation, and with it the focus, from the window while it is up.
+    if (QWidget* active = QApplication::activeWindow(); active && !boxedWindow()) {
+        boxedWindow() = active;
+        QApplication::setActiveWindow(nullptr);
+    }
     int answer = box.defaultButton;
     if (answers_.empty()) {
         ADD_FAILURE() << "unscripted message box: " << describe(box).toStdString();

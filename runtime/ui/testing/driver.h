@@ -97,6 +97,10 @@ class Driver : public DialogScript {
     void typeKeys(QWidget& control, const QString& text);
     // Keys go to the control once it has the focus (taken as in `focus`).
     void pressKey(QWidget& control, int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
+    // The keyboard alone: a key, or a text key by key, to the focus widget of the active window,
+    // wherever the focus stands.
+    void pressKey(int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
+    void typeAtFocus(const QString& text);
     void pressEnter(QWidget& control);
     // Takes the focus into the control as a person does: a text field by a click into it, any
     // other control with Tab through the window's tab chain (a click would press a button).

@@ -1,6 +1,9 @@
 // The store codes window, driven as the administrator uses it.
 
 #include "client/codes/w_stcode_mng.h"
+
+#include <QApplication>
+
 #include "client/codes/self_saving_grid.h"
 #include "runtime/ui/testing/driver.h"
 #include "tests/client/codes/fixture.h"
@@ -151,6 +154,40 @@ TEST_F(StoreCodes, NamesAndCodesOfStoredStores) {
     EXPECT_EQ(stores(), QStringList({"001|分库", "002|分库"}));
     EXPECT_EQ(w->dw_1->getItemString(2, "sc_id"), "002");
     EXPECT_EQ(d.boxes().size(), 1u);
+}
+
+// The grid by the keyboard alone: a refused code leaves the keys with the grid, Shift+Tab goes
+// back cell by cell (blank rows' protected cells passed over) and only before the first cell
+// on to the window's previous control.
+TEST_F(StoreCodes, TheGridKeepsTheKeysAfterARefusalAndShiftTabGoesBackCellByCell) {
+    ui::testing::Driver d;
+    auto* w = d.open<w_stcode_mng>();
+    ASSERT_NE(w, nullptr);
+    d.idle();
+    ui::DataWindow& dw = w->dw_1;
+    auto at = [&dw] { return QStringLiteral("%1/%2").arg(dw.getRow()).arg(dw.getColumnName()); };
+    d.answerBoxes({1});
+    d.typeAtFocus(QStringLiteral("07"));
+    d.pressKey(Qt::Key_Tab);
+    EXPECT_EQ(boxTexts(d), QStringList({"提示/仓库编码必须为三位数"}));
+    EXPECT_EQ(at(), "2/sc_id");  // the code's row has no other cell that takes input yet
+    d.typeAtFocus(QStringLiteral("007"));
+    d.pressKey(Qt::Key_Tab);
+    EXPECT_EQ(stores(), QStringList({"007|007新仓库"}));
+    EXPECT_EQ(at(), "3/sc_id");
+
+    const QStringList back[] = {{"2/sc_id"},   {"1/sc_rmk"},  {"1/sc_tele"},
+                                {"1/sc_addr"}, {"1/sc_name"}, {"1/sc_id"}};
+    for (const QStringList& expected : back) {
+        d.pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(at(), expected.first());
+        EXPECT_TRUE(dw.isAncestorOf(QApplication::focusWidget()));
+    }
+    d.pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), &w->cb_exit);
+    d.pressKey(Qt::Key_Tab);
+    EXPECT_TRUE(dw.isAncestorOf(QApplication::focusWidget()));
+    EXPECT_EQ(at(), "1/sc_id");
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // and the 20 blank rows that end the grid after every change.
 
 #include "client/products/w_prd_list.h"
+
+#include <QApplication>
+
 #include "client/products/w_prd_detail.h"
 #include "tests/client/products/products_fixture.h"
 
@@ -163,6 +166,31 @@ TEST_F(ProductList, ADoubleClickOnACodeOpensItsComposition) {
         d.doubleClickCell(w->dw_1, rowOf(*w, "P00001"), QString::fromLatin1(column));
     }
     EXPECT_EQ(d.responsesSeen().size(), 2u);
+}
+
+// Tab walks the one cell that takes input down the rows, and past the last row on to 帮助 and
+// 退出; round the window it comes back into the grid.
+TEST_F(ProductList, TabLeavesTheGridAfterItsLastRow) {
+    ui::testing::Driver d;
+    auto* w = d.open<w_prd_list>();
+    ASSERT_NE(w, nullptr);
+    d.idle();
+    ui::DataWindow& dw = w->dw_1;
+    const int rows = dw->rowCount();
+    for (int i = 1; i < rows; ++i) {
+        d.pressKey(Qt::Key_Tab);
+    }
+    EXPECT_EQ(dw.getRow(), rows);
+    EXPECT_TRUE(dw.isAncestorOf(QApplication::focusWidget()));
+    d.pressKey(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), &w->cb_help);
+    d.pressKey(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), &w->cb_exit);
+    d.pressKey(Qt::Key_Tab);
+    EXPECT_TRUE(dw.isAncestorOf(QApplication::focusWidget()));
+    d.pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(dw.getRow(), rows - 1);
+    ui::close(w);
 }
 
 }  // namespace
