@@ -708,6 +708,21 @@ int DataWindow::scrollToRow(int row) {
     return 1;
 }
 
+void DataWindow::scrollToColumn() {
+    // A grid's heading has the column's place across whatever row is in sight.
+    const QRect r = cellRect(isGrid() ? 0 : getRow(), getColumnName());
+    if (r.isEmpty()) {
+        return;
+    }
+    QScrollBar* bar = horizontalScrollBar();
+    const int width = viewport()->width();
+    if (r.left() < 0 || r.width() > width) {
+        bar->setValue(bar->value() + r.left());
+    } else if (r.right() >= width) {
+        bar->setValue(bar->value() + r.right() - width + 1);
+    }
+}
+
 void DataWindow::setRedraw(bool on) {
     viewport()->setUpdatesEnabled(on);
     header_->setUpdatesEnabled(on);
@@ -1143,6 +1158,7 @@ void DataWindow::tabFrom(bool back) {
         if (!store_->isProtected(r, c) && store_->isObjectVisible(tabs[std::size_t(i)], r)) {
             moveTo(r, c);
             scrollToRow(getRow());
+            scrollToColumn();
             return;
         }
     }
@@ -1221,6 +1237,11 @@ void DataWindow::focusInEvent(QFocusEvent* e) {
     }
     if (!editing_) {
         openEditor();
+    }
+    if (e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason) {
+        // Come to by the keyboard: the cell it types into shows.
+        scrollToRow(getRow());
+        scrollToColumn();
     }
     if (QWidget* ed = editor()) {
         ed->setFocus(Qt::OtherFocusReason);

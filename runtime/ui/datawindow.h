@@ -177,6 +177,7 @@ class DataWindow : public QAbstractScrollArea, public Control {
     // A mouse event of the viewport sent on to `target`, a widget inside it, at the same place.
     void forwardMouse(QWidget& target, const QMouseEvent& e);
     bool moveTo(int row, int column);  // accepts a pending edit first; false when refused
+    void scrollToColumn();  // across, until the current cell shows whole (or from its left)
     void openEditor();
     void closeEditor();
     void placeEditor();

@@ -334,16 +334,19 @@ TEST_F(Operators, TheAdministratorSetsHisOwnPasswordButNobodyElses) {
     EXPECT_EQ(storedPassword("张三").toString(), "ZS1");
 }
 
-// The administrator's password cells show the mask and take nothing: no editor opens there,
-// by the mouse or by Tab from the name, and keys typed there change no password. The window
+// The administrator's password cells show the mask and take nothing: Tab from the name passes
+// over them, a click opens no editor there, and keys typed there change no password. The window
 // says where a new operator's password comes from instead.
 TEST_F(Operators, TheAdministratorsPasswordCellsTakeNoKeys) {
     ui::testing::Driver d;
     auto* w = d.open<w_edit_pwsd>();
     const QString said = d.shownField(w->st_1).text;
     EXPECT_TRUE(said.contains(QStringLiteral("dulo.ini 中的 init_password"))) << said.toStdString();
-    d.typeCell(w->dw_1, 3, "op_name", QStringLiteral("王五"));  // Tab moves on to his password
+    d.typeCell(w->dw_1, 3, "op_name", QStringLiteral("王五"));
     ASSERT_EQ(operators().last(), "3|王五");
+    // Tab passes over his password to the next name.
+    EXPECT_EQ(w->dw_1.getRow(), 4);
+    EXPECT_EQ(w->dw_1.getColumnName(), "op_name");
     // Keys typed where the cell stands: a letter, a digit, the Delete key, then Enter.
     const auto typeThere = [&](int row) {
         EXPECT_EQ(w->dw_1.getRow(), row);
@@ -354,7 +357,6 @@ TEST_F(Operators, TheAdministratorsPasswordCellsTakeNoKeys) {
             d.pressKey(w->dw_1, key);
         }
     };
-    typeThere(3);
     for (int row : {1, 3}) {
         d.clickCell(w->dw_1, row, "op_pswd");
         typeThere(row);

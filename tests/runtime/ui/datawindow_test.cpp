@@ -392,6 +392,33 @@ TEST_F(DataWindowTest, AGridAddedToAnOpenWindowEditsEveryRow) {
     EXPECT_EQ(dbValue("B00001", "qty"), "13");
 }
 
+// Tab into a column out of sight scrolls the grid across to it: what is typed there shows.
+TEST_F(DataWindowTest, TabIntoAColumnOutOfSightScrollsToIt) {
+    w_sample* w = openSample();
+    DataWindow narrow(w, {20, 380, 700, 400}, "dw_sample_grid", 40);
+    narrow->setTransObject(tx);
+    ASSERT_EQ(narrow->retrieve(), 3);
+    d.clickCell(narrow, 1, "id");
+    // Forward to 日期 at the right end, then back to the first column.
+    const struct {
+        Qt::KeyboardModifiers mods;
+        const char* column;
+    } steps[] = {{Qt::NoModifier, "name"},    {Qt::NoModifier, "qty"},
+                 {Qt::NoModifier, "cls"},     {Qt::NoModifier, "made"},
+                 {Qt::ShiftModifier, "cls"},  {Qt::ShiftModifier, "qty"},
+                 {Qt::ShiftModifier, "name"}, {Qt::ShiftModifier, "id"}};
+    for (const auto& step : steps) {
+        d.pressKey(Qt::Key_Tab, step.mods);
+        ASSERT_EQ(narrow.getColumnName(), step.column);
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_NE(editor, nullptr);
+        const QRect at(editor->mapTo(narrow.viewport(), QPoint(0, 0)), editor->size());
+        EXPECT_TRUE(narrow.viewport()->rect().contains(at))
+            << step.column << ": the editor stands at " << at.x() << ".." << at.right()
+            << " in a view " << narrow.viewport()->width() << " wide";
+    }
+}
+
 // Rows that come while the redraw is off are laid out when it comes back, or when a cell's place
 // is asked for first: every row shows where it belongs and the editor sits on its cell.
 TEST_F(DataWindowTest, RowsChangedWhileTheRedrawIsOffShowWhenItComesBack) {
