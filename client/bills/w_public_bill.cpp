@@ -184,7 +184,8 @@ void w_public_bill::wf_label_header() {
                            "bi_master_t.visible=0"));
     } else if (kind.betweenStores()) {
         dw.modify(QStringLiteral("bi_handle_t.text='库管员' bi_master_t.text='仓库主管'"));
-        // The issuing store is picked from the store list, as the receiving store is.
+        // The issuing store is picked from the store list, as the receiving store is: a typed
+        // name would be no store.
         view::ViewDefinition def = dw.definition();
         view::ViewObject* dept = def.object(QStringLiteral("bi_dept"));
         const view::ViewObject* store = def.columnObject(QStringLiteral("sc_id"));
@@ -192,6 +193,7 @@ void w_public_bill::wf_label_header() {
             dept->edit.view = store->edit.view;
             dept->edit.displayColumn = store->edit.displayColumn;
             dept->edit.dataColumn = store->edit.dataColumn;
+            dept->edit.allowEdit = false;
             dw.setDefinition(def);  // only a lookup changed: nothing to refuse
         }
     }

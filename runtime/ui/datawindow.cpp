@@ -91,21 +91,71 @@ bool isGridColumn(const ViewObject& o) {
 // The drop-down editor of a cell: a list that opens as any other, drawn closed as the cell is
 // painted (its text in the cell's alignment, an arrow at the right). The style's own box keeps a
 // margin inside its frame that a field one line high has no room for: the text would be cut at
-// top and bottom.
+// top and bottom. Where the cell takes typed text, a line editor covers all but the arrow.
 class CellList : public QComboBox {
   public:
     using QComboBox::QComboBox;
-    void setTextAlignment(Qt::Alignment a) { alignment_ = a; }
+    void setTextAlignment(Qt::Alignment a) {
+        alignment_ = a;
+        if (QLineEdit* e = lineEdit()) {
+            e->setAlignment(a | Qt::AlignVCenter);
+        }
+    }
+    // Answers the line editor when one was made for this call.
+    QLineEdit* setAllowEdit(bool on, QValidator* limit) {
+        if (on == isEditable()) {
+            return nullptr;
+        }
+        if (!on) {
+            // The line editor goes later; through its focus proxy it would still count as having
+            // the focus then, and take it from the box.
+            lineEdit()->setFocusProxy(nullptr);
+        }
+        setEditable(on);
+        if (!on) {
+            return nullptr;
+        }
+        // What is typed is taken as typed: no entry completes it, none is added to the list.
+        setCompleter(nullptr);
+        setInsertPolicy(QComboBox::NoInsert);
+        lineEdit()->setValidator(limit);
+        setTextAlignment(alignment_);
+        placeLineEdit();
+        return lineEdit();
+    }
 
   protected:
+    int arrowWidth() const { return std::min(height(), 16); }
+    // The line editor leaves the painted arrow free. The style's arrow is no narrower, so a
+    // press there is on the arrow for the box too and opens the list as a press on any list does.
+    void placeLineEdit() {
+        if (QLineEdit* e = lineEdit()) {
+            e->setGeometry(0, 0, width() - arrowWidth(), height());
+        }
+    }
+    void resizeEvent(QResizeEvent* e) override {
+        QComboBox::resizeEvent(e);
+        placeLineEdit();
+    }
+    void showEvent(QShowEvent* e) override {
+        QComboBox::showEvent(e);
+        placeLineEdit();
+    }
+    void changeEvent(QEvent* e) override {
+        QComboBox::changeEvent(e);
+        placeLineEdit();
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), palette().brush(QPalette::Base));
-        const int arrow = std::min(height(), 16);
+        const int arrow = arrowWidth();
         QStyleOption o;
         o.initFrom(this);
         o.rect = QRect(width() - arrow, 0, arrow, height());
         style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &o, &p, this);
+        if (isEditable()) {
+            return;  // the line editor shows the text
+        }
         // The text stands where the cell under the editor paints it.
         const QRectF room(2, 0, width() - arrow - 4, height());
         const QRectF line = paint::lineBox(font(), room);
@@ -820,8 +870,14 @@ void DataWindow::openEditor() {
     editing_ = true;
     dirty_ = false;
     QWidget* ed = nullptr;
+    limit_->setLimit(o->edit.limit);
     if (o->edit.kind == EditKind::DropDownList || o->edit.kind == EditKind::DropDownView) {
         lineEditor_->hide();
+        auto* list = static_cast<CellList*>(listEditor_);
+        if (QLineEdit* typed = list->setAllowEdit(o->edit.allowEdit, limit_)) {
+            typed->installEventFilter(this);
+            connect(typed, &QLineEdit::textEdited, this, [this] { dirty_ = true; });
+        }
         const QSignalBlocker block(listEditor_);
         listEditor_->clear();
         listData_.clear();
@@ -850,15 +906,17 @@ void DataWindow::openEditor() {
             index = listEditor_->findText(store_->displayText(row, o->name), Qt::MatchExactly);
         }
         listEditor_->setCurrentIndex(index);
-        static_cast<CellList*>(listEditor_)
-            ->setTextAlignment(alignmentOf(o->alignment) & Qt::AlignHorizontal_Mask);
+        if (listEditor_->isEditable()) {
+            // A typed value that is no entry shows as it was typed.
+            listEditor_->setEditText(index >= 0 ? listEditor_->itemText(index) : current);
+        }
+        list->setTextAlignment(alignmentOf(o->alignment) & Qt::AlignHorizontal_Mask);
         original_ = current;
         ed = listEditor_;
     } else {
         listEditor_->hide();
         // A password cell starts empty: what it holds is never put back on the screen.
         lineEditor_->setEchoMode(o->edit.password ? QLineEdit::Password : QLineEdit::Normal);
-        limit_->setLimit(o->edit.limit);
         lineEditor_->setText(o->edit.password ? QString(u""_qs) : editTextOf(row, column_));
         lineEditor_->setAlignment(alignmentOf(o->alignment));
         original_ = lineEditor_->text();
@@ -869,8 +927,8 @@ void DataWindow::openEditor() {
     placeEditor();
     if (focused) {
         ed->setFocus(Qt::OtherFocusReason);
-        if (ed == lineEditor_) {
-            lineEditor_->selectAll();
+        if (QLineEdit* typed = ed == lineEditor_ ? lineEditor_ : listEditor_->lineEdit()) {
+            typed->selectAll();
         }
     }
 }
@@ -893,8 +951,13 @@ QString DataWindow::pendingData() const {
     if (!lineEditor_->isHidden()) {
         return lineEditor_->text();
     }
-    const int i = listEditor_->currentIndex();
-    return i >= 0 && i < listData_.size() ? listData_[i].toString() : listEditor_->currentText();
+    // A typed text that an entry displays stands for that entry's data value.
+    const QString text = listEditor_->currentText();
+    int i = listEditor_->currentIndex();
+    if (listEditor_->isEditable() && (i < 0 || listEditor_->itemText(i) != text)) {
+        i = listEditor_->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    }
+    return i >= 0 && i < listData_.size() ? listData_[i].toString() : text;
 }
 
 QString DataWindow::getText() const {
@@ -1044,8 +1107,11 @@ void DataWindow::passOn(QMouseEvent* e) {
     if (ed != listEditor_ || !ed->isVisible() || !ed->geometry().contains(at)) {
         return;
     }
-    mouseTarget_ = ed;
-    forwardMouse(*ed, *e);
+    // Where the list takes typing, a click on its text puts the caret there.
+    QLineEdit* typed = listEditor_->lineEdit();
+    QWidget* target = typed && typed->geometry().contains(ed->mapFrom(viewport(), at)) ? typed : ed;
+    mouseTarget_ = target;
+    forwardMouse(*target, *e);
 }
 
 void DataWindow::forwardMouse(QWidget& target, const QMouseEvent& e) {
@@ -1186,7 +1252,7 @@ bool DataWindow::event(QEvent* e) {
 }
 
 bool DataWindow::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == lineEditor_ || watched == listEditor_) {
+    if (watched == lineEditor_ || watched == listEditor_ || watched == listEditor_->lineEdit()) {
         if (e->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(e);
             const bool listOpen = watched == listEditor_ && listEditor_->view()->isVisible();

@@ -157,8 +157,8 @@ struct Reader {
         const QJsonObject o = v.toObject();
         onlyKeys(
             o,
-            "style limit case displayonly nilisnull password values view display data on off text "
-            "mask",
+            "style limit case displayonly nilisnull password values view display data allowedit on "
+            "off text mask",
             where + QStringLiteral(" edit"));
         e.kind = pick<EditKind>(o.value(QLatin1String("style")),
                                 {{"edit", EditKind::Edit},
@@ -186,6 +186,7 @@ struct Reader {
         e.view = o.value(QLatin1String("view")).toString();
         e.displayColumn = o.value(QLatin1String("display")).toString();
         e.dataColumn = o.value(QLatin1String("data")).toString();
+        e.allowEdit = o.value(QLatin1String("allowedit")).toBool(false);
         e.on = o.value(QLatin1String("on")).toVariant();
         e.off = o.value(QLatin1String("off")).toVariant();
         e.checkText = o.value(QLatin1String("text")).toString();

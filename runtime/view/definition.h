@@ -88,6 +88,8 @@ struct EditStyle {
     QString view;
     QString displayColumn;
     QString dataColumn;
+    // DropDownList, DropDownView: the text field takes typed text besides the list's entries.
+    bool allowEdit = false;
     // CheckBox
     QVariant on;
     QVariant off;

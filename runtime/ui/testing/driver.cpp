@@ -587,7 +587,11 @@ void Driver::doubleClickCell(DataWindow& dw, int row, const QString& column) {
 
 void Driver::typeCell(DataWindow& dw, int row, const QString& column, const QString& text) {
     clickCell(dw, row, column);
-    auto* ed = qobject_cast<QLineEdit*>(dw.editor());
+    // A line editor, or a drop-down that takes typed text.
+    QWidget* ed = qobject_cast<QLineEdit*>(dw.editor());
+    if (auto* box = qobject_cast<QComboBox*>(dw.editor()); box && box->isEditable()) {
+        ed = box;
+    }
     if (!ed || !ed->hasFocus() || dw.getRow() != row || dw.getColumnName() != column) {
         ADD_FAILURE() << cellName(row, column) << " takes no typing";
         return;

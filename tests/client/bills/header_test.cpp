@@ -61,6 +61,37 @@ TEST_F(BillHeader, TheTransferKeepsTheIssuingStoresNameAndCode) {
     EXPECT_TRUE(d.boxes().empty());
 }
 
+// The department is typed as well as chosen; the transfer's issuing store is only chosen.
+TEST_F(BillHeader, TheDepartmentTakesTypedTextExceptInATransfer) {
+    struct Case {
+        const char* kind;
+        const char* stored;  // bi_dept, sc_deptid after 物流部 typed
+    } cases[] = {
+        {"01", "bi_dept=物流部|sc_deptid="},
+        {"08", "bi_dept=<null>|sc_deptid=<null>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ui::testing::Driver d;
+        auto* w = d.open<w_public_bill>(QString::fromLatin1(c.kind));
+        const QString bino = w->curr_bino;
+        // The keys reach the header's first field, as a new bill is entered.
+        d.focus(w->dw_1);
+        ASSERT_EQ(w->dw_1.getColumnName(), "bi_dept");
+        d.typeAtFocus(QStringLiteral("物流部"));
+        d.pressKey(Qt::Key_Tab);
+        EXPECT_EQ(w->dw_1.getColumnName(), "bi_handle");
+        EXPECT_EQ(header(bino).mid(0, 2).join(QLatin1Char('|')), QString::fromUtf8(c.stored));
+        EXPECT_TRUE(d.boxes().empty());
+    }
+    // A typed name of the list is that entry.
+    ui::testing::Driver d;
+    auto* w = d.open<w_public_bill>("01");
+    d.typeCell(w->dw_1, 1, "bi_dept", "供应部");
+    EXPECT_EQ(header(w->curr_bino).mid(0, 2), QStringList({"bi_dept=供应部", "sc_deptid="}));
+    EXPECT_EQ(d.shownCell(w->dw_1, 1, "bi_dept").text, "供应部");
+}
+
 TEST_F(BillHeader, AStoreLookupErrorRefusesTheChoice) {
     ui::testing::Driver d;
     auto* w = d.open<w_public_bill>("08");

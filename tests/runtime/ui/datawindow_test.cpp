@@ -198,6 +198,72 @@ TEST_F(DataWindowTest, DropDownsCheckBoxesAndMasksEditByTheirDataValues) {
     EXPECT_EQ(dbValue("A00002", "ok"), "Y");
 }
 
+// A drop-down that allows editing takes a typed text as the data value, an entry's display as
+// that entry's data value; one that does not takes no text. Keys alone, from the cell before.
+TEST_F(DataWindowTest, ADropDownTakesTypedTextOnlyWhereItAllowsEditing) {
+    struct Case {
+        const char* allowEdit;
+        const char* typed;
+        int stored;  // row 1 holds 1 (原料) before
+        const char* log;
+    } cases[] = {
+        {"yes", "3", 3, "itemchanged(1,cls,3)"},
+        {"yes", "成品", 2, "itemchanged(1,cls,2)"},
+        {"no", "3", 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.allowEdit) + " " + c.typed);
+        log.clear();
+        w_sample* w = openSample();
+        ASSERT_EQ(w->dw_2->modify(QStringLiteral("cls.ddlb.allowedit=") + c.allowEdit), "");
+        EXPECT_EQ(w->dw_2->describe("cls.ddlb.allowedit"), c.allowEdit);
+        d.clickCell(w->dw_2, 1, "qty");
+        d.pressKey(Qt::Key_Tab);
+        ASSERT_EQ(w->dw_2.getColumnName(), "cls");
+        d.typeAtFocus(QString::fromUtf8(c.typed));
+        d.pressKey(Qt::Key_Tab);
+        EXPECT_EQ(w->dw_2.getColumnName(), "made");
+        EXPECT_EQ(w->dw_2->getItem(1, "cls").toInt(), c.stored);
+        EXPECT_EQ(log.filter("itemchanged"), c.log ? QStringList{c.log} : QStringList{});
+        close(w);
+        d.idle();
+    }
+}
+
+// Typing leaves the list's keys and mouse as they were: Alt+Down and Return choose an entry, a
+// click on the text puts the caret there, a click on the arrow opens the list; a text that is
+// no number is refused as in a line editor.
+TEST_F(DataWindowTest, ADropDownThatTakesTextStillChoosesByKeysAndMouse) {
+    w_sample* w = openSample();
+    DataWindow& dw = w->dw_2;
+    ASSERT_EQ(dw->modify("cls.ddlb.allowedit=yes"), "");
+    d.clickCell(dw, 2, "cls");
+    auto* box = qobject_cast<QComboBox*>(dw.editor());
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isEditable());
+    EXPECT_FALSE(box->view()->isVisible());
+    EXPECT_TRUE(box->hasFocus());
+    EXPECT_FALSE(box->lineEdit()->hasSelectedText());
+    d.pressKey(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(box->view()->isVisible());
+    d.pressKey(Qt::Key_Up);
+    d.pressKey(Qt::Key_Return);
+    d.pressKey(Qt::Key_Tab);
+    EXPECT_EQ(dw->getItem(2, "cls").toInt(), 1);
+
+    d.chooseCell(dw, 3, "cls", "成品");
+    EXPECT_EQ(dw->getItem(3, "cls").toInt(), 2);
+
+    d.answerBoxes({1});
+    d.typeCell(dw, 1, "cls", "abc");
+    ASSERT_EQ(d.boxes().size(), 1u);
+    EXPECT_EQ(d.boxes()[0].text, "Item 'abc' does not pass validation test.");
+    EXPECT_EQ(dw.getColumnName(), "cls");
+    EXPECT_EQ(dw->getItem(1, "cls").toInt(), 1);
+    EXPECT_EQ(log.filter("itemchanged"),
+              QStringList({"itemchanged(2,cls,1)", "itemchanged(3,cls,2)"}));
+}
+
 // A window with the grid whose classes come from a lookup view.
 class w_byclass : public Window {
   public:
