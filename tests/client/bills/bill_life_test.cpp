@@ -3,7 +3,7 @@
 
 #include <QStringList>
 
-#include "client/bills/bill_life.h"
+#include "client/billtables/bill_life.h"
 #include "posting_fixture.h"
 
 namespace dulo::client::testing {
