@@ -100,6 +100,21 @@ bool giveBackNumber(db::Transaction& sqlca, const QString& kind, const QString& 
            dropBill(sqlca, kCurrentBill, bino) >= 0 && work.commit();
 }
 
+int clearBills(db::Transaction& sqlca) {
+    for (const BillTables* tables : {&kCurrentBill, &kPostedBill}) {
+        if (const int rc = sqlca.execute(QStringLiteral("DELETE FROM %1").arg(tables->header));
+            rc < 0) {
+            return rc;
+        }
+    }
+    return sqlca.execute(QStringLiteral("UPDATE bill_type SET bt_next_bino = bt_id || '00000001'"));
+}
+
+int dropOperatorBills(db::Transaction& sqlca, const QString& opName) {
+    return sqlca.execute(
+        QStringLiteral("DELETE FROM %1 WHERE bi_operator = ?").arg(kCurrentBill.header), {opName});
+}
+
 bool writePostingOperator(db::Transaction& sqlca, const QString& bino, const QString& opName) {
     return sqlca.execute(QStringLiteral("UPDATE %1 SET bi_operator = ? WHERE bi_no = ? AND "
                                         "bi_status = ?")

@@ -56,6 +56,13 @@ bool closeViewing(db::Transaction& sqlca, const QString& bino);
 bool giveBackNumber(db::Transaction& sqlca, const QString& kind, const QString& bino,
                     const QString& next);
 
+// Every bill dropped, pending and posted (the lines go with their headers), and every bill
+// kind's numbering restarted at its first number: the system's reset. Stops at the first
+// statement that fails and answers its code; the caller's transaction keeps the whole or none.
+[[nodiscard]] int clearBills(db::Transaction& sqlca);
+// The current bills written by an operator dropped, when he himself goes; his posted bills stay.
+[[nodiscard]] int dropOperatorBills(db::Transaction& sqlca, const QString& opName);
+
 // Writes the posting operator into the open bill's header, under auto-commit: only while a
 // header under the number is still open in a window, never into a pending bill that another
 // client has put in its place. sqlNRows tells whether it was there.
