@@ -23,6 +23,7 @@
 #include "bench/support/database.h"
 #include "bench/support/recorder.h"
 #include "client/bills/posting.h"
+#include "client/billtables/bill_state.h"
 #include "client/schema/delivered.h"
 #include "runtime/db/engine.h"
 #include "runtime/db/transaction.h"
@@ -335,6 +336,11 @@ struct BareRow {
     std::vector<double> numbers;
 };
 
+// The posted-bill query's argument.
+std::map<std::string, std::string> postedState() {
+    return {{"p_posted", std::to_string(int(dulo::client::BillState::Posted))}};
+}
+
 // The view's own SQL stepped through sqlite3 into plain rows, its arguments bound by name.
 std::vector<BareRow> readBare(const QString& view, const std::map<std::string, std::string>& args,
                               sqlite3* db = raw) {
@@ -408,7 +414,7 @@ void BM_QuerySystem(benchmark::State& state) {
         ds.setTransObject(*tx);
         int rows = 0;
         state.SetIterationTime(secondsOf([&] {
-            rows = ds.retrieve();
+            rows = ds.retrieve({int(dulo::client::BillState::Posted)});
             ds.setSort(QStringLiteral("bi_date D"));
             ds.sort();
         }));
@@ -423,7 +429,7 @@ void BM_QueryBare(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<BareRow> rows;
         state.SetIterationTime(
-            secondsOf([&] { rows = readBare(QStringLiteral("dw_qury_bill"), {}); }));
+            secondsOf([&] { rows = readBare(QStringLiteral("dw_qury_bill"), postedState()); }));
         state.counters["rows"] = double(rows.size());
     }
 }

@@ -40,6 +40,7 @@
 #include "client/bills/bills_windows.h"
 #include "client/bills/posting.h"
 #include "client/bills/w_public_bill.h"
+#include "client/billtables/bill_state.h"
 #include "client/codes/codes_windows.h"
 #include "client/codes/w_mtrl_mng.h"
 #include "client/lists/lists_windows.h"
@@ -425,7 +426,11 @@ void BM_StockFloor(benchmark::State& state) {
     });
 }
 void BM_QueryFloor(benchmark::State& state) {
-    floor(state, [] { return readSorted("dw_qury_bill", {}, {{"bi_date", false}}); });
+    floor(state, [] {
+        return readSorted("dw_qury_bill",
+                          {{"p_posted", std::to_string(int(client::BillState::Posted))}},
+                          {{"bi_date", false}});
+    });
 }
 void BM_CollectFloor(benchmark::State& state) {
     floor(state, [] {

@@ -4,18 +4,17 @@
 
 namespace dulo::client {
 
-int runAllOrNothing(db::Transaction& sqlca,
-                    const QList<std::pair<QString, db::Values>>& statements) {
+int runAllOrNothing(db::Transaction& sqlca, const QList<Step>& steps) {
     db::Work work(sqlca);
     int failed = -1;
-    for (int i = 0; i < statements.size(); ++i) {
-        if (sqlca.execute(statements[i].first, statements[i].second) < 0 && failed < 0) {
+    for (int i = 0; i < steps.size(); ++i) {
+        if (steps[i](sqlca) < 0 && failed < 0) {
             failed = i;
         }
     }
-    // A failed statement, or a commit the database refused, leaves nothing half done.
+    // A failed step, or a commit the database refused, leaves nothing half done.
     if (failed < 0 && !work.commit()) {
-        failed = static_cast<int>(statements.size());
+        failed = static_cast<int>(steps.size());
     }
     return failed;
 }

@@ -6,6 +6,7 @@
 #include "client/admin/w_set_right.h"
 #include "client/app/application.h"
 #include "client/app/w_help.h"
+#include "client/billtables/bill_life.h"
 #include "client/codes/self_saving_grid.h"
 #include "client/password/password.h"
 #include "client/schema/delivered.h"
@@ -202,7 +203,7 @@ int w_edit_pwsd::deleteOperator(int row) {
     const int failed = runAllOrNothing(
         sqlca, {{QStringLiteral("DELETE FROM operators WHERE op_id = ?"), {opId}},
                 {QStringLiteral("DELETE FROM oprt_power WHERE op_id = ?"), {opId}},
-                {QStringLiteral("DELETE FROM curr_bill WHERE bi_operator = ?"), {name}}});
+                [&name](db::Transaction& t) { return dropOperatorBills(t, name); }});
     if (failed == 2) {
         ui::messageBox(kNotice, QStringLiteral("在删除当前业务中的单据时产生错误"));
     } else if (failed >= 0) {

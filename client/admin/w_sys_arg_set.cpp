@@ -2,6 +2,7 @@
 
 #include "client/admin/all_or_nothing.h"
 #include "client/app/application.h"
+#include "client/billtables/bill_life.h"
 #include "runtime/ui/messagebox.h"
 
 namespace dulo::client {
@@ -69,12 +70,9 @@ void w_sys_arg_set::cb_1_clicked() {
                        ui::Icon::Question, ui::Buttons::YesNo, 2) != 1) {
         return;
     }
-    const int failed = runAllOrNothing(
-        a.sqlca, {{QStringLiteral("DELETE FROM curr_bill"), {}},
-                  {QStringLiteral("DELETE FROM bill"), {}},
-                  {QStringLiteral("DELETE FROM mtrl_store"), {}},
-                  {QStringLiteral("DELETE FROM mtrl_price"), {}},
-                  {QStringLiteral("UPDATE bill_type SET bt_next_bino = bt_id || '00000001'"), {}}});
+    const int failed = runAllOrNothing(a.sqlca, {clearBills,
+                                                 {QStringLiteral("DELETE FROM mtrl_store")},
+                                                 {QStringLiteral("DELETE FROM mtrl_price")}});
     ui::messageBox(kNotice, failed >= 0 ? QStringLiteral("在初始化系统数据时,产生操作错误!")
                                         : QStringLiteral("系统初始化工作已完成,可以重新启用系统!"));
     ui::close(this);

@@ -1,7 +1,7 @@
 #include "client/app/operators_online.h"
 
+#include "client/billtables/bill_life.h"
 #include "client/password/password.h"
-#include "client/schema/bill_state.h"
 #include "runtime/db/transaction.h"
 #include "runtime/db/work.h"
 #include "runtime/sys/files.h"
@@ -82,14 +82,14 @@ bool repairInterruptedBills(db::Transaction& sqlca) {
     view::DataStore lds_bill(QStringLiteral("dw_ck_bill"));
     lds_bill.setDbErrorHandler([](const view::DbError&) { return view::dberror::Quiet; });
     lds_bill.setTransObject(sqlca);
-    if (lds_bill.retrieve() < 0) {
+    // The posted headers in any other state than posted.
+    if (lds_bill.retrieve({int(BillState::Posted)}) < 0) {
         merror = -1;
     }
     for (int row = 1; row <= lds_bill.rowCount(); ++row) {
         lds_bill.setItem(row, QStringLiteral("bi_status"), int(BillState::Posted));
-        sqlca.execute(QStringLiteral("DELETE FROM curr_bill WHERE bi_no = ?"),
-                      {lds_bill.getItemString(row, QStringLiteral("bi_no"))});
-        if (sqlca.sqlCode() < 0) {
+        if (dropBill(sqlca, kCurrentBill, lds_bill.getItemString(row, QStringLiteral("bi_no"))) <
+            0) {
             merror = -1;
         }
     }
@@ -99,7 +99,9 @@ bool repairInterruptedBills(db::Transaction& sqlca) {
 
     lds_bill.setDataObject(QStringLiteral("dw_ck_curr_bill"));
     lds_bill.setTransObject(sqlca);
-    if (lds_bill.retrieve() < 0 || !setStatusEverywhere(lds_bill, BillState::Pending)) {
+    // The current headers in any other state than pending.
+    if (lds_bill.retrieve({int(BillState::Pending)}) < 0 ||
+        !setStatusEverywhere(lds_bill, BillState::Pending)) {
         merror = -1;
     }
 

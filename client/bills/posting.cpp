@@ -4,7 +4,7 @@
 #include <set>
 
 #include "client/bills/bill_kinds.h"
-#include "client/bills/bill_life.h"
+#include "client/billtables/bill_life.h"
 #include "runtime/db/transaction.h"
 #include "runtime/db/work.h"
 #include "runtime/view/rounding.h"
@@ -524,12 +524,6 @@ std::optional<PostingBox> gateRefusal(db::Transaction& sqlca, const QString& opN
         return PostingBox{kNotice, kNoRight};
     }
     return lineRefusal(bill, direction);
-}
-
-bool writePostingOperator(db::Transaction& sqlca, const QString& bino, const QString& opName) {
-    return sqlca.execute(QStringLiteral("UPDATE curr_bill SET bi_operator = ? WHERE bi_no = ? AND "
-                                        "bi_status = ?"),
-                         {opName, bino, int(BillState::Open)}) >= 0;
 }
 
 PostingResult bookBill(db::Transaction& sqlca, const PostingBill& bill,

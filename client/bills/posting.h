@@ -115,12 +115,6 @@ inline const QString kReason = QStringLiteral("数据库的错误信息:");
                                                     const PostingBill& bill,
                                                     PostingDirection direction);
 
-// Writes the posting operator into the open bill's header, under auto-commit: only while a
-// header under the number is still open in a window, never into a pending bill that another
-// client has put in its place. sqlNRows tells whether it was there.
-[[nodiscard]] bool writePostingOperator(db::Transaction& sqlca, const QString& bino,
-                                        const QString& opName);
-
 struct PostingResult {
     bool ok = false;
     // The bill was no longer there when the transaction began.

@@ -1,6 +1,7 @@
 #include "client/bills/posting_command.h"
 
 #include "client/bills/posting.h"
+#include "client/billtables/bill_life.h"
 #include "runtime/db/transaction.h"
 #include "runtime/ui/messagebox.h"
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "client/billtables/bill_life.h"
 #include "runtime/db/transaction.h"
 #include "runtime/db/work.h"
 #include "runtime/text/gbk.h"
@@ -266,15 +267,11 @@ std::optional<CodeNotice> readCodeFiles(const QString& folder, CodeFileRows* row
 
 CodeNotice resetAndLoadCodes(db::Transaction& tx, const CodeFileRows& rows) {
     db::Work work(tx);
-    bool error = false;
-    // Bill lines and composition lines go with their headers by the database's cascades.
-    for (const char* table : {"curr_bill", "bill", "mtrl_store", "mtrl_price", "product",
-                              "mtrl_class", "mtrl_coding"}) {
+    bool error = clearBills(tx) < 0;
+    // Composition lines go with their products by the database's cascade.
+    for (const char* table : {"mtrl_store", "mtrl_price", "product", "mtrl_class", "mtrl_coding"}) {
         error = tx.execute(QStringLiteral("DELETE FROM ") + QLatin1String(table)) < 0 || error;
     }
-    error =
-        tx.execute(QStringLiteral("UPDATE bill_type SET bt_next_bino = bt_id || '00000001'")) < 0 ||
-        error;
     error = !insertRows(tx, classKind().view, rows.classes) || error;
     error = !insertRows(tx, goodsKind().view, rows.goods) || error;
     // Anything short of a kept commit goes back whole.

@@ -1,9 +1,17 @@
 #include "client/lists/w_curr_bill_list.h"
 
 #include "client/app/application.h"
+#include "client/billtables/bill_state.h"
 #include "client/lists/bill_list.h"
 
 namespace dulo::client {
+
+namespace {
+// The list's arguments: the operator's pending bills.
+QVariantList pendingBillsOf(const QString& op) {
+    return {op, int(BillState::Pending)};
+}
+}  // namespace
 
 w_curr_bill_list::w_curr_bill_list()
     : Window({.kind = ui::WindowKind::Response,
@@ -16,7 +24,7 @@ w_curr_bill_list::w_curr_bill_list()
 
 void w_curr_bill_list::open() {
     dw_1->setTransObject(app().sqlca);
-    dw_1->retrieve({app().gc_current_user});
+    dw_1->retrieve(pendingBillsOf(app().gc_current_user));
     fillBlankRows(dw_1.store());
 }
 
@@ -24,7 +32,8 @@ void w_curr_bill_list::dw_1_doubleclicked(int row, const QString& objectName,
                                           const QString& objectType) {
     if (objectType == QLatin1String("text")) {
         // A heading: sorts on the column beneath it.
-        rereadSorted(dw_1, {app().gc_current_user}, objectName.left(objectName.size() - 2));
+        rereadSorted(dw_1, pendingBillsOf(app().gc_current_user),
+                     objectName.left(objectName.size() - 2));
         return;
     }
     if (!isBillRow(dw_1.store(), row)) {

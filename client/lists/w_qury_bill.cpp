@@ -1,7 +1,7 @@
 #include "client/lists/w_qury_bill.h"
 
 #include "client/app/application.h"
-#include "client/bills/bill_life.h"
+#include "client/billtables/bill_life.h"
 #include "client/lists/bill_list.h"
 #include "runtime/ui/messagebox.h"
 #include "runtime/view/expression.h"
@@ -10,6 +10,11 @@ namespace dulo::client {
 
 namespace {
 const QString kAll = QStringLiteral("全部单据");
+
+// The list's argument: the posted bills, none that is being viewed.
+QVariantList postedBills() {
+    return {int(BillState::Posted)};
+}
 
 // Fills a list with "全部单据" and then the column's texts, row by row, and shows the first item.
 void fillChoices(ui::DropDownListBox& list, view::DataStore& source, const char* column) {
@@ -62,7 +67,7 @@ void w_qury_bill::open() {
     fillChoices(ddlb_3, dw_3.store(), "dept");
 
     dw_1->setTransObject(sqlca);
-    dw_1->retrieve();
+    dw_1->retrieve(postedBills());
     dw_1->setSort(QStringLiteral("bi_date D"));
     dw_1->sort();
     fillBlankRows(dw_1.store());
@@ -93,7 +98,7 @@ void w_qury_bill::wf_apply_selection() {
 
 void w_qury_bill::ddlb_1_selectionchanged(int) {
     dw_1.setRedraw(false);
-    dw_1->retrieve();
+    dw_1->retrieve(postedBills());
     ddlb_2.selectItem(1);
     ddlb_3.selectItem(1);
     wf_apply_selection();
@@ -105,7 +110,7 @@ void w_qury_bill::ddlb_23_selectionchanged(int index) {
     dw_1.setRedraw(false);
     if (index <= 1) {
         // Back to every month or department: read anew, then the other lists' choices.
-        dw_1->retrieve();
+        dw_1->retrieve(postedBills());
     }
     wf_apply_selection();
     fillBlankRows(dw_1.store());
@@ -134,7 +139,7 @@ void w_qury_bill::dw_1_doubleclicked(int row, const QString& objectName,
         // first. The kind heading sorts by the kind code, the store heading by the store code.
         const QString column = objectName.left(objectName.size() - 2);
         const QString key = column == QLatin1String("bt_name") ? QStringLiteral("bt_id") : column;
-        rereadSorted(dw_1, {}, key);
+        rereadSorted(dw_1, postedBills(), key);
         return;
     }
     if (!isBillRow(dw_1.store(), row)) {

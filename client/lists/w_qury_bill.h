@@ -4,7 +4,8 @@
 // copies it back into the current bills for viewing (the posted one marked viewed, all in one
 // transaction), closes an open bill window, opens the copy in view mode and closes the query.
 //
-// Its list view `dw_qury_bill` takes no argument: it reads every posted bill.
+// Its list view `dw_qury_bill` takes the posted state as its argument: it reads every posted
+// bill.
 
 #include "runtime/ui/controls.h"
 #include "runtime/ui/datawindow.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "client/bills/bill_life.h"
 #include "client/bills/numbering.h"
+#include "client/billtables/bill_life.h"
 #include "runtime/db/transaction.h"
 #include "runtime/db/work.h"
 #include "runtime/ui/messagebox.h"
@@ -16,13 +16,7 @@ const QString kNotice = QStringLiteral("提示");
 // The header and its lines after the number is taken; false at the first statement that fails.
 bool writeHeaderAndLines(db::Transaction& sqlca, const QString& bino, const PendingBill& bill,
                          const std::vector<RequiredMaterial>& lines) {
-    const QString empty = QStringLiteral("");
-    if (sqlca.execute(QStringLiteral("INSERT INTO curr_bill (bi_no, bt_id, bi_date, bi_status, "
-                                     "bi_operator, sc_id, bi_dept, bi_handle, bi_master, bi_rmk, "
-                                     "sc_deptid, sc_handle, sc_master) "
-                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                      {bino, bill.bt_id, bill.bi_date, int(BillState::Pending), bill.bi_operator,
-                       QVariant(), empty, empty, empty, empty, empty, empty, empty}) < 0) {
+    if (insertGeneratedHeader(sqlca, {bino, bill.bt_id, bill.bi_date, bill.bi_operator}) < 0) {
         return false;
     }
     int item = 0;
@@ -34,11 +28,8 @@ bool writeHeaderAndLines(db::Transaction& sqlca, const QString& bino, const Pend
         }
         // No cost row, or no cost in it: the line is priced at 0.
         const double price = cost.isNull() ? 0.0 : cost.toDouble();
-        if (sqlca.execute(QStringLiteral("INSERT INTO curr_bill_detail (bi_no, bd_item, mtrl_id, "
-                                         "bd_units, bd_qntty, bd_uprice, bd_rmk, bd_fj1, bd_fj2) "
-                                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                          {bino, ++item, line.mtrl_id, line.mtrl_units, line.xq_qntty, price, empty,
-                           empty, empty}) < 0) {
+        if (insertGeneratedLine(
+                sqlca, bino, {++item, line.mtrl_id, line.mtrl_units, line.xq_qntty, price}) < 0) {
             return false;
         }
     }

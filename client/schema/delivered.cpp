@@ -2,6 +2,7 @@
 
 #include "client/password/password.h"
 #include "runtime/db/databasefiles.h"
+#include "runtime/db/sqltokens.h"
 #include "runtime/db/transaction.h"
 #include "runtime/db/work.h"
 
@@ -11,44 +12,30 @@
 
 namespace dulo::schema {
 
-namespace {
-
-// The statements of a script: split at each ";" outside quotes and comments; comments dropped.
 QStringList statementsOf(const QString& script) {
+    const db::SqlTokens tokens(script);
     QStringList out;
     QString current;
-    for (qsizetype i = 0; i < script.size(); ++i) {
-        const QChar c = script[i];
-        if (c == u'-' && i + 1 < script.size() && script[i + 1] == u'-') {
-            const qsizetype end = script.indexOf(u'\n', i);
-            i = end < 0 ? script.size() : end;
-            current += u'\n';
-            continue;
+    const auto cut = [&] {
+        if (const QString statement = current.trimmed(); !statement.isEmpty()) {
+            out << statement;
         }
-        if (c == u'\'' || c == u'"') {
-            qsizetype end = i + 1;
-            while (end < script.size() &&
-                   (script[end] != c || (end + 1 < script.size() && script[end + 1] == c))) {
-                end += script[end] == c ? 2 : 1;
-            }
-            current += QStringView(script).mid(i, end + 1 - i);
-            i = end;
-            continue;
+        current.clear();
+    };
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        if (tokens.isSymbol(i, QLatin1StringView(";"))) {
+            cut();
+        } else if (tokens[i].kind == db::SqlToken::Comment) {
+            current += u' ';  // keeps the words on either side apart
+        } else {
+            current += tokens.text(i);
         }
-        if (c == u';') {
-            if (!current.trimmed().isEmpty()) {
-                out << current.trimmed();
-            }
-            current.clear();
-            continue;
-        }
-        current += c;
     }
-    if (!current.trimmed().isEmpty()) {
-        out << current.trimmed();
-    }
+    cut();
     return out;
 }
+
+namespace {
 
 QString resourceText(const QString& name) {
     QFile file(name);

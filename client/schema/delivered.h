@@ -21,6 +21,9 @@ inline constexpr int kAdminId = 0;
 [[nodiscard]] QString schemaScript();
 [[nodiscard]] QString deliveredScript();
 
+// The statements of a script, split at each ";" outside quotes and comments, comments dropped.
+[[nodiscard]] QStringList statementsOf(const QString& script);
+
 // The tables of the schema: a database without any of them is not one of this system's.
 [[nodiscard]] const QStringList& requiredTables();
 

@@ -1,10 +1,12 @@
 // A bill's life through its two places: the archive at posting and the copy back for viewing
-// carry every column of the header and the lines, there and back, again and again.
+// carry every column of the header and the lines, there and back, again and again; the
+// system's reset ends every bill and restarts the numbering, or tells that it could not.
 
 #include <QStringList>
 
-#include "client/bills/bill_life.h"
+#include "client/billtables/bill_life.h"
 #include "posting_fixture.h"
+#include "runtime/db/work.h"
 
 namespace dulo::client::testing {
 namespace {
@@ -84,6 +86,83 @@ TEST_F(BillLife, ArchiveAndCopyBackCarryEveryColumnThereAndBack) {
         ASSERT_EQ(dropBill(tx, kCurrentBill, no), 0);
         EXPECT_EQ(posted(no), open);
         EXPECT_TRUE(current(no).isEmpty());
+    }
+}
+
+class BillReset : public BillLife {
+  protected:
+    void SetUp() override {
+        BillLife::SetUp();
+        // A pending bill, a posted one and its viewed copy, each with a line; every kind
+        // numbered well past its start.
+        bill(QStringLiteral("0100000005"), {{"A00001", "个", 2, 1}});
+        bill(QStringLiteral("0200000003"), {{"A00002", "个", 1, 4}});
+        exec("INSERT INTO bill SELECT * FROM curr_bill WHERE bi_no = '0200000003'");
+        exec("INSERT INTO bill_detail SELECT * FROM curr_bill_detail WHERE bi_no = '0200000003'");
+        exec("UPDATE bill SET bi_status = 3");
+        exec("UPDATE bill_type SET bt_next_bino = bt_id || '00000042'");
+    }
+    // How many rows each bill table holds, then each kind as "id|name|next number".
+    QStringList books() {
+        QStringList out;
+        for (const char* table : {"curr_bill", "curr_bill_detail", "bill", "bill_detail"}) {
+            qint64 rows = -1;
+            EXPECT_EQ(tx.selectInto(
+                          QStringLiteral("SELECT count(*) FROM %1").arg(QString::fromLatin1(table)),
+                          {}, {&rows}),
+                      0);
+            out << QStringLiteral("%1=%2").arg(QString::fromLatin1(table)).arg(rows);
+        }
+        EXPECT_GE(tx.select(QStringLiteral("SELECT bt_id, bt_name, bt_next_bino FROM bill_type "
+                                           "ORDER BY bt_id"),
+                            {},
+                            [&](const db::Row& r) {
+                                out << QStringList{r.raw(0).toString(), r.raw(1).toString(),
+                                                   r.raw(2).toString()}
+                                           .join(QLatin1Char('|'));
+                                return true;
+                            }),
+                  0);
+        return out;
+    }
+    void scene(const char* sql) {
+        for (const QString& statement : dulo::testing::forEngine(QString::fromUtf8(sql))) {
+            ASSERT_EQ(tx.execute(statement), 0) << qPrintable(tx.sqlErrText());
+        }
+    }
+};
+
+TEST_F(BillReset, EveryBillGoesAndEveryKindStartsAgainAtOne) {
+    const QStringList before = books();
+    ASSERT_EQ(before.mid(0, 4),
+              QStringList({"curr_bill=2", "curr_bill_detail=2", "bill=1", "bill_detail=1"}));
+    ASSERT_EQ(before.size(), 4 + 8);
+    ASSERT_EQ(clearBills(tx), 0) << qPrintable(tx.sqlErrText());
+    QStringList after{"curr_bill=0", "curr_bill_detail=0", "bill=0", "bill_detail=0"};
+    for (const QString& kind : before.mid(4)) {
+        // Each kind keeps its name and starts again at its first number.
+        after << QString(kind).replace(QStringLiteral("00000042"), QStringLiteral("00000001"));
+    }
+    EXPECT_EQ(books(), after);
+    EXPECT_EQ(value("SELECT count(*) FROM mtrl_coding").toInt(), 4) << "the goods stay";
+}
+
+TEST_F(BillReset, AnyStatementTheDatabaseRefusesIsToldAndTheCallerKeepsNothing) {
+    const QStringList before = books();
+    const char* refusals[] = {
+        "CREATE TRIGGER refuse BEFORE DELETE ON curr_bill BEGIN SELECT RAISE(ABORT, 'x'); END",
+        "CREATE TRIGGER refuse BEFORE DELETE ON bill BEGIN SELECT RAISE(ABORT, 'x'); END",
+        "CREATE TRIGGER refuse BEFORE UPDATE ON bill_type BEGIN SELECT RAISE(ABORT, 'x'); END",
+    };
+    for (const char* refusal : refusals) {
+        SCOPED_TRACE(refusal);
+        scene(refusal);
+        {
+            db::Work work(tx);
+            EXPECT_LT(clearBills(tx), 0);
+        }
+        scene("DROP TRIGGER refuse");
+        EXPECT_EQ(books(), before);
     }
 }
 

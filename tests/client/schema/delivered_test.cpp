@@ -136,6 +136,31 @@ TEST(Delivered, DeletingAHeaderDeletesItsLinesOnly) {
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM mtrl_store")), 1);
 }
 
+// A script is cut into statements at the stops that end them, never at one inside a comment,
+// a text or a quoted name; the comments themselves go.
+TEST(Delivered, ScriptSplitsAtStopsOutsideCommentsAndQuotes) {
+    const struct {
+        const char* script;
+        QStringList statements;
+    } cases[] = {
+        {"/* the kinds; numbered from 1 */\nINSERT INTO t VALUES (1);\nINSERT INTO t VALUES (2);",
+         {"INSERT INTO t VALUES (1)", "INSERT INTO t VALUES (2)"}},
+        {"INSERT INTO t /* one row; */ VALUES (1); /* the end; */", {"INSERT INTO t VALUES (1)"}},
+        {"-- the rows; all of them\nINSERT INTO t VALUES ('a;b', 'it''s; one');;",
+         {"INSERT INTO t VALUES ('a;b', 'it''s; one')"}},
+        {"CREATE TABLE \"x;y\" (a int);\nSELECT 1 -- no stop at the end",
+         {"CREATE TABLE \"x;y\" (a int)", "SELECT 1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        QStringList got = dulo::schema::statementsOf(QString::fromUtf8(c.script));
+        for (QString& statement : got) {
+            statement = statement.simplified();
+        }
+        EXPECT_EQ(got, c.statements);
+    }
+}
+
 TEST(Delivered, NeverReplacesADatabaseOrStoresAnEmptyPassword) {
     QTemporaryDir dir;
     QString error;

@@ -1,4 +1,6 @@
-#include "client/bills/bill_life.h"
+#include "client/billtables/bill_life.h"
+
+#include <QStringList>
 
 #include <optional>
 
@@ -18,6 +20,12 @@ constexpr QLatin1StringView kLineColumns(
 
 int state(BillState s) {
     return int(s);
+}
+
+// The host value places of a list of columns: "?, ?, …".
+QString placesFor(QLatin1StringView columns) {
+    QStringList places(QString(columns).count(u',') + 1, QStringLiteral("?"));
+    return places.join(QStringLiteral(", "));
 }
 
 // The header of the bill copied as it stands from one place into the other, only while it has
@@ -90,6 +98,46 @@ bool giveBackNumber(db::Transaction& sqlca, const QString& kind, const QString& 
                                  {bino, kind, next}),
                    1) &&
            dropBill(sqlca, kCurrentBill, bino) >= 0 && work.commit();
+}
+
+int clearBills(db::Transaction& sqlca) {
+    for (const BillTables* tables : {&kCurrentBill, &kPostedBill}) {
+        if (const int rc = sqlca.execute(QStringLiteral("DELETE FROM %1").arg(tables->header));
+            rc < 0) {
+            return rc;
+        }
+    }
+    return sqlca.execute(QStringLiteral("UPDATE bill_type SET bt_next_bino = bt_id || '00000001'"));
+}
+
+int dropOperatorBills(db::Transaction& sqlca, const QString& opName) {
+    return sqlca.execute(
+        QStringLiteral("DELETE FROM %1 WHERE bi_operator = ?").arg(kCurrentBill.header), {opName});
+}
+
+bool writePostingOperator(db::Transaction& sqlca, const QString& bino, const QString& opName) {
+    return sqlca.execute(QStringLiteral("UPDATE %1 SET bi_operator = ? WHERE bi_no = ? AND "
+                                        "bi_status = ?")
+                             .arg(kCurrentBill.header),
+                         {opName, bino, state(BillState::Open)}) >= 0;
+}
+
+int insertGeneratedHeader(db::Transaction& sqlca, const GeneratedBill& bill) {
+    const QString empty = QStringLiteral("");
+    // The values in the order of kHeaderColumns.
+    return sqlca.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                             .arg(kCurrentBill.header, kHeaderColumns, placesFor(kHeaderColumns)),
+                         {bill.bi_date, empty, empty, empty, bill.bi_no, bill.bi_operator, empty,
+                          state(BillState::Pending), bill.bt_id, empty, empty, QVariant(), empty});
+}
+
+int insertGeneratedLine(db::Transaction& sqlca, const QString& bino, const GeneratedLine& line) {
+    const QString empty = QStringLiteral("");
+    // The values in the order of kLineColumns.
+    return sqlca.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                             .arg(kCurrentBill.lines, kLineColumns, placesFor(kLineColumns)),
+                         {empty, empty, line.bd_item, line.bd_qntty, empty, line.bd_units,
+                          line.bd_uprice, bino, line.mtrl_id});
 }
 
 int archiveBill(db::Transaction& sqlca, const QString& bino, qint64 lines) {

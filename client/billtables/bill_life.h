@@ -3,16 +3,22 @@
 // there, or open in the one bill window that took it; posting archives it into the posted
 // tables, from where the bill query copies it back into the current tables for viewing (the
 // posted header marked as viewed) until the viewing window drops the copy; reverse posting
-// drops the posted bill. Every statement of that life is here, once, and the archive and the
-// copy back share one list of columns, so that a column of the bill tables is one edit.
+// drops the posted bill. Every statement that writes a bill's header or lines outside the bill
+// window's own views is here, once: the bill window, the posting, the lists, the login's repair
+// and the generated bills of the material quota all use these, and the archive, the copy back
+// and the generated bills share one list of columns, so that a column of the bill tables is one
+// edit.
 //
 // The statements answer the result code (0 or negative); sqlNRows tells the rows they changed.
-// They neither commit nor roll back: they run in the caller's transaction, or in auto-commit.
+// They neither commit nor roll back unless they say so: they run in the caller's transaction,
+// or in auto-commit.
 
-#include "client/schema/bill_state.h"
+#include "client/billtables/bill_state.h"
 
+#include <QDate>
 #include <QLatin1StringView>
 #include <QString>
+#include <QVariant>
 
 namespace dulo::db {
 class Transaction;
@@ -49,6 +55,38 @@ bool closeViewing(db::Transaction& sqlca, const QString& bino);
 // this one pending). False, and nothing changed, when it cannot.
 bool giveBackNumber(db::Transaction& sqlca, const QString& kind, const QString& bino,
                     const QString& next);
+
+// Every bill dropped, pending and posted (the lines go with their headers), and every bill
+// kind's numbering restarted at its first number: the system's reset. Stops at the first
+// statement that fails and answers its code; the caller's transaction keeps the whole or none.
+[[nodiscard]] int clearBills(db::Transaction& sqlca);
+// The current bills written by an operator dropped, when he himself goes; his posted bills stay.
+[[nodiscard]] int dropOperatorBills(db::Transaction& sqlca, const QString& opName);
+
+// Writes the posting operator into the open bill's header, under auto-commit: only while a
+// header under the number is still open in a window, never into a pending bill that another
+// client has put in its place. sqlNRows tells whether it was there.
+[[nodiscard]] bool writePostingOperator(db::Transaction& sqlca, const QString& bino,
+                                        const QString& opName);
+
+// A bill that a job writes outside the bill window: pending in the current tables, no store,
+// every other text of the header and of its lines empty.
+struct GeneratedBill {
+    QString bi_no;
+    QString bt_id;
+    QDate bi_date;
+    QString bi_operator;
+};
+struct GeneratedLine {
+    int bd_item = 0;
+    QString mtrl_id;
+    QString bd_units;
+    QVariant bd_qntty;
+    double bd_uprice = 0;
+};
+[[nodiscard]] int insertGeneratedHeader(db::Transaction& sqlca, const GeneratedBill& bill);
+[[nodiscard]] int insertGeneratedLine(db::Transaction& sqlca, const QString& bino,
+                                      const GeneratedLine& line);
 
 // The open bill moved into the posted tables, inside the caller's transaction: its header and
 // its `lines` lines copied, the current header dropped. 0 when each statement changed exactly
