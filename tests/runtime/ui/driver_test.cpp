@@ -1,5 +1,6 @@
 // The test driver itself: it refuses an action aimed at a control or a cell that something else
-// covers, as the operator's click would land on what covers it.
+// covers, as the operator's click would land on what covers it; and it waits for a window just
+// opened to be shown and active before it sends input there, as the operator waits for it.
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -108,6 +109,60 @@ TEST_F(DriverRefusal, AnActionOnACoveredControlOrCellFailsAndSendsNothing) {
         EXPECT_EQ(w->events, c.events);
     }
     EXPECT_EQ(w->dw_1.getRow(), 3) << "the refused click on row 1 moved nothing";
+}
+
+// A field to type into, in a window of either kind.
+template <WindowKind K>
+class w_field : public Window {
+  public:
+    w_field() : Window({.kind = K, .title = "field", .width = 1200, .height = 400}) {}
+    SingleLineEdit sle_1{this, {40, 40, 600, 80}, 10};
+};
+using w_popup_field = w_field<WindowKind::Popup>;
+using w_response_field = w_field<WindowKind::Response>;
+
+class w_base : public Window {
+  public:
+    w_base() : Window({.kind = WindowKind::Popup, .title = "base", .width = 1600, .height = 900}) {}
+    SingleLineEdit sle_1{this, {40, 40, 600, 80}, 10};
+};
+
+// On a real display (the ctest entries on_x11 and on_screen) the window system shows a new window
+// and makes it active some time after the program asked: keys sent before went to the window before
+// it or nowhere. Offscreen the same holds at once.
+TEST(DriverInput, KeysWaitForAWindowJustOpenedToBecomeActive) {
+    Driver d;
+    auto* base = d.open<w_base>();
+    d.typeKeys(base->sle_1, "base");
+    // Each opens its window, types "abc" into its field as the case says, and closes it.
+    struct Case {
+        const char* what;
+        std::function<QString()> typed;  // what the window's field holds afterwards
+    };
+    const auto typeInto = [&d](auto* w, bool atFocus) {
+        if (atFocus) {
+            d.typeAtFocus("abc");
+        } else {
+            d.typeKeys(w->sle_1, "abc");
+        }
+        const QString text = w->sle_1.text();
+        close(w);
+        d.idle();
+        return text;
+    };
+    const Case cases[] = {
+        {"a modal window, into its field",
+         [&] { return typeInto(d.open<w_response_field>(), false); }},
+        {"a modal window, by the keys alone",
+         [&] { return typeInto(d.open<w_response_field>(), true); }},
+        {"a window beside the first, into its field",
+         [&] { return typeInto(d.open<w_popup_field>(), false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.typed(), QStringLiteral("abc"));
+    }
+    EXPECT_EQ(base->sle_1.text(), "base") << "no key went to the window before";
 }
 
 }  // namespace
