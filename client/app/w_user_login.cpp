@@ -58,9 +58,15 @@ void w_user_login::cb_ok_clicked() {
     const std::optional<OperatorMatch> op = matchOperator(sqlca, a.gc_current_user, sle_2.text());
     if (!op) {
         // A database that cannot be read is no wrong password.
-        ui::messageBox(QStringLiteral(""),
-                       sqlca.sqlCode() < 0 ? sqlca.sqlErrText()
-                                           : QStringLiteral("对不起！用户名或密码错误，请重试。"));
+        if (sqlca.sqlCode() < 0) {
+            ui::messageBox(QStringLiteral(""), sqlca.sqlErrText());
+            return;
+        }
+        ui::messageBox(QStringLiteral(""), QStringLiteral("对不起！用户名或密码错误，请重试。"));
+        // The operator tries again at once: what he types next replaces the refused password,
+        // wherever the focus stood when he confirmed.
+        sle_2.setFocus(Qt::OtherFocusReason);
+        sle_2.selectAll();
         return;
     }
     // The server time is the login's first write: a database that stays busy ends the attempt

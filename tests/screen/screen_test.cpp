@@ -147,8 +147,8 @@ class ScreenPass : public ShellFixture {
         return std::make_unique<ScreenApplication>();
     }
 
-    // Waits for the window manager to show the window, as the operator waits for it.
-    // and to make it the active one, where the keys go.
+    // Waits for the window manager to show the window and make it the active one, as the
+    // operator waits for it before he looks.
     static void showUp(ScreenDriver& d, ui::Window& w) {
         d.idle();
         QWidget* top = w.host()->window();
@@ -226,7 +226,6 @@ class ScreenPass : public ShellFixture {
 TEST_F(ScreenPass, EveryWindowOfTheMenuShowsWhole) {
     ScreenDriver d;
     d.onResponse<w_user_login>([&](w_user_login& w) {
-        showUp(d, w);
         d.choose(w.ddlb_1, QStringLiteral("超级用户"));
         d.typeKeys(w.sle_2, QString::fromLatin1(kAdminPassword));
         survey(d, w);
@@ -286,17 +285,14 @@ TEST_F(ScreenPass, EveryWindowOfTheMenuShowsWhole) {
 TEST_F(ScreenPass, ADaysWorkByDoubleClicks) {
     ScreenDriver d;
     d.onResponse<w_user_login>([&](w_user_login& w) {
-        showUp(d, w);
         fillLogin(d, w, QStringLiteral("超级用户"), QString::fromLatin1(kAdminPassword));
     });
     w_main_window* frame = d.open<w_main_window>();
     ASSERT_TRUE(ui::isValid(frame));
-    showUp(d, *frame);
 
     ASSERT_TRUE(d.click(*frame->menu(), QStringLiteral("m_库存商品调拨")));
     auto* bill = ui::findWindow<w_public_bill>();
     ASSERT_NE(bill, nullptr);
-    showUp(d, *bill);
     const QString bino = bill->curr_bino;
     // The picker answers the goods double-clicked in its tree.
     const auto pick = [&](const QString& label) {
@@ -346,7 +342,6 @@ TEST_F(ScreenPass, ADaysWorkByDoubleClicks) {
     // The posted bill looked up in 单据查询 and viewed: its header shows both stores.
     int viewed = 0;
     d.onResponse<w_qury_bill>([&](w_qury_bill& q) {
-        showUp(d, q);
         int row = 0;
         for (int r = 1; r <= q.dw_1->rowCount(); ++r) {
             if (q.dw_1->getItemString(r, QStringLiteral("bi_no")) == bino) {

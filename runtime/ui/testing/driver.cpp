@@ -8,6 +8,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <QWindow>
 #include <optional>
 #include <string>
@@ -80,17 +82,54 @@ void reactivateAfterBox() {
     }
 }
 
+// Runs the event loop until `ready` holds, for `ms` at most; between events it waits for the
+// window system's next one, so a real display's answer (an exposure, an activation) ends the
+// wait as soon as it comes. Answers whether `ready` holds.
+bool waitFor(const std::function<bool()>& ready, int ms = 5000) {
+    if (ready()) {
+        return true;
+    }
+    const QDeadlineTimer deadline(ms);
+    QTimer bound;  // wakes the loop when no event comes
+    bound.setSingleShot(true);
+    bound.start(ms);
+    while (!ready() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return ready();
+}
+
+// A window that a modal window other than itself (or one it belongs to) holds back: the window
+// system does not make it active, and input to it is refused.
+bool blockedByModal(const QWidget* top) {
+    const QWidget* modal = QApplication::activeModalWidget();
+    for (const QWidget* w = top; w && modal; w = w->parentWidget()) {
+        if (w == modal) {
+            return false;
+        }
+    }
+    return modal != nullptr;
+}
+
 // Brings the top-level window forward and makes it the active one, as a window manager does
-// when the operator clicks into it. Offscreen the activation comes as a window-system event:
-// run it at once.
+// when the operator clicks into it. On a real display the window is shown and made active by
+// the server some time after the program asked for it, and input sent before goes nowhere: wait
+// for both. Offscreen they come as window-system events at once.
 void activateTop(QWidget* top) {
     reactivateAfterBox();
     if (QApplication::activeWindow() == top || QApplication::activePopupWidget()) {
         return;
     }
+    if (QWindow* handle = top->windowHandle(); handle && top->isVisible()) {
+        waitFor([handle] { return handle->isExposed(); });
+    }
     top->activateWindow();
     QCoreApplication::processEvents();
-    if (QApplication::activeWindow() != top && !QGuiApplication::modalWindow()) {
+    if (blockedByModal(top)) {
+        return;  // it stays inactive, and the input it gets is refused as the operator's is
+    }
+    if (!waitFor([top] { return QApplication::activeWindow() == top; }) &&
+        !QGuiApplication::modalWindow()) {
         QApplication::setActiveWindow(top);
     }
 }
@@ -127,10 +166,16 @@ Aim aimAt(QWidget& target, QPoint p, const std::string& what) {
     return {handle, at};
 }
 
-// The window keys go to: an open pop-up list, else the active window.
+// The window keys go to: an open pop-up list, else the active window, once the window system
+// has made one active that no modal window holds back (a window just opened, a modal one above
+// all, becomes active some time after it was asked to on a real display).
 QWindow* keyWindow() {
     QWidget* w = QApplication::activePopupWidget();
     if (!w) {
+        waitFor([] {
+            const QWidget* active = QApplication::activeWindow();
+            return active && !blockedByModal(active);
+        });
         w = QApplication::activeWindow();
     }
     return w ? w->windowHandle() : QGuiApplication::focusWindow();

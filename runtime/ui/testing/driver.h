@@ -15,8 +15,11 @@
 //
 // Input goes in as the window system delivers it: the mouse to the top-level window at a point,
 // where Qt finds the widget on top there (an open cell editor, a drop-down's list, a scroll bar,
-// another window's control), and keys to the focus widget of the active window. An action aimed
-// at a control or a cell that something else covers fails the test. What the operator sees is
+// another window's control), and keys to the focus widget of the active window. Before input
+// goes to a window the driver waits, as the operator does, until the window system has shown it
+// and made it active (at once offscreen; on a real display some time after it opened), five
+// seconds at most. An action aimed at a control or a cell that something else covers fails the
+// test. What the operator sees is
 // read the same way: `shownAt` answers what the widget on top at a place shows, or the text a
 // DataWindow painted there.
 

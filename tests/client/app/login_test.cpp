@@ -458,6 +458,38 @@ TEST_F(LoginTest, LastOperatorFileChoosesTheNameAndPasswordGetsTheFocus) {
     EXPECT_EQ(readLastOperator(path(QStringLiteral("missing.dat"))), QString());
 }
 
+// After a refusal the operator types the password anew at once: the keys go into the password
+// field, over the refused text, whether 确认 was clicked or reached by Tab and pressed by Space.
+TEST_F(LoginTest, AfterARefusalTheNextTypedTextIsThePasswordTriedAgain) {
+    struct Case {
+        const char* what;
+        bool byKeys;
+    };
+    for (const Case& c : {Case{"确认 clicked", false}, Case{"确认 by Tab and Space", true}}) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("DELETE FROM curr_online_op"));
+        Driver d;
+        d.answerBoxes({1});
+        ui::message().clear();
+        w_user_login* w = d.open<w_user_login>();
+        d.choose(w->ddlb_1, QStringLiteral("超级用户"));
+        d.typeKeys(w->sle_2, QStringLiteral("WRONG"));
+        if (c.byKeys) {
+            d.pressKey(Qt::Key_Tab);
+            d.pressKey(Qt::Key_Space);
+        } else {
+            d.click(w->cb_ok);
+        }
+        ASSERT_EQ(d.boxes().size(), 1u) << "the first password is refused";
+        ASSERT_TRUE(ui::isValid(w));
+        d.typeAtFocus(QString::fromLatin1(kAdminPassword));
+        d.pressKey(Qt::Key_Tab);
+        d.pressKey(Qt::Key_Space);
+        EXPECT_EQ(ui::message().stringParm, QStringLiteral("ok"));
+        EXPECT_EQ(onlineRows(), 1);
+    }
+}
+
 TEST_F(LoginTest, LastOperatorWhoNoLongerExistsChoosesNobody) {
     writeLastOperator(path(QStringLiteral("dulo.dat")), QStringLiteral("离职员工"));
     Driver d;
