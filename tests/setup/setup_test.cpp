@@ -24,11 +24,14 @@
 #include "runtime/ui/testing/driver.h"
 #include "setup/setupdialog.h"
 #include "tests/runtime/db/server_fixture.h"
+#include "tests/support/entry.h"
 #include "tests/support/files.h"
 #include "tests/support/screenshots.h"
 
 namespace dulo::setup {
 namespace {
+
+using dulo::testing::entryAt;
 
 using ui::testing::Driver;
 
@@ -349,7 +352,7 @@ TEST_F(NetworkSetupTest, AFolderThatFailsAfterTheDatabaseWasMadeStillShowsItsPas
     d.answerBoxes({1});
     SetupDialog dialog(Edition::Network, kFiles);
     ASSERT_TRUE(install(d, dialog, path, answers));
-    EXPECT_EQ(d.boxes().at(0).text,
+    EXPECT_EQ(entryAt(d.boxes(), 0).text,
               QStringLiteral("工作文件夹 %1 已建立。\n"
                              "数据库服务器上已有本系统的数据库，客户端直接使用它。")
                   .arg(path));

@@ -3,9 +3,12 @@
 
 #include "client/app/w_help.h"
 #include "tests/client/bills/bill_fixture.h"
+#include "tests/support/entry.h"
 
 namespace dulo::client::testing {
 namespace {
+
+using dulo::testing::entryAt;
 
 class BillClose : public BillDatabase {};
 
@@ -241,7 +244,7 @@ TEST_F(BillClose, ANumberingOverflowOpensNoBill) {
     ui::testing::Driver d;
     d.answerBoxes({1, 1, 1});
     EXPECT_EQ(d.open<w_public_bill>("02"), nullptr);
-    EXPECT_EQ(boxTexts(d).last(), "提示/在更新单据头时,产生错误");
+    EXPECT_EQ(entryAt(boxTexts(d), -1), "提示/在更新单据头时,产生错误");
     EXPECT_EQ(d.boxes().size(), 3u);
     EXPECT_EQ(headers(), QStringList());
     EXPECT_EQ(nextBino("02"), "0299999999");
