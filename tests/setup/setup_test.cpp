@@ -66,9 +66,8 @@ class SetupTest : public ::testing::Test {
         d.type(dialog.sle_username, enterprise);
         if (!server.isEmpty()) {
             d.type(dialog.sle_host, server.value(0));
-            dialog.em_port.setValue(server.value(1).toInt());
-            dialog.sle_database.clear();  // "dulo" stands there to begin with
-            d.type(dialog.sle_database, server.value(2));
+            d.type(dialog.em_port, server.value(1));
+            d.type(dialog.sle_database, server.value(2));  // in place of the "dulo" there
             d.type(dialog.sle_user, server.value(3));
             d.type(dialog.sle_password, server.value(4));
         }

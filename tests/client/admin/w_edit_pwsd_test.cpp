@@ -416,7 +416,6 @@ TEST_F(Operators, PasswordsWithCharactersGbkCannotHoldAreRefusedWhereverTheyAreS
         for (const auto& [typed, box] :
              {std::pair{QStringLiteral("ÄÖÜ"), umlauts}, std::pair{QStringLiteral("😀"), emoji}}) {
             SCOPED_TRACE(typed.toStdString());
-            w->sle_1.setText(QString());
             d.type(w->sle_1, typed);
             d.answerBoxes({1});
             d.click(w->cb_2);
@@ -426,7 +425,6 @@ TEST_F(Operators, PasswordsWithCharactersGbkCannotHoldAreRefusedWhereverTheyAreS
             EXPECT_TRUE(w->sle_1.isEnabled());
             EXPECT_EQ(storedPassword("超级用户").toString(), before);
         }
-        w->sle_1.setText(QString());
         d.type(w->sle_1, QStringLiteral("X9"));
         d.answerBoxes({1});
         d.click(w->cb_2);

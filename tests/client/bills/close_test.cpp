@@ -254,10 +254,11 @@ TEST_F(BillClose, AnotherWindowClosesTheBillWindowThroughItsCloseButton) {
     ui::testing::Driver d;
     auto* w = d.open<w_public_bill>("01");
     d.typeCell(w->dw_2, 1, "mtrl_id", "A00001");
-    // As the pending list does before it opens another bill.
-    if (auto* open = ui::findWindow<w_public_bill>()) {
-        emit open->cb_exit.clicked();
-    }
+    // The pending list presses the open bill's close button before it opens another bill: the
+    // same button, pressed where it stands.
+    auto* open = ui::findWindow<w_public_bill>();
+    ASSERT_EQ(open, w);
+    d.click(open->cb_exit);
     EXPECT_EQ(ui::findWindow<w_public_bill>(), nullptr);
     EXPECT_EQ(headers(), QStringList({"0100000001|0"}));
     auto* next = d.open<w_public_bill>("010100000001");

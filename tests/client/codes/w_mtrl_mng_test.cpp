@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
-#include <QTest>
 
 #include "client/codes/code_files.h"
 #include "client/codes/w_mtrl_mng.h"
@@ -93,10 +92,10 @@ class GoodsWindow : public CodesDatabase {
         EXPECT_NEAR(menu->geometry().left(), at.left(), 3);
         QAction* wanted = (w.popupMenu()->*item).action();
         for (int i = 0; i < 6 && menu->activeAction() != wanted; ++i) {
-            QTest::keyClick(menu->windowHandle(), Qt::Key_Down);
+            d.pressKey(Qt::Key_Down);
         }
         ASSERT_EQ(menu->activeAction(), wanted);
-        QTest::keyClick(menu->windowHandle(), Qt::Key_Return);
+        d.pressKey(Qt::Key_Return);
         EXPECT_FALSE(menu->isVisible());
     }
     void rename(ui::testing::Driver& d, w_mtrl_mng& w, const QString& text) {
