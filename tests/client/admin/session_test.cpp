@@ -154,7 +154,8 @@ TEST_F(AdminSession, AServerThatStopsAnsweringIsToldAndTheNextActionConnectsAgai
             QElapsedTimer clock;
             clock.start();
             frame->timer();
-            EXPECT_LT(clock.elapsed(), tick == 1 ? 4000 : 200) << tick;
+            // The second tick leaves the server alone: a wait for it would cost over a second.
+            EXPECT_LT(clock.elapsed(), tick == 1 ? 4000 : 1000) << tick;
         }
         ASSERT_EQ(d.boxes().size(), 1u);
         EXPECT_EQ(d.boxes().at(0).title, QString());
