@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <algorithm>
 
@@ -307,7 +308,8 @@ TEST(LauncherWindow, EnterRightAfterTheStartActsOnExit) {
     const QTemporaryDir kit;
     TForm1 Form1({}, kit.path());
     Form1.show();
-    d.idle();  // the window system makes the new window the active one
+    // The window system makes the new window the active one, which takes the keys.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form1));
     EXPECT_EQ(Form1.focusWidget(), &Form1.Button1);
     // Tab moves on to the network button, then the standalone one.
     EXPECT_EQ(Form1.Button1.nextInFocusChain(), &Form1.BitBtn2);
