@@ -24,11 +24,14 @@
 #include "runtime/ui/testing/driver.h"
 #include "setup/setupdialog.h"
 #include "tests/runtime/db/server_fixture.h"
+#include "tests/support/entry.h"
 #include "tests/support/files.h"
 #include "tests/support/screenshots.h"
 
 namespace dulo::setup {
 namespace {
+
+using dulo::testing::entryAt;
 
 using ui::testing::Driver;
 
@@ -63,9 +66,8 @@ class SetupTest : public ::testing::Test {
         d.type(dialog.sle_username, enterprise);
         if (!server.isEmpty()) {
             d.type(dialog.sle_host, server.value(0));
-            dialog.em_port.setValue(server.value(1).toInt());
-            dialog.sle_database.clear();  // "dulo" stands there to begin with
-            d.type(dialog.sle_database, server.value(2));
+            d.type(dialog.em_port, server.value(1));
+            d.type(dialog.sle_database, server.value(2));  // in place of the "dulo" there
             d.type(dialog.sle_user, server.value(3));
             d.type(dialog.sle_password, server.value(4));
         }
@@ -349,7 +351,7 @@ TEST_F(NetworkSetupTest, AFolderThatFailsAfterTheDatabaseWasMadeStillShowsItsPas
     d.answerBoxes({1});
     SetupDialog dialog(Edition::Network, kFiles);
     ASSERT_TRUE(install(d, dialog, path, answers));
-    EXPECT_EQ(d.boxes().at(0).text,
+    EXPECT_EQ(entryAt(d.boxes(), 0).text,
               QStringLiteral("工作文件夹 %1 已建立。\n"
                              "数据库服务器上已有本系统的数据库，客户端直接使用它。")
                   .arg(path));

@@ -304,14 +304,17 @@ TEST(LauncherWindow, IsBorderlessAtItsPlaceAndDrawsItsPicture) {
 }
 
 TEST(LauncherWindow, EnterRightAfterTheStartActsOnExit) {
+    Driver d;
     const QTemporaryDir kit;
     TForm1 Form1({}, kit.path());
     Form1.show();
+    // The window system makes the new window the active one, which takes the keys.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form1));
     EXPECT_EQ(Form1.focusWidget(), &Form1.Button1);
     // Tab moves on to the network button, then the standalone one.
     EXPECT_EQ(Form1.Button1.nextInFocusChain(), &Form1.BitBtn2);
     EXPECT_EQ(Form1.BitBtn2.nextInFocusChain(), &Form1.BitBtn1);
-    QTest::keyClick(Form1.focusWidget(), Qt::Key_Return);
+    d.pressKey(Qt::Key_Return);
     EXPECT_FALSE(Form1.isVisible());
 }
 

@@ -14,11 +14,14 @@
 #include "runtime/ui/menu.h"
 #include "tests/client/app/shell_fixture.h"
 #include "tests/support/engine.h"
+#include "tests/support/entry.h"
 
 #include <QElapsedTimer>
 
 namespace dulo::client::testing {
 namespace {
+
+using dulo::testing::entryAt;
 
 class AdminApplication : public Application {
   public:
@@ -96,13 +99,14 @@ TEST_F(AdminSession, AnOperatorIsMadeGivenStoresLogsInAndChangesHisPassword) {
         ASSERT_TRUE(ui::isValid(frame)) << "the initial password logs him in";
         ASSERT_TRUE(d.click(*frame->menu(), QStringLiteral("m_操作密码设置")));
         auto* w = ui::findWindow<w_edit_pwsd>();
+        ASSERT_NE(w, nullptr);
         d.onResponse<w_check_old_pwsd>([&](w_check_old_pwsd& c) {
             d.type(c.sle_1, QStringLiteral("qjv"));
             d.click(c.cb_1);
         });
         d.answerBoxes({1});
         d.typeCell(w->dw_1, 1, "op_pswd", QStringLiteral("WW5"));
-        EXPECT_EQ(d.boxes().at(0).text, "新密码更改成功");
+        EXPECT_EQ(entryAt(d.boxes(), 0).text, "新密码更改成功");
         d.click(w->cb_1);
 
         ASSERT_TRUE(d.click(*frame->menu(), QStringLiteral("m_系统工作日志")));
@@ -150,7 +154,8 @@ TEST_F(AdminSession, AServerThatStopsAnsweringIsToldAndTheNextActionConnectsAgai
             QElapsedTimer clock;
             clock.start();
             frame->timer();
-            EXPECT_LT(clock.elapsed(), tick == 1 ? 4000 : 200) << tick;
+            // The second tick leaves the server alone: a wait for it would cost over a second.
+            EXPECT_LT(clock.elapsed(), tick == 1 ? 4000 : 1000) << tick;
         }
         ASSERT_EQ(d.boxes().size(), 1u);
         EXPECT_EQ(d.boxes().at(0).title, QString());

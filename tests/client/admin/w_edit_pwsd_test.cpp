@@ -8,9 +8,12 @@
 #include "client/admin/w_edit_pwsd.h"
 #include "client/password/password.h"
 #include "tests/client/admin/admin_fixture.h"
+#include "tests/support/entry.h"
 
 namespace dulo::client::testing {
 namespace {
+
+using dulo::testing::entryAt;
 
 class Operators : public AdminDatabase {
   protected:
@@ -82,7 +85,7 @@ TEST_F(Operators, NewOperatorsTakeTheNumberOfTheirBlankRowAboveEveryNumberInUse)
     }
     EXPECT_EQ(operators(),
               QStringList({"0|超级用户", "1|张三", "2|李四", "12|王五", "13|赵六", "14|钱七"}));
-    EXPECT_EQ(named(*w).last(), "14|钱七|*********") << "the mask shows once the name is in";
+    EXPECT_EQ(entryAt(named(*w), -1), "14|钱七|*********") << "the mask shows once the name is in";
     EXPECT_TRUE(d.boxes().empty());
 }
 
@@ -116,7 +119,7 @@ TEST_F(Operators, NamesThatAreTakenOrChangedAreRefused) {
     EXPECT_EQ(w->dw_1->rowCount(), 22);
     // After refusals an addition still goes through.
     d.typeCell(w->dw_1, 3, "op_name", QStringLiteral("王五"));
-    EXPECT_EQ(operators().last(), "3|王五");
+    EXPECT_EQ(entryAt(operators(), -1), "3|王五");
 }
 
 // Blanks around a typed name are no part of it: a name taken once trimmed is refused, a new one
@@ -138,7 +141,7 @@ TEST_F(Operators, BlanksAroundANameAreNoPartOfIt) {
     EXPECT_TRUE(d.boxes().empty()) << "not a renaming";
     d.typeCell(w->dw_1, 4, "op_name", QStringLiteral(" 赵六\u3000"));
     EXPECT_TRUE(d.boxes().empty());
-    EXPECT_EQ(operators().last(), "4|赵六");
+    EXPECT_EQ(entryAt(operators(), -1), "4|赵六");
     EXPECT_EQ(d.shownCell(w->dw_1, 4, "op_name").text, "赵六");
 }
 
@@ -200,7 +203,7 @@ TEST_F(Operators, DeletingTakesHisRowRightsAndCurrentBillsTogether) {
     d.typeCell(w->dw_1, 1, "op_name", QString());
     EXPECT_EQ(operators(), QStringList({"0|超级用户", "3|王五"}));
     d.typeCell(w->dw_1, 2, "op_name", QStringLiteral("赵六"));
-    EXPECT_EQ(operators().last(), "4|赵六");
+    EXPECT_EQ(entryAt(operators(), -1), "4|赵六");
     EXPECT_EQ(value("SELECT count(*) FROM oprt_power WHERE op_id = 4").toInt(), 0);
 }
 
@@ -343,7 +346,7 @@ TEST_F(Operators, TheAdministratorsPasswordCellsTakeNoKeys) {
     const QString said = d.shownField(w->st_1).text;
     EXPECT_TRUE(said.contains(QStringLiteral("dulo.ini 中的 init_password"))) << said.toStdString();
     d.typeCell(w->dw_1, 3, "op_name", QStringLiteral("王五"));
-    ASSERT_EQ(operators().last(), "3|王五");
+    ASSERT_EQ(entryAt(operators(), -1), "3|王五");
     // Tab passes over his password to the next name.
     EXPECT_EQ(w->dw_1.getRow(), 4);
     EXPECT_EQ(w->dw_1.getColumnName(), "op_name");
@@ -413,7 +416,6 @@ TEST_F(Operators, PasswordsWithCharactersGbkCannotHoldAreRefusedWhereverTheyAreS
         for (const auto& [typed, box] :
              {std::pair{QStringLiteral("ÄÖÜ"), umlauts}, std::pair{QStringLiteral("😀"), emoji}}) {
             SCOPED_TRACE(typed.toStdString());
-            w->sle_1.setText(QString());
             d.type(w->sle_1, typed);
             d.answerBoxes({1});
             d.click(w->cb_2);
@@ -423,7 +425,6 @@ TEST_F(Operators, PasswordsWithCharactersGbkCannotHoldAreRefusedWhereverTheyAreS
             EXPECT_TRUE(w->sle_1.isEnabled());
             EXPECT_EQ(storedPassword("超级用户").toString(), before);
         }
-        w->sle_1.setText(QString());
         d.type(w->sle_1, QStringLiteral("X9"));
         d.answerBoxes({1});
         d.click(w->cb_2);

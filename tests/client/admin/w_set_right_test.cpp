@@ -3,9 +3,12 @@
 
 #include "client/admin/w_set_right.h"
 #include "tests/client/admin/admin_fixture.h"
+#include "tests/support/entry.h"
 
 namespace dulo::client::testing {
 namespace {
+
+using dulo::testing::entryAt;
 
 class StoreRights : public AdminDatabase {
   protected:
@@ -75,7 +78,7 @@ TEST_F(StoreRights, DoubleClicksGrantAndWithdrawAtOnce) {
     // Another operator's rights are his own; the administrator is granted like anyone.
     d.choose(w->ddlb_1, QStringLiteral("超级用户"));
     d.doubleClick(w->lb_1, 1);
-    EXPECT_EQ(stored().last(), "11|0|001");
+    EXPECT_EQ(entryAt(stored(), -1), "11|0|001");
     d.choose(w->ddlb_1, QStringLiteral("张三"));
     EXPECT_EQ(items(w->lb_2), QStringList({"备件库", "空库"}));
     EXPECT_TRUE(d.boxes().empty());

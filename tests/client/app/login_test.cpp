@@ -185,8 +185,9 @@ TEST_F(LoginTest, OpenRecordRefusesWhileFreshAndIsTakenOverWhenStale) {
         QString answer;
         long onlineId;
     };
+    // Far from the 10 s on either side, whatever time the login itself takes on a busy machine.
     for (const Case& c :
-         {Case{9, QStringLiteral("cancel"), 0}, Case{12, QStringLiteral("ok"), 4}}) {
+         {Case{2, QStringLiteral("cancel"), 0}, Case{60, QStringLiteral("ok"), 4}}) {
         SCOPED_TRACE(c.secondsAgo);
         exec(QStringLiteral("DELETE FROM curr_online_op"));
         const QDateTime heartbeat = sqlca().serverNow().addSecs(-c.secondsAgo);

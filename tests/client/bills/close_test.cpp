@@ -3,9 +3,12 @@
 
 #include "client/app/w_help.h"
 #include "tests/client/bills/bill_fixture.h"
+#include "tests/support/entry.h"
 
 namespace dulo::client::testing {
 namespace {
+
+using dulo::testing::entryAt;
 
 class BillClose : public BillDatabase {};
 
@@ -241,7 +244,7 @@ TEST_F(BillClose, ANumberingOverflowOpensNoBill) {
     ui::testing::Driver d;
     d.answerBoxes({1, 1, 1});
     EXPECT_EQ(d.open<w_public_bill>("02"), nullptr);
-    EXPECT_EQ(boxTexts(d).last(), "提示/在更新单据头时,产生错误");
+    EXPECT_EQ(entryAt(boxTexts(d), -1), "提示/在更新单据头时,产生错误");
     EXPECT_EQ(d.boxes().size(), 3u);
     EXPECT_EQ(headers(), QStringList());
     EXPECT_EQ(nextBino("02"), "0299999999");
@@ -251,10 +254,11 @@ TEST_F(BillClose, AnotherWindowClosesTheBillWindowThroughItsCloseButton) {
     ui::testing::Driver d;
     auto* w = d.open<w_public_bill>("01");
     d.typeCell(w->dw_2, 1, "mtrl_id", "A00001");
-    // As the pending list does before it opens another bill.
-    if (auto* open = ui::findWindow<w_public_bill>()) {
-        emit open->cb_exit.clicked();
-    }
+    // The pending list presses the open bill's close button before it opens another bill: the
+    // same button, pressed where it stands.
+    auto* open = ui::findWindow<w_public_bill>();
+    ASSERT_EQ(open, w);
+    d.click(open->cb_exit);
     EXPECT_EQ(ui::findWindow<w_public_bill>(), nullptr);
     EXPECT_EQ(headers(), QStringList({"0100000001|0"}));
     auto* next = d.open<w_public_bill>("010100000001");

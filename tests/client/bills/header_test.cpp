@@ -1,9 +1,12 @@
 // Header editing: each choice saved at once, the transfer's issuing store, leaving the form.
 
 #include "tests/client/bills/bill_fixture.h"
+#include "tests/support/entry.h"
 
 namespace dulo::client::testing {
 namespace {
+
+using dulo::testing::entryAt;
 
 const char* const kHeaderSaveFailed = "提示/在更新单据头信息时,产生错误";
 
@@ -38,8 +41,8 @@ TEST_F(BillHeader, EachChoiceIsSavedAtOnce) {
     // A second choice of the same field replaces the first.
     d.chooseCell(w->dw_1, 1, "sc_id", "总库");
     d.chooseCell(w->dw_1, 1, "bi_dept", "生产部");
-    EXPECT_EQ(header(bino)[4], "sc_id=001");
-    EXPECT_EQ(header(bino)[0], "bi_dept=生产部");
+    EXPECT_EQ(entryAt(header(bino), 4), "sc_id=001");
+    EXPECT_EQ(entryAt(header(bino), 0), "bi_dept=生产部");
     EXPECT_TRUE(d.boxes().empty());
 }
 
@@ -53,7 +56,7 @@ TEST_F(BillHeader, TheTransferKeepsTheIssuingStoresNameAndCode) {
     d.chooseCell(w->dw_1, 1, "sc_id", "总库");
     d.chooseCell(w->dw_1, 1, "bi_dept", "总库");
     EXPECT_EQ(header(bino).mid(0, 2), QStringList({"bi_dept=总库", "sc_deptid=001"}));
-    EXPECT_EQ(header(bino)[4], "sc_id=001");
+    EXPECT_EQ(entryAt(header(bino), 4), "sc_id=001");
     // A store deleted meanwhile leaves no name, only its code.
     exec("DELETE FROM store_coding WHERE sc_id = '002'");
     d.chooseCell(w->dw_1, 1, "bi_dept", "备件库");
@@ -113,9 +116,9 @@ TEST_F(BillHeader, LeavingTheFormSavesARemarkBeingTyped) {
     d.clickCell(w->dw_1, 1, "bi_rmk");
     ASSERT_NE(w->dw_1.editor(), nullptr);
     d.typeKeys(*w->dw_1.editor(), QStringLiteral("急件"));
-    EXPECT_EQ(header(bino).last(), "bi_rmk=<null>");
+    EXPECT_EQ(entryAt(header(bino), -1), "bi_rmk=<null>");
     d.clickCell(w->dw_2, 1, "mtrl_id");
-    EXPECT_EQ(header(bino).last(), "bi_rmk=急件");
+    EXPECT_EQ(entryAt(header(bino), -1), "bi_rmk=急件");
     EXPECT_TRUE(d.boxes().empty());
 }
 

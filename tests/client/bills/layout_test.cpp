@@ -5,9 +5,12 @@
 #include <QHeaderView>
 
 #include "tests/client/bills/bill_fixture.h"
+#include "tests/support/entry.h"
 
 namespace dulo::client::testing {
 namespace {
+
+using dulo::testing::entryAt;
 
 class BillLayout : public BillDatabase {
   protected:
@@ -71,7 +74,7 @@ TEST_F(BillLayout, NoStoredLayoutOrOneThatDoesNotFitGivesTheDesignedGrid) {
         ui::testing::Driver d;
         auto* w = d.open<w_public_bill>("01");
         EXPECT_EQ(width(*w, "mtrl_name"), designed);
-        EXPECT_EQ(w->dw_2.gridColumns().first(), "bd_item");
+        EXPECT_EQ(entryAt(w->dw_2.gridColumns(), 0), "bd_item");
         EXPECT_EQ(w->dw_2->rowCount(), 20);
         EXPECT_TRUE(d.boxes().empty());
     }

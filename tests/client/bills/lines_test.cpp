@@ -3,9 +3,12 @@
 
 #include "client/codes/w_mtrl_choose.h"
 #include "tests/client/bills/bill_fixture.h"
+#include "tests/support/entry.h"
 
 namespace dulo::client::testing {
 namespace {
+
+using dulo::testing::entryAt;
 
 const char* const kUnknownGoods = "提示/此相关商品没有设置计量单位或找不到此商品,输入无效";
 const char* const kNoExtraUnit = "提示/此商品没有附加单位或合适的单位当量,无法转换单位";
@@ -93,7 +96,7 @@ TEST_F(BillLines, ALineTypedBelowBlankLinesTakesTheNextNumber) {
     // The same goods twice are two lines.
     d.typeCell(w->dw_2, 9, "mtrl_id", "A00001");
     EXPECT_EQ(lines("0100000002").size(), 5);
-    EXPECT_EQ(lines("0100000002").last(), "5|A00001|根|1|2.5");
+    EXPECT_EQ(entryAt(lines("0100000002"), -1), "5|A00001|根|1|2.5");
 }
 
 TEST_F(BillLines, AClearedCodeDeletesItsLineAndTheRestCloseUp) {
@@ -155,7 +158,7 @@ TEST_F(BillLines, TheUnitToggleGoesBothWaysWithThreeDecimals) {
     d.typeCell(w->dw_2, 2, "mtrl_id", "A00001");
     d.typeCell(w->dw_2, 2, "bd_qntty", "24");
     d.doubleClickCell(w->dw_2, 2, "bd_units");
-    EXPECT_EQ(lines(bino).last(), "2|A00001|捆|2|30");
+    EXPECT_EQ(entryAt(lines(bino), -1), "2|A00001|捆|2|30");
     EXPECT_DOUBLE_EQ(w->dw_2->objectValue(2, "cmp_qntty").toDouble(), 24);
     EXPECT_DOUBLE_EQ(w->dw_2->objectValue(2, "cmp_uprice").toDouble(), 2.5);
     EXPECT_EQ(d.shownCell(w->dw_2, 2, "cmp_money").text, "60.00");
@@ -164,7 +167,7 @@ TEST_F(BillLines, TheUnitToggleGoesBothWaysWithThreeDecimals) {
     d.typeCell(w->dw_2, 3, "bd_qntty", "0.5");
     d.typeCell(w->dw_2, 3, "bd_uprice", "0.0005");
     d.doubleClickCell(w->dw_2, 3, "bd_units");
-    EXPECT_EQ(lines(bino).last(), "3|A00002|盒|0.005|0.05");
+    EXPECT_EQ(entryAt(lines(bino), -1), "3|A00002|盒|0.005|0.05");
     EXPECT_TRUE(d.boxes().empty());
 }
 

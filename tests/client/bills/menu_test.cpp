@@ -5,9 +5,12 @@
 #include "client/bills/bills_windows.h"
 #include "client/menu/m_main_menu.h"
 #include "tests/client/bills/bill_fixture.h"
+#include "tests/support/entry.h"
 
 namespace dulo::client::testing {
 namespace {
+
+using dulo::testing::entryAt;
 
 class BillMenu : public BillDatabase {};
 
@@ -32,7 +35,7 @@ TEST_F(BillMenu, EachBillItemOpensANewBillOfItsKind) {
         EXPECT_EQ(value("SELECT bi_status FROM curr_bill WHERE bi_no = ?", {bino}).toInt(), 0);
         auto* again = d.open<w_public_bill>(QString::fromLatin1(kind) + bino);
         ASSERT_NE(again, nullptr);
-        EXPECT_EQ(gridLines(*again).first(), "1|A00001");
+        EXPECT_EQ(entryAt(gridLines(*again), 0), "1|A00001");
         d.click(again->cb_del);
         EXPECT_EQ(value("SELECT count(*) FROM curr_bill WHERE bi_no = ?", {bino}).toInt(), 0);
         EXPECT_TRUE(d.boxes().empty());

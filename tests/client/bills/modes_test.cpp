@@ -1,9 +1,12 @@
 // The three modes as the window sets them up, and the labels of each kind.
 
 #include "tests/client/bills/bill_fixture.h"
+#include "tests/support/entry.h"
 
 namespace dulo::client::testing {
 namespace {
+
+using dulo::testing::entryAt;
 
 class BillModes : public BillDatabase {
   protected:
@@ -226,7 +229,7 @@ TEST_F(BillModes, AParameterOfNoModeWritesNoHeader) {
         EXPECT_EQ(w->title(), "退货入库单");
         EXPECT_EQ(label(*w, "sc_id_t"), "收货仓库");
         EXPECT_TRUE(w->cb_fgz.isHidden());
-        EXPECT_EQ(gridLines(*w).first(), "1|");
+        EXPECT_EQ(entryAt(gridLines(*w), 0), "1|");
         EXPECT_EQ(w->dw_2->getItemString(1, "bi_no"), "0300000005");
         EXPECT_EQ(headers(), QStringList());
     }

@@ -98,6 +98,17 @@ class BillPrint : public PostingDatabase {
         return out;
     }
 
+    // The line of a page that begins with `start`, its blanks closed up to one: the fields of a
+    // heading row from left to right, each label with the value printed after it.
+    static QString lineOf(const QString& page, const QString& start) {
+        for (const QString& l : page.split(QLatin1Char('\n'))) {
+            if (l.trimmed().startsWith(start)) {
+                return l.simplified();
+            }
+        }
+        return QString();
+    }
+
     static QList<int> range(int from, int to) {
         QList<int> out;
         for (int i = from; i <= to; ++i) {
@@ -180,20 +191,33 @@ TEST_F(BillPrint, HeadingFieldsFormatsAndTotals) {
     EXPECT_EQ(dw->rowCount(), 39);
 }
 
+// Each label stands at its place in the two heading rows, before the value it names: the
+// handler (李四) and his head (王五) of the first row, the store keeper (赵六) and the store's
+// head (钱七) of the second.
 TEST_F(BillPrint, LabelsPerKind) {
     struct Case {
         const char* no;
-        std::vector<const char*> shown;
+        const char* dateRow;    // the row that begins with the date
+        const char* numberRow;  // the row that begins with the bill number
         std::vector<const char*> hidden;
     };
     const Case cases[] = {
-        {"0200000001", {"收货部门:", "发货仓库:", "经办人:", "部门主管:"}, {}},
-        {"0500000001", {"借货部门:", "发货仓库:"}, {}},
+        {"0200000001",
+         "单据日期: 2026-12-14 收货部门: 生产部 经办人: 李四 部门主管: 王五",
+         "单据编号: 0200000001 发货仓库: 一号库 库管员: 赵六 仓库主管: 钱七",
+         {}},
+        {"0500000001",
+         "单据日期: 2026-12-14 借货部门: 生产部 经办人: 李四 部门主管: 王五",
+         "单据编号: 0500000001 发货仓库: 一号库 库管员: 赵六 仓库主管: 钱七",
+         {}},
         {"0700000001",
-         {"单据日期:", "盘点仓库:", "库管员:", "仓库主管:"},
+         "单据日期: 2026-12-14",
+         "单据编号: 0700000001 盘点仓库: 一号库 库管员: 赵六 仓库主管: 钱七",
          {"部门", "经办人", "生产部", "李四", "王五"}},
+        // The transfer: the issuing store's keeper and head in the first row.
         {"0800000001",
-         {"发货仓库:", "二号库", "收货仓库:", "一号库", "库管员:", "仓库主管:"},
+         "单据日期: 2026-12-14 发货仓库: 二号库 库管员: 李四 仓库主管: 王五",
+         "单据编号: 0800000001 收货仓库: 一号库 库管员: 赵六 仓库主管: 钱七",
          {"部门", "经办人"}},
     };
     for (const Case& c : cases) {
@@ -202,9 +226,8 @@ TEST_F(BillPrint, LabelsPerKind) {
         billOf(no, 2);
         auto dw = printed(no);
         const QString page = pages(*dw, no).value(0);
-        for (const char* t : c.shown) {
-            EXPECT_TRUE(page.contains(QString::fromUtf8(t))) << t;
-        }
+        EXPECT_EQ(lineOf(page, QStringLiteral("单据日期:")), QString::fromUtf8(c.dateRow));
+        EXPECT_EQ(lineOf(page, QStringLiteral("单据编号:")), QString::fromUtf8(c.numberRow));
         for (const char* t : c.hidden) {
             EXPECT_FALSE(page.contains(QString::fromUtf8(t))) << t;
         }

@@ -6,9 +6,12 @@
 #include "runtime/ui/testing/driver.h"
 #include "runtime/view/datastore.h"
 #include "tests/client/codes/fixture.h"
+#include "tests/support/entry.h"
 
 namespace dulo::client::testing {
 namespace {
+
+using dulo::testing::entryAt;
 
 class EmployeeCodes : public CodesDatabase {
   protected:
@@ -43,7 +46,7 @@ TEST_F(EmployeeCodes, ANewCodeIsStoredAloneAndTheGridStaysInCodeOrder) {
     EXPECT_EQ(w->dw_1->getItemString(2, "emp_id"), "005");
     // Its other cells now take input.
     d.typeCell(w->dw_1, 1, "emp_name", "王五");
-    EXPECT_EQ(employees().first(), "001|王五|<null>|<null>");
+    EXPECT_EQ(entryAt(employees(), 0), "001|王五|<null>|<null>");
     EXPECT_TRUE(d.boxes().empty());
 }
 

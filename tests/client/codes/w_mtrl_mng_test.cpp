@@ -5,17 +5,19 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
-#include <QTest>
 
 #include "client/codes/code_files.h"
 #include "client/codes/w_mtrl_mng.h"
 #include "client/printing/w_dw_print_preview.h"
 #include "runtime/ui/testing/driver.h"
 #include "tests/client/codes/fixture.h"
+#include "tests/support/entry.h"
 #include "tests/support/screenshots.h"
 
 namespace dulo::client::testing {
 namespace {
+
+using dulo::testing::entryAt;
 
 class GoodsWindow : public CodesDatabase {
   protected:
@@ -90,10 +92,10 @@ class GoodsWindow : public CodesDatabase {
         EXPECT_NEAR(menu->geometry().left(), at.left(), 3);
         QAction* wanted = (w.popupMenu()->*item).action();
         for (int i = 0; i < 6 && menu->activeAction() != wanted; ++i) {
-            QTest::keyClick(menu->windowHandle(), Qt::Key_Down);
+            d.pressKey(Qt::Key_Down);
         }
         ASSERT_EQ(menu->activeAction(), wanted);
-        QTest::keyClick(menu->windowHandle(), Qt::Key_Return);
+        d.pressKey(Qt::Key_Return);
         EXPECT_FALSE(menu->isVisible());
     }
     void rename(ui::testing::Driver& d, w_mtrl_mng& w, const QString& text) {
@@ -197,19 +199,20 @@ TEST_F(GoodsWindow, RenamingCutsTo12BytesAndRefusesBlankNames) {
     auto* w = d.open<w_mtrl_mng>();
     d.answerBoxes({1});
     command(d, *w, &m_popup_menu::m_修改分类);
-    EXPECT_EQ(d.boxes().back().text, "不能修改分类树的根节点");
+    EXPECT_EQ(entryAt(d.boxes(), -1).text, "不能修改分类树的根节点");
 
     select(d, *w, "a1");
     command(d, *w, &m_popup_menu::m_修改分类);
     d.answerBoxes({1});
     rename(d, *w, "   ");
-    EXPECT_EQ(d.boxes().back().title + "/" + d.boxes().back().text, "警告/分类名称不能为空值");
+    const ui::testing::ShownBox blank = entryAt(d.boxes(), -1);
+    EXPECT_EQ(blank.title + "/" + blank.text, "警告/分类名称不能为空值");
     EXPECT_FALSE(w->tv_1.editLabels());
 
     command(d, *w, &m_popup_menu::m_修改分类);
     rename(d, *w, "热轧圆钢棒材料");  // 14 bytes: the last character does not fit
-    EXPECT_EQ(classRows()[1], "2|热轧圆钢棒材|3|1");
-    EXPECT_EQ(treeOf(w->tv_1)[2], "    热轧圆钢棒材 [2] 2");
+    EXPECT_EQ(entryAt(classRows(), 1), "2|热轧圆钢棒材|3|1");
+    EXPECT_EQ(entryAt(treeOf(w->tv_1), 2), "    热轧圆钢棒材 [2] 2");
     EXPECT_EQ(d.boxes().size(), 2u);
 }
 
@@ -226,7 +229,7 @@ TEST_F(GoodsWindow, TheTreeIsKeptByKeysAlone) {
 
     commandByKeys(d, *w, Qt::Key_Menu, Qt::NoModifier, &m_popup_menu::m_修改分类);
     rename(d, *w, "螺纹钢");
-    EXPECT_EQ(classRows().back(), "4|螺纹钢|3|1");
+    EXPECT_EQ(entryAt(classRows(), -1), "4|螺纹钢|3|1");
     EXPECT_EQ(w->tv_1.findItem(ui::TreeNavigation::Current), nodeOf(w->tv_1, "螺纹钢"));
 
     commandByKeys(d, *w, Qt::Key_F10, Qt::ShiftModifier, &m_popup_menu::m_删除分类);
@@ -254,8 +257,8 @@ TEST_F(GoodsWindow, TypedCodesBecomeGoodsInCapitals) {
 
     d.answerBoxes({1});
     d.typeCell(w->dw_2, 6, "mtrl_id", "a00001");
-    EXPECT_EQ(d.boxes().back().title + "/" + d.boxes().back().text,
-              "警告/此货品编码已存在,新增无效");
+    const ui::testing::ShownBox taken = entryAt(d.boxes(), -1);
+    EXPECT_EQ(taken.title + "/" + taken.text, "警告/此货品编码已存在,新增无效");
     EXPECT_EQ(gridCodes(*w), after);
     EXPECT_EQ(rows("SELECT mtrl_name FROM mtrl_coding WHERE mtrl_id = 'A00001'"),
               QStringList({"圆钢"}));
@@ -307,7 +310,7 @@ TEST_F(GoodsWindow, NamesAndFactorsThatAreClearedGetTheirDefaults) {
               QStringList({"新货品|0"}));
     d.answerBoxes({1});
     d.typeCell(w->dw_2, 1, "mtrl_name", "热轧圆钢棒材料");  // 14 bytes for a 12-byte column
-    EXPECT_EQ(d.boxes().back().text, "在更新数据表时,产生错误");
+    EXPECT_EQ(entryAt(d.boxes(), -1).text, "在更新数据表时,产生错误");
     EXPECT_EQ(rows("SELECT mtrl_name FROM mtrl_coding WHERE mtrl_id = 'A00001'"),
               QStringList({"新货品"}));
     // A later edit saves cleanly: nothing refused stays pending.
@@ -544,15 +547,15 @@ TEST_F(GoodsWindow, TheImportAsksFirstAndIsForTheAdministratorOnly) {
         d.click(w->cb_codein);
         EXPECT_EQ(ui::findWindow<w_mtrl_mng>(), w);
         EXPECT_EQ(
-            d.boxes().at(0).text,
+            entryAt(d.boxes(), 0).text,
             "此功能可以从当前应用程序所在目录下的rst_mtrlclass.txt,rst_mtrlid.txt文件中导入编码,"
             "但是会引起系统初始化,您要继续吗?");
-        EXPECT_EQ(d.boxes().at(0).buttons, ui::Buttons::YesNo);
+        EXPECT_EQ(entryAt(d.boxes(), 0).buttons, ui::Buttons::YesNo);
 
         application->gc_current_user = QStringLiteral("张三");
         d.answerBoxes({1, 1});
         d.click(w->cb_codein);
-        EXPECT_EQ(d.boxes().at(2).text, "只有超级用户才能进行系统初始化设置");
+        EXPECT_EQ(entryAt(d.boxes(), 2).text, "只有超级用户才能进行系统初始化设置");
         EXPECT_EQ(ui::findWindow<w_mtrl_mng>(), nullptr);
         EXPECT_EQ(count("mtrl_store"), 1);
     }
@@ -561,7 +564,8 @@ TEST_F(GoodsWindow, TheImportAsksFirstAndIsForTheAdministratorOnly) {
     auto* w = d.open<w_mtrl_mng>();
     d.answerBoxes({1, 1});
     d.click(w->cb_codein);
-    EXPECT_EQ(d.boxes().at(1).title + "/" + d.boxes().at(1).text, "提示/编码信息已经被成功导入");
+    const ui::testing::ShownBox done = entryAt(d.boxes(), 1);
+    EXPECT_EQ(done.title + "/" + done.text, "提示/编码信息已经被成功导入");
     EXPECT_EQ(ui::findWindow<w_mtrl_mng>(), nullptr);
     EXPECT_EQ(count("mtrl_store"), 0);
     EXPECT_EQ(count("mtrl_coding"), 3);

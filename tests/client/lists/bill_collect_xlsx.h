@@ -106,6 +106,9 @@ inline Sheet readSheet(const QString& path, bool* ok) {
         if (strings.isStartElement() && strings.name() == QLatin1String("si")) {
             shared << QString();
         } else if (strings.isStartElement() && strings.name() == QLatin1String("t")) {
+            if (shared.isEmpty()) {
+                return {};  // a text outside any shared string: no package a program reads
+            }
             shared.last() += strings.readElementText();
         }
     }

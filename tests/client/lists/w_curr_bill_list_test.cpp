@@ -3,9 +3,12 @@
 
 #include "client/lists/w_curr_bill_list.h"
 #include "tests/client/lists/lists_fixture.h"
+#include "tests/support/entry.h"
 
 namespace dulo::client::testing {
 namespace {
+
+using dulo::testing::entryAt;
 
 class PendingList : public ListsDatabase {
   protected:
@@ -134,6 +137,7 @@ TEST_F(PendingList, AnOpenBillWindowHandsItsBillBackFirst) {
     const QString held = first->curr_bino;
     d.typeCell(first->dw_2, 1, "mtrl_id", "A00001");
     auto* w = d.open<w_curr_bill_list>();
+    ASSERT_NE(w, nullptr);
     EXPECT_EQ(numbers(w->dw_1).count(held), 0);  // held by the bill window, not listed
     d.doubleClickCell(w->dw_1, numbers(w->dw_1).indexOf("0800000001") + 1, "bi_no");
     auto* bill = ui::findWindow<w_public_bill>();
@@ -149,7 +153,7 @@ TEST_F(PendingList, AnOpenBillWindowHandsItsBillBackFirst) {
     bill = ui::findWindow<w_public_bill>();
     ASSERT_NE(bill, nullptr);
     EXPECT_EQ(bill->curr_bino, held);
-    EXPECT_EQ(gridLines(*bill).first(), "1|A00001");
+    EXPECT_EQ(entryAt(gridLines(*bill), 0), "1|A00001");
     EXPECT_EQ(billStatus("curr_bill", "0800000001"), QStringList({"0"}));
     EXPECT_TRUE(d.boxes().empty());
 }

@@ -4,9 +4,12 @@
 
 #include "client/lists/w_qury_bill.h"
 #include "tests/client/lists/lists_fixture.h"
+#include "tests/support/entry.h"
 
 namespace dulo::client::testing {
 namespace {
+
+using dulo::testing::entryAt;
 
 class PostedQuery : public ListsDatabase {
   protected:
@@ -102,7 +105,7 @@ TEST_F(PostedQuery, OpensWithThePostedBillsLatestFirstAndTheMonthsAndDepartments
     QStringList months = items(w->ddlb_2);
     months.sort();
     EXPECT_EQ(months, QStringList({"2026-11", "2026-12", "全部单据"}));
-    EXPECT_EQ(items(w->ddlb_2).first(), "全部单据");
+    EXPECT_EQ(entryAt(items(w->ddlb_2), 0), "全部单据");
     EXPECT_EQ(items(w->ddlb_3), QStringList({"全部单据", "备件库", "财务部", "供应部", "生产部"}));
 }
 

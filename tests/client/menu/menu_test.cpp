@@ -199,7 +199,9 @@ TEST_F(MenuTest, AdministratorsCommandsTestTheOperatorWhenTheyRun) {
                          QStringLiteral("m_mtrlmng"), QStringLiteral("m_产品定额管理")}) {
         ui::MenuItem* item = frame->menu()->item(name);
         ASSERT_NE(item, nullptr) << name.toStdString();
-        emit item->clicked();  // as if the greyed item had been reached all the same
+        // A greyed item takes neither click nor key: its command is raised as if it had been
+        // reached all the same.
+        emit item->clicked();
     }
     EXPECT_TRUE(opened.isEmpty()) << opened.join(QStringLiteral(", ")).toStdString();
     EXPECT_TRUE(d.boxes().empty()) << "not even the backup question";

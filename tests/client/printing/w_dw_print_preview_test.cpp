@@ -169,13 +169,8 @@ TEST_F(PrintPreview, ZoomFieldAndStepButtons) {
         };
         const std::vector<Step> steps{
             {[&] { d.type(w.em_1, "120"); }, "120", 120},
-            {[&] {
-                 d.focus(w.em_1);
-                 w.em_1.clear();
-                 d.leave(w.em_1);
-             },
-             "", 100},                             // empty is 100 and stays empty
-            {[&] { d.click(w.cb_1); }, "95", 95},  // "<" on an empty field
+            {[&] { d.type(w.em_1, ""); }, "", 100},  // empty is 100 and stays empty
+            {[&] { d.click(w.cb_1); }, "95", 95},    // "<" on an empty field
             {[&] { d.type(w.em_1, "10"); }, "50", 50},
             {[&] { d.click(w.cb_1); }, "50", 50},  // never below 50
             {[&] { d.click(w.cb_2); }, "55", 55},

@@ -14,14 +14,6 @@ namespace {
 
 using ui::testing::Driver;
 
-// Types any text, Chinese included, into an edit as the operator would, then leaves it.
-void enter(Driver& d, QLineEdit& edit, const QString& text) {
-    d.focus(edit);
-    edit.selectAll();
-    edit.insert(text);
-    d.leave(edit);
-}
-
 struct AnswerCase {
     const char* name;
     std::function<void(Driver&, w_print_setup&)> choose;
@@ -131,7 +123,7 @@ TEST(PrintSetup, RangeCharacterCheckNamesTheFirstBadBytePosition) {
         if (!c.notice.isEmpty()) {
             d.answerBoxes({1});
         }
-        enter(d, w->sle_page_range, c.typed);
+        d.type(w->sle_page_range, c.typed);
         if (c.notice.isEmpty()) {
             EXPECT_TRUE(d.boxes().empty()) << c.typed.toStdString();
             continue;
@@ -152,19 +144,13 @@ TEST(PrintSetup, CopiesBelowOneAreRefusedWhenTheEditIsLeft) {
         Driver d;
         auto* w = d.open<w_print_setup>();
         d.answerBoxes({1});
-        if (typed.isEmpty()) {
-            d.focus(w->em_copy);
-            w->em_copy.clear();
-            d.leave(w->em_copy);
-        } else {
-            d.type(w->em_copy, typed);
-        }
+        d.type(w->em_copy, typed);
         d.idle();
         ASSERT_EQ(d.boxes().size(), 1u);
         EXPECT_EQ(d.boxes()[0].title, "提示");
         EXPECT_EQ(d.boxes()[0].text, "打印份数应该是大于或等于1的数值!!!");
         EXPECT_TRUE(w->em_copy.hasFocus());
-        w->em_copy.setText(QStringLiteral("1"));  // a valid count, so that closing is quiet
+        d.typeKeys(w->em_copy, QStringLiteral("1"));  // a valid count, so that closing is quiet
     }
 }
 
@@ -193,22 +179,29 @@ TEST(PrintSetup, ConfirmRefusesWhatTheChecksRefuse) {
     EXPECT_EQ(d.boxes()[0].text, "页码范围格式不正确，请修改!!!");
     ASSERT_EQ(ui::findWindow<w_print_setup>(), w) << "the dialog stays open";
 
-    w->sle_page_range.setText(QStringLiteral("1，3"));
-    d.answerBoxes({1});
-    d.click(w->cb_1);
-    ASSERT_EQ(d.boxes().size(), 2u);
-    EXPECT_EQ(d.boxes()[1].text, "页码范围中第2位是非法字符，请修改!!!");
-    ASSERT_EQ(ui::findWindow<w_print_setup>(), w);
-
-    w->sle_page_range.setText(QStringLiteral("3-5"));
-    w->em_copy.clear();
-    d.answerBoxes({1});
+    // A bad character is told as the field is left, and again when 确认 is pressed all the same.
+    const QString badCharacter = QStringLiteral("页码范围中第2位是非法字符，请修改!!!");
+    d.answerBoxes({1, 1});
+    d.type(w->sle_page_range, QStringLiteral("1，3"));
     d.click(w->cb_1);
     ASSERT_EQ(d.boxes().size(), 3u);
-    EXPECT_EQ(d.boxes()[2].text, "打印份数应该是大于或等于1的数值!!!");
+    EXPECT_EQ(d.boxes()[1].text, badCharacter);
+    EXPECT_EQ(d.boxes()[2].text, badCharacter);
     ASSERT_EQ(ui::findWindow<w_print_setup>(), w);
 
-    w->em_copy.setText(QStringLiteral("2"));
+    // No copies: Enter in the emptied field confirms without leaving it, and the confirmation
+    // refuses; the field then loses the focus to that box, and its own check tells it again.
+    const QString noCopies = QStringLiteral("打印份数应该是大于或等于1的数值!!!");
+    d.type(w->sle_page_range, QStringLiteral("3-5"));
+    d.typeKeys(w->em_copy, QString());
+    d.answerBoxes({1, 1});
+    d.pressEnter(w->em_copy);
+    ASSERT_EQ(d.boxes().size(), 5u);
+    EXPECT_EQ(d.boxes()[3].text, noCopies);
+    EXPECT_EQ(d.boxes()[4].text, noCopies);
+    ASSERT_EQ(ui::findWindow<w_print_setup>(), w);
+
+    d.typeKeys(w->em_copy, QStringLiteral("2"));
     d.click(w->cb_1);
     EXPECT_EQ(ui::message().stringParm, "2&3-5&2");
 }

@@ -5,9 +5,12 @@
 #include "client/products/w_prd_mtrl_cmpt.h"
 #include "client/bills/numbering.h"
 #include "tests/client/products/products_fixture.h"
+#include "tests/support/entry.h"
 
 namespace dulo::client::testing {
 namespace {
+
+using dulo::testing::entryAt;
 
 const QString kMaterial = QStringLiteral("mtrl_id");
 const QString kIssued = QStringLiteral("提示/货品出库单已经生成,请在待处理业务中查看");
@@ -226,7 +229,7 @@ TEST_F(MaterialQuota, ACountTypedButNotLeftIsTakenBeforeTheBillIsWritten) {
     d.answerBoxes({1});
     d.click(w->cb_out_bill);
     EXPECT_EQ(boxTexts(d), QStringList({kIssued}));
-    EXPECT_EQ(billLines("0200000001").first(), QStringLiteral("1|A00001|根|3|2.4|||"));
+    EXPECT_EQ(entryAt(billLines("0200000001"), 0), QStringLiteral("1|A00001|根|3|2.4|||"));
 }
 
 TEST_F(MaterialQuota, AProductWithoutCompositionWritesNothing) {

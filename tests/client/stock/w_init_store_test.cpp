@@ -112,10 +112,13 @@ TEST_F(InitStore, RefusedCodesLeaveGridAndDatabaseAsTheyWere) {
         EXPECT_EQ(boxTexts(d), QStringList({QString::fromUtf8(c.box)}));
         EXPECT_EQ(shown(*w), before);
     }
-    // A null code on a blank row is no deletion: it is tested like any code.
+    // A null code on a blank row is no deletion: it is tested like any code. No input brings
+    // it (the grid raises itemchanged only for a text that differs from the cell's, and an
+    // empty answer of the picker enters nothing), so the handler is called as the grid calls it.
     d.clearBoxes();
     d.answerBoxes({1});
-    EXPECT_EQ(w->dw_1_itemchanged(2, QStringLiteral("mtrl_id"), QString()), 2);
+    EXPECT_EQ(w->dw_1_itemchanged(2, QStringLiteral("mtrl_id"), QString()),
+              ui::itemchanged::SetByHandler);
     EXPECT_EQ(boxTexts(d), QStringList({"提示/输入的货品编码无效,在货品编码库中找不到此编码"}));
     EXPECT_EQ(shown(*w), before);
     EXPECT_EQ(stored(), QStringList({"A00001|001|5|0|0|0|0"}));

@@ -3,9 +3,12 @@
 
 #include "client/stock/w_set_store_limit.h"
 #include "tests/client/stock/stock_fixture.h"
+#include "tests/support/entry.h"
 
 namespace dulo::client::testing {
 namespace {
+
+using dulo::testing::entryAt;
 
 class StoreLimits : public StockDatabase {
   protected:
@@ -84,7 +87,7 @@ TEST_F(StoreLimits, EachLimitIsWrittenAtOnceAsANumber) {
     EXPECT_EQ(d.shownCell(w->dw_1, 3, "qntty_up").text, "0");
     // The same cell twice is written twice.
     d.typeCell(w->dw_1, 1, "qntty_up", "7");
-    EXPECT_EQ(limits().at(2), "A00003|001|7|0|real");
+    EXPECT_EQ(entryAt(limits(), 2), "A00003|001|7|0|real");
     EXPECT_TRUE(d.boxes().empty());
 }
 
@@ -97,11 +100,11 @@ TEST_F(StoreLimits, TextThatIsNoNumberIsRefusedByTheGridBeforeAnyWrite) {
     EXPECT_EQ(w->dw_1.acceptText(), -1);
     EXPECT_EQ(boxTexts(d),
               QStringList({"DataWindow Error/Item '12a' does not pass validation test."}));
-    EXPECT_EQ(limits().at(0), "A00001|001|100|5|real");
+    EXPECT_EQ(entryAt(limits(), 0), "A00001|001|100|5|real");
     // The next limit typed goes through as usual.
     d.pressKey(*w->dw_1.editor(), Qt::Key_Escape);
     d.typeCell(w->dw_1, 2, "qntty_up", "4");
-    EXPECT_EQ(limits().at(1), "A00002|001|4|0|real");
+    EXPECT_EQ(entryAt(limits(), 1), "A00002|001|4|0|real");
 }
 
 TEST_F(StoreLimits, AWriteThatFindsNoRowIsReportedAndTheCellShowsTheStoredValue) {
@@ -122,10 +125,10 @@ TEST_F(StoreLimits, AWriteThatFindsNoRowIsReportedAndTheCellShowsTheStoredValue)
     d.typeCell(w->dw_1, 3, "qntty_down", "8");
     EXPECT_EQ(boxTexts(d), QStringList({"提示/库存限量保存失败"}));
     EXPECT_EQ(d.shownCell(w->dw_1, 3, "qntty_down").text, "5");
-    EXPECT_EQ(limits().at(0), "A00001|001|100|5|real");
+    EXPECT_EQ(entryAt(limits(), 0), "A00001|001|100|5|real");
     // The next write of another cell goes through.
     d.typeCell(w->dw_1, 3, "qntty_up", "90");
-    EXPECT_EQ(limits().at(0), "A00001|001|90|5|real");
+    EXPECT_EQ(entryAt(limits(), 0), "A00001|001|90|5|real");
 }
 
 TEST_F(StoreLimits, OnlyTheAdministratorOpensAndWrites) {
@@ -143,7 +146,7 @@ TEST_F(StoreLimits, OnlyTheAdministratorOpensAndWrites) {
     d.answerBoxes({1});
     d.typeCell(w->dw_1, 3, "qntty_up", "1");
     EXPECT_EQ(boxTexts(d), QStringList({"提示/只有超级用户才能设置库存限量"}));
-    EXPECT_EQ(limits().at(0), "A00001|001|100|5|real");
+    EXPECT_EQ(entryAt(limits(), 0), "A00001|001|100|5|real");
     EXPECT_EQ(d.shownCell(w->dw_1, 3, "qntty_up").text, "100");
 }
 

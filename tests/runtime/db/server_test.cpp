@@ -474,7 +474,7 @@ TEST_F(Server, AServerThatStopsAnsweringCostsTheBusyTimeAndTheConnection) {
         EXPECT_LT(client->execute(kInsertClass, {4, QStringLiteral("木材")}), 0);
         EXPECT_EQ(client->sqlErrText(), lost.mid(6));
         EXPECT_LT(client->commit(), 0);
-        EXPECT_LT(timer.elapsed(), 200) << "a lost connection is not waited for again";
+        EXPECT_LT(timer.elapsed(), kShortBusyMs) << "a lost connection is not waited for again";
     }
     EXPECT_EQ(client->rollback(), 0);
     EXPECT_FALSE(client->inTransaction());

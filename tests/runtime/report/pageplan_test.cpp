@@ -5,8 +5,12 @@
 #include <QString>
 #include <QStringList>
 
+#include "tests/support/entry.h"
+
 namespace dulo::report {
 namespace {
+
+using dulo::testing::entryAt;
 
 // A page as a line of tokens: H header, h<f> header of nested flow f, g<level>:<row> group
 // header, <row> detail row (with f<flow>/ before it in a nested flow), t<level>:<row> trailer,
@@ -206,13 +210,14 @@ TEST(PaginateBill, ThirtyNineLinesAPageWhenPaddedAsTheBillWindowDoes) {
     // 39 lines (38 + 1 blank): one page; the summary still fits under the 39th line.
     auto pages = paginate(bill(39), 0, a4);
     ASSERT_EQ(pages.size(), 1u);
-    EXPECT_EQ(pages[0].bands.back().kind, PlacedKind::Summary);
+    EXPECT_EQ(entryAt(pages[0].bands, -1).kind, PlacedKind::Summary);
     // 78 lines: page 1 holds lines 1-39, page 2 lines 40-78 (the group changes at line 40).
     EXPECT_EQ(rowsOnPages(paginate(bill(78), 0, a4)), "0-38 39-77");
     // 117 lines: the group keeps 40 lines on each later page, the summary after the last.
     pages = paginate(bill(117), 0, a4);
     EXPECT_EQ(rowsOnPages(pages), "0-38 39-78 79-116");
-    EXPECT_EQ(pages.back().bands.back().kind, PlacedKind::Summary);
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(entryAt(pages[2].bands, -1).kind, PlacedKind::Summary);
 }
 
 TEST(PaginateAlarmList, FortyFiveLinesAPageWithTheirHeading) {
@@ -222,7 +227,8 @@ TEST(PaginateAlarmList, FortyFiveLinesAPageWithTheirHeading) {
     // More than 45 lines would fit on the paper; the fixed line count decides.
     const auto pages = paginate(alarm, 0, {6000, 45});
     EXPECT_EQ(rowsOnPages(pages), "0-44 45-89");
-    EXPECT_EQ(pages[1].bands.front().kind, PlacedKind::Header);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(entryAt(pages[1].bands, 0).kind, PlacedKind::Header);
 }
 
 TEST(PaginatePositions, BandsStackDownwardsAndTheFooterSitsAtThePageFoot) {

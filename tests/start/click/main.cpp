@@ -3,6 +3,7 @@
 // "box: <title> / <text>".
 
 #include <QApplication>
+#include <QTest>
 #include <QTextStream>
 
 #include "runtime/ui/messagebox.h"
@@ -35,6 +36,9 @@ int main(int argc, char** argv) {
     dulo::ui::setDialogScript(&script);
     dulo::start::TForm1 Form1;
     Form1.show();
-    (args[1] == "network" ? Form1.BitBtn2 : Form1.BitBtn1).click();
+    // The button pressed by the mouse where it stands, as the window system delivers it.
+    QWidget& button = args[1] == "network" ? Form1.BitBtn2 : Form1.BitBtn1;
+    QTest::mouseClick(Form1.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      button.mapTo(&Form1, button.rect().center()));
     return 0;
 }
