@@ -128,9 +128,9 @@ int readStored(db::Transaction& sqlca, const BillTables& tables, const QString& 
     return read < 0 ? sqlca.sqlCode() : 0;
 }
 
-// The steps of one posting or reversal inside its transaction. `merror` follows the guards and
-// the statements; a database error also ends the work at once, as every read after it would
-// answer nothing true.
+// The steps of one posting or reversal inside its transaction. Whether the work fails follows
+// the guards and the statements, kept by the steps themselves; a database error also ends the
+// work at once, as every read after it would answer nothing true.
 //
 // Posting books each line with its kind's effects as they stand (sign +1), reversal takes them
 // back (sign -1). The two differ only where a row is missing: posting makes the stock and cost
@@ -150,37 +150,8 @@ class Steps {
           direction_(direction),
           sign_(direction == PostingDirection::Post ? 1.0 : -1.0) {}
 
-    bool merror = false;
-    bool broken = false;
-    bool gone = false;
-    std::vector<PostingBox> warnings;
-    QString reason;  // the database's text of the first statement that failed
-
-    void warn(const QString& title, const QString& text) {
-        warnings.push_back({title, text});
-        merror = true;
-    }
-    // False (and the work broken) on a database error.
-    bool ran(int code) {
-        if (code < 0) {
-            merror = true;
-            broken = true;
-            if (reason.isEmpty()) {
-                reason = sqlca_.sqlErrText();
-            }
-            return false;
-        }
-        return true;
-    }
-    // A statement that must change exactly `rows` rows, by its result code.
-    void changed(int code, qint64 rows) {
-        if (ran(code) && sqlca_.sqlNRows() != rows) {
-            merror = true;
-        }
-    }
-    void write(const QString& sql, const db::Values& values, qint64 rows) {
-        changed(sqlca_.execute(sql, values), rows);
-    }
+    // A database error ended the work: no statement runs after it.
+    [[nodiscard]] bool broken() const { return broken_; }
 
     // The line booked (or taken back) with its kind's effects: the cost first, then the stock of
     // the store with the lent goods, then the issuing store of a transfer.
@@ -196,14 +167,14 @@ class Steps {
                 reverseCost(l);
             }
         }
-        if (broken || kind_.stock == 0) {
+        if (broken_ || kind_.stock == 0) {
             return;
         }
         if (const std::optional<double> tg = stock(l.mtrl_id, bill_.sc_id, kind_.stock * q);
             tg && kind_.lent != 0) {
             lent(l.mtrl_id, bill_.sc_id, *tg, kind_.lent * q);
         }
-        if (kind_.issuing != 0 && !broken) {
+        if (kind_.issuing != 0 && !broken_) {
             stock(l.mtrl_id, bill_.sc_deptid, kind_.issuing * q);
         }
     }
@@ -211,14 +182,14 @@ class Steps {
     // Commit when nothing failed, else roll back (the work's guard, which also puts auto-commit
     // on again). A commit that fails is a failure.
     PostingResult finish(db::Work& work) {
-        if (!merror && !work.commit()) {
-            merror = true;
-            reason = sqlca_.sqlErrText();
+        if (!merror_ && !work.commit()) {
+            merror_ = true;
+            reason_ = sqlca_.sqlErrText();
         }
-        if (merror) {
+        if (merror_) {
             work.rollback();
         }
-        return {!merror, gone, std::move(warnings), std::move(reason)};
+        return {!merror_, gone_, std::move(warnings_), std::move(reason_)};
     }
 
     // The start of the transaction: the bill read again as stored where the command finds it,
@@ -236,9 +207,9 @@ class Steps {
         if (rc == 100 || storedStatus.toLongLong() != qint64(stateOf(direction_)) ||
             !sameValue(stored.sc_id, bill_.sc_id) ||
             !sameValue(stored.sc_deptid, bill_.sc_deptid)) {
-            gone = rc == 100;
-            merror = true;
-            broken = true;
+            gone_ = rc == 100;
+            merror_ = true;
+            broken_ = true;
             return {};
         }
         std::vector<Line> lines;
@@ -252,7 +223,7 @@ class Steps {
             }
         }
         if (lines.empty()) {
-            merror = true;
+            merror_ = true;
         }
         return lines;
     }
@@ -271,15 +242,58 @@ class Steps {
             goods.insert(l.base.mtrl_id);
         }
         for (const QString& id : goods) {
-            if (broken || !ran(sqlca_.execute(QStringLiteral("SELECT mtrl_id FROM mtrl_coding "
-                                                             "WHERE mtrl_id = ? FOR UPDATE"),
-                                              {id}))) {
+            if (broken_ || !ran(sqlca_.execute(QStringLiteral("SELECT mtrl_id FROM mtrl_coding "
+                                                              "WHERE mtrl_id = ? FOR UPDATE"),
+                                               {id}))) {
                 return;
             }
         }
     }
 
+    // The bill filed once its lines are booked: posting archives the lines read at the start,
+    // locked since, so that the archive holds exactly what was booked; reversal drops the
+    // posted bill, whose lines go with its header.
+    void fileBill(qint64 lines) {
+        if (broken_) {
+            return;
+        }
+        if (direction_ == PostingDirection::Post) {
+            const int rc = archiveBill(sqlca_, bill_.bi_no, lines);
+            if (ran(rc) && rc != 0) {
+                merror_ = true;
+            }
+        } else {
+            changed(dropBill(sqlca_, kPostedBill, bill_.bi_no), 1);
+        }
+    }
+
   private:
+    void warn(const QString& title, const QString& text) {
+        warnings_.push_back({title, text});
+        merror_ = true;
+    }
+    // False (and the work broken) on a database error.
+    bool ran(int code) {
+        if (code < 0) {
+            merror_ = true;
+            broken_ = true;
+            if (reason_.isEmpty()) {
+                reason_ = sqlca_.sqlErrText();
+            }
+            return false;
+        }
+        return true;
+    }
+    // A statement that must change exactly `rows` rows, by its result code.
+    void changed(int code, qint64 rows) {
+        if (ran(code) && sqlca_.sqlNRows() != rows) {
+            merror_ = true;
+        }
+    }
+    void write(const QString& sql, const db::Values& values, qint64 rows) {
+        changed(sqlca_.execute(sql, values), rows);
+    }
+
     // Whether a stock or cost that the line would leave is a number the books hold; the line is
     // refused (once) where it is not, and the step writes nothing.
     bool holds(double value, const QString& mtrlId) {
@@ -290,7 +304,7 @@ class Steps {
             tooLargeRow_ = row_;
             warn(kWarning, kResultTooLarge.arg(row_).arg(mtrlId, commandName(direction_)));
         }
-        merror = true;
+        merror_ = true;
         return false;
     }
 
@@ -314,7 +328,7 @@ class Steps {
     // goods. Posting makes the row it needs.
     std::optional<double> stock(const QString& mtrlId, const QVariant& store, double d) {
         const StoreRow r = storeRow(mtrlId, store);
-        if (broken) {
+        if (broken_) {
             return std::nullopt;
         }
         if (!r.found) {
@@ -345,7 +359,7 @@ class Steps {
     }
 
     void lent(const QString& mtrlId, const QVariant& store, double tg, double d) {
-        if (broken) {
+        if (broken_) {
             return;
         }
         if (!holds(tg + d, mtrlId)) {
@@ -411,7 +425,7 @@ class Steps {
     // there is no average, and the cost stays as it was.
     void postCost(const BaseLine& l) {
         const Cost c = cost(l.mtrl_id);
-        if (broken) {
+        if (broken_) {
             return;
         }
         const bool hasRow = c.rows > 0;
@@ -431,7 +445,7 @@ class Steps {
     // no stock would remain the cost stays as it was.
     void reverseCost(const BaseLine& l) {
         const Cost c = cost(l.mtrl_id);
-        if (broken) {
+        if (broken_) {
             return;
         }
         if (c.rows == 0) {
@@ -461,6 +475,11 @@ class Steps {
     double sign_;
     int row_ = 0;          // the line being booked
     int tooLargeRow_ = 0;  // the last line refused for a number beyond the books
+    bool merror_ = false;  // a guard or a statement failed: the work goes back
+    bool broken_ = false;  // a database error: the work ends at once
+    bool gone_ = false;    // the bill is no longer where the command found it
+    std::vector<PostingBox> warnings_;
+    QString reason_;  // the database's text of the first statement that failed
 };
 
 }  // namespace
@@ -536,23 +555,12 @@ PostingResult bookBill(db::Transaction& sqlca, const PostingBill& bill,
     const std::vector<Steps::Line> lines = steps.start();
     steps.lockGoods(lines);
     for (const Steps::Line& line : lines) {
-        if (steps.broken) {
+        if (steps.broken()) {
             break;
         }
         steps.bookLine(line);
     }
-    if (!steps.broken) {
-        if (direction == PostingDirection::Post) {
-            // The lines read above, locked since: the archive holds exactly what was booked.
-            const int rc = archiveBill(sqlca, bill.bi_no, qint64(lines.size()));
-            if (steps.ran(rc) && rc != 0) {
-                steps.merror = true;
-            }
-        } else {
-            // The lines taken back are the posted ones, which go with the header.
-            steps.changed(dropBill(sqlca, kPostedBill, bill.bi_no), 1);
-        }
-    }
+    steps.fileBill(qint64(lines.size()));
     return steps.finish(work);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // A cell of a result as the transaction object hands it over, read from either engine: null,
-// text, qint64 or double, whatever the engine's driver gives.
+// text, qint64 or double, whatever the engine's driver gives. The engines' own: only their
+// sources include it, so the public headers name no engine.
 
 #include <QList>
 #include <QString>

@@ -45,8 +45,14 @@ class Compiled {
     // set and `*failed` true when reading failed. A statement whose connection went has no
     // more rows.
     virtual bool next(Failure* failure, bool* failed) = 0;
-    // The current row, read straight from the statement.
+    // The current row, read straight from the statement through the calls below.
     [[nodiscard]] virtual Row row() const = 0;
+    // What Row answers of the current row (see there).
+    [[nodiscard]] virtual int columnCount() const = 0;
+    [[nodiscard]] virtual QString columnName(int column) const = 0;
+    [[nodiscard]] virtual QVariant raw(int column) const = 0;
+    [[nodiscard]] virtual QVariant value(int column, ValueType type) const = 0;
+    [[nodiscard]] virtual bool isNull(int column) const = 0;
     // The rows the statement changed (none for a query).
     [[nodiscard]] virtual qint64 changes() const = 0;
     // What a QVariant target takes of the current row's `raw` value in `column`: dates and

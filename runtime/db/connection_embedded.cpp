@@ -149,7 +149,82 @@ class EmbeddedStatement final : public Compiled {
         return step(failure, failed);
     }
 
-    [[nodiscard]] Row row() const override { return Row(stmt_, utf8_); }
+    [[nodiscard]] Row row() const override { return Row(*this, true, utf8_); }
+
+    [[nodiscard]] int columnCount() const override { return sqlite3_column_count(stmt_); }
+
+    [[nodiscard]] QString columnName(int column) const override {
+        if (column < 0 || column >= columnCount()) {
+            return {};
+        }
+        // As the names were always given: without the quotes of a quoted name.
+        return QString(static_cast<const QChar*>(sqlite3_column_name16(stmt_, column)))
+            .remove(u'"');
+    }
+
+    [[nodiscard]] QVariant raw(int column) const override {
+        return column >= 0 && column < columnCount() ? engineValue(stmt_, column, utf8_)
+                                                     : QVariant();
+    }
+
+    [[nodiscard]] QVariant value(int column, ValueType type) const override {
+        if (column < 0 || column >= columnCount()) {
+            return {};
+        }
+        // The usual cases straight from the engine's cell; the rest through the one conversion.
+        const int stored = sqlite3_column_type(stmt_, column);
+        if (stored == SQLITE_NULL) {
+            return {};
+        }
+        if (stored == SQLITE_TEXT && (type == ValueType::Char || type == ValueType::LongText)) {
+            return QVariant(textAt(stmt_, column, utf8_));
+        }
+        if (stored == SQLITE_INTEGER && type == ValueType::Long) {
+            return QVariant(qlonglong(sqlite3_column_int64(stmt_, column)));
+        }
+        if (stored == SQLITE_FLOAT && type == ValueType::Number) {
+            return QVariant(sqlite3_column_double(stmt_, column));
+        }
+        return fromEngine(engineValue(stmt_, column, utf8_), type);
+    }
+
+    [[nodiscard]] bool isNull(int column) const override {
+        return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+    }
+
+    // Row::cell: one look-up of the cell, then its value read where it lies (the column_*
+    // calls would each look it up again).
+    [[nodiscard]] Row::Cell cell(int column) const {
+        using Stored = Row::Stored;
+        sqlite3_value* v = sqlite3_column_value(stmt_, column);
+        Row::Cell c;
+        switch (sqlite3_value_type(v)) {
+            case SQLITE_INTEGER:
+                c.stored = Stored::Integer;
+                c.integer = sqlite3_value_int64(v);
+                break;
+            case SQLITE_FLOAT:
+                c.stored = Stored::Float;
+                c.real = sqlite3_value_double(v);
+                break;
+            case SQLITE_TEXT:
+                c.stored = Stored::Text;
+                if (utf8_) {
+                    c.text = sqlite3_value_text(v);
+                    c.bytes = c.text ? sqlite3_value_bytes(v) : 0;
+                } else {
+                    c.text = sqlite3_value_text16(v);
+                    c.bytes = c.text ? sqlite3_value_bytes16(v) : 0;
+                }
+                break;
+            case SQLITE_BLOB:
+                c.stored = Stored::Blob;
+                break;
+            default:
+                break;
+        }
+        return c;
+    }
 
     [[nodiscard]] qint64 changes() const override {
         return sqlite3_column_count(stmt_) > 0 ? 0 : sqlite3_changes64(handle_);
@@ -208,6 +283,11 @@ class EmbeddedStatement final : public Compiled {
     bool started_ = false;     // run, its first step not yet handed out by next()
     bool onFirstRow_ = false;  // the first step found a row
 };
+
+// Only the embedded engine's rows are read straight (Row::straight()).
+Row::Cell Row::cell(int column) const {
+    return static_cast<const EmbeddedStatement*>(statement_)->cell(column);
+}
 
 class EmbeddedConnection final : public Connection {
   public:

@@ -33,18 +33,21 @@ class ServerStatement final : public Compiled {
     bool next(Failure* failure, bool* failed) override;
 
     [[nodiscard]] Row row() const override {
-        if (!shaped_) {
-            // The columns stay those the server compiled the statement with; the driver builds
-            // a whole record of them (with the row's values) each time it is asked.
-            const QSqlRecord record = query.record();
-            for (int i = 0; i < record.count(); ++i) {
-                names_.append(record.fieldName(i));
-            }
-            exact_ = exactNumberColumns(record);
-            shaped_ = true;
-        }
-        return Row(query, names_, exact_);
+        shape();
+        return Row(*this, false, false);
     }
+
+    // The values as the server's driver converts them as it hands them over.
+    [[nodiscard]] int columnCount() const override { return int(shape().size()); }
+    [[nodiscard]] QString columnName(int column) const override { return shape().value(column); }
+    [[nodiscard]] QVariant raw(int column) const override {
+        shape();
+        return serverValue(query.value(column), exact_.value(column, false));
+    }
+    [[nodiscard]] QVariant value(int column, ValueType type) const override {
+        return fromEngine(raw(column), type);
+    }
+    [[nodiscard]] bool isNull(int column) const override { return query.isNull(column); }
 
     [[nodiscard]] qint64 changes() const override {
         return query.isSelect() ? 0 : query.numRowsAffected();
@@ -79,6 +82,21 @@ class ServerStatement final : public Compiled {
     void drop() override { query = QSqlQuery(); }
 
   private:
+    // The names of the result columns, and which of them hold exact numbers, read once.
+    const QStringList& shape() const {
+        if (!shaped_) {
+            // The columns stay those the server compiled the statement with; the driver builds
+            // a whole record of them (with the row's values) each time it is asked.
+            const QSqlRecord record = query.record();
+            for (int i = 0; i < record.count(); ++i) {
+                names_.append(record.fieldName(i));
+            }
+            exact_ = exactNumberColumns(record);
+            shaped_ = true;
+        }
+        return names_;
+    }
+
     ServerConnection& owner_;
     mutable QStringList names_;
     mutable QList<bool> exact_;

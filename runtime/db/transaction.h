@@ -30,11 +30,9 @@
 #include <memory>
 #include <variant>
 
-class QSqlQuery;
-struct sqlite3_stmt;
-
 namespace dulo::db {
 
+class Compiled;
 class Connection;
 struct Failure;
 class Lease;
@@ -79,28 +77,20 @@ class Row {
             return {static_cast<const char16_t*>(text), bytes / 2};
         }
     };
-    [[nodiscard]] bool straight() const { return stmt_ != nullptr; }
+    [[nodiscard]] bool straight() const { return straight_; }
     [[nodiscard]] bool utf8() const { return utf8_; }
     [[nodiscard]] Cell cell(int column) const;
 
   private:
     friend class EmbeddedStatement;
     friend class ServerStatement;
-    // The server's driver query: its values converted as the server hands them over. The names
-    // of its columns, and which of them hold exact numbers, as its statement keeps them.
-    Row(const QSqlQuery& query, QStringList names, QList<bool> exact)
-        : query_(&query), names_(std::move(names)), exact_(std::move(exact)), named_(true) {}
-    // The embedded engine's statement, read straight: no copy of the row on the way.
-    Row(sqlite3_stmt* statement, bool utf8) : stmt_(statement), utf8_(utf8) {}
-    // The names of the result columns, read once per row object (the server's are given).
-    const QStringList& names() const;
-    bool exactNumber(int column) const;
-    const QSqlQuery* query_ = nullptr;
-    sqlite3_stmt* stmt_ = nullptr;
-    bool utf8_ = false;  // the embedded database keeps its texts in UTF-8
-    mutable QStringList names_;
-    mutable QList<bool> exact_;
-    mutable bool named_ = false;
+    // The current row of a statement that the engine compiled; each engine reads its own.
+    // `straight`: its cells can be read by cell(); `utf8`: its texts lie in UTF-8.
+    Row(const Compiled& statement, bool straight, bool utf8)
+        : statement_(&statement), straight_(straight), utf8_(utf8) {}
+    const Compiled* statement_;
+    bool straight_;
+    bool utf8_;
 };
 
 class Transaction {

@@ -982,6 +982,13 @@ int DataWindow::acceptText() {
         dirty_ = false;
         return 1;
     }
+    return enterValue(data);
+}
+
+int DataWindow::enterValue(const QString& data) {
+    if (inProtocol_) {
+        return 1;
+    }
     const int row = getRow();
     const int col = column_;
     const QString name = store_->columnName(col);
@@ -999,32 +1006,31 @@ int DataWindow::acceptText() {
         ok = store_->textToValue(col, data, &value);
     }
     inProtocol_ = true;
-    int answer = 0;
-    if (!ok) {
-        answer = itemError ? itemError(row, name, data) : itemerror::RejectWithMessage;
-        if (answer == itemerror::RejectWithMessage) {
+    // A text the column cannot take never reaches itemchanged.
+    const int answer = !ok           ? itemchanged::Reject
+                       : itemChanged ? itemChanged(row, name, data)
+                                     : itemchanged::Accept;
+    if (answer == itemchanged::Reject) {
+        const int error = itemError ? itemError(row, name, data) : itemerror::RejectWithMessage;
+        if (error == itemerror::RejectWithMessage) {
             messageBox(QStringLiteral("DataWindow Error"),
                        QStringLiteral("Item '%1' does not pass validation test.").arg(data),
                        Icon::StopSign);
         }
         inProtocol_ = false;
-        if (answer == itemerror::DropText) {
+        if (error == itemerror::DropText) {
             openEditor();
             return 1;
         }
+        // The cursor stays in the cell, whatever took the focus meanwhile (a box, the script).
         if (QWidget* ed = editor()) {
             ed->setFocus(Qt::OtherFocusReason);
+        } else {
+            setFocus(Qt::OtherFocusReason);
         }
         return -1;
     }
-    answer = itemChanged ? itemChanged(row, name, data) : itemchanged::Accept;
     inProtocol_ = false;
-    if (answer == itemchanged::Reject) {
-        if (QWidget* ed = editor()) {
-            ed->setFocus(Qt::OtherFocusReason);
-        }
-        return -1;
-    }
     dirty_ = false;
     if (answer == itemchanged::Accept && row <= store_->rowCount()) {
         store_->setItem(row, col, value);
@@ -1034,24 +1040,6 @@ int DataWindow::acceptText() {
     openEditor();
     viewport()->update();
     return 1;
-}
-
-void DataWindow::editValue(const QString& data) {
-    // A check box changes at a click: the new data value goes through the same protocol.
-    const int row = getRow();
-    const int col = column_;
-    QVariant value;
-    if (!store_->textToValue(col, data, &value)) {
-        return;
-    }
-    inProtocol_ = true;
-    const int answer =
-        itemChanged ? itemChanged(row, store_->columnName(col), data) : itemchanged::Accept;
-    inProtocol_ = false;
-    if (answer == itemchanged::Accept && row <= store_->rowCount()) {
-        store_->setItem(row, col, value);
-    }
-    viewport()->update();
 }
 
 bool DataWindow::moveTo(int row, int column) {
@@ -1093,7 +1081,7 @@ void DataWindow::mousePressEvent(QMouseEvent* e) {
         if (o && o->kind == ObjectKind::Column && o->edit.kind == EditKind::CheckBox &&
             !store_->isProtected(hit.row, column)) {
             const QVariant v = store_->getItem(hit.row, column);
-            editValue((isOn(v, o->edit.on) ? o->edit.off : o->edit.on).toString());
+            enterValue((isOn(v, o->edit.on) ? o->edit.off : o->edit.on).toString());
         }
     }
     emit clicked(hit.row, hit.object ? hit.object->name : QString(), objectType(hit.object));
@@ -1172,7 +1160,7 @@ void DataWindow::keyPressEvent(QKeyEvent* e) {
             const ViewObject* o = columnObject(column_);
             if (o && o->edit.kind == EditKind::CheckBox && !store_->isProtected(row, column_)) {
                 const QVariant v = store_->getItem(row, column_);
-                editValue((isOn(v, o->edit.on) ? o->edit.off : o->edit.on).toString());
+                enterValue((isOn(v, o->edit.on) ? o->edit.off : o->edit.on).toString());
                 return;
             }
             break;

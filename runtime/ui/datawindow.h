@@ -3,12 +3,13 @@
 // tabular or freeform, from the bands and objects at their layout-unit positions) and edits
 // the current cell in place with the engine's protocol:
 //
-//   typed text -> type check against the column (failure: `itemError`, answering an
-//   `itemerror::Answer`)
+//   typed text (or a check box's new value) -> type check against the column
 //   -> `itemChanged(row, column, data)` before the value is stored, answering an
-//   `itemchanged::Answer`: Accept stores it, Reject refuses it (the text stays, the cursor
-//   stays), SetByHandler stores nothing and shows what the handler wrote (also when the handler
-//   has read the rows anew).
+//   `itemchanged::Answer`: Accept stores it, Reject refuses it, SetByHandler stores nothing and
+//   shows what the handler wrote (also when the handler has read the rows anew)
+//   -> a value refused by the type check (itemChanged then does not run) or by itemChanged goes
+//   to `itemError`, answering an `itemerror::Answer`; a refused value keeps the cursor and the
+//   focus in the cell.
 //
 // Edit styles (case, limit, "empty string is null", drop-down lists and views, check boxes,
 // edit masks), display formats and protect expressions come from the definition through the
@@ -37,7 +38,7 @@ namespace dulo::ui {
 namespace itemchanged {
 enum Answer : int {
     Accept = 0,  // the value goes into the row
-    Reject = 1,  // refused: the text stays in the editor and the cursor in the cell
+    Reject = 1,  // refused (then itemError): the text stays in the editor, the cursor in the cell
     // Nothing goes in: the row shows what the handler wrote, and the cursor may leave the cell.
     SetByHandler = 2,
 };
@@ -181,7 +182,11 @@ class DataWindow : public QAbstractScrollArea, public Control {
     void openEditor();
     void closeEditor();
     void placeEditor();
-    void editValue(const QString& data);  // check boxes: a new data value at once
+    // The edit protocol on a value entered into the current cell, typed (acceptText) or set at
+    // once (a check box's click or Space): the type check, itemchanged, and for a value refused
+    // by either itemerror and the focus back to the cell. 1 taken (or dropped by itemerror), -1
+    // refused.
+    int enterValue(const QString& data);
     [[nodiscard]] QString editTextOf(int row, int column) const;
     [[nodiscard]] const view::ViewObject* columnObject(int column) const;
     [[nodiscard]] QString pendingData() const;

@@ -87,11 +87,33 @@ TEST_F(DataWindowTest, ItemChangedAnswersDecideWhatIsStored) {
         QString stored;      // qty of row 2 afterwards
         QString column;      // where the cursor is afterwards
         QString editorText;  // what the editor of that cell shows
+        QStringList events;
     } cases[] = {
-        {"0 stores the typed value", 0, false, false, "7", "cls", "2"},
-        {"1 rejects: the text stays and so does the cursor", 1, false, false, "250.5", "qty", "7"},
-        {"2 keeps what the handler wrote", 2, true, false, "99", "cls", "2"},
-        {"2 after the handler read the rows anew", 2, false, true, "250.5", "cls", "2"},
+        {"0 stores the typed value", 0, false, false, "7", "cls", "2", {"itemchanged(2,qty,7)"}},
+        {"1 rejects: itemerror, the text stays and so does the cursor",
+         1,
+         false,
+         false,
+         "250.5",
+         "qty",
+         "7",
+         {"itemchanged(2,qty,7)", "itemerror(2,qty,7)"}},
+        {"2 keeps what the handler wrote",
+         2,
+         true,
+         false,
+         "99",
+         "cls",
+         "2",
+         {"itemchanged(2,qty,7)"}},
+        {"2 after the handler read the rows anew",
+         2,
+         false,
+         true,
+         "250.5",
+         "cls",
+         "2",
+         {"itemchanged(2,qty,7)"}},
     };
     for (const auto& c : cases) {
         Driver local;
@@ -106,8 +128,12 @@ TEST_F(DataWindowTest, ItemChangedAnswersDecideWhatIsStored) {
             }
             return c.answer;
         };
+        w->dw_2.itemError = [this](int row, const QString& col, const QString& data) {
+            log << QStringLiteral("itemerror(%1,%2,%3)").arg(row).arg(col, data);
+            return itemerror::Reject;
+        };
         d.typeCell(w->dw_2, 2, "qty", "7");
-        EXPECT_EQ(log.filter("itemchanged"), QStringList({"itemchanged(2,qty,7)"})) << c.what;
+        EXPECT_EQ(log.filter("item"), c.events) << c.what;
         EXPECT_EQ(w->dw_2->getItem(2, "qty").toString(), c.stored) << c.what;
         EXPECT_EQ(w->dw_2.getColumnName(), c.column) << c.what;
         EXPECT_EQ(w->dw_2.getText(), c.editorText) << c.what;
@@ -163,6 +189,78 @@ TEST_F(DataWindowTest, TypeFailuresGoToItemErrorBeforeItemChanged) {
     EXPECT_EQ(w->dw_2.getColumnName(), "made");
     d.pressKey(*w->dw_2.editor(), Qt::Key_Escape);
     EXPECT_EQ(w->dw_2->getItem(1, "made").toDate(), QDate(2026, 1, 5));
+}
+
+// A check box takes its new value at a click or at Space, through the same protocol as a typed
+// text: a value the window refuses goes to itemerror (the engine's message where it has no
+// handler), the box keeps its value and the focus comes back to the grid, even when the
+// window's script put it elsewhere.
+TEST_F(DataWindowTest, ACheckBoxValueTheWindowRefusesGoesToItemErrorAndKeepsTheFocus) {
+    struct Case {
+        const char* what;
+        bool byMouse;
+        bool quietItemError;  // an itemerror handler answers 1
+        QStringList events;
+        size_t boxes;  // the engine's message
+    } cases[] = {
+        {"a click, itemerror answers 1",
+         true,
+         true,
+         {"itemchanged(2,ok,Y)", "itemerror(2,ok,Y)"},
+         0},
+        {"Space, itemerror answers 1",
+         false,
+         true,
+         {"itemchanged(2,ok,Y)", "itemerror(2,ok,Y)"},
+         0},
+        {"a click, no itemerror handler", true, false, {"itemchanged(2,ok,Y)"}, 1},
+        {"Space, no itemerror handler", false, false, {"itemchanged(2,ok,Y)"}, 1},
+    };
+    for (const auto& c : cases) {
+        Driver local;
+        log.clear();
+        w_sample* w = openSample();
+        if (c.quietItemError) {
+            w->dw_2.itemError = [this](int row, const QString& col, const QString& data) {
+                log << QStringLiteral("itemerror(%1,%2,%3)").arg(row).arg(col, data);
+                return itemerror::Reject;
+            };
+        }
+        if (!c.byMouse) {
+            // Tab from the quantity to the check box, past the class and the date.
+            local.clickCell(w->dw_2, 2, "qty");
+            for (int i = 0; i < 3; ++i) {
+                local.pressKey(Qt::Key_Tab);
+            }
+            ASSERT_EQ(w->dw_2.getColumnName(), "ok") << c.what;
+        }
+        answer = [w](int, const QString&, const QString&) {
+            w->dw_1.setFocus();  // the script looks elsewhere before it refuses
+            return itemchanged::Reject;
+        };
+        if (c.boxes > 0) {
+            local.answerBoxes({1});
+        }
+        if (c.byMouse) {
+            local.clickCell(w->dw_2, 2, "ok");
+        } else {
+            local.pressKey(Qt::Key_Space);
+        }
+        EXPECT_EQ(log.filter("item"), c.events) << c.what;
+        ASSERT_EQ(local.boxes().size(), c.boxes) << c.what;
+        if (c.boxes > 0) {
+            EXPECT_EQ(local.boxes()[0].text, "Item 'Y' does not pass validation test.") << c.what;
+        }
+        EXPECT_EQ(w->dw_2->getItem(2, "ok").toString(), "N") << c.what;
+        EXPECT_EQ(w->dw_2.getColumnName(), "ok") << c.what;
+        // Where the keys go once the window is active again (a box took the activation).
+        QWidget* focus = w->dw_2.window()->focusWidget();
+        EXPECT_TRUE(focus == &w->dw_2 || w->dw_2.isAncestorOf(focus))
+            << c.what << ": the focus is on " << (focus ? focus->metaObject()->className() : "-");
+        answer = nullptr;
+        close(w);
+        local.idle();
+    }
 }
 
 TEST_F(DataWindowTest, EmptiedCellStoresNullAndProtectedCellsTakeNoInput) {
