@@ -1,6 +1,7 @@
 #include "client/printing/w_print_setup.h"
 
 #include <QMetaObject>
+#include <QScopedValueRollback>
 
 #include "runtime/report/pagerange.h"
 #include "runtime/text/gbk.h"
@@ -58,11 +59,15 @@ void w_print_setup::rb_range_clicked() {
 }
 
 void w_print_setup::sle_page_range_modified() {
-    rangeCharactersPass();
+    if (!telling_) {
+        rangeCharactersPass();
+    }
 }
 
 void w_print_setup::em_copy_losefocus() {
-    copiesPass();
+    if (!telling_) {
+        copiesPass();
+    }
 }
 
 // The focus goes back once the move that ran the check has ended; given at once, the move
@@ -88,6 +93,7 @@ bool w_print_setup::rangeCharactersPass() {
         ++position;
         const bool accepted = (c >= u'0' && c <= u'9') || c == u' ' || c == u'-' || c == u',';
         if (!accepted) {
+            const QScopedValueRollback telling(telling_, true);
             ui::messageBox(QStringLiteral("提示"), QStringLiteral("页码范围中第") +
                                                        QString::number(position) +
                                                        QStringLiteral("位是非法字符，请修改!!!"));
@@ -103,6 +109,7 @@ bool w_print_setup::copiesPass() {
     if (em_copy.text().trimmed().toInt() >= 1) {
         return true;
     }
+    const QScopedValueRollback telling(telling_, true);
     ui::messageBox(QStringLiteral("提示"), QStringLiteral("打印份数应该是大于或等于1的数值!!!"));
     refocus(em_copy, 0, 0);
     return false;
@@ -124,6 +131,7 @@ void w_print_setup::cb_1_clicked() {
                 return;
             }
             if (!report::isPageRange(is_print_range)) {
+                const QScopedValueRollback telling(telling_, true);
                 ui::messageBox(QStringLiteral("提示"),
                                QStringLiteral("页码范围格式不正确，请修改!!!"));
                 refocus(sle_page_range, 0, int(is_print_range.size()));

@@ -48,6 +48,8 @@ class w_print_setup : public ui::Window {
     bool rangeCharactersPass();
     bool copiesPass();
     void refocus(QLineEdit& edit, int start, int length);
+    // A check's notice is up: the edit loses the focus to that box, which is no new attempt.
+    bool telling_ = false;
 };
 
 }  // namespace dulo::client

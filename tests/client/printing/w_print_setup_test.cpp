@@ -190,15 +190,14 @@ TEST(PrintSetup, ConfirmRefusesWhatTheChecksRefuse) {
     ASSERT_EQ(ui::findWindow<w_print_setup>(), w);
 
     // No copies: Enter in the emptied field confirms without leaving it, and the confirmation
-    // refuses; the field then loses the focus to that box, and its own check tells it again.
+    // refuses once; the field loses the focus to that box, which is no second attempt.
     const QString noCopies = QStringLiteral("打印份数应该是大于或等于1的数值!!!");
     d.type(w->sle_page_range, QStringLiteral("3-5"));
     d.typeKeys(w->em_copy, QString());
-    d.answerBoxes({1, 1});
+    d.answerBoxes({1});
     d.pressEnter(w->em_copy);
-    ASSERT_EQ(d.boxes().size(), 5u);
+    ASSERT_EQ(d.boxes().size(), 4u);
     EXPECT_EQ(d.boxes()[3].text, noCopies);
-    EXPECT_EQ(d.boxes()[4].text, noCopies);
     ASSERT_EQ(ui::findWindow<w_print_setup>(), w);
 
     d.typeKeys(w->em_copy, QStringLiteral("2"));
