@@ -1,7 +1,7 @@
 // The view engine against hand-written code on the same 100,000 rows of 10 columns: retrieve
-// against a straight sqlite3 read (on a file in the program's own UTF-16 and on one in UTF-8,
-// each side reading the file's own encoding), filter (also one holding a sum) against a plain
-// loop, one expression against the same test over plain values, sort against
+// against a straight sqlite3 read into compact rows (on a file in the program's own UTF-16 and
+// on one in UTF-8, each side reading the file's own encoding), filter (also one holding a sum)
+// against a plain loop, one expression against the same test over plain values, sort against
 // std::stable_sort, and Update of 10,000 changed rows. The ratios, the peak memory and the
 // memory of a retrieved view are printed at the end of the run.
 
@@ -17,11 +17,13 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <numeric>
 #include <string>
 #include <vector>
 
 #include "bench/support/database.h"
 #include "bench/support/recorder.h"
+#include "bench/support/rows.h"
 #include "runtime/db/transaction.h"
 #include "runtime/view/datastore.h"
 #include "runtime/view/expression.h"
@@ -116,31 +118,14 @@ ViewDefinition goodsView() {
     return *def;
 }
 
-// The hand-written side: rows as plain structs read straight from sqlite3, the texts in the
-// file's own encoding.
-template <typename Text>
-struct RawRow {
-    Text id, name, model, unit;
-    long long cls = 0;
-    double qty = 0, price = 0;
-    Text made, note, store;
-    bool noteNull = false;
-};
-
-template <typename Text>
-Text text(sqlite3_stmt* s, int c) {
-    if constexpr (std::is_same_v<Text, std::u16string>) {
-        const auto* p = static_cast<const char16_t*>(sqlite3_column_text16(s, c));
-        return p ? Text(p, static_cast<size_t>(sqlite3_column_bytes16(s, c)) / 2) : Text();
-    } else {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
-        return p ? Text(p, static_cast<size_t>(sqlite3_column_bytes(s, c))) : Text();
-    }
-}
+// The hand-written side: the rows read straight from sqlite3 into compact rows, the texts in
+// the file's own encoding. The columns of kSelect by position:
+enum Column { kId, kName, kModel, kUnit, kCls, kQty, kPrice, kMade, kNote, kStore };
+constexpr std::size_t kTextUnits = 48;  // the texts of a row, at most
 
 // Reads through one connection that stays open, as the engine's transaction does.
-template <typename Text>
-std::vector<RawRow<Text>> rawRead(Encoding encoding) {
+template <typename Unit>
+dulo::bench::CompactRows<Unit> rawRead(Encoding encoding) {
     static sqlite3* dbs[2] = {};
     sqlite3*& db = dbs[encoding];
     if (db == nullptr) {
@@ -149,31 +134,17 @@ std::vector<RawRow<Text>> rawRead(Encoding encoding) {
     }
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(db, kSelect, -1, &s, nullptr);
-    std::vector<RawRow<Text>> rows;
-    rows.reserve(kRows);
-    while (sqlite3_step(s) == SQLITE_ROW) {
-        RawRow<Text> r;
-        r.id = text<Text>(s, 0);
-        r.name = text<Text>(s, 1);
-        r.model = text<Text>(s, 2);
-        r.unit = text<Text>(s, 3);
-        r.cls = sqlite3_column_int64(s, 4);
-        r.qty = sqlite3_column_double(s, 5);
-        r.price = sqlite3_column_double(s, 6);
-        r.made = text<Text>(s, 7);
-        r.noteNull = sqlite3_column_type(s, 8) == SQLITE_NULL;
-        r.note = text<Text>(s, 8);
-        r.store = text<Text>(s, 9);
-        rows.push_back(std::move(r));
-    }
+    dulo::bench::CompactRows<Unit> rows;
+    rows.reserve(kRows, 10, kRows * kTextUnits);
+    rows.read(s);
     sqlite3_finalize(s);
     return rows;
 }
 
-using OwnRow = RawRow<std::u16string>;
+using OwnRows = dulo::bench::CompactRows<char16_t>;
 
-std::vector<OwnRow> rawRead() {
-    return rawRead<std::u16string>(Utf16);
+OwnRows rawRead() {
+    return rawRead<char16_t>(Utf16);
 }
 
 DataStore* engineStore() {
@@ -223,7 +194,7 @@ void BM_RetrieveEngine(benchmark::State& state) {
 
 void BM_RetrieveRaw(benchmark::State& state) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(rawRead<std::u16string>(Utf16));
+        benchmark::DoNotOptimize(rawRead<char16_t>(Utf16));
     }
 }
 
@@ -233,7 +204,7 @@ void BM_RetrieveEngineUtf8(benchmark::State& state) {
 
 void BM_RetrieveRawUtf8(benchmark::State& state) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(rawRead<std::string>(Utf8));
+        benchmark::DoNotOptimize(rawRead<char>(Utf8));
     }
 }
 
@@ -268,14 +239,14 @@ void filterEngine(benchmark::State& state, const char* filter) {
 
 template <typename Passes>
 void filterRaw(benchmark::State& state, Passes passes) {
-    const std::vector<OwnRow> rows = rawRead();
+    const OwnRows rows = rawRead();
     size_t shown = 0;
     for (auto _ : state) {
-        std::vector<const OwnRow*> pass;
-        std::vector<const OwnRow*> out;
+        std::vector<size_t> pass;
+        std::vector<size_t> out;
         const auto test = passes(rows);
-        for (const OwnRow& r : rows) {
-            (test(r) ? pass : out).push_back(&r);
+        for (size_t r = 0; r < rows.rowCount(); ++r) {
+            (test(r) ? pass : out).push_back(r);
         }
         shown = pass.size();
         benchmark::DoNotOptimize(pass.data());
@@ -288,8 +259,8 @@ void BM_FilterEngine(benchmark::State& state) {
 }
 
 void BM_FilterRaw(benchmark::State& state) {
-    filterRaw(state, [](const std::vector<OwnRow>&) {
-        return [](const OwnRow& r) { return r.qty > 50 && r.cls == 3; };
+    filterRaw(state, [](const OwnRows& rows) {
+        return [&rows](size_t r) { return rows.number(r, kQty) > 50 && rows.number(r, kCls) == 3; };
     });
 }
 
@@ -299,12 +270,12 @@ void BM_FilterAggregateEngine(benchmark::State& state) {
 }
 
 void BM_FilterAggregateRaw(benchmark::State& state) {
-    filterRaw(state, [](const std::vector<OwnRow>& rows) {
+    filterRaw(state, [](const OwnRows& rows) {
         double sum = 0;
-        for (const OwnRow& r : rows) {
-            sum += r.qty;
+        for (size_t r = 0; r < rows.rowCount(); ++r) {
+            sum += rows.number(r, kQty);
         }
-        return [sum](const OwnRow& r) { return r.qty * kRows > sum; };
+        return [&rows, sum](size_t r) { return rows.number(r, kQty) * kRows > sum; };
     });
 }
 
@@ -388,19 +359,16 @@ void BM_SortEngine(benchmark::State& state) {
 }
 
 void BM_SortRaw(benchmark::State& state) {
-    const std::vector<OwnRow> rows = rawRead();
+    const OwnRows rows = rawRead();
     for (auto _ : state) {
-        std::vector<const OwnRow*> order;
-        order.reserve(rows.size());
-        for (const OwnRow& r : rows) {
-            order.push_back(&r);
-        }
+        std::vector<size_t> order(rows.rowCount());
+        std::iota(order.begin(), order.end(), size_t(0));
         state.SetIterationTime(secondsOf([&] {
-            std::stable_sort(order.begin(), order.end(), [](const OwnRow* a, const OwnRow* b) {
-                if (int c = a->name.compare(b->name); c != 0) {
+            std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+                if (int c = rows.text(a, kName).compare(rows.text(b, kName)); c != 0) {
                     return c < 0;
                 }
-                return a->model < b->model;
+                return rows.text(a, kModel) < rows.text(b, kModel);
             });
         }));
         benchmark::DoNotOptimize(order.data());
