@@ -16,10 +16,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "bench/posting/first_posting.h"
 #include "bench/posting/ledger.h"
 #include "bench/posting/posting_cases.h"
 #include "bench/support/database.h"
@@ -179,6 +182,10 @@ DULO_BENCHMARK(BM_CollectLedgerSystem)
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // A sample of the first posting: this program started again, on the database made below.
+    if (const std::optional<int> sample = dulo::bench::postingSample()) {
+        return *sample;
+    }
     QTemporaryDir dir;
     folder = &dir;
     fprintf(stderr, "building %d goods x %d stores and a ledger of %d lines ...\n", kGoods, kStores,
@@ -201,8 +208,19 @@ int main(int argc, char** argv) {
     }
     bare.prepare(raw);
 
+    const auto pending = [] { return dulo::bench::newBill(raw, ++serial); };
+    // --sequence=N: instead of the benchmarks, one process of each side posts N bills one after
+    // the other, the time of each posting side by side.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--sequence=", 11) == 0) {
+            dulo::bench::printSequence({dir.path(), pending}, std::max(1, std::atoi(argv[i] + 11)));
+            bare.finalize();
+            return 0;
+        }
+    }
+    dulo::bench::registerFirstPosting({dir.path(), pending});
     dulo::bench::registerPostingCases(
-        {tx, [] { return dulo::bench::newBill(raw, ++serial); }, billOf, copyBack, dropCopy,
+        {tx, pending, billOf, copyBack, dropCopy,
          [](const std::string& no, const std::vector<Line>& lines) { bare.post(no, lines); },
          [](const std::string& no, const std::vector<Line>& lines) { bare.reverse(no, lines); }});
     dulo::bench::Recorder recorder;
@@ -211,6 +229,7 @@ int main(int argc, char** argv) {
         recorder, "ratio (embedded)",
         {{"posting / bare statements", "BM_PostSystem", "BM_PostBare", 1.5},
          {"reverse posting / bare statements", "BM_ReverseSystem", "BM_ReverseBare", 1.5},
+         {"first posting / bare statements' first", "BM_FirstPostSystem", "BM_FirstPostBare", 1.5},
          {"posted-bill query / straight read", "BM_QuerySystem", "BM_QueryBare", 1.5},
          {"statistics, a month / straight read", "BM_CollectMonthSystem", "BM_CollectMonthBare",
           1.5},

@@ -1,25 +1,24 @@
+#pragma once
 // The first posting after the connection opens, as the operator meets it after the start: every
-// sample is a fresh process that connects to the database, reads a pending 1,000-line
-// goods-received bill and books it once. The system side connects as the client does and books
-// through the posting's own code; the bare side opens the file straight through sqlite3 and
-// prepares and runs the same statements by hand. Only the booking is timed (with the bare
-// side's preparing of its statements), on both sides from a cold connection, the file the
-// same: the database of bench_posting, a pending bill made by this program before each sample.
-//
-// --sequence=N: instead of the benchmark, one process of each side posts N bills one after the
-// other and the times of each posting are printed side by side.
+// sample is a fresh process (this program started again) that connects to the database, reads a
+// pending 1,000-line goods-received bill and books it once. The system side connects as the
+// client does and books through the posting's own code; the bare side opens the file straight
+// through sqlite3 with the engine's defaults and prepares and runs the same statements by hand.
+// Only the booking is timed (with the bare side's preparing of its statements), on both sides
+// from a cold connection to the same file.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,25 +27,21 @@
 #include "bench/support/database.h"
 #include "bench/support/recorder.h"
 #include "client/bills/posting.h"
-#include "runtime/db/engine.h"
 #include "runtime/db/transaction.h"
 
-namespace {
-
-using dulo::bench::Line;
-using dulo::bench::secondsOf;
+namespace dulo::bench {
 
 // --- a sample: the process that posts ----------------------------------------------------------
 
 // The bill's lines in base units, read straight through sqlite3 as a hand-written client reads
 // them before it books.
-std::vector<Line> bareLines(sqlite3* db, const std::string& no) {
+inline std::vector<Line> bareLines(sqlite3* db, const std::string& no) {
     sqlite3_stmt* s = nullptr;
     const char* sql =
         "SELECT d.mtrl_id, d.bd_units, d.bd_qntty, d.bd_uprice, m.mtrl_units, m.mtrl_unitsf, "
         "m.mtrl_convdig FROM curr_bill_detail d JOIN mtrl_coding m ON m.mtrl_id = d.mtrl_id "
         "WHERE d.bi_no = ? ORDER BY d.bd_item";
-    dulo::bench::check(sqlite3_prepare_v2(db, sql, -1, &s, nullptr), db, sql);
+    check(sqlite3_prepare_v2(db, sql, -1, &s, nullptr), db, sql);
     sqlite3_bind_text(s, 1, no.c_str(), -1, SQLITE_TRANSIENT);
     std::vector<Line> lines;
     while (sqlite3_step(s) == SQLITE_ROW) {
@@ -64,11 +59,12 @@ std::vector<Line> bareLines(sqlite3* db, const std::string& no) {
 
 // Books the bills `nos` in turn through a fresh connection to dulo.db in `folder`; prints the
 // seconds of each booking. 1 when a bill is not booked.
-int postInFreshProcess(bool system, const QString& folder, const std::vector<std::string>& nos) {
+inline int postInFreshProcess(bool system, const QString& folder,
+                              const std::vector<std::string>& nos) {
     std::vector<double> took;
     if (system) {
         dulo::db::Transaction tx;
-        dulo::bench::connectBenchDatabase(tx, folder);
+        connectBenchDatabase(tx, folder);
         for (const std::string& no : nos) {
             // Read as the posting command reads it before it asks.
             const auto bill =
@@ -84,12 +80,12 @@ int postInFreshProcess(bool system, const QString& folder, const std::vector<std
         // Opened as a hand-written client opens it, with the engine's defaults.
         sqlite3* db = nullptr;
         const QByteArray path = QDir(folder).filePath(QStringLiteral("dulo.db")).toUtf8();
-        dulo::bench::check(sqlite3_open_v2(path.constData(), &db,
-                                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr),
-                           db, "open");
+        check(sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                              nullptr),
+              db, "open");
         sqlite3_busy_timeout(db, 10000);
-        dulo::bench::exec(db, "PRAGMA foreign_keys = ON");
-        dulo::bench::Bare bare;
+        exec(db, "PRAGMA foreign_keys = ON");
+        Bare bare;
         for (const std::string& no : nos) {
             const std::vector<Line> lines = bareLines(db, no);
             took.push_back(secondsOf([&] {
@@ -111,14 +107,21 @@ int postInFreshProcess(bool system, const QString& folder, const std::vector<std
 
 // --- the benchmark: a fresh process per sample ---------------------------------------------------
 
-QString folder;
-sqlite3* raw = nullptr;  // makes the pending bills
-int serial = 0;
+// Where the samples post: the database's folder, and how a pending bill is made there.
+struct FirstPosting {
+    QString folder;
+    std::function<std::string()> newBill;
+};
+
+inline FirstPosting& firstPostingSetting() {
+    static FirstPosting s;
+    return s;
+}
 
 // The seconds of each posting of the bills `nos`, booked in that order by a fresh process.
-std::vector<double> postedByProcess(bool system, const std::vector<std::string>& nos) {
+inline std::vector<double> postedByProcess(bool system, const std::vector<std::string>& nos) {
     QStringList args{system ? QStringLiteral("--post=system") : QStringLiteral("--post=bare"),
-                     QStringLiteral("--folder=") + folder};
+                     QStringLiteral("--folder=") + firstPostingSetting().folder};
     for (const std::string& no : nos) {
         args << QStringLiteral("--bill=") + QString::fromStdString(no);
     }
@@ -137,10 +140,9 @@ std::vector<double> postedByProcess(bool system, const std::vector<std::string>&
     return took;
 }
 
-void firstPosting(benchmark::State& state, bool system) {
+inline void firstPosting(benchmark::State& state, bool system) {
     for (auto _ : state) {
-        const std::vector<double> took =
-            postedByProcess(system, {dulo::bench::newBill(raw, ++serial)});
+        const std::vector<double> took = postedByProcess(system, {firstPostingSetting().newBill()});
         if (took.size() != 1) {
             state.SkipWithError("the posting process failed");
             return;
@@ -149,21 +151,28 @@ void firstPosting(benchmark::State& state, bool system) {
     }
 }
 
-void BM_FirstPostBare(benchmark::State& state) {
-    firstPosting(state, false);
-}
-void BM_FirstPostSystem(benchmark::State& state) {
-    firstPosting(state, true);
+// Registers BM_FirstPostBare and BM_FirstPostSystem, posting in `setting`: a few processes a run.
+inline void registerFirstPosting(const FirstPosting& setting) {
+    firstPostingSetting() = setting;
+    measured("BM_FirstPostBare", [](benchmark::State& state) { firstPosting(state, false); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3)
+        ->UseManualTime();
+    measured("BM_FirstPostSystem", [](benchmark::State& state) { firstPosting(state, true); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3)
+        ->UseManualTime();
 }
 
 // One process of each side posting `n` bills in turn: the time of each posting side by side.
-void printSequence(int n) {
+inline void printSequence(const FirstPosting& setting, int n) {
     std::vector<double> sides[2];
     for (const bool system : {false, true}) {
         std::vector<std::string> nos;
         for (int i = 0; i < n; ++i) {
-            nos.push_back(dulo::bench::newBill(raw, ++serial));
+            nos.push_back(setting.newBill());
         }
+        firstPostingSetting() = setting;
         sides[system] = postedByProcess(system, nos);
     }
     printf("%8s %10s %10s %8s\n", "posting", "system", "bare", "ratio");
@@ -173,10 +182,9 @@ void printSequence(int n) {
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+// When this process is a sample's (--post=system or --post=bare, --folder=, --bill= for each
+// bill): what it ends with.
+inline std::optional<int> postingSample() {
     const QStringList given = QCoreApplication::arguments();
     const auto option = [&](const QString& name) {
         QStringList values;
@@ -187,39 +195,16 @@ int main(int argc, char** argv) {
         }
         return values;
     };
-    if (const QStringList side = option(QStringLiteral("--post=")); !side.isEmpty()) {
-        std::vector<std::string> nos;
-        for (const QString& no : option(QStringLiteral("--bill="))) {
-            nos.push_back(no.toStdString());
-        }
-        return postInFreshProcess(side.front() == QLatin1String("system"),
-                                  option(QStringLiteral("--folder=")).value(0), nos);
+    const QStringList side = option(QStringLiteral("--post="));
+    if (side.isEmpty()) {
+        return std::nullopt;
     }
-
-    QTemporaryDir dir;
-    folder = dir.path();
-    fprintf(stderr, "building %d goods x %d stores and a ledger of %d lines ...\n",
-            dulo::bench::kGoods, dulo::bench::kStores,
-            dulo::bench::kLedgerBills * dulo::bench::kLedgerLines);
-    dulo::bench::makeLedger(folder);
-    dulo::db::engine::RawDatabase rawDb(dir.filePath(QStringLiteral("dulo.db")),
-                                        dulo::db::engine::RawDatabase::ReadWrite);
-    raw = rawDb.handle();
-
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--sequence=", 11) == 0) {
-            printSequence(std::max(1, std::atoi(argv[i] + 11)));
-            return 0;
-        }
+    std::vector<std::string> nos;
+    for (const QString& no : option(QStringLiteral("--bill="))) {
+        nos.push_back(no.toStdString());
     }
-    dulo::bench::measuredOnce("BM_FirstPostBare", BM_FirstPostBare);
-    dulo::bench::measuredOnce("BM_FirstPostSystem", BM_FirstPostSystem);
-    dulo::bench::Recorder recorder;
-    // A sample is one process: more of them than elsewhere steady the median.
-    dulo::bench::runInterleaved(argc, argv, &recorder, 11);
-    const bool met = dulo::bench::printRatios(recorder, "ratio (a fresh process each)",
-                                              {{"first posting / bare statements' first",
-                                                "BM_FirstPostSystem", "BM_FirstPostBare", 1.5}});
-    benchmark::Shutdown();
-    return met ? 0 : 2;
+    return postInFreshProcess(side.front() == QLatin1String("system"),
+                              option(QStringLiteral("--folder=")).value(0), nos);
 }
+
+}  // namespace dulo::bench
