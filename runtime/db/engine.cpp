@@ -50,7 +50,9 @@ void nowFunction(sqlite3_context* context, int, sqlite3_value**) {
 // machine). The engine's page-sized blocks, its cache pages, come instead from an area that the
 // system may back with 2 MB pages, so that a cache fills at the price of a few faults; every
 // other block, and a page block once the area is used up, comes from the heap as before. A block
-// given back is kept for the next page, as the heap would keep it.
+// given back is kept for the next page, as the heap would keep it. The sanitizer build keeps
+// every block on the heap, where the sanitizers check it.
+#ifndef DULO_SANITIZED
 namespace pages {
 
 constexpr std::size_t kLargePage = std::size_t(2) << 20;
@@ -171,12 +173,15 @@ void reserve() {
 }
 
 }  // namespace pages
+#endif
 
 }  // namespace
 
 void reservePageCache() {
+#ifndef DULO_SANITIZED
     static std::once_flag once;
     std::call_once(once, pages::reserve);
+#endif
 }
 
 bool createPrivateFile(const QString& path) {
