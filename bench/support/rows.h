@@ -1,15 +1,16 @@
 #pragma once
-// Rows read straight from a statement as a careful hand-written reader keeps them: a fixed cell
-// per value (a number, or where its text lies) and every text in the file's own encoding
-// (UTF-16 in the program's files) one after another in one block, without a heap block per
-// text. The floors of the benchmarks read what the system reads into these.
+// Rows read straight from a statement as a careful hand-written reader keeps them: an 8-byte
+// cell per value (a number, or where its text lies) with a byte telling which, and every text in
+// the file's own encoding (UTF-16 in the program's files) one after another in large blocks,
+// without a heap block per text. The floors of the benchmarks read what the system reads into
+// these.
 
+#include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <map>
-#include <numeric>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,11 +23,10 @@ namespace dulo::bench {
 template <typename Unit>
 class CompactRows {
   public:
-    // Room for `rows` rows of `columns` cells and `units` text units in all, where the reader
-    // knows what comes.
-    void reserve(std::size_t rows, int columns, std::size_t units) {
+    // Room for `rows` rows of `columns` cells, where the reader knows what comes.
+    void reserve(std::size_t rows, int columns) {
         cells_.reserve(rows * std::size_t(columns));
-        texts_.reserve(units);
+        kinds_.reserve(rows * std::size_t(columns));
     }
 
     // The rest of `s` stepped to its end, every row appended.
@@ -34,20 +34,22 @@ class CompactRows {
         columns_ = sqlite3_column_count(s);
         while (sqlite3_step(s) == SQLITE_ROW) {
             for (int c = 0; c < columns_; ++c) {
-                Cell cell;
+                Cell cell{};
+                Kind kind = kText;
                 switch (sqlite3_column_type(s, c)) {
                     case SQLITE_NULL:
-                        cell.size = kNull;
+                        kind = kNull;
                         break;
                     case SQLITE_INTEGER:
                     case SQLITE_FLOAT:
-                        cell.size = kNumber;
+                        kind = kNumber;
                         cell.number = sqlite3_column_double(s, c);
                         break;
                     default:
-                        append(s, c, &cell);
+                        cell.text = append(s, c);
                 }
                 cells_.push_back(cell);
+                kinds_.push_back(kind);
             }
         }
     }
@@ -56,36 +58,46 @@ class CompactRows {
         return columns_ == 0 ? 0 : cells_.size() / std::size_t(columns_);
     }
     [[nodiscard]] bool isText(std::size_t row, int column) const {
-        return cell(row, column).size < kNumber;
+        return kinds_[at(row, column)] == kText;
     }
     [[nodiscard]] bool isNull(std::size_t row, int column) const {
-        return cell(row, column).size == kNull;
+        return kinds_[at(row, column)] == kNull;
     }
     // Empty for a cell that is not a text.
     [[nodiscard]] std::basic_string_view<Unit> text(std::size_t row, int column) const {
-        const Cell& c = cell(row, column);
-        return c.size < kNumber ? std::basic_string_view<Unit>(texts_.data() + c.at, c.size)
-                                : std::basic_string_view<Unit>();
+        const std::size_t i = at(row, column);
+        if (kinds_[i] != kText) {
+            return {};
+        }
+        const TextAt t = cells_[i].text;
+        return {texts_[t.block].data() + t.at, t.size};
     }
     // 0 for a cell that is not a number.
     [[nodiscard]] double number(std::size_t row, int column) const {
-        return cell(row, column).number;
+        const std::size_t i = at(row, column);
+        return kinds_[i] == kNumber ? cells_[i].number : 0;
     }
 
   private:
-    static constexpr std::uint32_t kNumber = UINT32_MAX - 1;
-    static constexpr std::uint32_t kNull = UINT32_MAX;
-    struct Cell {
-        double number = 0;
-        std::uint32_t at = 0;    // a text's first unit in texts_
-        std::uint32_t size = 0;  // a text's units, or kNumber or kNull
+    enum Kind : std::uint8_t { kText, kNumber, kNull };
+    // Where a text lies: its block of texts, its first unit there and its units.
+    struct TextAt {
+        std::uint16_t block;
+        std::uint16_t size;
+        std::uint32_t at;
     };
+    union Cell {
+        double number;
+        TextAt text;
+    };
+    // Texts go into blocks of this many units that never move once made.
+    static constexpr std::size_t kBlock = std::size_t(1) << 20;
 
-    const Cell& cell(std::size_t row, int column) const {
-        return cells_[row * std::size_t(columns_) + std::size_t(column)];
+    [[nodiscard]] std::size_t at(std::size_t row, int column) const {
+        return row * std::size_t(columns_) + std::size_t(column);
     }
 
-    void append(sqlite3_stmt* s, int c, Cell* cell) {
+    TextAt append(sqlite3_stmt* s, int c) {
         const Unit* p = nullptr;
         std::size_t n = 0;
         if constexpr (sizeof(Unit) == 2) {
@@ -95,14 +107,20 @@ class CompactRows {
             p = reinterpret_cast<const Unit*>(sqlite3_column_text(s, c));
             n = std::size_t(sqlite3_column_bytes(s, c));
         }
-        cell->at = std::uint32_t(texts_.size());
-        cell->size = std::uint32_t(n);
-        texts_.append(p, n);
+        if (texts_.empty() || texts_.back().size() + n > texts_.back().capacity()) {
+            texts_.emplace_back().reserve(std::max(kBlock, n));
+        }
+        std::basic_string<Unit>& block = texts_.back();
+        const TextAt t{std::uint16_t(texts_.size() - 1), std::uint16_t(n),
+                       std::uint32_t(block.size())};
+        block.append(p, n);
+        return t;
     }
 
     int columns_ = 0;
     std::vector<Cell> cells_;
-    std::basic_string<Unit> texts_;
+    std::vector<Kind> kinds_;
+    std::vector<std::basic_string<Unit>> texts_;
 };
 
 // What a window shows, read by hand: the rows as the engine hands them, in the file's own
@@ -130,27 +148,68 @@ inline Shown readShown(sqlite3* db, const QString& view,
     Shown out;
     out.rows.read(s);
     sqlite3_finalize(s);
-    out.order.resize(out.rows.rowCount());
-    std::iota(out.order.begin(), out.order.end(), std::size_t(0));
+    const auto& rows = out.rows;
+    out.order.resize(rows.rowCount());
     if (keys.empty()) {
+        for (std::size_t r = 0; r < out.order.size(); ++r) {
+            out.order[r] = r;
+        }
         return out;
     }
-    const auto& rows = out.rows;
-    std::stable_sort(out.order.begin(), out.order.end(), [&](std::size_t a, std::size_t b) {
-        for (const auto& [c, ascending] : keys) {
-            int cmp = rows.text(a, c).compare(rows.text(b, c));
-            const double x = rows.number(a, c);
-            const double y = rows.number(b, c);
-            if (cmp == 0 && x != y) {
-                cmp = x < y ? -1 : 1;
-            }
+    // Each row's first key beside its number, so that most comparisons read no further; the
+    // other keys on a tie.
+    struct Entry {
+        std::basic_string_view<char16_t> text;
+        double number;
+        std::size_t row;
+    };
+    std::vector<Entry> entries(rows.rowCount());
+    for (std::size_t r = 0; r < entries.size(); ++r) {
+        entries[r] = {rows.text(r, keys.front().first), rows.number(r, keys.front().first), r};
+    }
+    const auto compare = [](std::basic_string_view<char16_t> a, double x,
+                            std::basic_string_view<char16_t> b, double y) {
+        const int cmp = a.compare(b);
+        return cmp != 0 ? cmp : x < y ? -1 : x > y ? 1 : 0;
+    };
+    std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        int cmp = compare(a.text, a.number, b.text, b.number);
+        for (std::size_t k = 1; cmp == 0 && k < keys.size(); ++k) {
+            const int c = keys[k].first;
+            cmp = compare(rows.text(a.row, c), rows.number(a.row, c), rows.text(b.row, c),
+                          rows.number(b.row, c));
             if (cmp != 0) {
-                return ascending ? cmp < 0 : cmp > 0;
+                return keys[k].second ? cmp < 0 : cmp > 0;
             }
         }
-        return false;
+        return cmp != 0 && (keys.front().second ? cmp < 0 : cmp > 0);
     });
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        out.order[i] = entries[i].row;
+    }
     return out;
+}
+
+// The engine's part of a floor: the view's SQL stepped to its end, every text read in the file's
+// encoding as the floor reads it, nothing kept. The rows stepped.
+inline std::size_t stepAlone(sqlite3* db, const QString& view,
+                             const std::map<std::string, std::string>& args) {
+    sqlite3_stmt* s = prepareView(db, view, args);
+    const int columns = sqlite3_column_count(s);
+    std::size_t n = 0;
+    std::size_t bytes = 0;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        ++n;
+        for (int c = 0; c < columns; ++c) {
+            if (sqlite3_column_type(s, c) == SQLITE_TEXT) {
+                sqlite3_column_text16(s, c);
+                bytes += std::size_t(sqlite3_column_bytes16(s, c));
+            }
+        }
+    }
+    sqlite3_finalize(s);
+    benchmark::DoNotOptimize(bytes);
+    return n;
 }
 
 }  // namespace dulo::bench

@@ -17,7 +17,6 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
-#include <numeric>
 #include <string>
 #include <vector>
 
@@ -118,33 +117,84 @@ ViewDefinition goodsView() {
     return *def;
 }
 
-// The hand-written side: the rows read straight from sqlite3 into compact rows, the texts in
-// the file's own encoding. The columns of kSelect by position:
-enum Column { kId, kName, kModel, kUnit, kCls, kQty, kPrice, kMade, kNote, kStore };
-constexpr std::size_t kTextUnits = 48;  // the texts of a row, at most
-
-// Reads through one connection that stays open, as the engine's transaction does.
-template <typename Unit>
-dulo::bench::CompactRows<Unit> rawRead(Encoding encoding) {
+// One connection per file that stays open, as the engine's transaction does.
+sqlite3* rawConnection(Encoding encoding) {
     static sqlite3* dbs[2] = {};
     sqlite3*& db = dbs[encoding];
     if (db == nullptr) {
         sqlite3_open_v2(dbPath(encoding).toUtf8().constData(), &db,
                         SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     }
+    return db;
+}
+
+// The hand-written side of the retrieve: the rows read straight from sqlite3 into compact rows,
+// the texts in the file's own encoding.
+template <typename Unit>
+dulo::bench::CompactRows<Unit> compactRead(Encoding encoding) {
+    sqlite3* db = rawConnection(encoding);
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(db, kSelect, -1, &s, nullptr);
     dulo::bench::CompactRows<Unit> rows;
-    rows.reserve(kRows, 10, kRows * kTextUnits);
+    rows.reserve(kRows, 10);
     rows.read(s);
     sqlite3_finalize(s);
     return rows;
 }
 
-using OwnRows = dulo::bench::CompactRows<char16_t>;
+// The rows the filters and the sort are held against: plain structs, the texts in the file's
+// own encoding, as a hand-written loop walks them.
+template <typename Text>
+struct RawRow {
+    Text id, name, model, unit;
+    long long cls = 0;
+    double qty = 0, price = 0;
+    Text made, note, store;
+    bool noteNull = false;
+};
 
-OwnRows rawRead() {
-    return rawRead<char16_t>(Utf16);
+template <typename Text>
+Text text(sqlite3_stmt* s, int c) {
+    if constexpr (std::is_same_v<Text, std::u16string>) {
+        const auto* p = static_cast<const char16_t*>(sqlite3_column_text16(s, c));
+        return p ? Text(p, static_cast<size_t>(sqlite3_column_bytes16(s, c)) / 2) : Text();
+    } else {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+        return p ? Text(p, static_cast<size_t>(sqlite3_column_bytes(s, c))) : Text();
+    }
+}
+
+// Reads through one connection that stays open, as the engine's transaction does.
+template <typename Text>
+std::vector<RawRow<Text>> rawRead(Encoding encoding) {
+    sqlite3* db = rawConnection(encoding);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, kSelect, -1, &s, nullptr);
+    std::vector<RawRow<Text>> rows;
+    rows.reserve(kRows);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        RawRow<Text> r;
+        r.id = text<Text>(s, 0);
+        r.name = text<Text>(s, 1);
+        r.model = text<Text>(s, 2);
+        r.unit = text<Text>(s, 3);
+        r.cls = sqlite3_column_int64(s, 4);
+        r.qty = sqlite3_column_double(s, 5);
+        r.price = sqlite3_column_double(s, 6);
+        r.made = text<Text>(s, 7);
+        r.noteNull = sqlite3_column_type(s, 8) == SQLITE_NULL;
+        r.note = text<Text>(s, 8);
+        r.store = text<Text>(s, 9);
+        rows.push_back(std::move(r));
+    }
+    sqlite3_finalize(s);
+    return rows;
+}
+
+using OwnRow = RawRow<std::u16string>;
+
+std::vector<OwnRow> rawRead() {
+    return rawRead<std::u16string>(Utf16);
 }
 
 DataStore* engineStore() {
@@ -194,7 +244,7 @@ void BM_RetrieveEngine(benchmark::State& state) {
 
 void BM_RetrieveRaw(benchmark::State& state) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(rawRead<char16_t>(Utf16));
+        benchmark::DoNotOptimize(compactRead<char16_t>(Utf16));
     }
 }
 
@@ -204,7 +254,7 @@ void BM_RetrieveEngineUtf8(benchmark::State& state) {
 
 void BM_RetrieveRawUtf8(benchmark::State& state) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(rawRead<char>(Utf8));
+        benchmark::DoNotOptimize(compactRead<char>(Utf8));
     }
 }
 
@@ -239,14 +289,14 @@ void filterEngine(benchmark::State& state, const char* filter) {
 
 template <typename Passes>
 void filterRaw(benchmark::State& state, Passes passes) {
-    const OwnRows rows = rawRead();
+    const std::vector<OwnRow> rows = rawRead();
     size_t shown = 0;
     for (auto _ : state) {
-        std::vector<size_t> pass;
-        std::vector<size_t> out;
+        std::vector<const OwnRow*> pass;
+        std::vector<const OwnRow*> out;
         const auto test = passes(rows);
-        for (size_t r = 0; r < rows.rowCount(); ++r) {
-            (test(r) ? pass : out).push_back(r);
+        for (const OwnRow& r : rows) {
+            (test(r) ? pass : out).push_back(&r);
         }
         shown = pass.size();
         benchmark::DoNotOptimize(pass.data());
@@ -259,8 +309,8 @@ void BM_FilterEngine(benchmark::State& state) {
 }
 
 void BM_FilterRaw(benchmark::State& state) {
-    filterRaw(state, [](const OwnRows& rows) {
-        return [&rows](size_t r) { return rows.number(r, kQty) > 50 && rows.number(r, kCls) == 3; };
+    filterRaw(state, [](const std::vector<OwnRow>&) {
+        return [](const OwnRow& r) { return r.qty > 50 && r.cls == 3; };
     });
 }
 
@@ -270,12 +320,12 @@ void BM_FilterAggregateEngine(benchmark::State& state) {
 }
 
 void BM_FilterAggregateRaw(benchmark::State& state) {
-    filterRaw(state, [](const OwnRows& rows) {
+    filterRaw(state, [](const std::vector<OwnRow>& rows) {
         double sum = 0;
-        for (size_t r = 0; r < rows.rowCount(); ++r) {
-            sum += rows.number(r, kQty);
+        for (const OwnRow& r : rows) {
+            sum += r.qty;
         }
-        return [&rows, sum](size_t r) { return rows.number(r, kQty) * kRows > sum; };
+        return [sum](const OwnRow& r) { return r.qty * kRows > sum; };
     });
 }
 
@@ -359,16 +409,19 @@ void BM_SortEngine(benchmark::State& state) {
 }
 
 void BM_SortRaw(benchmark::State& state) {
-    const OwnRows rows = rawRead();
+    const std::vector<OwnRow> rows = rawRead();
     for (auto _ : state) {
-        std::vector<size_t> order(rows.rowCount());
-        std::iota(order.begin(), order.end(), size_t(0));
+        std::vector<const OwnRow*> order;
+        order.reserve(rows.size());
+        for (const OwnRow& r : rows) {
+            order.push_back(&r);
+        }
         state.SetIterationTime(secondsOf([&] {
-            std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-                if (int c = rows.text(a, kName).compare(rows.text(b, kName)); c != 0) {
+            std::stable_sort(order.begin(), order.end(), [](const OwnRow* a, const OwnRow* b) {
+                if (int c = a->name.compare(b->name); c != 0) {
                     return c < 0;
                 }
-                return rows.text(a, kModel) < rows.text(b, kModel);
+                return a->model < b->model;
             });
         }));
         benchmark::DoNotOptimize(order.data());

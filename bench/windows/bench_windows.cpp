@@ -351,28 +351,13 @@ std::map<std::string, std::string> collectArgs() {
     return args;
 }
 
-// The engine's part of a floor: the view's SQL stepped to its end, every value read as the floor
-// reads it, nothing kept.
+// The engine's part of a floor: the view's SQL stepped to its end alone.
 void steps(benchmark::State& state, const char* view,
            const std::map<std::string, std::string>& args, sqlite3* db = raw) {
     for (auto _ : state) {
-        size_t n = 0;
-        size_t bytes = 0;
-        state.SetIterationTime(secondsOf([&] {
-            sqlite3_stmt* s = dulo::bench::prepareView(db, QString::fromLatin1(view), args);
-            const int columns = sqlite3_column_count(s);
-            while (sqlite3_step(s) == SQLITE_ROW) {
-                ++n;
-                for (int c = 0; c < columns; ++c) {
-                    if (sqlite3_column_type(s, c) == SQLITE_TEXT) {
-                        sqlite3_column_text16(s, c);
-                        bytes += size_t(sqlite3_column_bytes16(s, c));
-                    }
-                }
-            }
-            sqlite3_finalize(s);
-        }));
-        benchmark::DoNotOptimize(bytes);
+        std::size_t n = 0;
+        state.SetIterationTime(
+            secondsOf([&] { n = dulo::bench::stepAlone(db, QString::fromLatin1(view), args); }));
         state.counters["rows"] = double(n);
     }
 }
