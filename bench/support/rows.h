@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,12 +24,6 @@ namespace dulo::bench {
 template <typename Unit>
 class CompactRows {
   public:
-    // Room for `rows` rows of `columns` cells, where the reader knows what comes.
-    void reserve(std::size_t rows, int columns) {
-        cells_.reserve(rows * std::size_t(columns));
-        kinds_.reserve(rows * std::size_t(columns));
-    }
-
     // The rest of `s` stepped to its end, every row appended.
     void read(sqlite3_stmt* s) {
         columns_ = sqlite3_column_count(s);
@@ -48,34 +43,39 @@ class CompactRows {
                     default:
                         cell.text = append(s, c);
                 }
-                cells_.push_back(cell);
-                kinds_.push_back(kind);
+                if (count_ % kCells == 0) {
+                    blocks_.push_back(std::unique_ptr<Block>(new Block));
+                }
+                Block& block = *blocks_.back();
+                block.cells[count_ % kCells] = cell;
+                block.kinds[count_ % kCells] = kind;
+                ++count_;
             }
         }
     }
 
     [[nodiscard]] std::size_t rowCount() const {
-        return columns_ == 0 ? 0 : cells_.size() / std::size_t(columns_);
+        return columns_ == 0 ? 0 : count_ / std::size_t(columns_);
     }
     [[nodiscard]] bool isText(std::size_t row, int column) const {
-        return kinds_[at(row, column)] == kText;
+        return kind(at(row, column)) == kText;
     }
     [[nodiscard]] bool isNull(std::size_t row, int column) const {
-        return kinds_[at(row, column)] == kNull;
+        return kind(at(row, column)) == kNull;
     }
     // Empty for a cell that is not a text.
     [[nodiscard]] std::basic_string_view<Unit> text(std::size_t row, int column) const {
         const std::size_t i = at(row, column);
-        if (kinds_[i] != kText) {
+        if (kind(i) != kText) {
             return {};
         }
-        const TextAt t = cells_[i].text;
+        const TextAt t = blocks_[i / kCells]->cells[i % kCells].text;
         return {texts_[t.block].data() + t.at, t.size};
     }
     // 0 for a cell that is not a number.
     [[nodiscard]] double number(std::size_t row, int column) const {
         const std::size_t i = at(row, column);
-        return kinds_[i] == kNumber ? cells_[i].number : 0;
+        return kind(i) == kNumber ? blocks_[i / kCells]->cells[i % kCells].number : 0;
     }
 
   private:
@@ -90,12 +90,18 @@ class CompactRows {
         double number;
         TextAt text;
     };
-    // Texts go into blocks of this many units that never move once made.
-    static constexpr std::size_t kBlock = std::size_t(1) << 20;
+    // Cells and texts go into blocks that never move once made: growing copies nothing.
+    static constexpr std::size_t kCells = std::size_t(1) << 16;
+    static constexpr std::size_t kBlock = std::size_t(1) << 20;  // text units
+    struct Block {
+        Cell cells[kCells];
+        Kind kinds[kCells];
+    };
 
     [[nodiscard]] std::size_t at(std::size_t row, int column) const {
         return row * std::size_t(columns_) + std::size_t(column);
     }
+    [[nodiscard]] Kind kind(std::size_t i) const { return blocks_[i / kCells]->kinds[i % kCells]; }
 
     TextAt append(sqlite3_stmt* s, int c) {
         const Unit* p = nullptr;
@@ -118,8 +124,8 @@ class CompactRows {
     }
 
     int columns_ = 0;
-    std::vector<Cell> cells_;
-    std::vector<Kind> kinds_;
+    std::size_t count_ = 0;  // cells
+    std::vector<std::unique_ptr<Block>> blocks_;
     std::vector<std::basic_string<Unit>> texts_;
 };
 

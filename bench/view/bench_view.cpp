@@ -136,7 +136,6 @@ dulo::bench::CompactRows<Unit> compactRead(Encoding encoding) {
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(db, kSelect, -1, &s, nullptr);
     dulo::bench::CompactRows<Unit> rows;
-    rows.reserve(kRows, 10);
     rows.read(s);
     sqlite3_finalize(s);
     return rows;
