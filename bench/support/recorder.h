@@ -109,12 +109,13 @@ class Recorder : public benchmark::ConsoleReporter {
 };
 
 // One line of a ratio table: the system's benchmark against its floor, and the goal the ratio
-// of their medians must keep.
+// of their medians must keep; where a memory goal is given (in MB), the system side's peak too.
 struct Goal {
     const char* what;
     const char* system;  // the function name the benchmark was registered as
     const char* floor;
     double limit;
+    double mb = 0;
 };
 
 // Prints the ratio table (medians, their ratio, the goal, the repetitions and the system side's
@@ -132,12 +133,17 @@ inline bool printRatios(const Recorder& recorder, const char* title,
         const double a = recorder.median(g.system);
         const double b = recorder.median(g.floor);
         const double r = b > 0 ? a / b : 0.0;
-        const bool ok = r > 0 && r <= g.limit;
+        const auto found = recorder.peakMb.find(g.system);
+        const double peak = found == recorder.peakMb.end() ? 0.0 : found->second;
+        const bool ok = r > 0 && r <= g.limit && (g.mb <= 0 || peak <= g.mb);
         met = met && ok;
-        const auto peak = recorder.peakMb.find(g.system);
-        printf("%-40s %8.1fms %8.1fms %7.2fx %5.1fx %5zu %6.0f MB %s\n", g.what, a, b, r, g.limit,
-               std::min(recorder.repetitions(g.system), recorder.repetitions(g.floor)),
-               peak == recorder.peakMb.end() ? 0.0 : peak->second, ok ? "ok" : "MISSED");
+        char memoryGoal[32] = "";
+        if (g.mb > 0) {
+            snprintf(memoryGoal, sizeof memoryGoal, " (goal %.0f MB)", g.mb);
+        }
+        printf("%-40s %8.1fms %8.1fms %7.2fx %5.1fx %5zu %6.0f MB%s %s\n", g.what, a, b, r, g.limit,
+               std::min(recorder.repetitions(g.system), recorder.repetitions(g.floor)), peak,
+               memoryGoal, ok ? "ok" : "MISSED");
     }
     return met;
 }
@@ -166,19 +172,26 @@ inline bool printLimits(const Recorder& recorder, const std::vector<Limit>& limi
     return met;
 }
 
-// Runs the registered benchmarks as a ratio table needs them: five repetitions of each unless
-// the command line says otherwise, interleaved at random, so that a change of the machine's load
-// falls on both sides of a ratio alike.
-inline void runInterleaved(int argc, char** argv, Recorder* recorder) {
+// Registers `run` as the benchmark `name` of one timed piece a run, timed by the benchmark
+// itself in milliseconds: the repetitions give the median.
+inline void measuredOnce(const char* name, void (*run)(benchmark::State&)) {
+    measured(name, run)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+}
+
+// Runs the registered benchmarks as a ratio table needs them: `runs` repetitions of each (five
+// unless given) unless the command line says otherwise, interleaved at random, so that a change
+// of the machine's load falls on both sides of a ratio alike.
+inline void runInterleaved(int argc, char** argv, Recorder* recorder, int runs = 5) {
     std::vector<char*> args(argv, argv + argc);
-    static char repetitions[] = "--benchmark_repetitions=5";
+    static std::string repetitions;
+    repetitions = "--benchmark_repetitions=" + std::to_string(runs);
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
     const auto given = [&](const char* flag) {
         return std::any_of(args.begin(), args.end(),
                            [&](const char* a) { return std::strncmp(a, flag, strlen(flag)) == 0; });
     };
     if (!given("--benchmark_repetitions")) {
-        args.push_back(repetitions);
+        args.push_back(repetitions.data());
     }
     if (!given("--benchmark_enable_random_interleaving")) {
         args.push_back(interleave);

@@ -1,7 +1,7 @@
 // The view engine against hand-written code on the same 100,000 rows of 10 columns: retrieve
-// against a straight sqlite3 read (on a file in the program's own UTF-16 and on one in UTF-8,
-// each side reading the file's own encoding), filter (also one holding a sum) against a plain
-// loop, one expression against the same test over plain values, sort against
+// against a straight sqlite3 read into compact rows (on a file in the program's own UTF-16 and
+// on one in UTF-8, each side reading the file's own encoding), filter (also one holding a sum)
+// against a plain loop, one expression against the same test over plain values, sort against
 // std::stable_sort, and Update of 10,000 changed rows. The ratios, the peak memory and the
 // memory of a retrieved view are printed at the end of the run.
 
@@ -22,6 +22,7 @@
 
 #include "bench/support/database.h"
 #include "bench/support/recorder.h"
+#include "bench/support/rows.h"
 #include "runtime/db/transaction.h"
 #include "runtime/view/datastore.h"
 #include "runtime/view/expression.h"
@@ -116,8 +117,32 @@ ViewDefinition goodsView() {
     return *def;
 }
 
-// The hand-written side: rows as plain structs read straight from sqlite3, the texts in the
-// file's own encoding.
+// One connection per file that stays open, as the engine's transaction does.
+sqlite3* rawConnection(Encoding encoding) {
+    static sqlite3* dbs[2] = {};
+    sqlite3*& db = dbs[encoding];
+    if (db == nullptr) {
+        sqlite3_open_v2(dbPath(encoding).toUtf8().constData(), &db,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    }
+    return db;
+}
+
+// The hand-written side of the retrieve: the rows read straight from sqlite3 into compact rows,
+// the texts in the file's own encoding.
+template <typename Unit>
+dulo::bench::CompactRows<Unit> compactRead(Encoding encoding) {
+    sqlite3* db = rawConnection(encoding);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, kSelect, -1, &s, nullptr);
+    dulo::bench::CompactRows<Unit> rows;
+    rows.read(s);
+    sqlite3_finalize(s);
+    return rows;
+}
+
+// The rows the filters and the sort are held against: plain structs, the texts in the file's
+// own encoding, as a hand-written loop walks them.
 template <typename Text>
 struct RawRow {
     Text id, name, model, unit;
@@ -141,12 +166,7 @@ Text text(sqlite3_stmt* s, int c) {
 // Reads through one connection that stays open, as the engine's transaction does.
 template <typename Text>
 std::vector<RawRow<Text>> rawRead(Encoding encoding) {
-    static sqlite3* dbs[2] = {};
-    sqlite3*& db = dbs[encoding];
-    if (db == nullptr) {
-        sqlite3_open_v2(dbPath(encoding).toUtf8().constData(), &db,
-                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-    }
+    sqlite3* db = rawConnection(encoding);
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(db, kSelect, -1, &s, nullptr);
     std::vector<RawRow<Text>> rows;
@@ -223,7 +243,7 @@ void BM_RetrieveEngine(benchmark::State& state) {
 
 void BM_RetrieveRaw(benchmark::State& state) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(rawRead<std::u16string>(Utf16));
+        benchmark::DoNotOptimize(compactRead<char16_t>(Utf16));
     }
 }
 
@@ -233,7 +253,7 @@ void BM_RetrieveEngineUtf8(benchmark::State& state) {
 
 void BM_RetrieveRawUtf8(benchmark::State& state) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(rawRead<std::string>(Utf8));
+        benchmark::DoNotOptimize(compactRead<char>(Utf8));
     }
 }
 

@@ -3,9 +3,10 @@
 // the bill statistics and the goods grid; and a 1,000-line goods-received bill posted through
 // its window's command until the window answers again, then the operator's next write there.
 // Each is held against its floor in the same run: the window's own SQL stepped through sqlite3
-// into plain rows and sorted as the window shows them (for the posting, the booking alone). For
-// the stock query and the statistics, the engine's part of the floor as well: the SQL stepped
-// alone (BM_*Steps).
+// into compact rows of the file's own encoding, over the same rows and in the order the window
+// shows them, sorted by hand only where the SQL leaves that order to the window (for the
+// posting, the booking alone). For the stock query and the statistics, the engine's part of the
+// floor as well: the SQL stepped alone (BM_*Steps), which at 10^6 lines is the statistics' goal.
 //
 // One database per run, of --rows=N rows in every grid (100,000 unless given): N goods with
 // their costs, N stock rows (N/10 goods in 10 stores) and a posted ledger of N one-line
@@ -32,6 +33,7 @@
 
 #include "bench/support/database.h"
 #include "bench/support/recorder.h"
+#include "bench/support/rows.h"
 #include "client/admin/admin_windows.h"
 #include "client/app/application.h"
 #include "client/app/n_connectservice.h"
@@ -326,95 +328,48 @@ void BM_GoodsWindow(benchmark::State& state) {
     openWindow<client::w_mtrl_mng>(state, "m_mtrlmng", &client::w_mtrl_mng::dw_2, true);
 }
 
-// --- the floors: the window's own SQL into plain rows, sorted as the window shows them ------
+// --- the floors: the window's own SQL into plain rows, in the order the window shows them ----
 
-// Texts as the database keeps them (UTF-16), as the window reads them.
-struct Value {
-    std::u16string text;
-    double number = 0;
-};
-using Row = std::vector<Value>;
-
-// The view's SQL stepped through sqlite3, its arguments bound by name, each value as text or
-// number as the engine hands it; then a stable sort on the columns named, each ascending or
-// descending, comparing texts by code unit and numbers as numbers.
-std::vector<Row> readSorted(const char* view, const std::map<std::string, std::string>& args,
-                            const std::vector<std::pair<std::string, bool>>& order,
-                            sqlite3* db = raw) {
-    sqlite3_stmt* s = dulo::bench::prepareView(db, QString::fromLatin1(view), args);
-    const int n = sqlite3_column_count(s);
-    std::vector<std::pair<int, bool>> keys;
-    for (const auto& [name, ascending] : order) {
-        for (int c = 0; c < n; ++c) {
-            if (name == sqlite3_column_name(s, c)) {
-                keys.emplace_back(c, ascending);
-            }
-        }
-    }
-    std::vector<Row> out;
-    while (sqlite3_step(s) == SQLITE_ROW) {
-        Row r(static_cast<size_t>(n));
-        for (int c = 0; c < n; ++c) {
-            if (sqlite3_column_type(s, c) == SQLITE_TEXT) {
-                r[size_t(c)].text.assign(static_cast<const char16_t*>(sqlite3_column_text16(s, c)),
-                                         size_t(sqlite3_column_bytes16(s, c)) / sizeof(char16_t));
-            } else {
-                r[size_t(c)].number = sqlite3_column_double(s, c);
-            }
-        }
-        out.push_back(std::move(r));
-    }
-    sqlite3_finalize(s);
-    std::stable_sort(out.begin(), out.end(), [&](const Row& a, const Row& b) {
-        for (const auto& [c, ascending] : keys) {
-            const Value& x = a[size_t(c)];
-            const Value& y = b[size_t(c)];
-            int cmp = x.text.compare(y.text);
-            if (cmp == 0 && x.number != y.number) {
-                cmp = x.number < y.number ? -1 : 1;
-            }
-            if (cmp != 0) {
-                return ascending ? cmp < 0 : cmp > 0;
-            }
-        }
-        return false;
-    });
-    return out;
+// The view's SQL read by hand on the floors' connection, sorted where the window sorts.
+dulo::bench::Shown readShown(const char* view, const std::map<std::string, std::string>& args,
+                             const std::vector<std::pair<std::string, bool>>& sort = {},
+                             sqlite3* db = raw) {
+    return dulo::bench::readShown(db, QString::fromLatin1(view), args, sort);
 }
 
-// The engine's part of a floor: the view's SQL stepped to its end, every value read as the floor
-// reads it, nothing kept.
+// The statistics' arguments as the window opens them: goods received over the posted bills'
+// whole period, which the postings of the run lengthen.
+std::map<std::string, std::string> collectArgs() {
+    sqlite3_stmt* s = nullptr;
+    const char* sql = "SELECT min(bi_date), max(bi_date) FROM bill";
+    check(sqlite3_prepare_v2(raw, sql, -1, &s, nullptr), raw, sql);
+    check(sqlite3_step(s), raw, sql);
+    const auto date = [&](int c) {
+        return std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, c)));
+    };
+    std::map<std::string, std::string> args{{"dt1", date(0)}, {"dt2", date(1)}, {"bttype", "01"}};
+    sqlite3_finalize(s);
+    return args;
+}
+
+// The engine's part of a floor: the view's SQL stepped to its end alone.
 void steps(benchmark::State& state, const char* view,
            const std::map<std::string, std::string>& args, sqlite3* db = raw) {
     for (auto _ : state) {
-        size_t n = 0;
-        size_t bytes = 0;
-        state.SetIterationTime(secondsOf([&] {
-            sqlite3_stmt* s = dulo::bench::prepareView(db, QString::fromLatin1(view), args);
-            const int columns = sqlite3_column_count(s);
-            while (sqlite3_step(s) == SQLITE_ROW) {
-                ++n;
-                for (int c = 0; c < columns; ++c) {
-                    if (sqlite3_column_type(s, c) == SQLITE_TEXT) {
-                        sqlite3_column_text16(s, c);
-                        bytes += size_t(sqlite3_column_bytes16(s, c));
-                    }
-                }
-            }
-            sqlite3_finalize(s);
-        }));
-        benchmark::DoNotOptimize(bytes);
+        std::size_t n = 0;
+        state.SetIterationTime(
+            secondsOf([&] { n = dulo::bench::stepAlone(db, QString::fromLatin1(view), args); }));
         state.counters["rows"] = double(n);
     }
 }
 
-void floor(benchmark::State& state, const std::function<std::vector<Row>()>& read) {
+void floor(benchmark::State& state, const std::function<dulo::bench::Shown()>& read) {
     for (auto _ : state) {
         const Memory before = memoryNow(true);
-        std::vector<Row> got;
+        dulo::bench::Shown got;
         state.SetIterationTime(secondsOf([&] { got = read(); }));
         const Memory after = memoryNow(false);
-        state.counters["rows"] = double(got.size());
+        state.counters["rows"] = double(got.order.size());
         state.counters["own_rss_MB"] = after.rssMb - before.rssMb;
         state.counters["own_heap_MB"] = after.heapMb - before.heapMb;
     }
@@ -422,39 +377,30 @@ void floor(benchmark::State& state, const std::function<std::vector<Row>()>& rea
 
 void BM_StockFloor(benchmark::State& state) {
     floor(state, [] {
-        return readSorted("dw_store_query", {}, {{"mtrl_name", true}, {"mtrl_fj1", true}});
+        return readShown("dw_store_query", {}, {{"mtrl_name", true}, {"mtrl_fj1", true}});
     });
 }
 void BM_QueryFloor(benchmark::State& state) {
     floor(state, [] {
-        return readSorted("dw_qury_bill",
-                          {{"p_posted", std::to_string(int(client::BillState::Posted))}},
-                          {{"bi_date", false}});
+        return readShown("dw_qury_bill",
+                         {{"p_posted", std::to_string(int(client::BillState::Posted))}},
+                         {{"bi_date", false}});
     });
 }
+// The statistics' SQL orders its rows as the window shows them.
 void BM_CollectFloor(benchmark::State& state) {
-    floor(state, [] {
-        return readSorted("dw_bill_collect",
-                          {{"dt1", "2026-01-01"}, {"dt2", "2026-10-27"}, {"bttype", "01"}},
-                          {{"mtrl_name", true},
-                           {"mtrl_fj1", true},
-                           {"mtrl_fj2", true},
-                           {"sc_name", true},
-                           {"bt_name", true}},
-                          tuned);
-    });
+    floor(state, [] { return readShown("dw_bill_collect", collectArgs(), {}, tuned); });
     sqlite3_db_release_memory(tuned);
 }
 void BM_StockSteps(benchmark::State& state) {
     steps(state, "dw_store_query", {});
 }
 void BM_CollectSteps(benchmark::State& state) {
-    steps(state, "dw_bill_collect",
-          {{"dt1", "2026-01-01"}, {"dt2", "2026-10-27"}, {"bttype", "01"}}, tuned);
+    steps(state, "dw_bill_collect", collectArgs(), tuned);
     sqlite3_db_release_memory(tuned);
 }
 void BM_GoodsFloor(benchmark::State& state) {
-    floor(state, [] { return readSorted("dw_mtrl_grid_edit", {}, {{"mtrl_id", true}}); });
+    floor(state, [] { return readShown("dw_mtrl_grid_edit", {}, {{"mtrl_id", true}}); });
 }
 
 // --- posting as the operator waits for it -------------------------------------------------------
@@ -570,13 +516,6 @@ int main(int argc, char** argv) {
             args.push_back(argv[i]);
         }
     }
-    // Three repetitions of the large runs unless the command line says otherwise.
-    static char fewer[] = "--benchmark_repetitions=3";
-    if (rows >= 1000000 && std::none_of(args.begin(), args.end(), [](const char* a) {
-            return std::strncmp(a, "--benchmark_repetitions", 23) == 0;
-        })) {
-        args.push_back(fewer);
-    }
     int count = int(args.size());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qt(count, args.data());
@@ -612,14 +551,12 @@ int main(int argc, char** argv) {
         {"BM_PostFloor", BM_PostFloor},       {"BM_PostWindow", BM_PostWindow},
     };
     for (const auto& [name, run] : cases) {
-        dulo::bench::measured(name, run)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(1)
-            ->UseManualTime();
+        dulo::bench::measuredOnce(name, run);
     }
 
     dulo::bench::Recorder recorder;
-    dulo::bench::runInterleaved(count, args.data(), &recorder);
+    // Three repetitions of the large runs unless the command line says otherwise.
+    dulo::bench::runInterleaved(count, args.data(), &recorder, rows >= 1000000 ? 3 : 5);
     const bool met = dulo::bench::printRatios(
         recorder, "ratio (window / floor)",
         {{"stock query, open", "BM_StockWindow", "BM_StockFloor", 1.5},
@@ -629,9 +566,14 @@ int main(int argc, char** argv) {
          {"posting, until the window answers", "BM_PostWindow", "BM_PostFloor", 1.5}});
     bool held = true;
     if (rows >= 1000000) {
+        // The statistics at this size is bound by its SQL: the goal is the SQL stepped alone.
+        const bool bound =
+            dulo::bench::printRatios(recorder, "ratio (window / its SQL stepped alone)",
+                                     {{"statistics over 10^6 lines, open", "BM_CollectWindow",
+                                       "BM_CollectSteps", 1.1, 600}});
         held = dulo::bench::printLimits(
-            recorder, {{"statistics over 10^6 lines, open", "BM_CollectWindow", 4000, 600},
-                       {"stock query over 10^6 rows, open", "BM_StockWindow", 2000, 350}});
+            recorder, {{"stock query over 10^6 rows, open", "BM_StockWindow", 2000, 350}});
+        held = held && bound;
     }
     benchmark::Shutdown();
     ui::close(frame);

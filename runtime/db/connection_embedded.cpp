@@ -385,6 +385,7 @@ class EmbeddedConnection final : public Connection {
 
 std::unique_ptr<Connection> openEmbedded(const QString& path, int busyTimeoutMs,
                                          const QStringList& requiredTables, Failure* failure) {
+    engine::reservePageCache();
     const QString name = newConnectionName();
     Failure failed;
     bool foreign = false;  // a database, but not the program's

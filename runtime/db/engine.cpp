@@ -12,9 +12,14 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
 
 namespace dulo::db::engine {
 
@@ -38,7 +43,146 @@ void nowFunction(sqlite3_context* context, int, sqlite3_value**) {
     sqlite3_result_text(context, text.constData(), int(text.size()), SQLITE_TRANSIENT);
 }
 
+// The page cache of the program's connection holds 16 MB (kSortTuning). Taken from the heap as
+// it fills, every new page of it cost a page fault of its own in the statement that first read
+// that much: the first posting after the login reads some 10,000 pages and took three to five
+// times as long as the next one, most of it in faults (tens of microseconds each on a virtual
+// machine). The engine's page-sized blocks, its cache pages, come instead from an area that the
+// system may back with 2 MB pages, so that a cache fills at the price of a few faults; every
+// other block, and a page block once the area is used up, comes from the heap as before. A block
+// given back is kept for the next page, as the heap would keep it. The sanitizer build keeps
+// every block on the heap, where the sanitizers check it.
+#ifndef DULO_SANITIZED
+namespace pages {
+
+constexpr std::size_t kLargePage = std::size_t(2) << 20;
+constexpr std::size_t kArea = std::size_t(256) << 20;  // address space only: used as it fills
+// A cache page of the program's files (4 KB) with the engine's header and extra room.
+constexpr int kSmallest = 4096;
+constexpr int kSlot = 4096 + 512;
+
+char* area = nullptr;
+std::size_t used = 0;   // the part of the area handed out so far
+void* freed = nullptr;  // blocks given back, each holding the next
+std::mutex lock;
+
+// Every other block: from the heap, its size kept in front of it.
+constexpr std::size_t kHead = 8;
+
+void* heapAllocate(int n) {
+    auto* p = static_cast<char*>(std::malloc(std::size_t(n) + kHead));
+    if (p == nullptr) {
+        return nullptr;
+    }
+    std::memcpy(p, &n, sizeof n);
+    return p + kHead;
+}
+
+int heapSize(void* p) {
+    int n = 0;
+    std::memcpy(&n, static_cast<char*>(p) - kHead, sizeof n);
+    return n;
+}
+
+void* heapResize(void* p, int n) {
+    auto* q =
+        static_cast<char*>(std::realloc(static_cast<char*>(p) - kHead, std::size_t(n) + kHead));
+    if (q == nullptr) {
+        return nullptr;
+    }
+    std::memcpy(q, &n, sizeof n);
+    return q + kHead;
+}
+
+bool inArea(const void* p) {
+    return area != nullptr && p >= area && p < area + kArea;
+}
+
+void* allocate(int n) {
+    if (n >= kSmallest && n <= kSlot) {
+        const std::lock_guard<std::mutex> held(lock);
+        if (freed != nullptr) {
+            void* p = freed;
+            freed = *static_cast<void**>(p);
+            return p;
+        }
+        if (used + kSlot <= kArea) {
+            void* p = area + used;
+            used += kSlot;
+            return p;
+        }
+    }
+    return heapAllocate(n);
+}
+
+void release(void* p) {
+    if (!inArea(p)) {
+        std::free(static_cast<char*>(p) - kHead);
+        return;
+    }
+    const std::lock_guard<std::mutex> held(lock);
+    *static_cast<void**>(p) = freed;
+    freed = p;
+}
+
+int sizeOf(void* p) {
+    return inArea(p) ? kSlot : heapSize(p);
+}
+
+void* resize(void* p, int n) {
+    if (!inArea(p)) {
+        return heapResize(p, n);
+    }
+    if (n <= kSlot) {
+        return p;
+    }
+    void* larger = heapAllocate(n);
+    if (larger != nullptr) {
+        std::memcpy(larger, p, kSlot);
+        release(p);
+    }
+    return larger;
+}
+
+int roundUp(int n) {
+    return (n + 7) & ~7;
+}
+int start(void*) {
+    return SQLITE_OK;
+}
+void stop(void*) {}
+
+void reserve() {
+    void* space = mmap(nullptr, kArea + kLargePage, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (space == MAP_FAILED) {
+        return;
+    }
+    area = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(space) + kLargePage - 1) &
+                                   ~(kLargePage - 1));
+#ifdef MADV_HUGEPAGE
+    madvise(area, kArea, MADV_HUGEPAGE);
+#endif
+    static const sqlite3_mem_methods methods = {allocate, release, resize, sizeOf,
+                                                roundUp,  start,   stop,   nullptr};
+    // Refused once the engine has started (its first connection was opened elsewhere).
+    if (sqlite3_config(SQLITE_CONFIG_MALLOC, &methods) != SQLITE_OK) {
+        munmap(space, kArea + kLargePage);
+        area = nullptr;
+    }
+}
+
+}  // namespace pages
+#endif
+
 }  // namespace
+
+void reservePageCache() {
+#ifndef DULO_SANITIZED
+    static std::once_flag once;
+    std::call_once(once, pages::reserve);
+#endif
+}
 
 bool createPrivateFile(const QString& path) {
     const int fd = ::open(QFile::encodeName(path).constData(),
@@ -102,6 +246,7 @@ RawDatabase::RawDatabase(const QString& path, Mode mode, int busyTimeoutMs) {
         error_ = QStringLiteral("Cannot create %1").arg(path);
         return;
     }
+    reservePageCache();
     // One thread at a time uses it, as the program's own connections are used, so the engine
     // takes no lock of its own on every call (Qt opens those connections the same way).
     const int flags =
