@@ -7,21 +7,21 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
-#include <source_location>
 #include <type_traits>
 
 namespace dulo::testing {
 
 // The entry at `index`, counted from 0; a negative index counts from the end (-1 the last).
+// The caller's file and line come from the compilers' builtins: the sanitizer build's compiler
+// has no std::source_location with this standard library.
 template <class List>
-auto entryAt(const List& list, long long index,
-             std::source_location where = std::source_location::current()) {
+auto entryAt(const List& list, long long index, const char* file = __builtin_FILE(),
+             int line = __builtin_LINE()) {
     using Entry = std::remove_cvref_t<decltype(*std::begin(list))>;
     const auto size = static_cast<long long>(std::size(list));
     const long long at = index < 0 ? size + index : index;
     if (at < 0 || at >= size) {
-        ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
-            << "entry " << index << " read from a list of " << size;
+        ADD_FAILURE_AT(file, line) << "entry " << index << " read from a list of " << size;
         return Entry{};
     }
     return Entry(*std::next(std::begin(list), at));
