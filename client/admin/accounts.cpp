@@ -18,10 +18,13 @@ QString initialPassword() {
 }
 
 QString initialPasswordSource() {
-    return QStringLiteral(
-               "新操作员的初始密码由设置文件 dulo.ini 中的 %1 设定(未设定时为 %2),"
-               "请他登录后在本窗口修改。")
-        .arg(kKey, kDelivered);
+    const sys::Settings ini(QDir::current().filePath(QStringLiteral("dulo.ini")));
+    const QString set = ini.value(QStringLiteral("dulo/") + kKey, QString());
+    const QString source =
+        set.isNull() ? QStringLiteral("设置文件 dulo.ini 中的 %1 没有设定时的默认值").arg(kKey)
+                     : QStringLiteral("由设置文件 dulo.ini 中的 %1 设定").arg(kKey);
+    return QStringLiteral("新操作员的初始密码是 %1(%2),请他登录后在本窗口修改。")
+        .arg(set.isNull() ? kDelivered : set, source);
 }
 
 }  // namespace dulo::client

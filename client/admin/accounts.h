@@ -10,7 +10,7 @@ namespace dulo::client {
 // (key init_password of group [dulo]); "QJV" when none is set.
 [[nodiscard]] QString initialPassword();
 
-// Where initialPassword() comes from, in the administrator's words.
+// initialPassword() as it is in force, and where it comes from, in the administrator's words.
 [[nodiscard]] QString initialPasswordSource();
 
 }  // namespace dulo::client

@@ -10,6 +10,7 @@
 #include "client/codes/self_saving_grid.h"
 #include "client/password/password.h"
 #include "client/schema/delivered.h"
+#include "runtime/text/gbk.h"
 #include "runtime/ui/messagebox.h"
 #include "runtime/view/expression.h"
 
@@ -146,6 +147,16 @@ int w_edit_pwsd::nameChanged(int row, const QString& data) {
 }
 
 int w_edit_pwsd::addOperator(int row, const QString& name) {
+    // The cell takes any length, so that a name too long for its column is told, not cut.
+    const int width = dw_1->definition().column(kName)->width;
+    if (text::gbkWidth(name) > width) {
+        ui::messageBox(kNotice,
+                       QStringLiteral("操作员名称“%1”太长:最多 %2 个字节(一个汉字占 2 个字节),"
+                                      "新增失败")
+                           .arg(name)
+                           .arg(width));
+        return ui::itemchanged::SetByHandler;
+    }
     qint64 taken = 0;
     // Names stored with blanks before they were trimmed here count as the same name.
     if (app().sqlca.selectInto(

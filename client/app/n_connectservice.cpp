@@ -2,6 +2,8 @@
 
 #include "client/app/application.h"
 #include "client/schema/delivered.h"
+#include "runtime/db/failuretext.h"
+#include "runtime/db/serverdriver.h"
 #include "runtime/db/transaction.h"
 #include "runtime/ui/messagebox.h"
 
@@ -65,6 +67,17 @@ int n_connectservice::of_connectdb() {
     if (!app_.settingsProblem.isEmpty()) {
         ui::messageBox(QStringLiteral("Cannot Connect to Database"), app_.settingsProblem);
         return -1;
+    }
+    // A machine without the server's ODBC driver is told so, not that the server is out of
+    // reach: the driver manager's own text would send the operator to the network.
+    if (app_.databaseServer) {
+        if (const db::ServerDriver driver = db::serverDriver();
+            driver != db::ServerDriver::Installed) {
+            ui::messageBox(QStringLiteral("Cannot Connect to Database"),
+                           db::failuretext::serverDriverMissing(driver) +
+                               QStringLiteral("。请管理员安装它后再启动程序。"));
+            return -1;
+        }
     }
     db::Transaction& sqlca = app_.sqlca;
     sqlca.connect();

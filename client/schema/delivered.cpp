@@ -2,6 +2,7 @@
 
 #include "client/password/password.h"
 #include "runtime/db/databasefiles.h"
+#include "runtime/db/failuretext.h"
 #include "runtime/db/sqltokens.h"
 #include "runtime/db/transaction.h"
 #include "runtime/db/work.h"
@@ -99,7 +100,12 @@ bool createDeliveredDatabase(const QString& folder, const QString& adminPassword
     }
     const QList<db::Statement> rows = {administratorRow(adminPassword)};
     const QString file = QDir(folder).filePath(QStringLiteral("dulo.db"));
-    if (db::createDatabaseFile(file, schemaScript() + deliveredScript(), rows, error) != 0) {
+    const int rc = db::createDatabaseFile(file, schemaScript() + deliveredScript(), rows, error);
+    if (rc == -2) {
+        *error = db::failuretext::diskFull(QDir::toNativeSeparators(file));
+        return false;
+    }
+    if (rc != 0) {
         *error = QStringLiteral("无法建立数据库 %1:%2").arg(QDir::toNativeSeparators(file), *error);
         return false;
     }

@@ -3,6 +3,7 @@
 #include "client/password/password.h"
 #include "client/schema/delivered.h"
 #include "client/settings/settings.h"
+#include "runtime/db/failuretext.h"
 #include "runtime/db/serverdriver.h"
 #include "runtime/db/transaction.h"
 #include "runtime/sys/files.h"
@@ -14,6 +15,9 @@
 #include <QFileInfo>
 
 #include <openssl/rand.h>
+
+#include <cstring>
+#include <vector>
 
 namespace dulo::schema {
 
@@ -57,10 +61,12 @@ bool refusedFolder(const QDir& dir, QString* error) {
 
 // What an installation made in its folder, taken away again when it fails midway (a full disk):
 // a database left behind would hold a first password that was never shown, and every new try
-// would be refused for it. What the folder held before stays.
+// would be refused for it. What the folder held before stays: the files the installation
+// rewrites (`kept`, those of them that exist) get back their content and mode.
 class MadeHere {
   public:
-    explicit MadeHere(const QString& folder) : folder_(QDir(folder).absolutePath()) {
+    MadeHere(const QString& folder, const QStringList& kept)
+        : folder_(QDir(folder).absolutePath()) {
         // The outermost folder that is missing: the installation makes it with those below.
         for (QString path = folder_; !QFileInfo::exists(path);) {
             created_ = path;
@@ -70,8 +76,15 @@ class MadeHere {
             }
             path = parent;
         }
-        if (created_.isEmpty()) {
-            before_ = entries();
+        if (!created_.isEmpty()) {
+            return;
+        }
+        before_ = entries();
+        for (const QString& path : kept) {
+            QFile file(path);
+            if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly)) {
+                kept_.push_back({path, file.readAll(), file.permissions()});
+            }
         }
     }
 
@@ -80,7 +93,8 @@ class MadeHere {
             QDir(created_).removeRecursively();
             return;
         }
-        // The deepest first, so that a folder is empty when its turn comes.
+        // The deepest first, so that a folder is empty when its turn comes. What was made goes
+        // before anything is written back, which then finds the room it took.
         const QStringList now = entries();
         for (auto it = now.crbegin(); it != now.crend(); ++it) {
             if (before_.contains(*it)) {
@@ -93,9 +107,23 @@ class MadeHere {
                 QFile::remove(*it);
             }
         }
+        for (const Kept& k : kept_) {
+            QFile file(k.path);
+            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                file.write(k.content);
+                file.close();
+            }
+            file.setPermissions(k.permissions);
+        }
     }
 
   private:
+    struct Kept {
+        QString path;
+        QByteArray content;
+        QFile::Permissions permissions;
+    };
+
     QStringList entries() const {
         QStringList out;
         QDirIterator it(folder_,
@@ -111,7 +139,23 @@ class MadeHere {
     QString folder_;
     QString created_;
     QStringList before_;
+    std::vector<Kept> kept_;
 };
+
+// The files of `folder` that installClientFiles and the network settings write: dulo.ini and
+// the installation files.
+QStringList rewrittenFiles(const QString& folder, const QString& filesFolder) {
+    const QDir dir(folder);
+    QStringList files{dir.filePath(QString::fromLatin1(client::Settings::kFileName))};
+    if (!filesFolder.isEmpty() && QFileInfo(filesFolder).isDir()) {
+        const QDir source(filesFolder);
+        QDirIterator it(filesFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            files << dir.filePath(source.relativeFilePath(it.next()));
+        }
+    }
+    return files;
+}
 
 bool refusedEnterprise(const QString& enterprise, QString* error) {
     if (enterprise.trimmed().isEmpty()) {
@@ -162,7 +206,7 @@ bool installWorkingFolder(const QString& folder, const QString& enterprise,
         refusedAdminPassword(adminPassword, error)) {
         return false;
     }
-    const MadeHere made(folder);
+    const MadeHere made(folder, rewrittenFiles(folder, filesFolder));
     if (makeFolder(dir.absolutePath(), error) &&
         createDeliveredDatabase(folder, adminPassword, error) &&
         installClientFiles(folder, enterprise, filesFolder, error)) {
@@ -192,9 +236,16 @@ bool installClientFiles(const QString& folder, const QString& enterprise,
             const QString relative = source.relativeFilePath(file);
             const QString target = dir.filePath(relative);
             QDir().mkpath(QFileInfo(target).absolutePath());
-            if (sys::fileCopy(file, target, true) != 1) {
-                *error = QStringLiteral("无法把安装文件 %1 复制到 %2")
-                             .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(target));
+            int systemError = 0;
+            if (sys::fileCopy(file, target, true, &systemError) != 1) {
+                *error =
+                    db::failuretext::isNoRoom(systemError)
+                        ? db::failuretext::diskFull(QDir::toNativeSeparators(target))
+                        : QStringLiteral("无法把安装文件 %1 复制到 %2%3")
+                              .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(target),
+                                   systemError == 0
+                                       ? QString()
+                                       : u':' + QString::fromLocal8Bit(std::strerror(systemError)));
                 return false;
             }
         }
@@ -214,7 +265,7 @@ bool installNetworkFolder(const QString& folder, const QString& enterprise,
     if (!readyServerDatabase(server, adminPassword, made, error)) {
         return false;
     }
-    const MadeHere madeHere(folder);
+    const MadeHere madeHere(folder, rewrittenFiles(folder, filesFolder));
     if (!installClientFiles(folder, enterprise, filesFolder, error)) {
         madeHere.undo();
         return false;
@@ -258,20 +309,9 @@ int connectServer(const client::ServerSettings& server, QString* error) {
 bool readyServerDatabase(const client::ServerSettings& server, const QString& adminPassword,
                          bool* made, QString* error) {
     *made = false;
-    switch (db::serverDriver()) {
-        case db::ServerDriver::NoQtOdbcDriver:
-            *error = QStringLiteral(
-                "本机没有安装 Qt 的 ODBC 数据库驱动(Debian 软件包 libqt6sql6-odbc),"
-                "无法连接数据库服务器");
-            return false;
-        case db::ServerDriver::NoOdbcDriver:
-            *error = QStringLiteral(
-                         "本机没有安装数据库服务器的 ODBC 驱动程序“%1”(Debian 软件包 "
-                         "odbc-postgresql),无法连接数据库服务器")
-                         .arg(QLatin1String(db::kServerOdbcDriver));
-            return false;
-        case db::ServerDriver::Installed:
-            break;
+    if (const db::ServerDriver driver = db::serverDriver(); driver != db::ServerDriver::Installed) {
+        *error = db::failuretext::serverDriverMissing(driver);
+        return false;
     }
     QString ignored;
     if (connectServer(server, &ignored) == 0) {

@@ -432,7 +432,7 @@ std::unique_ptr<Connection> openEmbedded(const QString& path, int busyTimeoutMs,
     if (!failed.text.isEmpty()) {
         QSqlDatabase::removeDatabase(name);
         // A busy file is told as every busy statement is, by the transaction.
-        if (!foreign && !failuretext::isBusy(failed.code)) {
+        if (!foreign && !failuretext::isBusy(failed.code) && !failuretext::isLocked(failed.code)) {
             failed.text = failuretext::fileNotOpened(path, failed.text);
         }
         *failure = failed;

@@ -442,7 +442,7 @@ std::unique_ptr<Connection> openServer(const QHash<QString, QString>& pairs, int
             return pairs.value(QString::fromLatin1(key)).trimmed();
         };
         if (!db.isValid()) {
-            failed = failuretext::serverDriverMissing();
+            failed = failuretext::serverDriverMissing(ServerDriver::NoQtOdbcDriver);
         } else if (!db.open()) {
             failed = failuretext::serverNotReached(value("SERVER"), value("PORT"),
                                                    value("DATABASE"), textOf(db.lastError()));

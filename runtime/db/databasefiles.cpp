@@ -1,6 +1,7 @@
 #include "runtime/db/databasefiles.h"
 
 #include "runtime/db/engine.h"
+#include "runtime/db/failuretext.h"
 
 #include <QDir>
 #include <QFile>
@@ -183,6 +184,7 @@ int createDatabaseFile(const QString& path, const QString& script, const QList<S
         path + QStringLiteral(".new-%1").arg(QRandomGenerator::global()->generate(), 8, 16,
                                              QLatin1Char('0'));
     QString text;
+    bool noRoom = false;
     {
         engine::RawDatabase db(part, engine::RawDatabase::Create);
         // UTF-16 storage: the driver binds and reads texts as UTF-16, so nothing is converted.
@@ -195,6 +197,8 @@ int createDatabaseFile(const QString& path, const QString& script, const QList<S
              db.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
         if (!ok) {
             text = db.errorText();
+            noRoom = sqlite3_errcode(db.handle()) == SQLITE_FULL ||
+                     failuretext::isNoRoom(sqlite3_system_errno(db.handle()));
         }
     }
     // link() refuses an existing name, so a database made meanwhile by someone else stays.
@@ -205,7 +209,7 @@ int createDatabaseFile(const QString& path, const QString& script, const QList<S
     removePart(part);
     if (!text.isEmpty()) {
         setText(error, text);
-        return -1;
+        return noRoom ? -2 : -1;
     }
     return 0;
 }

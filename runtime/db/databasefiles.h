@@ -33,7 +33,8 @@ struct Statement {
 
 // Makes a new database file: runs `script` (statements without host values), then each of
 // `rows`, in one transaction. The file appears only when all of it succeeded, and never in place
-// of an existing file. 0, or -1 with `error` set.
+// of an existing file. 0, or with `error` set -2 when the disk had no room for it
+// (failuretext::isNoRoom), -1 for any other failure.
 int createDatabaseFile(const QString& path, const QString& script, const QList<Statement>& rows,
                        QString* error);
 

@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 
+#include <cerrno>
+
 namespace dulo::db::failuretext {
 
 namespace {
@@ -17,12 +19,24 @@ QString withEngineText(const QString& sentence, const QString& engineText) {
 }  // namespace
 
 bool isBusy(int code) {
-    return code == dialect::kBusy || code == kLocked;
+    return code == dialect::kBusy;
 }
 
 QString busy(const QString& engineText) {
     return withEngineText(QStringLiteral("数据库正忙:另一个客户端正在处理数据,这一步没有完成。"
                                          "请稍候片刻再试一次。"),
+                          engineText);
+}
+
+bool isLocked(int code) {
+    return code == kLocked;
+}
+
+QString locked(const QString& engineText) {
+    return withEngineText(QStringLiteral("这一步没有完成:本客户端自己还在读取要修改的数据表"
+                                         "(与其他客户端无关,等待也不会好转)。请关闭刚才的"
+                                         "查询或窗口后再试一次;仍然出现时请把这段文字告诉"
+                                         "管理员。"),
                           engineText);
 }
 
@@ -48,6 +62,17 @@ QString notTheProgramsDatabase(const QString& where, const QString& missing) {
         .arg(where, missing);
 }
 
+bool isNoRoom(int systemError) {
+    return systemError == ENOSPC || systemError == EDQUOT || systemError == EFBIG;
+}
+
+QString diskFull(const QString& path) {
+    return QStringLiteral(
+               "磁盘已满,写不下 %1。请在这个磁盘上腾出空间(删除或移走不用的文件)"
+               "后再做一次。")
+        .arg(QFileInfo(path).absoluteFilePath());
+}
+
 QString serverNotReached(const QString& host, const QString& port, const QString& database,
                          const QString& engineText) {
     return withEngineText(
@@ -63,10 +88,16 @@ QString serverValues(const QString& what) {
         .arg(what);
 }
 
-QString serverDriverMissing() {
+QString serverDriverMissing(ServerDriver missing) {
+    if (missing == ServerDriver::NoQtOdbcDriver) {
+        return QStringLiteral(
+            "本机没有安装 Qt 的 ODBC 数据库驱动(Debian 软件包 libqt6sql6-odbc),"
+            "无法连接数据库服务器");
+    }
     return QStringLiteral(
-        "没有安装连接数据库服务器所需的 ODBC 驱动(PostgreSQL Unicode)。"
-        "请管理员安装后再启动程序。");
+               "本机没有安装数据库服务器的 ODBC 驱动程序“%1”(Debian 软件包 "
+               "odbc-postgresql),无法连接数据库服务器")
+        .arg(QLatin1String(kServerOdbcDriver));
 }
 
 }  // namespace dulo::db::failuretext

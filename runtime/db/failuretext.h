@@ -4,6 +4,8 @@
 // text: what happened and what to do. The program says which of its jobs failed; these say
 // why the database could not do it, the same on every box that shows a database's text.
 
+#include "runtime/db/serverdriver.h"
+
 #include <QString>
 
 namespace dulo::db::failuretext {
@@ -15,12 +17,26 @@ namespace dulo::db::failuretext {
 // A statement that another client's work kept from running.
 [[nodiscard]] QString busy(const QString& engineText);
 
+// Whether the engine's code means that this client's own connection holds what a statement
+// needs (a table it is still reading): no other client is involved and waiting changes nothing.
+[[nodiscard]] bool isLocked(int code);
+
+// A statement that this client's own unfinished work kept from running.
+[[nodiscard]] QString locked(const QString& engineText);
+
 // The database file `path` that could not be opened: missing, not a database, or not readable
 // and writable. (One that another client keeps busy is `busy`.)
 [[nodiscard]] QString fileNotOpened(const QString& path, const QString& engineText);
 
 // A file that opens but lacks the program's tables `missing`.
 [[nodiscard]] QString notTheProgramsDatabase(const QString& where, const QString& missing);
+
+// Whether the system's error number of a failed write means that the disk has no room for it:
+// full, over the user's quota, or past the largest file allowed.
+[[nodiscard]] bool isNoRoom(int systemError);
+
+// The file `path` that the disk had no room for.
+[[nodiscard]] QString diskFull(const QString& path);
 
 // The server `host`:`port` that could not be reached or refused the login to `database`.
 [[nodiscard]] QString serverNotReached(const QString& host, const QString& port,
@@ -29,7 +45,8 @@ namespace dulo::db::failuretext {
 // Connection values for the server that cannot make a connection (a missing or unusable pair).
 [[nodiscard]] QString serverValues(const QString& what);
 
-// The ODBC driver for the server is not installed.
-[[nodiscard]] QString serverDriverMissing();
+// What this machine lacks to reach the server (`missing` is not ServerDriver::Installed), with
+// the Debian package that brings it.
+[[nodiscard]] QString serverDriverMissing(ServerDriver missing);
 
 }  // namespace dulo::db::failuretext

@@ -64,8 +64,13 @@ void Transaction::setError(int code, const QString& text) {
 void Transaction::setError(const Failure& failure) {
     // Every box that shows the database's text then says in the operator's words why the
     // statement did not run.
-    setError(failure.code,
-             failuretext::isBusy(failure.code) ? failuretext::busy(failure.text) : failure.text);
+    if (failuretext::isBusy(failure.code)) {
+        setError(failure.code, failuretext::busy(failure.text));
+    } else if (failuretext::isLocked(failure.code)) {
+        setError(failure.code, failuretext::locked(failure.text));
+    } else {
+        setError(failure.code, failure.text);
+    }
 }
 
 void Transaction::setOk(int code) {

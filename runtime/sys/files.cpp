@@ -9,6 +9,7 @@
 #include <QTemporaryFile>
 
 #include <unistd.h>
+#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -125,9 +126,13 @@ QString currentDirectory() {
     return QDir::currentPath();
 }
 
-int fileCopy(const QString& source, const QString& target, bool replace) {
+int fileCopy(const QString& source, const QString& target, bool replace, int* systemError) {
+    int unused = 0;
+    int& failed = systemError != nullptr ? *systemError : unused;
+    failed = 0;
     QFile in(source);
     if (QFileInfo(source).isDir() || !in.open(QIODevice::ReadOnly)) {
+        failed = errno;
         return -1;
     }
     const QFileInfo targetInfo(target);
@@ -139,23 +144,28 @@ int fileCopy(const QString& source, const QString& target, bool replace) {
     // old copy is replaced like any other.
     QTemporaryFile out(targetInfo.absoluteFilePath() + QStringLiteral(".XXXXXX"));
     if (!out.open()) {
+        failed = errno;
         return -2;
     }
     constexpr qint64 kChunk = 1 << 20;
     while (!in.atEnd()) {
         const QByteArray chunk = in.read(kChunk);
         if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
+            failed = errno;
             return -1;
         }
         if (out.write(chunk) != chunk.size()) {
+            failed = errno;
             return -2;
         }
     }
     if (!out.flush() || ::fsync(out.handle()) != 0 || !out.setPermissions(in.permissions())) {
+        failed = errno;
         return -2;
     }
     if (::rename(QFile::encodeName(out.fileName()).constData(),
                  QFile::encodeName(targetInfo.absoluteFilePath()).constData()) != 0) {
+        failed = errno;
         return -2;
     }
     out.setAutoRemove(false);

@@ -31,7 +31,10 @@ int fileClose(int handle);
 [[nodiscard]] QString currentDirectory();
 
 // Copies a file: 1 copied; -1 the source cannot be read; -2 the target cannot be written, or it
-// exists and replace is false. The target is replaced whole or not at all.
-int fileCopy(const QString& source, const QString& target, bool replace);
+// exists and replace is false. The target is replaced whole or not at all. `systemError`, when
+// given, gets the system's error number of the failed call (ENOSPC: the disk is full), 0 when
+// there was none.
+int fileCopy(const QString& source, const QString& target, bool replace,
+             int* systemError = nullptr);
 
 }  // namespace dulo::sys

@@ -102,6 +102,11 @@ TEST_F(Operators, NamesThatAreTakenOrChangedAreRefused) {
         {3, "李四", "提示/对不起,此用户名已存在,新增失败"},
         {1, "张大", "提示/不能更改已存在操作人员的名称"},
         {1, "", ""},  // clearing is deleting: tested below; here a blank row left blank
+        // Longer than the column's 10 GBK bytes: told, never cut to fit.
+        {3, "张三李四王五",
+         "提示/操作员名称“张三李四王五”太长:最多 10 个字节(一个汉字占 2 个字节),新增失败"},
+        {3, "ABCDEFGHIJK",
+         "提示/操作员名称“ABCDEFGHIJK”太长:最多 10 个字节(一个汉字占 2 个字节),新增失败"},
     };
     for (const Case& c : cases) {
         if (QString::fromUtf8(c.typed).isEmpty()) {
@@ -117,9 +122,12 @@ TEST_F(Operators, NamesThatAreTakenOrChangedAreRefused) {
     EXPECT_EQ(operators(), QStringList({"0|超级用户", "1|张三", "2|李四"}));
     EXPECT_EQ(named(*w), QStringList({"1|张三|*********", "2|李四|*********"}));
     EXPECT_EQ(w->dw_1->rowCount(), 22);
-    // After refusals an addition still goes through.
+    // After refusals an addition still goes through; a name of exactly 10 bytes too.
     d.typeCell(w->dw_1, 3, "op_name", QStringLiteral("王五"));
     EXPECT_EQ(entryAt(operators(), -1), "3|王五");
+    d.typeCell(w->dw_1, 4, "op_name", QStringLiteral("欧阳李四王"));
+    EXPECT_EQ(entryAt(operators(), -1), "4|欧阳李四王");
+    EXPECT_TRUE(d.boxes().empty());
 }
 
 // Blanks around a typed name are no part of it: a name taken once trimmed is refused, a new one
@@ -159,6 +167,11 @@ TEST_F(Operators, TheInitialPasswordIsASetting) {
         ini.close();
         ui::testing::Driver d;
         auto* w = d.open<w_edit_pwsd>();
+        // The window names the password in force, not the delivered one.
+        const QString note = d.shownField(w->st_1).text;
+        EXPECT_TRUE(note.contains(
+            QStringLiteral("新操作员的初始密码是 %1(").arg(QString::fromUtf8(c.password))))
+            << note.toStdString();
         const QString name = QStringLiteral("新人%1").arg(++n);
         d.typeCell(w->dw_1, 2 + n, "op_name", name);
         const QString stored =

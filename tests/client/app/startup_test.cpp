@@ -171,6 +171,16 @@ TEST_F(StartUpTest, EachFailureOfTheDatabaseSaysWhatHappenedAndWhatToDo) {
         {"no server answers there", [&] { server("127.0.0.1", "1"); }, notConnected,
          QStringLiteral("无法连接数据库服务器 127.0.0.1:1 上的数据库 dulo。请检查服务器地址和端口"),
          true},
+        {"a database file of another program",
+         [&] {
+             QString error;
+             ASSERT_EQ(db::createDatabaseFile(
+                           file, QStringLiteral("CREATE TABLE notes (id integer PRIMARY KEY);"), {},
+                           &error),
+                       0)
+                 << error.toStdString();
+         },
+         notConnected, QStringLiteral("文件 %1 不是本系统的数据库(缺少数据表 ").arg(file), false},
         {"no database file", [] {}, notConnected,
          QStringLiteral("找不到数据库文件 %1。请在存放数据库的工作文件夹中启动程序").arg(file),
          true},
@@ -235,6 +245,38 @@ TEST_F(StartUpTest, EachFailureOfTheDatabaseSaysWhatHappenedAndWhatToDo) {
     }
 }
 
+// A machine without the server's ODBC driver is told so, with the package that brings it, and
+// not sent to look for the server. (The driver manager reads where its configuration is once a
+// process: this test runs alone, as ctest runs each.)
+TEST_F(StartUpTest, AMissingServerDriverIsNamedNotTheServer) {
+    const QString runtime = path(QStringLiteral("rt"));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    writeSettings(runtime, runtime);
+    ASSERT_TRUE(client::Settings::writeServer(
+        folder_.path(), {QStringLiteral("127.0.0.1"), 1, QStringLiteral("dulo"),
+                         QStringLiteral("clerk"), QStringLiteral("pw")}));
+    QTemporaryDir noDrivers;  // a driver manager configuration that registers no driver
+    const QByteArray former = qgetenv("ODBCSYSINI");
+    qputenv("ODBCSYSINI", QFile::encodeName(noDrivers.path()));
+    Application application;
+    SplashWatch d;
+    d.answerBoxes({1, 1});
+    application.open();
+    if (former.isNull()) {
+        qunsetenv("ODBCSYSINI");
+    } else {
+        qputenv("ODBCSYSINI", former);
+    }
+    ASSERT_EQ(d.boxes().size(), 2u);
+    EXPECT_EQ(d.boxes()[0].title, QStringLiteral("Cannot Connect to Database"));
+    EXPECT_EQ(d.boxes()[0].text,
+              QStringLiteral("本机没有安装数据库服务器的 ODBC 驱动程序“PostgreSQL Unicode”(Debian "
+                             "软件包 odbc-postgresql),无法连接数据库服务器。请管理员安装它后再启动"
+                             "程序。"));
+    EXPECT_EQ(d.boxes()[1].text, QStringLiteral("数据库加载失败，系统无法运行!"));
+    EXPECT_TRUE(application.halted());
+}
+
 class RunTest : public ShellFixture {};
 
 TEST_F(RunTest, CancelledLoginEndsTheProgramAndDisconnectsWithoutABox) {
@@ -292,6 +334,34 @@ TEST_F(StartUpTest, TheNetworkEditionConnectsToTheServerOfTheSettings) {
     const auto server = db::testing::testServer();
     if (!server) {
         GTEST_SKIP() << "no test server (DULO_TEST_PGHOST) for the connection itself";
+    }
+    {
+        // A database of another program on the server is told as such, not as out of reach.
+        const db::testing::ScratchDatabase foreign(*server, "dulo_foreign_");
+        auto admin = db::testing::serverTransaction(*server, QStringLiteral("postgres"));
+        ASSERT_EQ(admin->connect(), 0) << qPrintable(admin->sqlErrText());
+        ASSERT_EQ(admin->execute(QStringLiteral("CREATE DATABASE ") + foreign.name()), 0)
+            << qPrintable(admin->sqlErrText());
+        ASSERT_EQ(admin->disconnect(), 0);
+        auto other = db::testing::serverTransaction(*server, foreign.name());
+        ASSERT_EQ(other->connect(), 0) << qPrintable(other->sqlErrText());
+        ASSERT_EQ(other->execute(QStringLiteral("CREATE TABLE notes (id integer PRIMARY KEY)")), 0)
+            << qPrintable(other->sqlErrText());
+        ASSERT_EQ(other->disconnect(), 0);
+        ASSERT_TRUE(client::Settings::writeServer(
+            folder_.path(),
+            {server->host, server->port, foreign.name(), server->user, server->password}));
+        Application application;
+        SplashWatch d;
+        d.answerBoxes({1, 1});
+        application.open();
+        ASSERT_FALSE(d.boxes().empty());
+        const QString said = d.boxes().front().text;
+        EXPECT_TRUE(said.startsWith(
+            QStringLiteral("数据库服务器 %1 上的数据库 %2 不是本系统的数据库(缺少数据表 ")
+                .arg(server->host, foreign.name())))
+            << qPrintable(said);
+        EXPECT_TRUE(application.halted());
     }
     const db::testing::ScratchDatabase scratch(*server, "dulo_start_");
     const client::ServerSettings settings{server->host, server->port, scratch.name(), server->user,

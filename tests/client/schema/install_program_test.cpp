@@ -74,16 +74,22 @@ TEST(InstallProgram, PrintsItsUsageAndTakesNoOptionForAFolder) {
 }
 
 // The database is made, then the installation files no longer fit (back.bmp is the largest):
-// the failure takes the database away with the rest, and the next run on a disk with room
-// installs and shows the password of the database it made.
+// the failure says so and what to do, takes away what it made (the database first of all), puts
+// back what an earlier working folder held (its dulo.ini byte for byte and with its mode), and
+// the next run on a disk with room installs and shows the password of the database it made.
 TEST(InstallProgram, AFullDiskLeavesNothingAndTheNextRunInstalls) {
     QTemporaryDir root;
     const QString earlier = root.filePath(QStringLiteral("earlier"));
     ASSERT_TRUE(QDir().mkpath(earlier));
+    const QByteArray iniBefore = "[dulo]\nuser_name=\xe6\x97\xa7\xe5\x8e\x82\n";
+    const QFile::Permissions modeBefore =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
     for (const char* name : {"dulo.ini", "dulo.dat"}) {
         QFile f(QDir(earlier).filePath(QString::fromLatin1(name)));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[dulo]\n");
+        f.write(iniBefore);
+        f.close();
+        ASSERT_TRUE(f.setPermissions(modeBefore));
     }
     const struct {
         QString folder;
@@ -98,11 +104,20 @@ TEST(InstallProgram, AFullDiskLeavesNothingAndTheNextRunInstalls) {
         const Ran full = install(root.path(), {c.folder, QStringLiteral("北方机械厂")}, fullAt);
         EXPECT_EQ(full.exitCode, 1);
         EXPECT_TRUE(full.err.contains(QStringLiteral("安装没有完成"))) << qPrintable(full.err);
+        EXPECT_TRUE(full.err.contains(
+            QStringLiteral("磁盘已满,写不下 %1。请在这个磁盘上腾出空间")
+                .arg(QDir(c.folder).absoluteFilePath(QStringLiteral("back.bmp")))))
+            << qPrintable(full.err);
         EXPECT_FALSE(full.out.contains(QStringLiteral("初始密码")));
         if (c.left.isEmpty()) {
             EXPECT_FALSE(QFileInfo::exists(root.filePath(QStringLiteral("new"))));
         } else {
             EXPECT_EQ(entries(c.folder), c.left);
+            QFile ini(QDir(c.folder).filePath(QStringLiteral("dulo.ini")));
+            ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+            EXPECT_EQ(ini.readAll(), iniBefore);
+            EXPECT_EQ(ini.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                      modeBefore);
         }
 
         const Ran room = install(root.path(), {c.folder, QStringLiteral("北方机械厂")});

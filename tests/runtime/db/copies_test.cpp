@@ -148,6 +148,33 @@ TEST_F(Copies, ABackupOntoAFullDiskLeavesTheLastBackupAlone) {
     }
 }
 
+// A new database that the disk has no room for (the engine's own page limit stands for the
+// full disk) is told apart from other failures, and nothing of it stays.
+TEST_F(Copies, ANewDatabaseWithoutRoomIsToldApart) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("dulo.db"));
+    QString tables = QStringLiteral("PRAGMA max_page_count = 3;");
+    for (int i = 0; i < 8; ++i) {
+        tables += QStringLiteral("CREATE TABLE t%1 (x integer);").arg(i);
+    }
+    const struct {
+        const char* what;
+        QString script;
+        int answer;
+    } cases[] = {
+        {"no room", tables, -2},
+        {"a statement the engine refuses", QStringLiteral("CREATE TABLE (x)"), -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString error;
+        EXPECT_EQ(createDatabaseFile(path, c.script, {}, &error), c.answer);
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList());
+    }
+}
+
 TEST_F(Copies, BackupAnswersLikeAFileCopy) {
     QString error;
     EXPECT_EQ(backupFile(dir.filePath("missing.db"), backupPath(), &error), -1);

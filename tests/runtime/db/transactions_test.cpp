@@ -167,6 +167,28 @@ TEST_F(Transactions, AWriterWaitsForTheOtherClientsLock) {
     EXPECT_EQ(count(kClassCount), 3);
 }
 
+// A table this connection is still reading cannot be dropped by the same connection: no other
+// client is involved, and the operator is not told to wait for one.
+TEST_F(Transactions, AConflictInsideTheOwnConnectionIsNotToldAsAnotherClient) {
+    exec(kInsertClass, {1, QStringLiteral("五金")});
+    exec(kInsertClass, {2, QStringLiteral("电料")});
+    int code = 0;
+    QString said;
+    sqlca->select(QStringLiteral("SELECT id FROM cls"), {}, [&](const Row&) {
+        code = sqlca->execute(QStringLiteral("DROP TABLE cls"));
+        said = sqlca->sqlErrText();
+        return false;
+    });
+    EXPECT_LT(code, 0);
+    EXPECT_NE(code, dialect::kBusy);
+    EXPECT_TRUE(
+        said.startsWith(QStringLiteral("这一步没有完成:本客户端自己还在读取要修改的数据表")))
+        << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("另一个客户端正在处理数据"))) << said.toStdString();
+    EXPECT_TRUE(said.endsWith(QStringLiteral("\ndatabase table is locked"))) << said.toStdString();
+    EXPECT_EQ(count(kClassCount), 2);
+}
+
 TEST_F(Transactions, SavepointsUndoPartOfTheWork) {
     struct Case {
         const char* what;
