@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 #include "runtime/db/transaction.h"
 #include "runtime/db/work.h"
@@ -108,6 +109,32 @@ int clearBills(db::Transaction& sqlca) {
         }
     }
     return sqlca.execute(QStringLiteral("UPDATE bill_type SET bt_next_bino = bt_id || '00000001'"));
+}
+
+int restBills(db::Transaction& sqlca) {
+    const int posted = state(BillState::Posted);
+    const int pending = state(BillState::Pending);
+    // The copies first, while the viewed bills still say which they are.
+    if (const int rc = sqlca.execute(
+            QStringLiteral("DELETE FROM %1 WHERE bi_no IN (SELECT bi_no FROM %2 WHERE bi_status "
+                           "<> ? OR bi_status IS NULL)")
+                .arg(kCurrentBill.header, kPostedBill.header),
+            {posted});
+        rc < 0) {
+        return rc;
+    }
+    for (const auto& [tables, rest] :
+         {std::pair{&kPostedBill, posted}, std::pair{&kCurrentBill, pending}}) {
+        if (const int rc = sqlca.execute(
+                QStringLiteral(
+                    "UPDATE %1 SET bi_status = ? WHERE bi_status <> ? OR bi_status IS NULL")
+                    .arg(tables->header),
+                {rest, rest});
+            rc < 0) {
+            return rc;
+        }
+    }
+    return 0;
 }
 
 int dropOperatorBills(db::Transaction& sqlca, const QString& opName) {

@@ -60,6 +60,12 @@ bool giveBackNumber(db::Transaction& sqlca, const QString& kind, const QString& 
 // kind's numbering restarted at its first number: the system's reset. Stops at the first
 // statement that fails and answers its code; the caller's transaction keeps the whole or none.
 [[nodiscard]] int clearBills(db::Transaction& sqlca);
+// The states that clients which ended with bill windows open left behind, put right: every
+// posted bill in another state than posted is posted again and its copy in the current tables
+// dropped; every current bill in another state than pending is pending again. Stops at the
+// first statement that fails and answers its code; the caller's transaction keeps the whole or
+// none.
+[[nodiscard]] int restBills(db::Transaction& sqlca);
 // The current bills written by an operator dropped, when he himself goes; his posted bills stay.
 [[nodiscard]] int dropOperatorBills(db::Transaction& sqlca, const QString& opName);
 
