@@ -60,6 +60,22 @@ int moveState(db::Transaction& sqlca, const BillTables& tables, const QString& b
         {state(to), bino, state(*from)});
 }
 
+// The condition that finds the header under its number as `header` holds it, every column but
+// the state alike (no value on both sides counts as alike), and its host values.
+QString sameHeader(const BillHeader& header, db::Values* values) {
+    QString where = QStringLiteral("bi_no = ?");
+    *values = {header.bi_no};
+    for (const QString& column : billHeaderColumns()) {
+        if (column == QLatin1String("bi_no") || column == QLatin1String("bi_status")) {
+            continue;
+        }
+        const QVariant value = header.columns.value(column);
+        where += QStringLiteral(" AND (%1 = ? OR (%1 IS NULL AND ? IS NULL))").arg(column);
+        *values << value << value;
+    }
+    return where;
+}
+
 // Whether the statement ran and changed exactly `rows` rows.
 bool changed(db::Transaction& sqlca, int rc, qint64 rows) {
     return rc >= 0 && sqlca.sqlNRows() == rows;
@@ -142,11 +158,35 @@ int dropOperatorBills(db::Transaction& sqlca, const QString& opName) {
         QStringLiteral("DELETE FROM %1 WHERE bi_operator = ?").arg(kCurrentBill.header), {opName});
 }
 
-bool writePostingOperator(db::Transaction& sqlca, const QString& bino, const QString& opName) {
-    return sqlca.execute(QStringLiteral("UPDATE %1 SET bi_operator = ? WHERE bi_no = ? AND "
-                                        "bi_status = ?")
-                             .arg(kCurrentBill.header),
-                         {opName, bino, state(BillState::Open)}) >= 0;
+QStringList billHeaderColumns() {
+    return QString(kHeaderColumns).split(QStringLiteral(", "));
+}
+
+std::optional<HeldBill> heldBill(db::Transaction& sqlca, const BillHeader& header) {
+    db::Values values;
+    const QString where = sameHeader(header, &values);
+    qint64 status = -1;
+    const int rc = sqlca.selectInto(QStringLiteral("SELECT bi_status FROM %1 WHERE %2 FOR UPDATE")
+                                        .arg(kCurrentBill.header, where),
+                                    values, {&status});
+    if (rc < 0) {
+        return std::nullopt;
+    }
+    if (rc == 0 && status == state(BillState::Open)) {
+        return HeldBill::Held;
+    }
+    if (rc == 0 && status == state(BillState::Pending)) {
+        return HeldBill::Released;
+    }
+    return HeldBill::Gone;
+}
+
+bool writePostingOperator(db::Transaction& sqlca, const BillHeader& header, const QString& opName) {
+    db::Values values;
+    const QString where = sameHeader(header, &values);
+    return sqlca.execute(QStringLiteral("UPDATE %1 SET bi_operator = ? WHERE %2 AND bi_status = ?")
+                             .arg(kCurrentBill.header, where),
+                         db::Values{opName} + values + db::Values{state(BillState::Open)}) >= 0;
 }
 
 int insertGeneratedHeader(db::Transaction& sqlca, const GeneratedBill& bill) {
