@@ -63,52 +63,10 @@ bool isAlive(const QDateTime& currDt, const QDateTime& loginTime) {
     return currDt.secsTo(loginTime) < 10;
 }
 
-namespace {
-
-// Sets bi_status in every row of the store and writes it back; false when the write failed.
-bool setStatusEverywhere(view::DataStore& store, BillState status) {
-    for (int row = 1; row <= store.rowCount(); ++row) {
-        store.setItem(row, QStringLiteral("bi_status"), int(status));
-    }
-    return store.update() == 1;
-}
-
-}  // namespace
-
 bool repairInterruptedBills(db::Transaction& sqlca) {
     db::Work work(sqlca);
-    int merror = 0;
-
-    view::DataStore lds_bill(QStringLiteral("dw_ck_bill"));
-    lds_bill.setDbErrorHandler([](const view::DbError&) { return view::dberror::Quiet; });
-    lds_bill.setTransObject(sqlca);
-    // The posted headers in any other state than posted.
-    if (lds_bill.retrieve({int(BillState::Posted)}) < 0) {
-        merror = -1;
-    }
-    for (int row = 1; row <= lds_bill.rowCount(); ++row) {
-        lds_bill.setItem(row, QStringLiteral("bi_status"), int(BillState::Posted));
-        if (dropBill(sqlca, kCurrentBill, lds_bill.getItemString(row, QStringLiteral("bi_no"))) <
-            0) {
-            merror = -1;
-        }
-    }
-    if (!setStatusEverywhere(lds_bill, BillState::Posted)) {
-        merror = -1;
-    }
-
-    lds_bill.setDataObject(QStringLiteral("dw_ck_curr_bill"));
-    lds_bill.setTransObject(sqlca);
-    // The current headers in any other state than pending.
-    if (lds_bill.retrieve({int(BillState::Pending)}) < 0 ||
-        !setStatusEverywhere(lds_bill, BillState::Pending)) {
-        merror = -1;
-    }
-
-    if (merror == -1) {
-        return false;  // the guard rolls the repair back
-    }
-    return work.commit();
+    // A failure leaves the rollback to the guard.
+    return restBills(sqlca) >= 0 && work.commit();
 }
 
 std::vector<OnlineRecord> openOnlineRecords(db::Transaction& sqlca) {

@@ -204,6 +204,21 @@ class Steps {
         if (!ran(rc)) {
             return {};
         }
+        // From a window, only the bill it holds: not another one put under its number meanwhile,
+        // nor its own once another client has handed it back.
+        if (bill_.held && rc == 0) {
+            const std::optional<HeldBill> where = heldBill(sqlca_, *bill_.held);
+            if (!where) {
+                ran(sqlca_.sqlCode() < 0 ? sqlca_.sqlCode() : -1);
+                return {};
+            }
+            if (*where != HeldBill::Held) {
+                gone_ = true;
+                merror_ = true;
+                broken_ = true;
+                return {};
+            }
+        }
         if (rc == 100 || storedStatus.toLongLong() != qint64(stateOf(direction_)) ||
             !sameValue(stored.sc_id, bill_.sc_id) ||
             !sameValue(stored.sc_deptid, bill_.sc_deptid)) {

@@ -14,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+#include "client/billtables/bill_life.h"
+
 namespace dulo::db {
 class Transaction;
 }
@@ -51,6 +53,9 @@ struct PostingBill {
     QVariant sc_deptid;  // for a transfer the issuing store
     QVariant bi_dept;
     std::vector<PostingLine> lines;
+    // Posting from a window: the header as the window holds it. The transaction books the bill
+    // only while the header under the number is still that one; none: any open header.
+    std::optional<BillHeader> held;
 };
 
 // A line in base units.
@@ -95,9 +100,12 @@ inline const QString kResultTooLarge = QStringLiteral(
     "单据第%1行(货品%2)%3后的库存数量或成本单价超出了系统能记录的范围,不能%3。"
     "请核对这一行的数量和单价");
 // The bill in the window is no longer in the database: another client posted, voided or
-// reversed it.
+// reversed it, or the system was initialised.
 inline const QString kGone =
     QStringLiteral("此单据已不存在,可能已被其他用户过账、作废或反过账,本窗口将关闭");
+// The bill in the window was handed back to the pending bills by another client.
+inline const QString kReleased =
+    QStringLiteral("此单据已被其他用户放回待处理业务,本窗口将关闭。请从待处理业务中重新打开此单据");
 // Put before the database's own text when a failure has one (a full disk, a broken file).
 inline const QString kReason = QStringLiteral("数据库的错误信息:");
 }  // namespace posting_text

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "client/billtables/bill_life.h"
+
 namespace dulo::db {
 class Transaction;
 }
@@ -19,12 +21,14 @@ enum class PostingOutcome {
     Gone,      // the bill is no longer in the database; the operator was told
 };
 
-// Posting as the button runs it for the bill `bino` of the current tables, up to the end of its
-// transaction: the bill read as stored, the gates (the refusing box), the confirmation, the
-// posting operator written into the header, the transaction; then the warnings of the lines in
-// their order and, on failure, the final message with the database's reason.
+// Posting as the button runs it for the bill of the current tables whose header the window
+// holds as `held`, up to the end of its transaction: the bill read as stored, the gates (the
+// refusing box), the confirmation, the posting operator written into the header, the
+// transaction; then the warnings of the lines in their order and, on failure, the final message
+// with the database's reason. A header under the number that is not `held` is not the window's
+// bill: it is gone, or handed back to the pending bills.
 [[nodiscard]] PostingOutcome postCommand(db::Transaction& sqlca, const QString& opName,
-                                         const QString& kind, const QString& bino);
+                                         const QString& kind, const BillHeader& held);
 // Reverse posting of the posted bill `bino` likewise: the posted bill read, the gates, the
 // confirmation, the transaction, the warnings and the final message.
 [[nodiscard]] PostingOutcome reverseCommand(db::Transaction& sqlca, const QString& opName,

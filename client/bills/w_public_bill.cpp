@@ -252,6 +252,10 @@ void w_public_bill::wf_remove_blank_lines() {
 }
 
 int w_public_bill::wf_save_lines() {
+    // The lines are saved by their numbers: under another bill's header they would go into it.
+    if (wf_bill_gone()) {
+        return -1;
+    }
     view::DataStore& dw = dw_2.store();
     dw_2.setRedraw(false);
     wf_remove_blank_lines();
@@ -292,6 +296,10 @@ int w_public_bill::dw_1_itemchanged(int row, const QString& column, const QStrin
     } else {
         dw.setItem(row, column, data);
     }
+    // The header is saved by its number: another bill's would take the change.
+    if (wf_bill_gone()) {
+        return ui::itemchanged::SetByHandler;
+    }
     if (dw.update() != 1 && !wf_bill_gone()) {
         ui::messageBox(kNotice, QStringLiteral("在更新单据头信息时,产生错误"));
     }
@@ -312,16 +320,21 @@ void w_public_bill::dw_1_losefocus() {
     }
 }
 
+bool w_public_bill::wf_holds_bill() {
+    return heldBill(app().sqlca, wf_held_header()) == HeldBill::Held;
+}
+
 bool w_public_bill::wf_bill_gone() {
-    qint64 headers = 1;
-    if (ib_closing || wf_view_mode() ||
-        app().sqlca.selectInto(QStringLiteral("SELECT count(*) FROM curr_bill WHERE bi_no = ?"),
-                               {curr_bino}, {&headers}) != 0 ||
-        headers != 0) {
+    if (ib_closing || wf_view_mode()) {
+        return false;
+    }
+    const std::optional<HeldBill> where = heldBill(app().sqlca, wf_held_header());
+    if (!where || *where == HeldBill::Held) {
         return false;
     }
     ib_own_bill = false;
-    ui::messageBox(kNotice, posting_text::kGone);
+    ui::messageBox(kNotice,
+                   *where == HeldBill::Released ? posting_text::kReleased : posting_text::kGone);
     ui::close(this);
     return true;
 }
@@ -422,10 +435,14 @@ void w_public_bill::dw_2_doubleclicked(int row, const QString& objectName,
 }
 
 void w_public_bill::cb_del_clicked() {
+    if (ib_own_bill && !wf_holds_bill()) {
+        ib_own_bill = false;  // another client's bill stands under the number, or none
+    }
     if (ib_own_bill && dropBill(app().sqlca, kCurrentBill, curr_bino) < 0) {
         ui::messageBox(kNotice, QStringLiteral("在作废单据时,产生错误,单据未作废"));
         return;
     }
+    ib_voided = ib_own_bill;
     ui::close(this);
 }
 
@@ -453,7 +470,8 @@ void w_public_bill::wf_closing_steps() {
         closeViewing(sqlca, curr_bino);
         return;
     }
-    if (!ib_own_bill) {
+    // A voided bill is gone by the window's own hand: its number may still be given back.
+    if (!ib_own_bill || (!ib_voided && !wf_holds_bill())) {
         return;  // the header under this number is another window's or client's, or none
     }
     // A count that cannot be taken counts as lines: the bill is kept, never given back.

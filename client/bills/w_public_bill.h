@@ -5,6 +5,7 @@
 // and the line grid save themselves at every accepted change; closing hands the bill back
 // (given back, pending, or the viewed copy dropped).
 
+#include "client/billtables/bill_life.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/datawindow.h"
 #include "runtime/ui/window.h"
@@ -45,6 +46,9 @@ class w_public_bill : public ui::Window {
     // Whether the header under `curr_bino` is this window's: it wrote it or took it from the
     // pending bills. Closing and voiding touch no header another window or client holds.
     [[nodiscard]] bool wf_owns_bill() const { return ib_own_bill; }
+    // The window's bill as it holds it: the header as it wrote or read it last. Once the
+    // numbering starts again another client's bill can stand under the same number.
+    [[nodiscard]] BillHeader wf_held_header();
 
     // Blank-line removal: drops the grid's rows without a goods code (never saved, so nothing
     // goes to the database).
@@ -70,10 +74,14 @@ class w_public_bill : public ui::Window {
     // Labels, hidden fields and the transfer's store list of the header, by kind.
     void wf_label_header();
     [[nodiscard]] int wf_save_lines();
-    // After a save that failed: whether the bill is no longer in the current tables (another
-    // client posted or voided it). Then the operator is told and the window closes, leaving
-    // whatever now stands under the number as it is.
+    // Before a save, and after one that failed: whether the header under the number is no
+    // longer the one the window holds, open (another client posted or voided the bill, put
+    // another one under its number, or handed it back to the pending bills). Then the operator
+    // is told and the window closes, leaving whatever now stands under the number as it is.
     [[nodiscard]] bool wf_bill_gone();
+    // Whether the header under `curr_bino` is still the one the window holds, open: voiding and
+    // closing leave a bill that another client put under the number alone.
+    [[nodiscard]] bool wf_holds_bill();
 
     int dw_1_itemchanged(int row, const QString& column, const QString& data);
     void dw_1_losefocus();
@@ -87,6 +95,7 @@ class w_public_bill : public ui::Window {
     void cb_exit_clicked();
 
     bool ib_own_bill = false;
+    bool ib_voided = false;  // the window dropped its own bill
     bool ib_closing = false;
 };
 

@@ -16,7 +16,7 @@ void w_public_bill::cb_save_clicked() {
     // The lines booked are those stored when the posting runs: every accepted change is saved
     // at once, and the click has accepted the one being typed.
     const PostingOutcome outcome =
-        postCommand(a.sqlca, a.gc_current_user, curr_bill_type, curr_bino);
+        postCommand(a.sqlca, a.gc_current_user, curr_bill_type, wf_held_header());
     switch (outcome) {
         case PostingOutcome::Refused:
         case PostingOutcome::Declined:
@@ -45,6 +45,19 @@ void w_public_bill::cb_save_clicked() {
             break;
     }
     dw_2.setRedraw(true);
+}
+
+BillHeader w_public_bill::wf_held_header() {
+    BillHeader held{curr_bino, {}};
+    view::DataStore& dw = dw_1.store();
+    if (dw.rowCount() < 1) {
+        return held;
+    }
+    // As last read or saved: a change the database refused is not the bill's.
+    for (const QString& column : billHeaderColumns()) {
+        held.columns.insert(column, dw.getItem(1, column, view::Buffer::Primary, true));
+    }
+    return held;
 }
 
 void w_public_bill::cb_fgz_clicked() {

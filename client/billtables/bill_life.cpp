@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 #include "runtime/db/transaction.h"
 #include "runtime/db/work.h"
@@ -59,6 +60,22 @@ int moveState(db::Transaction& sqlca, const BillTables& tables, const QString& b
         {state(to), bino, state(*from)});
 }
 
+// The condition that finds the header under its number as `header` holds it, every column but
+// the state alike (no value on both sides counts as alike), and its host values.
+QString sameHeader(const BillHeader& header, db::Values* values) {
+    QString where = QStringLiteral("bi_no = ?");
+    *values = {header.bi_no};
+    for (const QString& column : billHeaderColumns()) {
+        if (column == QLatin1String("bi_no") || column == QLatin1String("bi_status")) {
+            continue;
+        }
+        const QVariant value = header.columns.value(column);
+        where += QStringLiteral(" AND (%1 = ? OR (%1 IS NULL AND ? IS NULL))").arg(column);
+        *values << value << value;
+    }
+    return where;
+}
+
 // Whether the statement ran and changed exactly `rows` rows.
 bool changed(db::Transaction& sqlca, int rc, qint64 rows) {
     return rc >= 0 && sqlca.sqlNRows() == rows;
@@ -110,16 +127,66 @@ int clearBills(db::Transaction& sqlca) {
     return sqlca.execute(QStringLiteral("UPDATE bill_type SET bt_next_bino = bt_id || '00000001'"));
 }
 
+int restBills(db::Transaction& sqlca) {
+    const int posted = state(BillState::Posted);
+    const int pending = state(BillState::Pending);
+    // The copies first, while the viewed bills still say which they are.
+    if (const int rc = sqlca.execute(
+            QStringLiteral("DELETE FROM %1 WHERE bi_no IN (SELECT bi_no FROM %2 WHERE bi_status "
+                           "<> ? OR bi_status IS NULL)")
+                .arg(kCurrentBill.header, kPostedBill.header),
+            {posted});
+        rc < 0) {
+        return rc;
+    }
+    for (const auto& [tables, rest] :
+         {std::pair{&kPostedBill, posted}, std::pair{&kCurrentBill, pending}}) {
+        if (const int rc = sqlca.execute(
+                QStringLiteral(
+                    "UPDATE %1 SET bi_status = ? WHERE bi_status <> ? OR bi_status IS NULL")
+                    .arg(tables->header),
+                {rest, rest});
+            rc < 0) {
+            return rc;
+        }
+    }
+    return 0;
+}
+
 int dropOperatorBills(db::Transaction& sqlca, const QString& opName) {
     return sqlca.execute(
         QStringLiteral("DELETE FROM %1 WHERE bi_operator = ?").arg(kCurrentBill.header), {opName});
 }
 
-bool writePostingOperator(db::Transaction& sqlca, const QString& bino, const QString& opName) {
-    return sqlca.execute(QStringLiteral("UPDATE %1 SET bi_operator = ? WHERE bi_no = ? AND "
-                                        "bi_status = ?")
-                             .arg(kCurrentBill.header),
-                         {opName, bino, state(BillState::Open)}) >= 0;
+QStringList billHeaderColumns() {
+    return QString(kHeaderColumns).split(QStringLiteral(", "));
+}
+
+std::optional<HeldBill> heldBill(db::Transaction& sqlca, const BillHeader& header) {
+    db::Values values;
+    const QString where = sameHeader(header, &values);
+    qint64 status = -1;
+    const int rc = sqlca.selectInto(QStringLiteral("SELECT bi_status FROM %1 WHERE %2 FOR UPDATE")
+                                        .arg(kCurrentBill.header, where),
+                                    values, {&status});
+    if (rc < 0) {
+        return std::nullopt;
+    }
+    if (rc == 0 && status == state(BillState::Open)) {
+        return HeldBill::Held;
+    }
+    if (rc == 0 && status == state(BillState::Pending)) {
+        return HeldBill::Released;
+    }
+    return HeldBill::Gone;
+}
+
+bool writePostingOperator(db::Transaction& sqlca, const BillHeader& header, const QString& opName) {
+    db::Values values;
+    const QString where = sameHeader(header, &values);
+    return sqlca.execute(QStringLiteral("UPDATE %1 SET bi_operator = ? WHERE %2 AND bi_status = ?")
+                             .arg(kCurrentBill.header, where),
+                         db::Values{opName} + values + db::Values{state(BillState::Open)}) >= 0;
 }
 
 int insertGeneratedHeader(db::Transaction& sqlca, const GeneratedBill& bill) {

@@ -18,7 +18,11 @@
 #include <QDate>
 #include <QLatin1StringView>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+#include <QVariantHash>
+
+#include <optional>
 
 namespace dulo::db {
 class Transaction;
@@ -60,13 +64,39 @@ bool giveBackNumber(db::Transaction& sqlca, const QString& kind, const QString& 
 // kind's numbering restarted at its first number: the system's reset. Stops at the first
 // statement that fails and answers its code; the caller's transaction keeps the whole or none.
 [[nodiscard]] int clearBills(db::Transaction& sqlca);
+// The states that clients which ended with bill windows open left behind, put right: every
+// posted bill in another state than posted is posted again and its copy in the current tables
+// dropped; every current bill in another state than pending is pending again. Stops at the
+// first statement that fails and answers its code; the caller's transaction keeps the whole or
+// none.
+[[nodiscard]] int restBills(db::Transaction& sqlca);
 // The current bills written by an operator dropped, when he himself goes; his posted bills stay.
 [[nodiscard]] int dropOperatorBills(db::Transaction& sqlca, const QString& opName);
 
-// Writes the posting operator into the open bill's header, under auto-commit: only while a
-// header under the number is still open in a window, never into a pending bill that another
-// client has put in its place. sqlNRows tells whether it was there.
-[[nodiscard]] bool writePostingOperator(db::Transaction& sqlca, const QString& bino,
+// A bill's header as the window that holds it wrote or read it last: its number and the columns
+// of the header by name. The number and the state alone do not tell a bill: once the numbering
+// starts again, another client's new bill can stand under the same number, open as well.
+struct BillHeader {
+    QString bi_no;
+    QVariantHash columns;
+};
+// The names of the columns of a bill's header.
+[[nodiscard]] QStringList billHeaderColumns();
+
+// Where the bill that a window holds stands in the current tables.
+enum class HeldBill {
+    Held,      // under its number, open, every column of the header as the window knows it
+    Released,  // the same header, but pending: another client has handed it back
+    Gone,      // no header under its number, or another bill's
+};
+// Answers where the bill stands, or nothing on a database error (sqlErrText tells). Inside a
+// transaction on the server the header stays locked until it ends.
+[[nodiscard]] std::optional<HeldBill> heldBill(db::Transaction& sqlca, const BillHeader& header);
+
+// Writes the posting operator into the open bill's header, under auto-commit: only while the
+// header under the number is still the one the window holds, open, never into a bill that
+// another client has put in its place. sqlNRows tells whether it was there.
+[[nodiscard]] bool writePostingOperator(db::Transaction& sqlca, const BillHeader& header,
                                         const QString& opName);
 
 // A bill that a job writes outside the bill window: pending in the current tables, no store,

@@ -2,7 +2,8 @@
 
 #include <QDir>
 #include <QLibraryInfo>
-#include <QRegularExpression>
+
+#include "runtime/db/connectstring.h"
 
 namespace dulo::client {
 
@@ -102,12 +103,12 @@ QString Settings::connectionProblem() const {
                                         .arg(ini_.value(kServerPort, QString()).trimmed()));
     }
     // The connection carries these names as they stand: a separator in one would end it.
-    static const QRegularExpression unsafe(QStringLiteral("[;{}=]"));
     for (const auto& [key, value] :
          {std::pair{kServerHost, s.host}, std::pair{kServerDatabase, s.database},
           std::pair{kServerUser, s.user}}) {
-        if (value.contains(unsafe)) {
-            return problem(key, QStringLiteral("含有不能使用的字符(; { } =)"));
+        if (!db::fitsConnectName(value)) {
+            return problem(key, QStringLiteral("含有不能使用的字符(%1)")
+                                    .arg(QLatin1String(db::kRefusedInConnectName)));
         }
     }
     return {};

@@ -112,6 +112,11 @@ QString dataSourceFile(const QHash<QString, QString>& pairs, const QString& fold
     return QFileInfo(QDir(folder).filePath(dsn + QStringLiteral(".db"))).absoluteFilePath();
 }
 
+bool fitsConnectName(const QString& name) {
+    static const QRegularExpression refused(QStringLiteral("[;{}=]|^\\s|\\s$"));
+    return !name.contains(refused);
+}
+
 namespace server {
 
 QString odbcConnectString(const QHash<QString, QString>& pairs, int busyMs, QString* error) {
@@ -145,8 +150,7 @@ QString odbcConnectString(const QHash<QString, QString>& pairs, int busyMs, QStr
         }
         // The driver reads braces only around the password; a name that could end its pair
         // or open another is refused rather than passed on.
-        static const QRegularExpression unsafe(QStringLiteral("[;{}=]|^\\s|\\s$"));
-        if (value.contains(unsafe)) {
+        if (!fitsConnectName(value)) {
             *error = QStringLiteral("连接设置中的 %1 含有不能使用的字符").arg(k);
             return {};
         }

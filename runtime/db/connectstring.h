@@ -34,6 +34,14 @@ namespace dulo::db {
 [[nodiscard]] QString dataSourceFile(const QHash<QString, QString>& pairs, const QString& folder,
                                      QString* error);
 
+// Whether a name that the server's connect string carries as it stands (the server's address,
+// the database, the user) can go there: it holds none of the characters that would end its pair
+// or open another (kRefusedInConnectName), and no blank at either end, which the driver would
+// drop. The one rule for the settings that name the server and for the connection itself.
+[[nodiscard]] bool fitsConnectName(const QString& name);
+// The characters refused in such a name, as the operator is told them.
+inline constexpr char kRefusedInConnectName[] = "; { } =";
+
 namespace server {
 
 // The ODBC connect string for the server that a connect string's pairs name (DRIVER, SERVER,

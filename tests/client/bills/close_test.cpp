@@ -239,6 +239,55 @@ TEST_F(BillClose, ANewBillWhoseNumberIsHeldElsewhereClosesAndLeavesThatBill) {
     EXPECT_EQ(w->curr_bino, "0100000002");
 }
 
+// The system is initialised while the window holds a new bill, and another client opens a new
+// bill under the same number: closing or voiding the window leaves that bill open, whole and
+// numbered as the other client left it.
+TEST_F(BillClose, AfterTheNumberingStartsAgainTheBillAnotherClientOpenedUnderTheNumberStays) {
+    const std::unique_ptr<db::Transaction> other = secondClient();
+    struct Case {
+        const char* name;
+        bool voided;
+        bool otherLine;  // the other client's bill has a line (else it is still empty)
+    };
+    const Case cases[] = {
+        {"closed", false, true},
+        {"closed, both bills empty", false, false},
+        {"voided", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM curr_bill");
+        setNextBino("01", "0100000001");
+        ui::testing::Driver d;
+        auto* w = d.open<w_public_bill>("01");
+        ASSERT_NE(w, nullptr);
+        if (c.otherLine) {
+            d.typeCell(w->dw_2, 1, "mtrl_id", "A00002");
+        }
+        // The reset, then the other client's new bill under the number the window holds.
+        ASSERT_EQ(other->execute("DELETE FROM curr_bill"), 0);
+        ASSERT_EQ(other->execute("UPDATE bill_type SET bt_next_bino = '0100000002' "
+                                 "WHERE bt_id = '01'"),
+                  0);
+        ASSERT_EQ(other->execute("INSERT INTO curr_bill (bi_no, bt_id, bi_date, bi_operator, "
+                                 "bi_status) VALUES ('0100000001', '01', '2026-12-10', '李四', 1)"),
+                  0);
+        if (c.otherLine) {
+            ASSERT_EQ(other->execute("INSERT INTO curr_bill_detail (bi_no, bd_item, mtrl_id, "
+                                     "bd_units, bd_qntty, bd_uprice) VALUES ('0100000001', 1, "
+                                     "'A00001', '根', 3, 2.5)"),
+                      0);
+        }
+        d.click(c.voided ? w->cb_del : w->cb_exit);
+        EXPECT_FALSE(ui::isValid(w));
+        EXPECT_EQ(d.boxes().size(), 0u) << qPrintable(boxTexts(d).join(u';'));
+        EXPECT_EQ(rows("SELECT bi_operator, bi_status FROM curr_bill WHERE bi_no = '0100000001'"),
+                  QStringList({"李四|1"}));
+        EXPECT_EQ(lines("0100000001").size(), c.otherLine ? 1 : 0);
+        EXPECT_EQ(nextBino("01"), "0100000002");
+    }
+}
+
 TEST_F(BillClose, ANumberingOverflowOpensNoBill) {
     setNextBino("02", "0299999999");
     ui::testing::Driver d;

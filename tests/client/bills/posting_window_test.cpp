@@ -1,7 +1,9 @@
 // Posting, reverse posting and printing from the bill window, as an operator clicks them.
 
 #include "client/bills/posting.h"
+#include "client/billtables/bill_life.h"
 #include "client/printing/w_dw_print_preview.h"
+#include "runtime/db/work.h"
 #include "tests/client/bills/bill_fixture.h"
 #include "tests/support/engine.h"
 
@@ -18,6 +20,8 @@ const QString kConfirm =
 const QString kFinal = QStringLiteral("提示/在进行单据过账时,产生错误,过账失败!");
 const QString kGone =
     QStringLiteral("提示/此单据已不存在,可能已被其他用户过账、作废或反过账,本窗口将关闭");
+const QString kReleased = QStringLiteral(
+    "提示/此单据已被其他用户放回待处理业务,本窗口将关闭。请从待处理业务中重新打开此单据");
 
 class PostingWindow : public BillDatabase {
   protected:
@@ -491,6 +495,118 @@ TEST_F(PostingWindow, ABillReplacedUnderItsNumberIsGoneAndTheOtherBillKeepsItsOp
     }
 }
 
+// The system is initialised while the window holds a new bill, and another client opens a new
+// bill of its own under the same number: the window's bill is gone, and its posting neither
+// signs nor books the other client's bill, whether the books would take it (4 of the 10 on
+// hand) or refuse it (40).
+TEST_F(PostingWindow,
+       AfterTheNumberingStartsAgainTheBillAnotherClientOpenedUnderTheNumberIsNotPosted) {
+    auto other = secondClient();
+    struct Case {
+        const char* name;
+        const char* quantity;  // of the other client's line
+        bool whileAsked;
+        QStringList boxes;
+    };
+    const Case cases[] = {
+        {"bookable, before the click", "4", false, {kGone}},
+        {"refused by the books, before the click", "40", false, {kGone}},
+        {"bookable, while the question stands", "4", true, {kConfirm, kGone}},
+        {"refused by the books, while the question stands", "40", true, {kConfirm, kGone}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM curr_bill");
+        exec("DELETE FROM mtrl_store");
+        stocked("A00001", 10);
+        setNextBino("02", "0200000001");
+        WhileAsked d;
+        auto* w = d.open<w_public_bill>("02");
+        ASSERT_NE(w, nullptr);
+        enter(d, *w, {{"A00001", "2"}});
+        const QString bino = w->curr_bino;
+        ASSERT_EQ(bino, QStringLiteral("0200000001"));
+        const auto restart = [&] {
+            db::Work work(*other);
+            ASSERT_EQ(clearBills(*other), 0) << qPrintable(other->sqlErrText());
+            ASSERT_TRUE(work.commit());
+            for (const char* sql :
+                 {"INSERT INTO curr_bill (bi_no, bt_id, bi_date, sc_id, bi_dept, bi_operator, "
+                  "bi_status) VALUES (?, '02', '2026-12-10', '001', '销售部', '李四', 1)",
+                  "INSERT INTO curr_bill_detail (bi_no, bd_item, mtrl_id, bd_units, bd_qntty, "
+                  "bd_uprice) VALUES (?, 1, 'A00001', '根', ?, 0)"}) {
+                db::Values values{bino};
+                if (QString::fromUtf8(sql).contains(QLatin1String("bd_qntty"))) {
+                    values << QString::fromLatin1(c.quantity).toDouble();
+                }
+                ASSERT_EQ(other->execute(QString::fromUtf8(sql), values), 0)
+                    << qPrintable(other->sqlErrText());
+            }
+        };
+        if (c.whileAsked) {
+            d.meanwhile = restart;
+        } else {
+            restart();
+        }
+        for (int i = 0; i < c.boxes.size(); ++i) {
+            d.answerBoxes({1});
+        }
+        d.click(w->cb_save);
+        EXPECT_EQ(boxTexts(d), c.boxes);
+        EXPECT_FALSE(ui::isValid(w));
+        EXPECT_EQ(select(QStringLiteral("SELECT bi_operator, bi_status, bi_dept FROM curr_bill "
+                                        "WHERE bi_no = ?"),
+                         {bino}),
+                  QStringList({"李四|1|销售部"}));
+        EXPECT_EQ(lines(bino), QStringList({QStringLiteral("1|A00001|根|%1|0").arg(c.quantity)}));
+        EXPECT_EQ(value("SELECT count(*) FROM bill").toInt(), 0);
+        EXPECT_EQ(stockOf("A00001"), QStringLiteral("10"));
+    }
+}
+
+// Another client has handed the window's bill back to the pending bills: posting says so, and
+// leaves the bill pending, as it was, to be opened again.
+TEST_F(PostingWindow, ABillHandedBackByAnotherClientIsSaidToBePendingAgain) {
+    stocked("A00001", 50);
+    auto other = secondClient();
+    struct Case {
+        const char* name;
+        bool whileAsked;
+        QStringList boxes;
+    };
+    const Case cases[] = {
+        {"before the click", false, {kReleased}},
+        {"while the question stands", true, {kConfirm, kReleased}},
+    };
+    int serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString bino = QStringLiteral("02%1").arg(++serial, 8, 10, QLatin1Char('0'));
+        oneLineBill("curr_bill", bino, "A00001", "根", 10, 0);
+        WhileAsked d;
+        auto* w = openBill(d, bino, false);
+        ASSERT_NE(w, nullptr);
+        const auto release = [&] { ASSERT_EQ(releaseBill(*other, bino), 0); };
+        if (c.whileAsked) {
+            d.meanwhile = release;
+        } else {
+            release();
+        }
+        for (int i = 0; i < c.boxes.size(); ++i) {
+            d.answerBoxes({1});
+        }
+        d.click(w->cb_save);
+        EXPECT_EQ(boxTexts(d), c.boxes);
+        EXPECT_FALSE(ui::isValid(w));
+        EXPECT_EQ(select(QStringLiteral("SELECT bi_operator, bi_status FROM curr_bill WHERE "
+                                        "bi_no = ?"),
+                         {bino}),
+                  QStringList({"张三|0"}));
+        EXPECT_EQ(lines(bino), QStringList({"1|A00001|根|10|0"}));
+        EXPECT_EQ(stockOf("A00001"), QStringLiteral("50"));
+    }
+}
+
 TEST_F(PostingWindow, TypingIntoABillThatAnotherClientTookAwaySaysItIsGoneAndClosesTheWindow) {
     auto other = secondClient();
     struct Case {
@@ -527,6 +643,62 @@ TEST_F(PostingWindow, TypingIntoABillThatAnotherClientTookAwaySaysItIsGoneAndClo
         EXPECT_FALSE(ui::isValid(w));
         EXPECT_EQ(value("SELECT count(*) FROM curr_bill_detail WHERE bi_no = ?", {bino}).toInt(),
                   0);
+    }
+}
+
+// Typing into the window once another client's bill stands under its number after the
+// numbering started again: the window's bill is gone, and the other bill takes nothing of it.
+TEST_F(PostingWindow, TypingAfterTheNumberingStartsAgainChangesNothingOfTheOtherClientsBill) {
+    auto other = secondClient();
+    struct Case {
+        const char* name;
+        std::function<void(ui::testing::Driver&, w_public_bill&)> type;
+    };
+    const Case cases[] = {
+        {"a quantity",
+         [](ui::testing::Driver& d, w_public_bill& w) {
+             d.typeCell(w.dw_2, 1, QStringLiteral("bd_qntty"), QStringLiteral("7"));
+         }},
+        {"a new line",
+         [](ui::testing::Driver& d, w_public_bill& w) {
+             d.typeCell(w.dw_2, 2, QStringLiteral("mtrl_id"), QStringLiteral("A00002"));
+         }},
+        {"the header's remark",
+         [](ui::testing::Driver& d, w_public_bill& w) {
+             d.typeCell(w.dw_1, 1, QStringLiteral("bi_rmk"), QStringLiteral("急"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM curr_bill");
+        setNextBino("02", "0200000001");
+        ui::testing::Driver d;
+        auto* w = d.open<w_public_bill>("02");
+        ASSERT_NE(w, nullptr);
+        d.typeCell(w->dw_2, 1, QStringLiteral("mtrl_id"), QStringLiteral("A00001"));
+        const QString bino = w->curr_bino;
+        db::Work work(*other);
+        ASSERT_EQ(clearBills(*other), 0);
+        ASSERT_EQ(other->execute(QStringLiteral("INSERT INTO curr_bill (bi_no, bt_id, bi_date, "
+                                                "bi_operator, bi_status) VALUES (?, '02', "
+                                                "'2026-12-10', '李四', 1)"),
+                                 {bino}),
+                  0);
+        ASSERT_EQ(other->execute(QStringLiteral("INSERT INTO curr_bill_detail (bi_no, bd_item, "
+                                                "mtrl_id, bd_units, bd_qntty, bd_uprice) VALUES "
+                                                "(?, 1, 'A00003', '桶', 4, 0)"),
+                                 {bino}),
+                  0);
+        ASSERT_TRUE(work.commit());
+        d.answerBoxes({1});
+        c.type(d, *w);
+        EXPECT_EQ(boxTexts(d), QStringList({kGone}));
+        EXPECT_FALSE(ui::isValid(w));
+        EXPECT_EQ(select(QStringLiteral("SELECT bi_operator, bi_status, bi_rmk FROM curr_bill "
+                                        "WHERE bi_no = ?"),
+                         {bino}),
+                  QStringList({"李四|1|<null>"}));
+        EXPECT_EQ(lines(bino), QStringList({"1|A00003|桶|4|0"}));
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/db/connectstring.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -143,6 +144,53 @@ TEST(Settings, ConnectionProblemsNameTheFileAndTheKey) {
                                    .arg(QDir::toNativeSeparators(ini), QString::fromLatin1(c.key))))
             << problem.toStdString();
         EXPECT_TRUE(problem.endsWith(QStringLiteral("请改正后重新启动程序。")));
+    }
+}
+
+// The settings refuse a server name exactly where the connection would refuse it, for each
+// character where it stands in the name: one rule for both.
+TEST(Settings, RefuseTheServerNamesThatTheConnectionRefuses) {
+    using dulo::client::Settings;
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("dulo.ini"));
+    const struct {
+        const char* character;
+        bool refused;  // inside a name
+    } characters[] = {
+        {";", true},   {"{", true},   {"}", true},   {"=", true},       {" ", false},
+        {"\t", false}, {".", false},  {"-", false},  {"_", false},      {"'", false},
+        {"\"", false}, {"\\", false}, {"/", false},  {":", false},      {"@", false},
+        {"[", false},  {"]", false},  {"库", false}, {"\u3000", false},
+    };
+    for (const auto& c : characters) {
+        const QString ch = QString::fromUtf8(c.character);
+        for (const QString& name : {QStringLiteral("db") + ch + QStringLiteral("x"),
+                                    ch + QStringLiteral("db"), QStringLiteral("db") + ch}) {
+            SCOPED_TRACE("[" + name.toStdString() + "]");
+            {
+                // The address, the database and the user all named so.
+                QSettings s(ini, QSettings::IniFormat);
+                s.setValue("dulo/engine", QStringLiteral("server"));
+                for (const char* key :
+                     {"dulo/server_host", "dulo/server_database", "dulo/server_user"}) {
+                    s.setValue(QLatin1String(key), name);
+                }
+            }
+            const Settings settings(dir.path());
+            const QString problem = settings.connectionProblem();
+            const dulo::client::ServerSettings server = settings.server();
+            QString error;
+            const bool connectionRefuses =
+                dulo::db::server::odbcConnectString(
+                    dulo::db::connectStringValues(dulo::db::serverConnectString(
+                        server.host, server.port, server.database, server.user, server.password)),
+                    1000, &error)
+                    .isEmpty();
+            EXPECT_EQ(!problem.isEmpty(), connectionRefuses) << error.toStdString();
+            if (name.startsWith(u'd') && name.endsWith(u'x')) {
+                EXPECT_EQ(!problem.isEmpty(), c.refused) << problem.toStdString();
+            }
+        }
     }
 }
 
