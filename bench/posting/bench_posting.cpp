@@ -243,7 +243,8 @@ int main(int argc, char** argv) {
     }
     dulo::bench::registerFirstPosting({dir.path(), pending});
     dulo::bench::registerPostingCases(
-        {tx, pending, billOf, copyBack, dropCopy,
+        {tx, [](int lines) { return dulo::bench::newBill(raw, ++serial, lines); }, billOf, copyBack,
+         dropCopy,
          [](const std::string& no, const std::vector<Line>& lines) { bare.post(no, lines); },
          [](const std::string& no, const std::vector<Line>& lines) { bare.reverse(no, lines); }});
     dulo::bench::Recorder recorder;

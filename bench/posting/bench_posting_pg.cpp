@@ -1,8 +1,10 @@
-// Posting and reverse posting of a 1,000-line goods-received bill through the system's own code
-// on the network edition's PostgreSQL server (ODBC), against the same statements in the
-// server's words prepared once and sent straight through libpq, on a database of 100,000 goods
-// in 10 stores with a posted ledger of 1,000,000 lines. Both sides book the same kind of bill on
-// the same rows; only the booking itself is timed, the bill's set-up is not.
+// Posting and reverse posting of goods-received bills of 10, 100 and 1,000 lines through the
+// system's own code on the network edition's PostgreSQL server (ODBC), against the same
+// statements in the server's words prepared once and sent straight through libpq, on a database
+// of 100,000 goods in 10 stores with a posted ledger of 1,000,000 lines. Both sides read and lock
+// the bill as stored and book the same kind of bill on the same rows; only the booking itself is
+// timed, the bill's set-up is not.
+// Small bills are what store keepers post most: there a fixed cost a posting would show.
 //
 // The server is the one the tests use: DULO_TEST_PGHOST, DULO_TEST_PGPORT, DULO_TEST_PGUSER and
 // DULO_TEST_PGPASSWORD (`eval "$(scripts/postgres.sh start)"` starts one); the benchmark makes a
@@ -161,9 +163,12 @@ void fillDatabase() {
     exec(raw, "ANALYZE");
 }
 
-// A new goods-received bill of kLines lines in the current tables, open in a window; goods
+// The sizes of bill timed, in lines.
+const std::vector<int> kSizes = {10, 100, kLines};
+
+// A new goods-received bill of `lines` lines in the current tables, open in a window; goods
 // spread over the whole list, a third of them in boxes.
-std::string newBill() {
+std::string newBill(int lines) {
     char no[16];
     snprintf(no, sizeof no, "01%08d", ++serial);
     execParams(raw,
@@ -171,7 +176,7 @@ std::string newBill() {
                "bi_status) VALUES ($1, '01', '2026-12-14', 'S03', '生产部', 'bench', 1)",
                {no});
     std::string rows;
-    for (int i = 1; i <= kLines; ++i) {
+    for (int i = 1; i <= lines; ++i) {
         const bool box = i % 3 == 0;
         rows += std::string(no) + "\t" + std::to_string(i) + "\t" +
                 goodsId((i * 97 + serial * 7919) % kGoods) + "\t" +
@@ -216,7 +221,8 @@ std::string serverWords(const char* sql) {
             quoted = !quoted;
         }
         if (c == '?' && !quoted) {
-            out += "$" + std::to_string(++n);
+            out += '$';
+            out += std::to_string(++n);
         } else {
             out += c;
         }
@@ -224,11 +230,23 @@ std::string serverWords(const char* sql) {
     return out;
 }
 
+// The bill's lines with their goods' units, read and locked as posting reads them from `table`.
+std::string linesOf(const char* table) {
+    return std::string(
+               "SELECT d.mtrl_id, d.bd_units, d.bd_qntty, d.bd_uprice, (SELECT m.mtrl_units FROM "
+               "mtrl_coding m WHERE m.mtrl_id = d.mtrl_id), (SELECT m.mtrl_unitsf FROM mtrl_coding "
+               "m WHERE m.mtrl_id = d.mtrl_id), (SELECT m.mtrl_convdig FROM mtrl_coding m WHERE "
+               "m.mtrl_id = d.mtrl_id) FROM ") +
+           table + " d WHERE d.bi_no = ? AND d.mtrl_id IS NOT NULL ORDER BY d.bd_item FOR UPDATE";
+}
+
 // The statements of posting and reversal, prepared once on their own connection.
 struct Bare {
     enum Statement {
-        Status,
-        Posted,
+        Head,
+        Lines,
+        PostedHead,
+        PostedLines,
         LockGoods,
         Cost,
         SetCost,
@@ -242,10 +260,13 @@ struct Bare {
     };
 
     void prepare() {
+        const std::string currentLines = linesOf("curr_bill_detail");
+        const std::string postedLines = linesOf("bill_detail");
         const char* all[Count] = {
-            "SELECT bi_status FROM curr_bill WHERE bi_no = ? FOR UPDATE",
-            "SELECT bi_status, (SELECT count(*) FROM bill_detail WHERE bi_no = ?) FROM bill WHERE "
-            "bi_no = ? FOR UPDATE",
+            "SELECT bi_status, sc_id, sc_deptid, bi_dept FROM curr_bill WHERE bi_no = ? FOR UPDATE",
+            currentLines.c_str(),
+            "SELECT bi_status, sc_id, sc_deptid, bi_dept FROM bill WHERE bi_no = ? FOR UPDATE",
+            postedLines.c_str(),
             "SELECT mtrl_id FROM mtrl_coding WHERE mtrl_id = ? FOR UPDATE",
             "SELECT (SELECT coalesce(sum(ms_qntty), 0) FROM mtrl_store WHERE mtrl_id = ?), "
             "(SELECT count(*) FROM mtrl_price WHERE mtrl_id = ?), (SELECT bprice FROM mtrl_price "
@@ -293,6 +314,17 @@ struct Bare {
         PQclear(run(s, params));
     }
 
+    // The bill's header and lines read and locked, as posting starts; what is booked are the
+    // same lines, taken in base units beforehand.
+    static void read(Statement head, Statement lines, const std::string& no) {
+        PQclear(run(head, {no}));
+        PGresult* r = run(lines, {no});
+        for (int i = 0; i < PQntuples(r); ++i) {
+            benchmark::DoNotOptimize(PQgetvalue(r, i, 0));
+        }
+        PQclear(r);
+    }
+
     // The goods of the lines locked in code order, as posting locks them.
     static void lock(const std::vector<Line>& lines) {
         std::vector<std::string> goods;
@@ -323,7 +355,7 @@ struct Bare {
 
     void post(const std::string& no, const std::vector<Line>& lines) {
         exec(raw, "BEGIN");
-        runOnly(Status, {no});
+        read(Head, Lines, no);
         lock(lines);
         for (const Line& l : lines) {
             line(l, "S03", 1);
@@ -336,7 +368,7 @@ struct Bare {
 
     void reverse(const std::string& no, const std::vector<Line>& lines) {
         exec(raw, "BEGIN");
-        runOnly(Posted, {no, no});
+        read(PostedHead, PostedLines, no);
         lock(lines);
         for (const Line& l : lines) {
             line(l, "S03", -1);
@@ -390,13 +422,31 @@ int main(int argc, char** argv) {
              [](const std::string& no, const std::vector<Line>& lines) { bare.post(no, lines); },
              [](const std::string& no, const std::vector<Line>& lines) {
                  bare.reverse(no, lines);
-             }});
+             }},
+            kSizes);
         dulo::bench::Recorder recorder;
         dulo::bench::runInterleaved(argc, argv, &recorder);
-        const bool met = dulo::bench::printRatios(
-            recorder, "ratio on the server (1,000 lines)",
-            {{"posting / libpq", "BM_PostSystem", "BM_PostBare", 1.5},
-             {"reverse posting / libpq", "BM_ReverseSystem", "BM_ReverseBare", 1.5}});
+        // A line for posting and one for reversal per size; the texts live as long as the table.
+        struct Names {
+            std::string post, reverse, postSystem, postBare, reverseSystem, reverseBare;
+        };
+        std::vector<Names> names;
+        for (const int lines : kSizes) {
+            const std::string size = std::to_string(lines) + " lines";
+            names.push_back({"posting, " + size + " / libpq",
+                             "reverse posting, " + size + " / libpq",
+                             dulo::bench::caseName("BM_PostSystem", lines),
+                             dulo::bench::caseName("BM_PostBare", lines),
+                             dulo::bench::caseName("BM_ReverseSystem", lines),
+                             dulo::bench::caseName("BM_ReverseBare", lines)});
+        }
+        std::vector<dulo::bench::Goal> goals;
+        for (const Names& n : names) {
+            goals.push_back({n.post.c_str(), n.postSystem.c_str(), n.postBare.c_str(), 1.5});
+            goals.push_back(
+                {n.reverse.c_str(), n.reverseSystem.c_str(), n.reverseBare.c_str(), 1.5});
+        }
+        const bool met = dulo::bench::printRatios(recorder, "ratio on the server", goals);
         benchmark::Shutdown();
         transaction.disconnect();
         status = met ? 0 : 2;

@@ -121,9 +121,9 @@ inline void makeLedger(const QString& folder) {
     exec(h, "COMMIT");
 }
 
-// A new goods-received bill of kLines lines in the current tables, open in a window; goods
+// A new goods-received bill of `lines` lines in the current tables, open in a window; goods
 // spread over the whole list, a third of them in boxes.
-inline std::string newBill(sqlite3* raw, int serial) {
+inline std::string newBill(sqlite3* raw, int serial, int lines = kLines) {
     char no[16];
     snprintf(no, sizeof no, "01%08d", serial);
     sqlite3_stmt* s = nullptr;
@@ -138,7 +138,7 @@ inline std::string newBill(sqlite3* raw, int serial) {
                        "INSERT INTO curr_bill_detail (bi_no, bd_item, mtrl_id, bd_units, bd_qntty, "
                        "bd_uprice) VALUES (?, ?, ?, ?, ?, ?)",
                        -1, &s, nullptr);
-    for (int i = 1; i <= kLines; ++i) {
+    for (int i = 1; i <= lines; ++i) {
         const std::string id = goodsId((i * 97 + serial * 7919) % kGoods);
         const bool box = i % 3 == 0;
         sqlite3_bind_text(s, 1, no, -1, SQLITE_TRANSIENT);

@@ -2,7 +2,7 @@
 // What both posting benchmarks share: the clock of one timed piece, a bill's lines in base units
 // as the bare side books them, and the four timed cases (posting and reverse posting through the
 // system's code, and the same through the bare statements), each on a fresh goods-received bill
-// of which only the booking is timed.
+// of which only the booking is timed, for one or more sizes of bill.
 
 #include <benchmark/benchmark.h>
 
@@ -64,7 +64,7 @@ inline std::vector<Line> baseLines(const client::PostingBill& bill) {
 // How one engine's benchmark makes and reads its bills and books them the bare way.
 struct PostingSetting {
     db::Transaction* tx = nullptr;
-    std::function<std::string()> newBill;                           // a pending bill's number
+    std::function<std::string(int lines)> newBill;                  // a pending bill's number
     std::function<client::PostingBill(const std::string&)> billOf;  // read as the window does
     std::function<void(const std::string&)> copyBack;  // what the bill query does before reversing
     std::function<void(const std::string&)> dropCopy;  // what closing the viewing window does
@@ -72,55 +72,70 @@ struct PostingSetting {
     std::function<void(const std::string&, const std::vector<Line>&)> bareReverse;
 };
 
-// Registers BM_PostBare, BM_PostSystem, BM_ReverseBare and BM_ReverseSystem on `setting`.
-inline void registerPostingCases(const PostingSetting& setting) {
+// The name of a case for bills of `lines` lines: the plain name for the one size of kLines, the
+// size after it otherwise.
+inline std::string caseName(const char* name, int lines) {
+    return lines == kLines ? name : std::string(name) + "_" + std::to_string(lines);
+}
+
+// Registers BM_PostBare, BM_PostSystem, BM_ReverseBare and BM_ReverseSystem on `setting` for
+// bills of each of `sizes` lines (named by caseName()).
+inline void registerPostingCases(const PostingSetting& setting,
+                                 const std::vector<int>& sizes = {kLines}) {
     static PostingSetting s;
     s = setting;
-    auto add = [](const char* name, void (*run)(benchmark::State&)) {
-        measured(name, run)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+    auto add = [](const std::string& name, int lines, void (*run)(benchmark::State&)) {
+        measured(name.c_str(), run)
+            ->Arg(lines)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(5)
+            ->UseManualTime();
     };
-    add("BM_PostBare", [](benchmark::State& state) {
-        for (auto _ : state) {
-            const std::string no = s.newBill();
-            const std::vector<Line> lines = baseLines(s.billOf(no));
-            state.SetIterationTime(secondsOf([&] { s.barePost(no, lines); }));
-        }
-    });
-    add("BM_PostSystem", [](benchmark::State& state) {
-        for (auto _ : state) {
-            const std::string no = s.newBill();
-            const client::PostingBill bill = s.billOf(no);
-            bool ok = false;
-            state.SetIterationTime(secondsOf([&] { ok = client::postBill(*s.tx, bill).ok; }));
-            if (!ok) {
-                state.SkipWithError("posting failed");
+    for (const int lines : sizes) {
+        add(caseName("BM_PostBare", lines), lines, [](benchmark::State& state) {
+            for (auto _ : state) {
+                const std::string no = s.newBill(int(state.range(0)));
+                const std::vector<Line> lines = baseLines(s.billOf(no));
+                state.SetIterationTime(secondsOf([&] { s.barePost(no, lines); }));
             }
-        }
-    });
-    add("BM_ReverseBare", [](benchmark::State& state) {
-        for (auto _ : state) {
-            const std::string no = s.newBill();
-            const std::vector<Line> lines = baseLines(s.billOf(no));
-            s.barePost(no, lines);
-            s.copyBack(no);
-            state.SetIterationTime(secondsOf([&] { s.bareReverse(no, lines); }));
-            s.dropCopy(no);
-        }
-    });
-    add("BM_ReverseSystem", [](benchmark::State& state) {
-        for (auto _ : state) {
-            const std::string no = s.newBill();
-            (void)client::postBill(*s.tx, s.billOf(no));
-            s.copyBack(no);
-            const client::PostingBill bill = s.billOf(no);
-            bool ok = false;
-            state.SetIterationTime(secondsOf([&] { ok = client::reverseBill(*s.tx, bill).ok; }));
-            if (!ok) {
-                state.SkipWithError("reverse posting failed");
+        });
+        add(caseName("BM_PostSystem", lines), lines, [](benchmark::State& state) {
+            for (auto _ : state) {
+                const std::string no = s.newBill(int(state.range(0)));
+                const client::PostingBill bill = s.billOf(no);
+                bool ok = false;
+                state.SetIterationTime(secondsOf([&] { ok = client::postBill(*s.tx, bill).ok; }));
+                if (!ok) {
+                    state.SkipWithError("posting failed");
+                }
             }
-            s.dropCopy(no);
-        }
-    });
+        });
+        add(caseName("BM_ReverseBare", lines), lines, [](benchmark::State& state) {
+            for (auto _ : state) {
+                const std::string no = s.newBill(int(state.range(0)));
+                const std::vector<Line> lines = baseLines(s.billOf(no));
+                s.barePost(no, lines);
+                s.copyBack(no);
+                state.SetIterationTime(secondsOf([&] { s.bareReverse(no, lines); }));
+                s.dropCopy(no);
+            }
+        });
+        add(caseName("BM_ReverseSystem", lines), lines, [](benchmark::State& state) {
+            for (auto _ : state) {
+                const std::string no = s.newBill(int(state.range(0)));
+                (void)client::postBill(*s.tx, s.billOf(no));
+                s.copyBack(no);
+                const client::PostingBill bill = s.billOf(no);
+                bool ok = false;
+                state.SetIterationTime(
+                    secondsOf([&] { ok = client::reverseBill(*s.tx, bill).ok; }));
+                if (!ok) {
+                    state.SkipWithError("reverse posting failed");
+                }
+                s.dropCopy(no);
+            }
+        });
+    }
 }
 
 }  // namespace dulo::bench

@@ -102,27 +102,12 @@ QStringList missingTables(const QSqlDatabase& db, const QStringList& required, Q
 
 namespace {
 
-// Who a socket connects: both ends' addresses. Another socket that takes the same number
-// later has another local end.
-struct Ends {
-    sockaddr_storage local{};
+// Whether the socket is connected to a peer, as the connection's socket is.
+bool connected(int fd) {
     sockaddr_storage peer{};
-    socklen_t localLength = 0;
-    socklen_t peerLength = 0;
-
-    static bool of(int fd, Ends* ends) {
-        ends->localLength = sizeof ends->local;
-        ends->peerLength = sizeof ends->peer;
-        return getsockname(fd, reinterpret_cast<sockaddr*>(&ends->local), &ends->localLength) ==
-                   0 &&
-               getpeername(fd, reinterpret_cast<sockaddr*>(&ends->peer), &ends->peerLength) == 0;
-    }
-    bool operator==(const Ends& o) const {
-        return localLength == o.localLength && peerLength == o.peerLength &&
-               std::memcmp(&local, &o.local, localLength) == 0 &&
-               std::memcmp(&peer, &o.peer, peerLength) == 0;
-    }
-};
+    socklen_t length = sizeof peer;
+    return getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0;
+}
 
 }  // namespace
 
@@ -130,7 +115,11 @@ struct Watchdog::State {
     using Clock = std::chrono::steady_clock;
 
     int fd = -1;
-    Ends ends;
+    // The socket itself, by its inode: another socket that takes the same number later is
+    // another file. One call tells it, where its two ends would take two: it is asked before
+    // every statement.
+    dev_t device = 0;
+    ino_t inode = 0;
 
     std::mutex mutex;
     std::condition_variable wake;
@@ -144,8 +133,9 @@ struct Watchdog::State {
 
     // The watched socket, while it is still the connection's own.
     bool stillOurs() const {
-        Ends now;
-        return fd >= 0 && Ends::of(fd, &now) && now == ends;
+        struct stat st {};
+        return fd >= 0 && fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode) && st.st_dev == device &&
+               st.st_ino == inode;
     }
 
     void run() {
@@ -207,23 +197,22 @@ Watchdog::~Watchdog() {
 
 bool Watchdog::attach(const QSet<int>& before) {
     int found = -1;
-    Ends ends;
     for (const int fd : openSockets()) {
-        Ends candidate;
-        if (before.contains(fd) || !Ends::of(fd, &candidate)) {
+        if (before.contains(fd) || !connected(fd)) {
             continue;
         }
         if (found >= 0) {
             return false;  // more than one: which is the connection's cannot be told
         }
         found = fd;
-        ends = candidate;
     }
-    if (found < 0 || d->thread.joinable()) {
+    struct stat st {};
+    if (found < 0 || d->thread.joinable() || fstat(found, &st) != 0) {
         return false;
     }
     d->fd = found;
-    d->ends = ends;
+    d->device = st.st_dev;
+    d->inode = st.st_ino;
     d->thread = std::thread([state = d.get()] { state->run(); });
     return true;
 }
