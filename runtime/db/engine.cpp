@@ -16,9 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <mutex>
 
 namespace dulo::db::engine {
@@ -47,132 +46,44 @@ void nowFunction(sqlite3_context* context, int, sqlite3_value**) {
 // it fills, every new page of it cost a page fault of its own in the statement that first read
 // that much: the first posting after the login reads some 10,000 pages and took three to five
 // times as long as the next one, most of it in faults (tens of microseconds each on a virtual
-// machine). The engine's page-sized blocks, its cache pages, come instead from an area that the
-// system may back with 2 MB pages, so that a cache fills at the price of a few faults; every
-// other block, and a page block once the area is used up, comes from the heap as before. A block
-// given back is kept for the next page, as the heap would keep it. The sanitizer build keeps
-// every block on the heap, where the sanitizers check it.
+// machine). The engine's caches take their pages instead from one area of fixed size given to
+// it before it starts, which the system may back with 2 MB pages. The area is made resident when
+// it is given, at the price of a few faults where the system backs it with large pages, so that
+// no read pays a fault for a cache page. It holds the program's cache and two caches of the
+// engine's default size beside it (a copy's, a temporary table's); a page beyond it comes from
+// the heap. It is never given back: its size bounds what the caches keep resident after their
+// connections close. The sanitizer build keeps every page on the heap, where the sanitizers
+// check it.
 #ifndef DULO_SANITIZED
-namespace pages {
-
-constexpr std::size_t kLargePage = std::size_t(2) << 20;
-constexpr std::size_t kArea = std::size_t(256) << 20;  // address space only: used as it fills
-// A cache page of the program's files (4 KB) with the engine's header and extra room.
-constexpr int kSmallest = 4096;
-constexpr int kSlot = 4096 + 512;
-
-char* area = nullptr;
-std::size_t used = 0;   // the part of the area handed out so far
-void* freed = nullptr;  // blocks given back, each holding the next
-std::mutex lock;
-
-// Every other block: from the heap, its size kept in front of it.
-constexpr std::size_t kHead = 8;
-
-void* heapAllocate(int n) {
-    auto* p = static_cast<char*>(std::malloc(std::size_t(n) + kHead));
-    if (p == nullptr) {
-        return nullptr;
+void reservePages() {
+    constexpr std::size_t kLargePage = std::size_t(2) << 20;
+    constexpr int kPageSize = 4096;  // the page size of the program's files
+    constexpr int kPages = 4096 + 2 * 512;
+    int header = 0;
+    if (sqlite3_config(SQLITE_CONFIG_PCACHE_HDRSZ, &header) != SQLITE_OK) {
+        return;  // the engine runs already: its pages stay on the heap
     }
-    std::memcpy(p, &n, sizeof n);
-    return p + kHead;
-}
-
-int heapSize(void* p) {
-    int n = 0;
-    std::memcpy(&n, static_cast<char*>(p) - kHead, sizeof n);
-    return n;
-}
-
-void* heapResize(void* p, int n) {
-    auto* q =
-        static_cast<char*>(std::realloc(static_cast<char*>(p) - kHead, std::size_t(n) + kHead));
-    if (q == nullptr) {
-        return nullptr;
-    }
-    std::memcpy(q, &n, sizeof n);
-    return q + kHead;
-}
-
-bool inArea(const void* p) {
-    return area != nullptr && p >= area && p < area + kArea;
-}
-
-void* allocate(int n) {
-    if (n >= kSmallest && n <= kSlot) {
-        const std::lock_guard<std::mutex> held(lock);
-        if (freed != nullptr) {
-            void* p = freed;
-            freed = *static_cast<void**>(p);
-            return p;
-        }
-        if (used + kSlot <= kArea) {
-            void* p = area + used;
-            used += kSlot;
-            return p;
-        }
-    }
-    return heapAllocate(n);
-}
-
-void release(void* p) {
-    if (!inArea(p)) {
-        std::free(static_cast<char*>(p) - kHead);
-        return;
-    }
-    const std::lock_guard<std::mutex> held(lock);
-    *static_cast<void**>(p) = freed;
-    freed = p;
-}
-
-int sizeOf(void* p) {
-    return inArea(p) ? kSlot : heapSize(p);
-}
-
-void* resize(void* p, int n) {
-    if (!inArea(p)) {
-        return heapResize(p, n);
-    }
-    if (n <= kSlot) {
-        return p;
-    }
-    void* larger = heapAllocate(n);
-    if (larger != nullptr) {
-        std::memcpy(larger, p, kSlot);
-        release(p);
-    }
-    return larger;
-}
-
-int roundUp(int n) {
-    return (n + 7) & ~7;
-}
-int start(void*) {
-    return SQLITE_OK;
-}
-void stop(void*) {}
-
-void reserve() {
-    void* space = mmap(nullptr, kArea + kLargePage, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    const int slot = (kPageSize + header + 7) & ~7;
+    const std::size_t size = std::size_t(slot) * kPages;
+    void* space = mmap(nullptr, size + kLargePage, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (space == MAP_FAILED) {
         return;
     }
-    area = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(space) + kLargePage - 1) &
-                                   ~(kLargePage - 1));
+    auto* area = reinterpret_cast<char*>(
+        (reinterpret_cast<std::uintptr_t>(space) + kLargePage - 1) & ~(kLargePage - 1));
 #ifdef MADV_HUGEPAGE
-    madvise(area, kArea, MADV_HUGEPAGE);
+    madvise(area, size, MADV_HUGEPAGE);
 #endif
-    static const sqlite3_mem_methods methods = {allocate, release, resize, sizeOf,
-                                                roundUp,  start,   stop,   nullptr};
-    // Refused once the engine has started (its first connection was opened elsewhere).
-    if (sqlite3_config(SQLITE_CONFIG_MALLOC, &methods) != SQLITE_OK) {
-        munmap(space, kArea + kLargePage);
-        area = nullptr;
+    for (std::size_t at = 0; at < size; at += 4096) {
+        area[at] = 0;
     }
+    if (sqlite3_config(SQLITE_CONFIG_PAGECACHE, area, slot, kPages) != SQLITE_OK) {
+        munmap(space, size + kLargePage);
+        return;
+    }
+    sqlite3_initialize();
 }
-
-}  // namespace pages
 #endif
 
 }  // namespace
@@ -180,7 +91,7 @@ void reserve() {
 void reservePageCache() {
 #ifndef DULO_SANITIZED
     static std::once_flag once;
-    std::call_once(once, pages::reserve);
+    std::call_once(once, reservePages);
 #endif
 }
 

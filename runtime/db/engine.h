@@ -28,9 +28,10 @@ void prepareConnection(sqlite3* db, int busyTimeoutMs);
 // up some 50 MB.
 inline constexpr const char* kSortTuning[] = {"PRAGMA threads = 4", "PRAGMA cache_size = -16384"};
 
-// Gives the engine's cache pages, for the whole process, memory that the system may back with
-// large pages (see engine.cpp). Runs once, before the engine's first connection; later calls do
-// nothing, and where the engine runs already its pages stay on the heap.
+// Gives the engine's caches, for the whole process, an area of fixed size that the system may
+// back with large pages, resident from then on (see engine.cpp). Runs once, before the engine's
+// first connection; later calls do nothing, and where the engine runs already its pages stay on
+// the heap.
 void reservePageCache();
 
 // The tables of `required` that the database lacks; `error` is set (and the list empty) when

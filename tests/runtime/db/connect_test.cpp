@@ -1,6 +1,7 @@
 #include "fixture.h"
 
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlDatabase>
 
 #include <optional>
@@ -93,6 +94,37 @@ TEST(Connect, RefusesABadConnectString) {
         EXPECT_FALSE(t->isConnected()) << qPrintable(parm);
     }
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("other.db")));
+}
+
+// The program's connection keeps 16 MB of pages in its cache. The first read that fills it, in a
+// fresh process, finds their memory resident since the engine started, instead of taking a
+// page fault for each page from the heap: the first posting after the login took three to five
+// times the next one's time for those faults.
+TEST(Connect, AFirstReadFillsTheCacheWithoutAFaultAPage) {
+#ifdef DULO_SANITIZED
+    GTEST_SKIP() << "the sanitizer build keeps the cache pages on the heap, where it checks them";
+#endif
+    constexpr int kRows = 3000;  // a row fills a page: 12 MB
+    QTemporaryDir dir;
+    QString error;
+    ASSERT_EQ(createDatabaseFile(dir.filePath("dulo.db"),
+                                 QStringLiteral("CREATE TABLE t (id integer PRIMARY KEY, b blob);"
+                                                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                                                "SELECT i + 1 FROM n WHERE i < %1) "
+                                                "INSERT INTO t SELECT i, zeroblob(4000) FROM n")
+                                     .arg(kRows),
+                                 {}, &error),
+              0)
+        << qPrintable(error);
+    QProcess reader;
+    reader.start(QStringLiteral(FIRST_READ), {dir.path()});
+    ASSERT_TRUE(reader.waitForFinished(60000));
+    ASSERT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().constData();
+    const QList<QByteArray> read = reader.readAllStandardOutput().trimmed().split(' ');
+    ASSERT_EQ(read.size(), 2);
+    EXPECT_EQ(read[1].toLongLong(), qint64(kRows) * 4000);
+    EXPECT_LT(read[0].toLong(), kRows / 10)
+        << "minor page faults in a read of " << kRows << " pages";
 }
 
 }  // namespace
