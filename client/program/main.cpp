@@ -12,6 +12,7 @@
 #include "client/menu/m_main_menu.h"
 #include "client/products/products_windows.h"
 #include "client/stock/stock_windows.h"
+#include "runtime/ui/application.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ class Dulo : public dulo::client::Application {
 
 int main(int argc, char** argv) {
     QApplication qt(argc, argv);
+    dulo::ui::translateQtTexts();
     Dulo dulo;
     // The work windows the program has, by the subsystems that build them.
     dulo::client::registerCodesWindows(dulo.windows());

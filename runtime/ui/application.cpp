@@ -1,6 +1,11 @@
 #include "runtime/ui/application.h"
 
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
 #include <QEventLoop>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include "runtime/ui/messagebox.h"
 #include "runtime/ui/window.h"
@@ -51,6 +56,22 @@ void Application::halt(int exitCode) {
     if (loop_) {
         loop_->quit();
     }
+}
+
+bool translateQtTexts() {
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    const QString file = QStringLiteral("qtbase_zh_CN.qm");
+    // Owned by the application, so it lives as long as the texts it translates.
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(file, folder) || !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        qWarning().noquote() << QStringLiteral(
+                                    "找不到 Qt 的中文翻译 %1(Debian 软件包 "
+                                    "qt6-translations-l10n),编辑菜单和标准对话框将显示英文")
+                                    .arg(QDir(folder).filePath(file));
+        return false;
+    }
+    return true;
 }
 
 }  // namespace dulo::ui

@@ -34,4 +34,10 @@ class Application : public QObject {
     int exitCode_ = 0;
 };
 
+// Qt's own texts (a text field's edit menu, the printer and folder dialogs, standard buttons) in
+// Chinese like the rest of the program, whatever language the desktop runs in: installs Qt's
+// Chinese translation into the running QApplication. Every program calls it right after making
+// its QApplication. Answers false, with a warning that names the file, when it is not installed.
+bool translateQtTexts();
+
 }  // namespace dulo::ui

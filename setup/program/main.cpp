@@ -4,10 +4,12 @@
 #include <QApplication>
 #include <QTextStream>
 
+#include "runtime/ui/application.h"
 #include "setup/setupdialog.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    dulo::ui::translateQtTexts();
     dulo::setup::Edition edition;
     if (!dulo::setup::editionFromArguments(application.arguments().mid(1), &edition)) {
         QTextStream(stderr) << "用法: setup [c]\n";

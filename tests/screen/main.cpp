@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <utility>
 
+#include "runtime/ui/application.h"
 #include "runtime/ui/messagebox.h"
 #include "runtime/ui/testing/headless.h"
 #include "tests/screen/screen.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    dulo::ui::translateQtTexts();
     dulo::screen::gFormer = qInstallMessageHandler(dulo::screen::keepWarnings);
     dulo::ui::testing::HeadlessScript headless;
     dulo::ui::setDialogScript(&headless);

@@ -1,13 +1,21 @@
 // The operator's screen: every window of the main menu opened as the administrator on a real
 // X server and checked for what an operator would see wrong (a window off its place, a control
 // outside its window, a cut caption, field text or heading, an editor showing another value
-// than its cell, a print preview without a page), then a short day's work through the same
-// driver. Pictures go to $DULO_SCREENSHOTS when it is set.
+// than its cell, a print preview without a page, Qt's own texts in English), then a short day's
+// work through the same driver. Pictures go to $DULO_SCREENSHOTS when it is set.
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 
 #include "client/admin/admin_windows.h"
@@ -24,6 +32,7 @@
 #include "client/products/w_prd_detail.h"
 #include "client/products/w_prd_list.h"
 #include "client/stock/stock_windows.h"
+#include "client/stock/w_store_query.h"
 #include "runtime/ui/datawindow.h"
 #include "runtime/ui/menu.h"
 #include "runtime/ui/paintrecorder.h"
@@ -223,6 +232,51 @@ class ScreenPass : public ShellFixture {
     int pictures_ = 0;
 };
 
+// Hands a dialog of Qt's own (no window of the runtime: it runs its own event loop inside the
+// click that opens it) to `fn` from that loop once it shows.
+template <class D>
+class WhenShown : public QObject {
+  public:
+    explicit WhenShown(std::function<void(D&)> fn) : fn_(std::move(fn)) {
+        qApp->installEventFilter(this);
+    }
+    ~WhenShown() override { qApp->removeEventFilter(this); }
+    WhenShown(const WhenShown&) = delete;
+    WhenShown& operator=(const WhenShown&) = delete;
+    int shown = 0;
+
+  protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show) {
+            if (auto* dialog = qobject_cast<D*>(o)) {
+                ++shown;
+                QTimer::singleShot(0, this, [this, p = QPointer<D>(dialog)] {
+                    if (p) {
+                        fn_(*p);
+                    }
+                });
+            }
+        }
+        return false;
+    }
+
+  private:
+    std::function<void(D&)> fn_;
+};
+
+// English words among texts that should all read Chinese; a name in capitals such as PDF stays
+// as it is in Chinese too.
+QStringList englishIn(const QStringList& texts) {
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]*[a-z][A-Za-z]*"));
+    QStringList found;
+    for (const QString& t : texts) {
+        for (auto m = word.globalMatch(QString(t).remove(u'&')); m.hasNext();) {
+            found << m.next().captured();
+        }
+    }
+    return found;
+}
+
 TEST_F(ScreenPass, EveryWindowOfTheMenuShowsWhole) {
     ScreenDriver d;
     d.onResponse<w_user_login>([&](w_user_login& w) {
@@ -405,6 +459,73 @@ TEST_F(ScreenPass, ADaysWorkByDoubleClicks) {
                   .toInt(),
               2);
     ui::close(products);
+}
+
+// Qt's own texts read Chinese like the rest of the program: the edit menu of a text field of
+// 库存查询, and the printer dialog behind 打印机 of its print preview.
+TEST_F(ScreenPass, QtsOwnTextsAreChinese) {
+    ScreenDriver d;
+    d.onResponse<w_user_login>([&](w_user_login& w) {
+        fillLogin(d, w, QStringLiteral("超级用户"), QString::fromLatin1(kAdminPassword));
+    });
+    w_main_window* frame = d.open<w_main_window>();
+    ASSERT_TRUE(ui::isValid(frame));
+    ASSERT_TRUE(d.click(*frame->menu(), QStringLiteral("m_库存查询")));
+    auto* query = ui::findWindow<w_store_query>();
+    ASSERT_NE(query, nullptr);
+    showUp(d, *query);
+
+    d.rightClick(query->em_1);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr) << "the field's edit menu did not open";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    picture(d, QStringLiteral("edit-menu"));
+    QStringList items;
+    for (QAction* a : menu->actions()) {
+        if (!a->isSeparator()) {
+            items << a->text().section(QLatin1Char('\t'), 0, 0);  // the shortcut is a key's name
+        }
+    }
+    EXPECT_EQ(items.size(), 7) << items.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(englishIn(items), QStringList()) << items.join(QStringLiteral(" | ")).toStdString();
+    d.pressKey(Qt::Key_Escape);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "Escape did not close the edit menu";
+
+    int previews = 0;
+    d.onResponse<w_dw_print_preview>([&](w_dw_print_preview& preview) {
+        ++previews;
+        showUp(d, preview);
+        QStringList texts;
+        WhenShown<QPrintDialog> printer([&](QPrintDialog& dialog) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+            picture(d, QStringLiteral("printer-dialog"));
+            texts << dialog.windowTitle();
+            for (QAbstractButton* b : dialog.findChildren<QAbstractButton*>()) {
+                if (b->isVisible()) {
+                    texts << b->text();
+                }
+            }
+            for (QLabel* l : dialog.findChildren<QLabel*>()) {
+                if (l->isVisible()) {
+                    texts << l->text();
+                }
+            }
+            d.pressKey(Qt::Key_Escape);
+            if (dialog.isVisible()) {  // closed all the same, so that the pass goes on
+                ADD_FAILURE() << "Escape did not close the printer dialog";
+                dialog.reject();
+            }
+        });
+        d.click(preview.cb_printer);
+        EXPECT_EQ(printer.shown, 1) << "打印机 showed no printer dialog";
+        EXPECT_EQ(englishIn(texts), QStringList())
+            << texts.join(QStringLiteral(" | ")).toStdString();
+        ui::close(&preview);
+    });
+    d.click(query->cb_1);
+    EXPECT_EQ(previews, 1);
+    ui::close(query);
 }
 
 }  // namespace

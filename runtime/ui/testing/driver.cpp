@@ -458,6 +458,10 @@ void Driver::click(QWidget& control) {
     mouse(Mouse::Click, control, control.rect().center(), nameOf(&control));
 }
 
+void Driver::rightClick(QWidget& control) {
+    mouse(Mouse::RightClick, control, control.rect().center(), nameOf(&control));
+}
+
 namespace {
 // Clicks the action where `menu` (a menu bar or an open menu) shows it.
 bool clickAction(QWidget& menu, QAction* a, const std::string& what) {

@@ -112,6 +112,8 @@ class Driver : public DialogScript {
     void leave(QWidget& control);
     // Clicks the middle of a control (a button, a check box, a picture …).
     void click(QWidget& control);
+    // Clicks the middle of a control with the right button (a text field's edit menu).
+    void rightClick(QWidget& control);
     // Presses the left button at `from` (the widget's coordinates), moves the mouse to `to` and
     // lets go there: a heading's border or a heading dragged.
     void drag(QWidget& widget, QPoint from, QPoint to);

@@ -6,6 +6,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QMenu>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
@@ -450,6 +452,34 @@ TEST(RichText, LoadsGbkTextSelectsByBytePositionsAndScrollsByLines) {
     d.typeKeys(r, "x");
     EXPECT_EQ(r.lineCount(), 60);
     EXPECT_EQ(r.document()->findBlockByNumber(0).text(), "第1行 text");
+}
+
+// --- Qt's own texts ----------------------------------------------------------------------
+
+// Qt's own edit menu of a text field reads Chinese, as in the programs, which load Qt's
+// translation at their start: a line's menu and a text's (two sets of Qt's texts).
+TEST(Controls, TheEditMenuOfATextFieldIsChinese) {
+    // The items as the menu shows them, without their mnemonic and shortcut.
+    const QStringList chinese = {"撤消", "重做", "剪切", "复制", "粘贴", "删除", "全选"};
+    Driver d;
+    const auto check = [&](QWidget& field, const char* what) {
+        d.rightClick(field);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << what << ": no edit menu";
+        QStringList shown;
+        for (QAction* a : menu->actions()) {
+            if (!a->isSeparator()) {
+                shown << a->text()
+                             .section(QLatin1Char('\t'), 0, 0)
+                             .remove(QRegularExpression(QStringLiteral("\\(&.\\)")));
+            }
+        }
+        EXPECT_EQ(shown, chinese) << what;
+        d.pressKey(Qt::Key_Escape);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << what;
+    };
+    check(d.open<w_form>()->sle_1, "a single-line field");
+    check(d.open<w_rte>()->rte_1, "a text");
 }
 
 }  // namespace
