@@ -56,14 +56,14 @@ void w_edit_pwsd::open() {
         dw_1->setFilter(QStringLiteral("op_name = ") + view::quoteLiteral(app().gc_current_user) +
                         QStringLiteral(" or isnull(op_name)"));
         dw_1->filter();
-        dw_1->modify(QStringLiteral("op_name.edit.displayonly=yes"));
+        dw_1->modify(QStringLiteral("op_name.edit.displayonly=yes op_name.tabsequence=0"));
         cb_2.hide();
         sle_1.hide();
         cb_3.hide();
         st_1.hide();
         cb_right.setEnabled(false);
     } else {
-        dw_1->modify(QStringLiteral("op_pswd.edit.displayonly=yes"));
+        dw_1->modify(QStringLiteral("op_pswd.edit.displayonly=yes op_pswd.tabsequence=0"));
     }
 }
 

@@ -164,8 +164,11 @@ void w_public_bill::open() {
 
     wf_read_bill();
     st_1.bringToTop();
-    dw_2->modify(billKind(curr_bill_type).cost ? QStringLiteral("bd_uprice.edit.displayonly=no")
-                                               : QStringLiteral("bd_uprice.edit.displayonly=yes"));
+    // A price that takes no input is no stop of the cursor either (the unit is one: its cell is
+    // switched by the double-click's key).
+    dw_2->modify(billKind(curr_bill_type).cost
+                     ? QStringLiteral("bd_uprice.edit.displayonly=no")
+                     : QStringLiteral("bd_uprice.edit.displayonly=yes bd_uprice.tabsequence=0"));
 }
 
 void w_public_bill::wf_label_header() {

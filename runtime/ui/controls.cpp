@@ -562,6 +562,17 @@ int ListBox::selectItem(int index) {
     return index;
 }
 
+// Return (and Enter) on the current item acts as a double-click on it, so that a list is kept
+// without a mouse.
+void ListBox::keyPressEvent(QKeyEvent* e) {
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && currentItem()) {
+        e->accept();
+        emit doubleclicked(currentRow() + 1);
+        return;
+    }
+    QListWidget::keyPressEvent(e);
+}
+
 QString ListBox::selectedItem() const {
     return currentItem() ? currentItem()->text() : QString(u""_qs);
 }

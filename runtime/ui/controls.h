@@ -165,6 +165,9 @@ class ListBox : public QListWidget, public Control {
     void selectionchanged(int index);
     void doubleclicked(int index);
 
+  protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
   private:
     bool sorted_;
     bool clearing_ = false;

@@ -9,12 +9,14 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QStyleOption>
 #include <QValidator>
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "runtime/paint/viewpainter.h"
@@ -311,7 +313,16 @@ void DataWindow::connectStore() {
         }
         viewport()->update();
     };
-    connect(s, &view::DataStore::resetDone, this, rowsChanged);
+    // Rows read anew, filtered or sorted show from the first one, as a list opened afresh does:
+    // the scroll value of the rows before would leave the new ones above the sight.
+    // Rows read anew by the handler of a cell's event (a value entered, a double-click) are the
+    // rows the operator works in and keep their place.
+    connect(s, &view::DataStore::resetDone, this, [this, rowsChanged] {
+        rowsChanged();
+        if (!inProtocol_ && !inCellEvent_) {
+            verticalScrollBar()->setValue(0);
+        }
+    });
     connect(s, &view::DataStore::rowsInserted, this, rowsChanged);
     connect(s, &view::DataStore::rowsRemoved, this, rowsChanged);
     connect(s, &view::DataStore::itemChanged, this, [this](int row, int column) {
@@ -1127,19 +1138,58 @@ void DataWindow::mouseReleaseEvent(QMouseEvent* e) {
 
 void DataWindow::mouseDoubleClickEvent(QMouseEvent* e) {
     const Hit hit = hitTest(e->position().toPoint());
-    emit doubleclicked(hit.row, hit.object ? hit.object->name : QString(), objectType(hit.object));
+    raiseDoubleClicked(hit.row, hit.object);
 }
 
+void DataWindow::raiseDoubleClicked(int row, const ViewObject* o) {
+    const QScopedValueRollback keep(inCellEvent_, true);
+    emit doubleclicked(row, o ? o->name : QString(), objectType(o));
+}
+
+namespace {
+
+// Tab and Shift+Tab belong to the cells; with Ctrl or Alt they are the window's. Answers the
+// direction (true: back), nothing for another key.
+std::optional<bool> tabDirection(const QKeyEvent& k) {
+    if ((k.key() != Qt::Key_Tab && k.key() != Qt::Key_Backtab) ||
+        (k.modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        return std::nullopt;
+    }
+    return k.key() == Qt::Key_Backtab || (k.modifiers() & Qt::ShiftModifier);
+}
+
+bool isReturn(const QKeyEvent& k) {
+    return k.key() == Qt::Key_Return || k.key() == Qt::Key_Enter;
+}
+
+// Screen order of two fields: one wholly above the other comes first, side by side the left one.
+bool readsBefore(const ViewObject& a, const ViewObject& b) {
+    if (a.y + a.height <= b.y) {
+        return true;
+    }
+    if (b.y + b.height <= a.y) {
+        return false;
+    }
+    return a.x < b.x;
+}
+
+}  // namespace
+
 void DataWindow::keyPressEvent(QKeyEvent* e) {
+    if (const std::optional<bool> back = tabDirection(*e)) {
+        tabFrom(*back);
+        return;
+    }
     const int row = getRow();
+    // The double-click's key: Return on a list that takes no typing, as an item view activates
+    // its item; Ctrl+Return anywhere, for Return moves on between the cells that take typing.
+    if (isReturn(*e) && ((e->modifiers() & Qt::ControlModifier) || !takesTyping())) {
+        if (row >= 1 && acceptText() == 1) {
+            raiseDoubleClicked(getRow(), columnObject(column_));
+        }
+        return;
+    }
     switch (e->key()) {
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-            if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
-                break;
-            }
-            tabFrom(e->key() == Qt::Key_Backtab || (e->modifiers() & Qt::ShiftModifier));
-            return;
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Down:
@@ -1171,31 +1221,65 @@ void DataWindow::keyPressEvent(QKeyEvent* e) {
     QAbstractScrollArea::keyPressEvent(e);
 }
 
-void DataWindow::tabFrom(bool back) {
-    const int row = getRow();
-    const int column = column_;
-    // The pending text first: what the cell takes may open the cells after it (a line's goods
-    // code unprotects its quantity), and a refused text keeps the cursor where it is.
-    if (acceptText() == -1) {
-        return;
+bool DataWindow::takesTab(int row, int column) const {
+    const ViewObject* o = columnObject(column);
+    if (!o || o->tabOrder <= 0 || store_->definition().readOnly ||
+        !store_->isObjectVisible(o->name, row)) {
+        return false;
     }
+    if (!o->edit.displayOnly) {
+        return !store_->isProtected(row, column);
+    }
+    // A display-only cell takes the cursor but no typing (its value may be acted on by the
+    // double-click's key); its protect expression still keeps the cursor out.
+    if (o->protectExpression.isEmpty()) {
+        return true;
+    }
+    const QVariant v = store_->evaluate(o->protectExpression, row);
+    return !v.isValid() || v.isNull() || v.toDouble() == 0;
+}
+
+bool DataWindow::takesTyping() const {
+    if (store_->definition().readOnly) {
+        return false;
+    }
+    for (const QString& name : tabColumns()) {
+        const ViewObject* o = store_->definition().columnObject(name);
+        if (o && !o->edit.displayOnly) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::pair<int, int> DataWindow::nextTabCell(int row, int column, bool back) const {
     const std::vector<QString> tabs = tabColumns();
     const int n = static_cast<int>(tabs.size());
-    // Where the cursor stood among the columns in tab order; a column outside it counts by its
-    // place from the left.
+    const int rows = store_->rowCount();
+    // Where the cursor stands in the tab order. A column outside it stands where the screen
+    // shows it: the step goes to the tab column that reads after it (before it, going back).
     int i = -1;
     const QString name = store_->columnName(column);
     if (const auto it = std::find(tabs.begin(), tabs.end(), name); it != tabs.end()) {
         i = static_cast<int>(it - tabs.begin());
     } else if (const ViewObject* at = columnObject(column)) {
-        const auto before = std::count_if(tabs.begin(), tabs.end(), [&](const QString& t) {
-            const ViewObject* o = store_->definition().columnObject(t);
-            return o && o->x < at->x;
-        });
-        i = static_cast<int>(before) - (back ? 0 : 1);
+        int nearest = -1;
+        for (int t = 0; t < n; ++t) {
+            const ViewObject* o = store_->definition().columnObject(tabs[std::size_t(t)]);
+            if (!o || (back ? !readsBefore(*o, *at) : !readsBefore(*at, *o))) {
+                continue;
+            }
+            const ViewObject* best =
+                nearest < 0 ? nullptr
+                            : store_->definition().columnObject(tabs[std::size_t(nearest)]);
+            if (!best || (back ? readsBefore(*best, *o) : readsBefore(*o, *best))) {
+                nearest = t;
+            }
+        }
+        // None on that side: on to the next row's first (the previous row's last).
+        i = nearest >= 0 ? nearest + (back ? 1 : -1) : (back ? 0 : n - 1);
     }
     int r = std::max(row, 1);
-    const int rows = store_->rowCount();
     while (n > 0 && rows > 0) {
         i += back ? -1 : 1;
         if (i >= n) {
@@ -1209,12 +1293,28 @@ void DataWindow::tabFrom(bool back) {
             break;
         }
         const int c = store_->columnNumber(tabs[std::size_t(i)]);
-        if (!store_->isProtected(r, c) && store_->isObjectVisible(tabs[std::size_t(i)], r)) {
-            moveTo(r, c);
-            scrollToRow(getRow());
-            scrollToColumn();
-            return;
+        if (takesTab(r, c)) {
+            return {r, c};
         }
+    }
+    return {0, 0};
+}
+
+void DataWindow::tabFrom(bool back) {
+    // The step goes from the cell the key was pressed in, whatever cell the handler of its
+    // value makes current.
+    const int row = getRow();
+    const int column = column_;
+    // The pending text first: what the cell takes may open the cells after it (a line's goods
+    // code unprotects its quantity), and a refused text keeps the cursor where it is.
+    if (acceptText() == -1) {
+        return;
+    }
+    if (const auto [r, c] = nextTabCell(row, column, back); r > 0) {
+        moveTo(r, c);
+        scrollToRow(getRow());
+        scrollToColumn();
+        return;
     }
     // Past the last cell that takes input (or before the first): the next control. While a box
     // that the change raised still holds the activation, no focus event tells this control that
@@ -1229,10 +1329,8 @@ bool DataWindow::event(QEvent* e) {
     // Tab belongs to the cells, also while no editor is open, before the widget's own Tab moves
     // the focus.
     if (e->type() == QEvent::KeyPress) {
-        auto* k = static_cast<QKeyEvent*>(e);
-        if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) &&
-            !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            keyPressEvent(k);
+        if (const std::optional<bool> back = tabDirection(*static_cast<QKeyEvent*>(e))) {
+            tabFrom(*back);
             return true;
         }
     }
@@ -1244,13 +1342,11 @@ bool DataWindow::eventFilter(QObject* watched, QEvent* e) {
         if (e->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(e);
             const bool listOpen = watched == listEditor_ && listEditor_->view()->isVisible();
+            if (tabDirection(*k) || isReturn(*k)) {
+                keyPressEvent(k);
+                return true;
+            }
             switch (k->key()) {
-                case Qt::Key_Tab:
-                case Qt::Key_Backtab:
-                case Qt::Key_Return:
-                case Qt::Key_Enter:
-                    keyPressEvent(k);
-                    return true;
                 case Qt::Key_Up:
                 case Qt::Key_Down:
                     if (watched == lineEditor_ && !listOpen) {
@@ -1267,8 +1363,7 @@ bool DataWindow::eventFilter(QObject* watched, QEvent* e) {
         } else if (e->type() == QEvent::MouseButtonDblClick) {
             // The first click of a double-click opened the editor over the cell, so the second
             // one lands on the editor: it is still a double-click on that cell.
-            const ViewObject* o = columnObject(column_);
-            emit doubleclicked(getRow(), o ? o->name : QString(), objectType(o));
+            raiseDoubleClicked(getRow(), columnObject(column_));
             return true;
         } else if (e->type() == QEvent::FocusOut) {
             // Only a focus that goes to another control leaves this one: an opened list or a

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "runtime/paint/viewpainter.h"
@@ -168,6 +169,16 @@ class DataWindow : public QAbstractScrollArea, public Control {
     // Tab and Shift+Tab: the next (previous) cell that takes input, row after row; past the
     // last (first) one the focus moves on to the window's next (previous) control.
     void tabFrom(bool back);
+    // The cell that Tab (back: Shift+Tab) goes to from a cell, as {row, column};
+    // row 0 when none follows in this control.
+    [[nodiscard]] std::pair<int, int> nextTabCell(int row, int column, bool back) const;
+    // A cell of the tab order that the cursor stops on: shown and not protected; a display-only
+    // one takes the cursor without an editor.
+    [[nodiscard]] bool takesTab(int row, int column) const;
+    // Some column takes typed text (then Return moves on between the cells).
+    [[nodiscard]] bool takesTyping() const;
+    // doubleclicked, for the mouse and for its key alike.
+    void raiseDoubleClicked(int row, const view::ViewObject* o);
     // The focus is in this control, also while its window is inactive (a message box is up):
     // the editor it opens takes it, so that the keys come back to the cell.
     [[nodiscard]] bool holdsFocus() const;
@@ -206,6 +217,7 @@ class DataWindow : public QAbstractScrollArea, public Control {
     QString original_;
     bool rebuilding_ = false;
     bool inProtocol_ = false;
+    bool inCellEvent_ = false;       // the window's handler of a double-click runs
     QPointer<QWidget> mouseTarget_;  // the editor a click went on to, until the button is up
 };
 

@@ -389,9 +389,16 @@ void TreeView::contextMenuEvent(QContextMenuEvent* e) {
     e->accept();
 }
 
-// The menu key and Shift+F10 ask for the pop-up menu of the current item, so that the tree can
-// be kept without a mouse. The menu stands under the item's label, where the operator looks.
+// The tree is kept without a mouse: Return (and Enter) on the current item acts as a
+// double-click on it; the menu key and Shift+F10 ask for the pop-up menu of the current item,
+// which stands under the item's label, where the operator looks.
 void TreeView::keyPressEvent(QKeyEvent* e) {
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !isEditingLabel() &&
+        currentItem()) {
+        e->accept();
+        emit doubleclicked(handleOf(currentItem()));
+        return;
+    }
     const bool menuKey = e->key() == Qt::Key_Menu;
     const bool shiftF10 = e->key() == Qt::Key_F10 && e->modifiers() == Qt::ShiftModifier;
     if ((!menuKey && !shiftF10) || isEditingLabel()) {

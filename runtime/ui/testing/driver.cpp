@@ -800,7 +800,13 @@ void Driver::response(Window& window) {
     }
     Scripted s = std::move(responses_.front());
     responses_.pop_front();
+    // The window the response window opened over gets the activation back once it has closed,
+    // as from a message box.
+    QPointer<QWidget> active = QApplication::activeWindow();
     s.run(window);
+    if (active && active != window.host() && !boxedWindow()) {
+        boxedWindow() = active;
+    }
 }
 
 bool Driver::grab(QWidget& w, const QString& pngPath) {

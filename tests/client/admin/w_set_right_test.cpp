@@ -1,6 +1,8 @@
 // Store rights: an operator is chosen, a double-click grants or withdraws a store and is
 // written at once; a failed write shows the rights as stored.
 
+#include <QApplication>
+
 #include "client/admin/w_set_right.h"
 #include "tests/client/admin/admin_fixture.h"
 #include "tests/support/entry.h"
@@ -81,6 +83,38 @@ TEST_F(StoreRights, DoubleClicksGrantAndWithdrawAtOnce) {
     EXPECT_EQ(entryAt(stored(), -1), "11|0|001");
     d.choose(w->ddlb_1, QStringLiteral("张三"));
     EXPECT_EQ(items(w->lb_2), QStringList({"备件库", "空库"}));
+    EXPECT_TRUE(d.boxes().empty());
+}
+
+// By keys alone, as an administrator without a mouse gives himself rights: the operator chosen
+// with the arrow keys, Tab into each list, Return moves the current store across.
+TEST_F(StoreRights, ReturnGrantsAndWithdrawsAsADoubleClickDoes) {
+    ui::testing::Driver d;
+    auto* w = d.open<w_set_right>();
+    for (int i = 0; i < 5 && QApplication::focusWidget() != &w->ddlb_1; ++i) {
+        d.pressKey(Qt::Key_Tab);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), &w->ddlb_1);
+    for (int i = 0; i < 5 && w->ddlb_1.text() != QStringLiteral("超级用户"); ++i) {
+        d.pressKey(Qt::Key_Down);
+    }
+    ASSERT_EQ(w->ddlb_1.text(), QStringLiteral("超级用户"));
+    d.pressKey(Qt::Key_Tab);
+    d.pressKey(Qt::Key_Tab);  // 退出 comes first
+    ASSERT_EQ(QApplication::focusWidget(), &w->lb_1);
+    d.pressKey(Qt::Key_Home);
+    d.pressKey(Qt::Key_Down);
+    d.pressKey(Qt::Key_Return);  // 备件库
+    d.pressKey(Qt::Key_End);
+    d.pressKey(Qt::Key_Enter, Qt::KeypadModifier);  // 空库
+    EXPECT_EQ(items(w->lb_2), QStringList({"备件库", "空库"}));
+    EXPECT_EQ(stored(), QStringList({"1|0|002", "2|0|003"}));
+    d.pressKey(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), &w->lb_2);
+    d.pressKey(Qt::Key_Home);
+    d.pressKey(Qt::Key_Return);  // 备件库 withdrawn
+    EXPECT_EQ(items(w->lb_2), QStringList({"空库"}));
+    EXPECT_EQ(stored(), QStringList({"2|0|003"}));
     EXPECT_TRUE(d.boxes().empty());
 }
 

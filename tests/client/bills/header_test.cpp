@@ -1,5 +1,8 @@
 // Header editing: each choice saved at once, the transfer's issuing store, leaving the form.
 
+#include <QApplication>
+#include <string>
+
 #include "tests/client/bills/bill_fixture.h"
 #include "tests/support/entry.h"
 
@@ -93,6 +96,33 @@ TEST_F(BillHeader, TheDepartmentTakesTypedTextExceptInATransfer) {
     d.typeCell(w->dw_1, 1, "bi_dept", "供应部");
     EXPECT_EQ(header(w->curr_bino).mid(0, 2), QStringList({"bi_dept=供应部", "sc_deptid="}));
     EXPECT_EQ(d.shownCell(w->dw_1, 1, "bi_dept").text, "供应部");
+}
+
+// 单据日期 and 单据编号 take no input, yet a click makes them current: from there Tab goes to the
+// field that the form shows after them and Shift+Tab to the one before, whatever the input order.
+TEST_F(BillHeader, TabFromAFieldOutsideTheInputOrderGoesToItsNeighbourOnTheForm) {
+    const struct Case {
+        const char* from;
+        Qt::KeyboardModifiers mods;
+        const char* to;  // empty: the focus has left the header
+    } cases[] = {
+        {"bi_no", Qt::NoModifier, "sc_id"},
+        {"bi_no", Qt::ShiftModifier, "bi_master"},
+        {"bi_date", Qt::NoModifier, "bi_dept"},
+        {"bi_date", Qt::ShiftModifier, ""},
+    };
+    ui::testing::Driver d;
+    auto* w = d.open<w_public_bill>("02");
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.from) + (c.mods ? " Shift+Tab" : " Tab");
+        d.clickCell(w->dw_1, 1, QString::fromLatin1(c.from));
+        ASSERT_EQ(w->dw_1.getColumnName(), c.from) << what;
+        d.pressKey(Qt::Key_Tab, c.mods);
+        const QWidget* focus = QApplication::focusWidget();
+        const bool inHeader = focus && (focus == &w->dw_1 || w->dw_1.isAncestorOf(focus));
+        EXPECT_EQ(inHeader ? w->dw_1.getColumnName() : QString(), c.to) << what;
+    }
+    EXPECT_TRUE(d.boxes().empty());
 }
 
 TEST_F(BillHeader, AStoreLookupErrorRefusesTheChoice) {

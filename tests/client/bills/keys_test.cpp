@@ -146,7 +146,9 @@ TEST_F(BillKeys, EachKindIsEnteredAndPostedByTheKeyboardAlone) {
         for (const char* goods : {"A00001", "A00002"}) {
             ASSERT_EQ(w->dw_2.getColumnName(), QStringLiteral("mtrl_id"));
             d.typeAtFocus(QString::fromLatin1(goods));
-            d.pressKey(Qt::Key_Tab);  // the code opens the line's quantity
+            d.pressKey(Qt::Key_Tab);  // the code opens the line's unit and quantity
+            ASSERT_EQ(w->dw_2.getColumnName(), QStringLiteral("bd_units"));
+            d.pressKey(Qt::Key_Tab);
             ASSERT_EQ(w->dw_2.getColumnName(), QStringLiteral("bd_qntty"));
             d.typeAtFocus(QStringLiteral("5"));
             d.pressKey(Qt::Key_Tab);

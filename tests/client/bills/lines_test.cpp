@@ -1,6 +1,8 @@
 // Line entry: goods codes typed and picked, quantities and prices, the unit toggle, cleared
 // lines and failed saves, line after line as an operator enters a bill.
 
+#include <QApplication>
+
 #include "client/codes/w_mtrl_choose.h"
 #include "tests/client/bills/bill_fixture.h"
 #include "tests/support/entry.h"
@@ -140,6 +142,34 @@ TEST_F(BillLines, ThePickersAnswerEntersTheGoods) {
     d.doubleClickCell(w->dw_2, 2, "mtrl_id");
     EXPECT_EQ(lines(bino), QStringList({"1|A00002|个|1|<null>", "2|A00001|根|1|2.5"}));
     EXPECT_EQ(d.responsesSeen().size(), 5u);
+    EXPECT_TRUE(d.boxes().empty());
+}
+
+// By keys alone: Ctrl+Return on 货品编码 opens the goods picker; Tab from the code stops on 单位,
+// where Ctrl+Return switches the unit.
+TEST_F(BillLines, ThePickerAndTheUnitToggleAreReachedByKeys) {
+    ui::testing::Driver d;
+    auto* w = d.open<w_public_bill>("01");
+    const QString bino = w->curr_bino;
+    auto inLines = [&] {
+        QWidget* f = QApplication::focusWidget();
+        return f && (f == &w->dw_2 || w->dw_2.isAncestorOf(f));
+    };
+    for (int i = 0; i < 20 && !inLines(); ++i) {
+        d.pressKey(Qt::Key_Tab);
+    }
+    ASSERT_EQ(w->dw_2.getColumnName(), QStringLiteral("mtrl_id"));
+    d.answerResponse<w_mtrl_choose>(QStringLiteral("A00001"));
+    d.pressKey(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(d.responsesSeen().size(), 1u);
+    EXPECT_EQ(lines(bino), QStringList({"1|A00001|根|1|2.5"}));
+    d.pressKey(Qt::Key_Tab);
+    ASSERT_EQ(w->dw_2.getColumnName(), QStringLiteral("bd_units"));
+    EXPECT_EQ(w->dw_2.editor(), nullptr) << "the unit takes no typing";
+    d.pressKey(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(lines(bino), QStringList({"1|A00001|捆|0.083|30"}));
+    d.pressKey(Qt::Key_Tab);
+    EXPECT_EQ(w->dw_2.getColumnName(), QStringLiteral("bd_qntty"));
     EXPECT_TRUE(d.boxes().empty());
 }
 

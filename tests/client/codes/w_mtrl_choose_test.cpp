@@ -59,6 +59,24 @@ TEST_F(GoodsPicker, DoubleClickingAGoodsNodeAnswersItsCode) {
     EXPECT_EQ(ui::message().stringParm, "A00002");
 }
 
+// By keys alone: down the tree (a class opens as it is selected), Return on a class answers
+// nothing, Return on the goods answers its code.
+TEST_F(GoodsPicker, ReturnOnAGoodsNodeAnswersItsCode) {
+    ui::testing::Driver d;
+    auto* w = d.open<w_mtrl_choose>();
+    const long goods = nodeOf(w->tv_1, "A00001/扁钢");
+    ASSERT_GT(goods, 0);
+    d.pressKey(w->tv_1, Qt::Key_Return);  // on the root
+    for (int i = 0; i < 6 && w->tv_1.findItem(ui::TreeNavigation::Current) != goods; ++i) {
+        d.pressKey(w->tv_1, Qt::Key_Down);
+    }
+    ASSERT_EQ(ui::findWindow<w_mtrl_choose>(), w);
+    ASSERT_EQ(w->tv_1.findItem(ui::TreeNavigation::Current), goods);
+    d.pressKey(w->tv_1, Qt::Key_Return);
+    EXPECT_EQ(ui::findWindow<w_mtrl_choose>(), nullptr);
+    EXPECT_EQ(ui::message().stringParm, "A00001");
+}
+
 TEST_F(GoodsPicker, OtherNodesAndTheCloseBoxAnswerNothing) {
     ui::testing::Driver d;
     auto* w = d.open<w_mtrl_choose>();

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
+#include <functional>
 
 #include "client/codes/code_files.h"
 #include "client/codes/w_mtrl_mng.h"
@@ -144,6 +145,30 @@ TEST_F(GoodsWindow, SelectingANodeShowsItsOwnGoodsAnd50BlankRows) {
     EXPECT_TRUE(w->cbx_1.checked());
     d.click(w->cbx_1);
     EXPECT_EQ(gridCodes(*w), goodsThen50Blanks({"A00001", "A00002", "C00001"}));
+}
+
+// The grid scrolled down to its blank rows, then read anew, filtered or sorted by the window's
+// own controls: the goods show from the first row.
+TEST_F(GoodsWindow, AfterEachNewChoiceTheGridShowsItsFirstRows) {
+    addClasses();
+    addGoods();
+    ui::testing::Driver d;
+    auto* w = d.open<w_mtrl_mng>();
+    const struct Case {
+        const char* what;
+        std::function<void()> choose;
+        const char* first;
+    } cases[] = {
+        {"a class clicked in the tree", [&] { select(d, *w, "A"); }, "A00001"},
+        {"只显示未分类货品", [&] { d.click(w->cbx_1); }, "C00001"},
+        {"按品名和规格型号排序", [&] { d.click(w->cbx_2); }, "C00001"},
+    };
+    for (const Case& c : cases) {
+        d.clickCell(w->dw_2, 40, "mtrl_id");  // scrolled to with the scroll bar
+        ASSERT_TRUE(d.shownCell(w->dw_2, 1, "mtrl_id").text.isEmpty()) << c.what;
+        c.choose();
+        EXPECT_EQ(d.shownCell(w->dw_2, 1, "mtrl_id").text, c.first) << c.what;
+    }
 }
 
 TEST_F(GoodsWindow, NewClassesTakeTheNextNumbersByTheSelectedNode) {

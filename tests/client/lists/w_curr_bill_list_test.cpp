@@ -127,6 +127,26 @@ TEST_F(PendingList, ABillReopensForEditingAgainAndAgain) {
     EXPECT_TRUE(d.boxes().empty());
 }
 
+// By keys alone: the arrow keys to the bill's row, Return opens it for editing.
+TEST_F(PendingList, ReturnOnABillsRowOpensItAsADoubleClickDoes) {
+    addBills();
+    ui::testing::Driver d;
+    auto* w = d.open<w_curr_bill_list>();
+    const int row = numbers(w->dw_1).indexOf("0200000001") + 1;
+    ASSERT_GT(row, 1);
+    d.focus(w->dw_1);
+    for (int i = 0; i < 10 && w->dw_1.getRow() < row; ++i) {
+        d.pressKey(Qt::Key_Down);
+    }
+    ASSERT_EQ(w->dw_1.getRow(), row);
+    d.pressKey(Qt::Key_Return);
+    auto* bill = ui::findWindow<w_public_bill>();
+    ASSERT_NE(bill, nullptr);
+    EXPECT_EQ(bill->lparm, "020200000001");
+    EXPECT_EQ(ui::findWindow<w_curr_bill_list>(), nullptr);
+    EXPECT_TRUE(d.boxes().empty());
+}
+
 // With a bill window open, that window hands its bill back (pending again) before the chosen
 // bill opens in its place.
 TEST_F(PendingList, AnOpenBillWindowHandsItsBillBackFirst) {

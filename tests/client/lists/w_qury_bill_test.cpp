@@ -294,6 +294,26 @@ TEST_F(PostedQuery, APostedBillIsViewedAndReturnedAgainAndAgain) {
     EXPECT_TRUE(d.boxes().empty());
 }
 
+// By keys alone: the arrow keys to the bill's row, Return opens it for viewing.
+TEST_F(PostedQuery, ReturnOnABillsRowOpensItAsADoubleClickDoes) {
+    addBills();
+    ui::testing::Driver d;
+    auto* w = d.open<w_qury_bill>();
+    const int row = rowOf(*w, "0200000001");
+    ASSERT_GT(row, 1);
+    d.focus(w->dw_1);
+    for (int i = 0; i < 10 && w->dw_1.getRow() < row; ++i) {
+        d.pressKey(Qt::Key_Down);
+    }
+    ASSERT_EQ(w->dw_1.getRow(), row);
+    d.pressKey(Qt::Key_Return);
+    auto* bill = ui::findWindow<w_public_bill>();
+    ASSERT_NE(bill, nullptr);
+    EXPECT_EQ(bill->lparm, "020200000001q");
+    EXPECT_EQ(ui::findWindow<w_qury_bill>(), nullptr);
+    EXPECT_TRUE(d.boxes().empty());
+}
+
 // A bill window that is open hands its bill back before the viewed bill takes its place; a
 // viewed bill is returned the same way when the next one is chosen.
 TEST_F(PostedQuery, AnOpenBillWindowClosesBeforeTheViewedBillOpens) {

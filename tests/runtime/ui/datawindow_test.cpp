@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
+#include <functional>
 
 #include "runtime/ui/paintrecorder.h"
 #include "runtime/ui/testing/driver.h"
@@ -610,6 +611,74 @@ TEST_F(DataWindowTest, RowsChangedWhileTheRedrawIsOffShowWhenItComesBack) {
     dw.setRedraw(true);
     EXPECT_TRUE(dw.cellRect(5, "name").isEmpty());
     EXPECT_EQ(d.shownCell(dw, 3, "qty").text, dw->displayText(3, "qty"));
+}
+
+// The double-click's key, for a keyboard user: Return on a list box item or on a row of a grid
+// that takes no typing, Ctrl+Return in a grid that takes typing (its editor open, the typed
+// value taken first); there plain Return moves on to the next row.
+TEST_F(DataWindowTest, TheDoubleClicksKeyRaisesItOnTheCurrentRow) {
+    w_sample* w = openSample();
+    w->dw_1.hide();  // room for a list and a grid that takes no typing
+    ListBox list(w, {20, 20, 900, 340}, 50);
+    for (const char* item : {"总库", "备件库", "空库"}) {
+        list.addItem(QString::fromUtf8(item));
+    }
+    DataWindow classes(w, {1000, 20, 900, 340}, "dw_sample_cls", 60);
+    classes->setTransObject(tx);
+    ASSERT_EQ(classes->retrieve(), 2);
+    QStringList events;
+    QObject::connect(&list, &ListBox::doubleclicked,
+                     [&](int index) { events << QStringLiteral("list(%1)").arg(index); });
+    QObject::connect(&classes, &DataWindow::doubleclicked,
+                     [&](int row, const QString&, const QString&) {
+                         events << QStringLiteral("classes(%1)").arg(row);
+                     });
+    QObject::connect(&w->dw_2, &DataWindow::doubleclicked,
+                     [&](int row, const QString& n, const QString&) {
+                         events << QStringLiteral("grid(%1,%2)").arg(row).arg(n);
+                     });
+    const struct Case {
+        const char* what;
+        std::function<void()> keys;
+        const char* event;  // empty: none
+    } cases[] = {
+        {"Return on the second item of a list box",
+         [&] {
+             d.focus(list);
+             d.pressKey(Qt::Key_Home);
+             d.pressKey(Qt::Key_Down);
+             d.pressKey(Qt::Key_Return);
+         },
+         "list(2)"},
+        {"Enter of the keypad on the last item",
+         [&] {
+             d.pressKey(Qt::Key_End);
+             d.pressKey(Qt::Key_Enter, Qt::KeypadModifier);
+         },
+         "list(3)"},
+        {"Return on the second row of a grid that takes no typing",
+         [&] {
+             d.focus(classes);
+             d.pressKey(Qt::Key_Down);
+             d.pressKey(Qt::Key_Return);
+         },
+         "classes(2)"},
+        {"Ctrl+Return in the open editor of a grid that takes typing",
+         [&] {
+             d.clickCell(w->dw_2, 2, "qty");
+             d.typeAtFocus(QStringLiteral("7"));
+             d.pressKey(Qt::Key_Return, Qt::ControlModifier);
+         },
+         "grid(2,qty)"},
+        {"plain Return there moves to the next row", [&] { d.pressKey(Qt::Key_Return); }, ""},
+    };
+    for (const Case& c : cases) {
+        events.clear();
+        c.keys();
+        EXPECT_EQ(events.join(QLatin1Char(' ')), QString::fromUtf8(c.event)) << c.what;
+    }
+    EXPECT_EQ(w->dw_2->getItem(2, "qty").toDouble(), 7) << "the typed value was taken first";
+    EXPECT_EQ(w->dw_2.getRow(), 3);
 }
 
 bool isEditor(const Shown& s) {
