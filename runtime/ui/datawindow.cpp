@@ -951,10 +951,15 @@ QString DataWindow::pendingData() const {
     if (!lineEditor_->isHidden()) {
         return lineEditor_->text();
     }
-    // A typed text that an entry displays stands for that entry's data value.
-    const QString text = listEditor_->currentText();
+    // A typed text that an entry displays stands for that entry's data value. Blanks around a
+    // typed text are no part of it, and a text of blanks alone is no value.
+    QString text = listEditor_->currentText();
     int i = listEditor_->currentIndex();
     if (listEditor_->isEditable() && (i < 0 || listEditor_->itemText(i) != text)) {
+        text = text.trimmed();
+        if (text.isEmpty()) {
+            return QString();
+        }
         i = listEditor_->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
     }
     return i >= 0 && i < listData_.size() ? listData_[i].toString() : text;
