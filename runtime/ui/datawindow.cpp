@@ -739,6 +739,7 @@ int DataWindow::scrollToRow(int row) {
     if (row < 1 || row > store_->rowCount()) {
         return -1;
     }
+    movedByHandler_ = movedByHandler_ || inProtocol_;
     if (row != getRow() && !moveTo(row, column_)) {
         return -1;
     }
@@ -1051,6 +1052,7 @@ bool DataWindow::moveTo(int row, int column) {
     if (acceptText() == -1) {
         return false;
     }
+    movedByHandler_ = movedByHandler_ || inProtocol_;
     const int before = getRow();
     if (row != before && row >= 1 && row <= store_->rowCount()) {
         store_->setRow(row);  // rowfocuschanged comes from the store's signal
@@ -1177,13 +1179,17 @@ void DataWindow::keyPressEvent(QKeyEvent* e) {
 }
 
 void DataWindow::tabFrom(bool back) {
-    const int row = getRow();
+    const int before = getRow();
     const int column = column_;
+    movedByHandler_ = false;
     // The pending text first: what the cell takes may open the cells after it (a line's goods
     // code unprotects its quantity), and a refused text keeps the cursor where it is.
     if (acceptText() == -1) {
         return;
     }
+    // On from the row the change handler put the cursor on (the line just entered, where the
+    // rows were read again in another order); else from the row it stood on.
+    const int row = movedByHandler_ ? getRow() : before;
     const std::vector<QString> tabs = tabColumns();
     const int n = static_cast<int>(tabs.size());
     // Where the cursor stood among the columns in tab order; a column outside it counts by its

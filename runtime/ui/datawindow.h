@@ -206,6 +206,8 @@ class DataWindow : public QAbstractScrollArea, public Control {
     QString original_;
     bool rebuilding_ = false;
     bool inProtocol_ = false;
+    // The change handler put the cursor on a row itself (the rows read again in another order).
+    bool movedByHandler_ = false;
     QPointer<QWidget> mouseTarget_;  // the editor a click went on to, until the button is up
 };
 
