@@ -54,6 +54,10 @@ std::optional<BaseLine> bookable(const QString& kind, PostingLine line) {
     return baseUnits(line);
 }
 
+PostingBox lineTooLarge(int row, const QString& goods, PostingDirection direction) {
+    return {kNotice, kLineTooLarge.arg(row).arg(goods, commandName(direction))};
+}
+
 // The line in base units, or the box that refuses it by its position (from 1): units that
 // cannot be turned into base units, or a quantity or an amount beyond the numbers the books
 // hold (a double that overflows would be booked as an infinite stock at cost 0).
@@ -68,7 +72,7 @@ std::optional<BaseLine> checkedLine(const QString& kind, const PostingLine& line
         return std::nullopt;
     }
     if (!std::isfinite(base->q * base->u)) {
-        *refusal = {kNotice, kLineTooLarge.arg(row).arg(line.mtrl_id, commandName(direction))};
+        *refusal = lineTooLarge(row, line.mtrl_id, direction);
         return std::nullopt;
     }
     return base;
@@ -518,6 +522,16 @@ std::optional<BaseLine> baseUnits(const PostingLine& line) {
         return std::nullopt;
     }
     return BaseLine{line.mtrl_id, bq, bu};
+}
+
+std::optional<PostingBox> tooLargeRefusal(const QString& kind, const PostingLine& line, int row) {
+    const std::optional<double> q = numberOf(line.bd_qntty);
+    const std::optional<double> u = numberOf(line.bd_uprice);
+    const std::optional<BaseLine> base = bookable(kind, line);
+    if ((q && u && !std::isfinite(*q * *u)) || (base && !std::isfinite(base->q * base->u))) {
+        return lineTooLarge(row, line.mtrl_id, PostingDirection::Post);
+    }
+    return std::nullopt;
 }
 
 bool storeRight(db::Transaction& sqlca, const QString& opName, const QVariant& scId) {

@@ -70,6 +70,12 @@ struct BaseLine {
 // neither of the goods' units, the factor is missing or 0, or the result is not finite.
 [[nodiscard]] std::optional<BaseLine> baseUnits(const PostingLine& line);
 
+// Posting's refusal of a line of the kind (number `row`, from 1) whose amount, in its own unit
+// or in base units, is beyond the numbers the books hold; nothing for any other line. The bill
+// window refuses such a quantity or price as it is typed.
+[[nodiscard]] std::optional<PostingBox> tooLargeRefusal(const QString& kind,
+                                                        const PostingLine& line, int row);
+
 // The fixed texts of both commands.
 namespace posting_text {
 inline const QString kNotice = QStringLiteral("提示");

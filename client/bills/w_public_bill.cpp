@@ -376,6 +376,22 @@ int w_public_bill::dw_2_itemchanged(int row, const QString& column, const QStrin
     } else if (column == QLatin1String("bd_qntty") || column == QLatin1String("bd_uprice")) {
         QVariant value;
         if (dw.textToValue(dw.columnNumber(column), data, &value)) {
+            // An amount posting could never book is refused now, in posting's words.
+            PostingLine line{dw.getItemString(row, QStringLiteral("mtrl_id")),
+                             dw.getItem(row, QStringLiteral("bd_units")),
+                             dw.getItem(row, QStringLiteral("bd_qntty")),
+                             dw.getItem(row, QStringLiteral("bd_uprice")),
+                             dw.getItem(row, QStringLiteral("mtrl_units")),
+                             dw.getItem(row, QStringLiteral("mtrl_unitsf")),
+                             dw.getItem(row, QStringLiteral("mtrl_convdig"))};
+            (column == QLatin1String("bd_qntty") ? line.bd_qntty : line.bd_uprice) = value;
+            const int item = dw.getItem(row, QStringLiteral("bd_item")).toInt();
+            if (!line.mtrl_id.isNull()) {
+                if (const auto refusal = tooLargeRefusal(curr_bill_type, line, item)) {
+                    ui::messageBox(refusal->title, refusal->text);
+                    return ui::itemchanged::SetByHandler;
+                }
+            }
             dw.setItem(row, column, value);
         }
     } else if (column == QLatin1String("bd_units") || column == QLatin1String("bd_fj1") ||

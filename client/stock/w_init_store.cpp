@@ -1,5 +1,7 @@
 #include "client/stock/w_init_store.h"
 
+#include <algorithm>
+
 #include "client/app/application.h"
 #include "client/app/w_help.h"
 #include "client/codes/self_saving_grid.h"
@@ -92,8 +94,10 @@ void w_init_store::dw_1_doubleclicked(int row, const QString& name, const QStrin
 int w_init_store::dw_1_itemchanged(int row, const QString& column, const QString& data) {
     view::DataStore& dw = dw_1.store();
     db::Transaction& sqlca = app().sqlca;
+    const QString former = dw.getItemString(row, QStringLiteral("mtrl_id"));
+    // The goods whose line the cursor follows once the rows are read again in their order.
+    QString follow = former;
     if (column == QLatin1String("mtrl_id")) {
-        const QString former = dw.getItemString(row, QStringLiteral("mtrl_id"));
         if (data.isEmpty() && !former.isNull()) {
             dw.deleteRow(row);
         } else {
@@ -115,6 +119,7 @@ int w_init_store::dw_1_itemchanged(int row, const QString& column, const QString
                 return ui::itemchanged::SetByHandler;
             }
             dw.setItem(row, QStringLiteral("mtrl_id"), data);
+            follow = data;
             if (former.isNull()) {
                 for (const char* zero :
                      {"ms_qntty", "tg_qntty", "qntty_up", "qntty_down", "uprice"}) {
@@ -132,23 +137,36 @@ int w_init_store::dw_1_itemchanged(int row, const QString& column, const QString
             dw.rowsDiscard(r, r);
         }
     }
-    wf_save();
+    if (!wf_save()) {
+        follow = former;  // the change is not stored: the line is where it was
+    }
     wf_show_store();
     wf_reread();
     wf_append_blank_rows();
     dw_1.setRedraw(true);
+    // The cursor stays with its line; a blank row or a deleted line keeps its row number.
+    int at = std::min(row, dw.rowCount());
+    if (!follow.isNull()) {
+        for (int r = 1; r <= dw.rowCount(); ++r) {
+            if (dw.getItemString(r, QStringLiteral("mtrl_id")) == follow) {
+                at = r;
+                break;
+            }
+        }
+    }
+    dw_1.scrollToRow(at);
     return ui::itemchanged::SetByHandler;
 }
 
-void w_init_store::wf_save() {
+bool w_init_store::wf_save() {
     if (!administratorOnly(kNotAdministrator)) {
-        return;
+        return false;
     }
     db::Transaction& sqlca = app().sqlca;
     const QString savepoint = QStringLiteral("init_store");
     if (sqlca.savepoint(savepoint) != 0) {
         ui::messageBox(kNotice, kSaveFailed);
-        return;
+        return false;
     }
     // The check and the write hold the database's write lock together: no bill can be
     // posted between them.
@@ -158,19 +176,21 @@ void w_init_store::wf_save() {
         sqlca.rollbackTo(savepoint);
         sqlca.release(savepoint);
         ui::messageBox(kNotice, kPosted);
-        return;
+        return false;
     }
     if (dw_1->update() != 1) {
         sqlca.rollbackTo(savepoint);
         sqlca.release(savepoint);
         ui::messageBox(kNotice, kSaveFailed);
-        return;
+        return false;
     }
     if (sqlca.release(savepoint) != 0) {
         sqlca.rollbackTo(savepoint);
         sqlca.release(savepoint);
         ui::messageBox(kNotice, kSaveFailed);
+        return false;
     }
+    return true;
 }
 
 void w_init_store::cb_help_clicked() {

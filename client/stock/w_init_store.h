@@ -41,8 +41,8 @@ class w_init_store : public ui::Window {
     void wf_reread();
     void wf_append_blank_rows();
     // Saves the grid unless a bill has been posted meanwhile; one transaction for the check
-    // and the write.
-    void wf_save();
+    // and the write. False when nothing was saved.
+    bool wf_save();
 };
 
 }  // namespace dulo::client

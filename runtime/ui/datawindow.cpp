@@ -750,6 +750,7 @@ int DataWindow::scrollToRow(int row) {
     if (row < 1 || row > store_->rowCount()) {
         return -1;
     }
+    movedByHandler_ = movedByHandler_ || inProtocol_;
     if (row != getRow() && !moveTo(row, column_)) {
         return -1;
     }
@@ -962,10 +963,15 @@ QString DataWindow::pendingData() const {
     if (!lineEditor_->isHidden()) {
         return lineEditor_->text();
     }
-    // A typed text that an entry displays stands for that entry's data value.
-    const QString text = listEditor_->currentText();
+    // A typed text that an entry displays stands for that entry's data value. Blanks around a
+    // typed text are no part of it, and a text of blanks alone is no value.
+    QString text = listEditor_->currentText();
     int i = listEditor_->currentIndex();
     if (listEditor_->isEditable() && (i < 0 || listEditor_->itemText(i) != text)) {
+        text = text.trimmed();
+        if (text.isEmpty()) {
+            return QString();
+        }
         i = listEditor_->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
     }
     return i >= 0 && i < listData_.size() ? listData_[i].toString() : text;
@@ -1057,6 +1063,7 @@ bool DataWindow::moveTo(int row, int column) {
     if (acceptText() == -1) {
         return false;
     }
+    movedByHandler_ = movedByHandler_ || inProtocol_;
     const int before = getRow();
     if (row != before && row >= 1 && row <= store_->rowCount()) {
         store_->setRow(row);  // rowfocuschanged comes from the store's signal
@@ -1301,15 +1308,19 @@ std::pair<int, int> DataWindow::nextTabCell(int row, int column, bool back) cons
 }
 
 void DataWindow::tabFrom(bool back) {
-    // The step goes from the cell the key was pressed in, whatever cell the handler of its
+    // The step goes from the column the key was pressed in, whatever column the handler of its
     // value makes current.
-    const int row = getRow();
+    const int before = getRow();
     const int column = column_;
+    movedByHandler_ = false;
     // The pending text first: what the cell takes may open the cells after it (a line's goods
     // code unprotects its quantity), and a refused text keeps the cursor where it is.
     if (acceptText() == -1) {
         return;
     }
+    // On from the row the change handler put the cursor on (the line just entered, where the
+    // rows were read again in another order); else from the row it stood on.
+    const int row = movedByHandler_ ? getRow() : before;
     if (const auto [r, c] = nextTabCell(row, column, back); r > 0) {
         moveTo(r, c);
         scrollToRow(getRow());

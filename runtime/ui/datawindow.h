@@ -217,7 +217,9 @@ class DataWindow : public QAbstractScrollArea, public Control {
     QString original_;
     bool rebuilding_ = false;
     bool inProtocol_ = false;
-    bool inCellEvent_ = false;       // the window's handler of a double-click runs
+    bool inCellEvent_ = false;  // the window's handler of a double-click runs
+    // The change handler put the cursor on a row itself (the rows read again in another order).
+    bool movedByHandler_ = false;
     QPointer<QWidget> mouseTarget_;  // the editor a click went on to, until the button is up
 };
 

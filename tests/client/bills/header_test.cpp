@@ -125,6 +125,43 @@ TEST_F(BillHeader, TabFromAFieldOutsideTheInputOrderGoesToItsNeighbourOnTheForm)
     EXPECT_TRUE(d.boxes().empty());
 }
 
+// Blanks around a typed department are no part of it, and blanks alone are no department:
+// posting asks for one. Keys alone, Shift+Tab back into the field each time.
+TEST_F(BillHeader, BlanksTypedAsTheDepartmentAreNoDepartment) {
+    exec("INSERT INTO operators (op_id, op_name) VALUES (7, '张三')");
+    exec("INSERT INTO oprt_power (oprt_id, op_id, sc_id) VALUES (1, 7, '001')");
+    ui::testing::Driver d;
+    auto* w = d.open<w_public_bill>("01");
+    const QString bino = w->curr_bino;
+    d.focus(w->dw_1);
+    struct Case {
+        const char* typed;
+        const char* stored;
+    } cases[] = {
+        {"   ", "bi_dept=<null>"},  // a field still empty
+        {" 物流部  ", "bi_dept=物流部"},
+        {" 供应部 ", "bi_dept=供应部"},  // an entry of the list
+        {"   ", "bi_dept=<null>"},       // over a department
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        while (w->dw_1.getColumnName() != QLatin1String("bi_dept")) {
+            ASSERT_EQ(w->dw_1.getColumnName(), "bi_handle");
+            d.pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+        }
+        d.typeAtFocus(QString::fromUtf8(c.typed));
+        d.pressKey(Qt::Key_Tab);
+        EXPECT_EQ(entryAt(header(bino), 0), QString::fromUtf8(c.stored));
+    }
+    EXPECT_TRUE(d.boxes().empty());
+    d.chooseCell(w->dw_1, 1, "sc_id", "总库");
+    d.typeCell(w->dw_2, 1, "mtrl_id", "A00001");
+    d.answerBoxes({1});
+    d.click(w->cb_save);
+    EXPECT_EQ(boxTexts(d), QStringList({QStringLiteral("提示/请选择收发部门")}));
+    EXPECT_EQ(value("SELECT count(*) FROM bill WHERE bi_no = ?", {bino}).toInt(), 0);
+}
+
 TEST_F(BillHeader, AStoreLookupErrorRefusesTheChoice) {
     ui::testing::Driver d;
     auto* w = d.open<w_public_bill>("08");

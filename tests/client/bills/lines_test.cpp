@@ -262,5 +262,54 @@ TEST_F(BillLines, NotANumberIsRefusedSilently) {
     EXPECT_TRUE(d.boxes().empty());
 }
 
+// A quantity or price that makes the line's amount a number beyond what the books hold is
+// refused as it is typed, in posting's words, and the line keeps what it had; a large amount
+// that the books hold is taken.
+TEST_F(BillLines, AnAmountBeyondTheBooksIsRefusedAsTyped) {
+    const QString beyond = QStringLiteral(
+        "提示/单据第%1行(货品%2)的数量或金额超出了系统能记录的范围,不能过账。"
+        "请改正这一行的数量或单价");
+    struct Step {
+        const char* kind;
+        int row;
+        const char* column;
+        const char* typed;
+        const char* refused;  // the goods named by the box, or none
+    };
+    const Step steps[] = {
+        {"01", 2, "bd_qntty", "1e150", nullptr},
+        {"01", 2, "bd_uprice", "1e150", nullptr},
+        {"01", 2, "bd_uprice", "1e200", "A00002"},
+        {"01", 1, "bd_uprice", "1e200", nullptr},
+        {"01", 1, "bd_qntty", "1e200", "A00001"},
+        {"02", 1, "bd_qntty", "1e308", "A00001"},  // at the default price, which is not typed
+    };
+    const char* const kept[][2] = {
+        {"01", "1|A00001|根|1|1e+200,2|A00002|个|1e+150|1e+150"},
+        {"02", "1|A00001|根|1|2.5,2|A00002|个|1|<null>"},
+    };
+    for (const auto& [kind, lineTexts] : kept) {
+        SCOPED_TRACE(kind);
+        ui::testing::Driver d;
+        auto* w = d.open<w_public_bill>(QString::fromLatin1(kind));
+        d.typeCell(w->dw_2, 1, "mtrl_id", "A00001");
+        d.typeCell(w->dw_2, 2, "mtrl_id", "A00002");
+        QStringList boxes;
+        for (const Step& s : steps) {
+            if (qstrcmp(s.kind, kind) != 0) {
+                continue;
+            }
+            if (s.refused) {
+                boxes << beyond.arg(s.row).arg(QString::fromLatin1(s.refused));
+                d.answerBoxes({1});
+            }
+            d.typeCell(w->dw_2, s.row, QString::fromLatin1(s.column), QString::fromLatin1(s.typed));
+        }
+        EXPECT_EQ(boxTexts(d), boxes);
+        EXPECT_EQ(lines(w->curr_bino).join(QLatin1Char(',')), QString::fromUtf8(lineTexts));
+        EXPECT_EQ(d.shownCell(w->dw_2, 1, "bd_qntty").text, "1");
+    }
+}
+
 }  // namespace
 }  // namespace dulo::client::testing

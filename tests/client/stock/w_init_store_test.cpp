@@ -2,6 +2,9 @@
 // or picked into blank rows, quantities, cleared codes, and every refusal with its message.
 
 #include "client/stock/w_init_store.h"
+
+#include <QApplication>
+
 #include "client/codes/w_mtrl_choose.h"
 #include "tests/client/stock/stock_fixture.h"
 
@@ -86,6 +89,42 @@ TEST_F(InitStore, LinesAreAddedChangedAndDeletedEachSavedAtOnce) {
     d.typeCell(w->dw_1, 2, "mtrl_id", "");
     EXPECT_EQ(stored(), QStringList({"A00002|001|0|0|0|0|0", "A00003|001|1234.5|-2|0|0|0"}));
     EXPECT_EQ(split(*w).second, 20);
+    EXPECT_TRUE(d.boxes().empty());
+}
+
+// By keys alone: a code, Tab, its quantity. The lines sort again by name after each new code,
+// and the cursor goes with the line just entered, so each quantity lands on its own goods.
+TEST_F(InitStore, EachQuantityTypedAfterItsCodeLandsOnItsGoods) {
+    ui::testing::Driver d;
+    auto* w = d.open<w_init_store>();
+    d.idle();
+    d.pressKey(Qt::Key_Tab);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus == &w->dw_1 || w->dw_1.isAncestorOf(focus));
+    // Each sorts before the ones entered earlier: 垫圈, 螺丝, 圆钢.
+    const char* const entered[][2] = {{"A00001", "100"}, {"A00002", "200"}, {"A00003", "300"}};
+    for (const auto& [code, quantity] : entered) {
+        SCOPED_TRACE(code);
+        // On through the lines to the first blank row's code.
+        for (int i = 0;
+             i < 20 && !(w->dw_1.getColumnName() == QLatin1String("mtrl_id") &&
+                         d.shownCell(w->dw_1, w->dw_1.getRow(), "mtrl_id").text.isEmpty());
+             ++i) {
+            d.pressKey(Qt::Key_Tab);
+        }
+        d.typeAtFocus(QString::fromLatin1(code));
+        d.pressKey(Qt::Key_Tab);
+        ASSERT_EQ(w->dw_1.getColumnName(), "ms_qntty");
+        d.typeAtFocus(QString::fromLatin1(quantity));
+        d.pressKey(Qt::Key_Tab);
+    }
+    EXPECT_EQ(stored(), QStringList({"A00001|001|100|0|0|0|0", "A00002|001|200|0|0|0|0",
+                                     "A00003|001|300|0|0|0|0"}));
+    EXPECT_EQ(split(*w).first, QStringList({"A00003|001|垫圈|300|0", "A00002|001|螺丝|200|0",
+                                            "A00001|001|圆钢|100|0"}));
+    for (int row = 1; row <= 3; ++row) {
+        EXPECT_EQ(d.shownCell(w->dw_1, row, "ms_qntty").text, QString::number(400 - 100 * row));
+    }
     EXPECT_TRUE(d.boxes().empty());
 }
 

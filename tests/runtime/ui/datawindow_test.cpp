@@ -298,17 +298,20 @@ TEST_F(DataWindowTest, DropDownsCheckBoxesAndMasksEditByTheirDataValues) {
 }
 
 // A drop-down that allows editing takes a typed text as the data value, an entry's display as
-// that entry's data value; one that does not takes no text. Keys alone, from the cell before.
+// that entry's data value, without the blanks around it (blanks alone are no value); one that
+// does not takes no text. Keys alone, from the cell before.
 TEST_F(DataWindowTest, ADropDownTakesTypedTextOnlyWhereItAllowsEditing) {
     struct Case {
         const char* allowEdit;
         const char* typed;
-        int stored;  // row 1 holds 1 (原料) before
+        const char* stored;  // row 1 holds 1 (原料) before
         const char* log;
     } cases[] = {
-        {"yes", "3", 3, "itemchanged(1,cls,3)"},
-        {"yes", "成品", 2, "itemchanged(1,cls,2)"},
-        {"no", "3", 1, nullptr},
+        {"yes", "3", "3", "itemchanged(1,cls,3)"},
+        {"yes", "成品", "2", "itemchanged(1,cls,2)"},
+        {"yes", " 成品  ", "2", "itemchanged(1,cls,2)"},
+        {"yes", "   ", "<null>", "itemchanged(1,cls,)"},
+        {"no", "3", "1", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.allowEdit) + " " + c.typed);
@@ -322,7 +325,8 @@ TEST_F(DataWindowTest, ADropDownTakesTypedTextOnlyWhereItAllowsEditing) {
         d.typeAtFocus(QString::fromUtf8(c.typed));
         d.pressKey(Qt::Key_Tab);
         EXPECT_EQ(w->dw_2.getColumnName(), "made");
-        EXPECT_EQ(w->dw_2->getItem(1, "cls").toInt(), c.stored);
+        const QVariant stored = w->dw_2->getItem(1, "cls");
+        EXPECT_EQ(stored.isNull() ? QStringLiteral("<null>") : stored.toString(), c.stored);
         EXPECT_EQ(log.filter("itemchanged"), c.log ? QStringList{c.log} : QStringList{});
         close(w);
         d.idle();
