@@ -607,28 +607,30 @@ TEST_F(PostingWindow, ABillHandedBackByAnotherClientIsSaidToBePendingAgain) {
     }
 }
 
+// What an operator types into an open bill: a line's quantity, a new line, a header field.
+struct Typing {
+    const char* name;
+    void (*type)(ui::testing::Driver&, w_public_bill&);
+};
+const Typing kTypings[] = {
+    {"a quantity",
+     [](ui::testing::Driver& d, w_public_bill& w) {
+         d.typeCell(w.dw_2, 1, QStringLiteral("bd_qntty"), QStringLiteral("7"));
+     }},
+    {"a new line",
+     [](ui::testing::Driver& d, w_public_bill& w) {
+         d.typeCell(w.dw_2, 2, QStringLiteral("mtrl_id"), QStringLiteral("A00002"));
+     }},
+    {"the header's remark",
+     [](ui::testing::Driver& d, w_public_bill& w) {
+         d.typeCell(w.dw_1, 1, QStringLiteral("bi_rmk"), QStringLiteral("急"));
+     }},
+};
+
 TEST_F(PostingWindow, TypingIntoABillThatAnotherClientTookAwaySaysItIsGoneAndClosesTheWindow) {
     auto other = secondClient();
-    struct Case {
-        const char* name;
-        std::function<void(ui::testing::Driver&, w_public_bill&)> type;
-    };
-    const Case cases[] = {
-        {"a quantity",
-         [](ui::testing::Driver& d, w_public_bill& w) {
-             d.typeCell(w.dw_2, 1, QStringLiteral("bd_qntty"), QStringLiteral("7"));
-         }},
-        {"a new line",
-         [](ui::testing::Driver& d, w_public_bill& w) {
-             d.typeCell(w.dw_2, 2, QStringLiteral("mtrl_id"), QStringLiteral("A00002"));
-         }},
-        {"the header's remark",
-         [](ui::testing::Driver& d, w_public_bill& w) {
-             d.typeCell(w.dw_1, 1, QStringLiteral("bi_rmk"), QStringLiteral("急"));
-         }},
-    };
     int serial = 0;
-    for (const Case& c : cases) {
+    for (const Typing& c : kTypings) {
         SCOPED_TRACE(c.name);
         const QString bino = QStringLiteral("02%1").arg(++serial, 8, 10, QLatin1Char('0'));
         oneLineBill("curr_bill", bino, "A00001", "根", 10, 0);
@@ -650,25 +652,7 @@ TEST_F(PostingWindow, TypingIntoABillThatAnotherClientTookAwaySaysItIsGoneAndClo
 // numbering started again: the window's bill is gone, and the other bill takes nothing of it.
 TEST_F(PostingWindow, TypingAfterTheNumberingStartsAgainChangesNothingOfTheOtherClientsBill) {
     auto other = secondClient();
-    struct Case {
-        const char* name;
-        std::function<void(ui::testing::Driver&, w_public_bill&)> type;
-    };
-    const Case cases[] = {
-        {"a quantity",
-         [](ui::testing::Driver& d, w_public_bill& w) {
-             d.typeCell(w.dw_2, 1, QStringLiteral("bd_qntty"), QStringLiteral("7"));
-         }},
-        {"a new line",
-         [](ui::testing::Driver& d, w_public_bill& w) {
-             d.typeCell(w.dw_2, 2, QStringLiteral("mtrl_id"), QStringLiteral("A00002"));
-         }},
-        {"the header's remark",
-         [](ui::testing::Driver& d, w_public_bill& w) {
-             d.typeCell(w.dw_1, 1, QStringLiteral("bi_rmk"), QStringLiteral("急"));
-         }},
-    };
-    for (const Case& c : cases) {
+    for (const Typing& c : kTypings) {
         SCOPED_TRACE(c.name);
         exec("DELETE FROM curr_bill");
         setNextBino("02", "0200000001");

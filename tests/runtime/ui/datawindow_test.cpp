@@ -864,3 +864,46 @@ TEST_F(DataWindowTest, FreeformHeaderEditsItsRowAndPicturesAreWritten) {
 }
 
 }  // namespace
+
+// Tab and Shift+Tab out of a grid pass over a button that is greyed, to the next control that
+// takes the focus (the bill window greys its posting buttons by mode).
+TEST_F(DataWindowTest, TabOutOfAGridPassesOverAGreyedButton) {
+    struct w_buttons : w_sample {
+        Button cb_before{this, {1100, 1160, 250, 92}, "之前", 15};
+        Button cb_after{this, {1400, 1160, 250, 92}, "之后", 25};
+    };
+    auto* w = d.open<w_buttons>();
+    w->dw_1->setTransObject(tx);
+    w->dw_2->setTransObject(tx);
+    ASSERT_EQ(w->dw_1->retrieve({QStringLiteral("A00001")}), 1);
+    ASSERT_EQ(w->dw_2->retrieve(), 3);
+    w->cb_before.setEnabled(false);
+    w->cb_after.setEnabled(false);
+    const struct {
+        const char* from;  // the cell of dw_2 the key is pressed in
+        int row;
+        Qt::KeyboardModifiers mods;
+        const char* to;
+    } cases[] = {
+        {"ok", 3, Qt::NoModifier, "cb_exit"},
+        {"id", 1, Qt::ShiftModifier, "dw_1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        d.clickCell(w->dw_2, c.row, "made");
+        while (w->dw_2.getColumnName() != QLatin1String(c.from)) {
+            d.pressKey(Qt::Key_Tab, c.mods);
+            ASSERT_EQ(w->dw_2.getRow(), c.row);
+        }
+        d.pressKey(Qt::Key_Tab, c.mods);
+        const QWidget* focus = QApplication::focusWidget();
+        const auto in = [focus](const QWidget& control) {
+            return focus && (focus == &control || control.isAncestorOf(focus));
+        };
+        EXPECT_EQ(in(w->cb_exit) ? "cb_exit"
+                  : in(w->dw_1)  ? "dw_1"
+                  : in(w->dw_2)  ? "dw_2"
+                                 : "?",
+                  std::string(c.to));
+    }
+}
