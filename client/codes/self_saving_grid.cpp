@@ -1,5 +1,7 @@
 #include "client/codes/self_saving_grid.h"
 
+#include <algorithm>
+
 #include "client/app/application.h"
 #include "runtime/ui/datawindow.h"
 #include "runtime/ui/messagebox.h"
@@ -32,6 +34,18 @@ void discardBlankRows(view::DataStore& store, const QString& keyColumn) {
     }
 }
 
+int rowOfKey(const view::DataStore& store, const QString& keyColumn, const QString& key,
+             int otherwise) {
+    if (!key.isEmpty()) {
+        for (int r = 1; r <= store.rowCount(); ++r) {
+            if (store.getItemString(r, keyColumn) == key) {
+                return r;
+            }
+        }
+    }
+    return std::min(otherwise, store.rowCount());
+}
+
 void quietGridErrors(ui::DataWindow& dw) {
     dw.itemError = [](int, const QString&, const QString&) { return ui::itemerror::Reject; };
     dw.dbError = [](const view::DbError&) { return view::dberror::Quiet; };
@@ -47,6 +61,8 @@ void loadCodeGrid(ui::DataWindow& dw, int blankRows) {
 void saveAndRefresh(ui::DataWindow& dw, const QString& keyColumn, const QString& failText, int row,
                     int blankRows) {
     view::DataStore& store = dw.store();
+    const QString key =
+        row >= 1 && row <= store.rowCount() ? store.getItemString(row, keyColumn) : QString();
     dw.setRedraw(false);
     discardBlankRows(store, keyColumn);
     if (store.update() != 1) {
@@ -54,7 +70,7 @@ void saveAndRefresh(ui::DataWindow& dw, const QString& keyColumn, const QString&
     }
     store.retrieve();
     appendBlankRows(store, blankRows);
-    dw.scrollToRow(row);
+    dw.scrollToRow(rowOfKey(store, keyColumn, key, row));
     dw.setRedraw(true);
 }
 

@@ -21,6 +21,11 @@ void appendBlankRows(ui::DataWindow& dw, int count);
 // Drops the rows without a value in `keyColumn`; they were never saved, so nothing is deleted.
 void discardBlankRows(view::DataStore& store, const QString& keyColumn);
 
+// The row that holds `key` in `keyColumn` once the rows are read again in their order, so that the
+// cursor follows the line just entered; `otherwise` (within the rows) where no row holds it.
+int rowOfKey(const view::DataStore& store, const QString& keyColumn, const QString& key,
+             int otherwise);
+
 // The code grids report their own failures: a value the column cannot take is refused
 // silently and the engine shows no database message.
 void quietGridErrors(ui::DataWindow& dw);
@@ -29,8 +34,8 @@ void quietGridErrors(ui::DataWindow& dw);
 void loadCodeGrid(ui::DataWindow& dw, int blankRows);
 
 // Drops the rows without a key, saves the grid (`failText` in a "提示" box when the save fails),
-// reads it again, appends `blankRows` blank rows and scrolls back to `row`, all without
-// repainting in between.
+// reads it again, appends `blankRows` blank rows and scrolls to the line that `row` held (to `row`
+// when it held none), all without repainting in between.
 void saveAndRefresh(ui::DataWindow& dw, const QString& keyColumn, const QString& failText, int row,
                     int blankRows);
 

@@ -145,16 +145,7 @@ int w_init_store::dw_1_itemchanged(int row, const QString& column, const QString
     wf_append_blank_rows();
     dw_1.setRedraw(true);
     // The cursor stays with its line; a blank row or a deleted line keeps its row number.
-    int at = std::min(row, dw.rowCount());
-    if (!follow.isNull()) {
-        for (int r = 1; r <= dw.rowCount(); ++r) {
-            if (dw.getItemString(r, QStringLiteral("mtrl_id")) == follow) {
-                at = r;
-                break;
-            }
-        }
-    }
-    dw_1.scrollToRow(at);
+    dw_1.scrollToRow(rowOfKey(dw, QStringLiteral("mtrl_id"), follow, row));
     return ui::itemchanged::SetByHandler;
 }
 

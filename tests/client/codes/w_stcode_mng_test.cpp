@@ -156,9 +156,9 @@ TEST_F(StoreCodes, NamesAndCodesOfStoredStores) {
     EXPECT_EQ(d.boxes().size(), 1u);
 }
 
-// The grid by the keyboard alone: a refused code leaves the keys with the grid, Shift+Tab goes
-// back cell by cell (blank rows' protected cells passed over) and only before the first cell
-// on to the window's previous control.
+// The grid by the keyboard alone: a refused code leaves the keys with the grid, a new line takes
+// the cursor with it where it sorts, Shift+Tab goes back cell by cell (blank rows' protected cells
+// passed over) and only before the first cell on to the window's previous control.
 TEST_F(StoreCodes, TheGridKeepsTheKeysAfterARefusalAndShiftTabGoesBackCellByCell) {
     ui::testing::Driver d;
     auto* w = d.open<w_stcode_mng>();
@@ -174,7 +174,12 @@ TEST_F(StoreCodes, TheGridKeepsTheKeysAfterARefusalAndShiftTabGoesBackCellByCell
     d.typeAtFocus(QStringLiteral("007"));
     d.pressKey(Qt::Key_Tab);
     EXPECT_EQ(stores(), QStringList({"007|007新仓库"}));
-    EXPECT_EQ(at(), "3/sc_id");
+    // The new line sorts to the top: the cursor goes with it, to the cell after its code.
+    EXPECT_EQ(at(), "1/sc_name");
+    for (const char* expected : {"1/sc_addr", "1/sc_tele", "1/sc_rmk", "2/sc_id", "3/sc_id"}) {
+        d.pressKey(Qt::Key_Tab);
+        EXPECT_EQ(at(), expected);
+    }
 
     const QStringList back[] = {{"2/sc_id"},   {"1/sc_rmk"},  {"1/sc_tele"},
                                 {"1/sc_addr"}, {"1/sc_name"}, {"1/sc_id"}};

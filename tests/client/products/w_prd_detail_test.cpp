@@ -3,6 +3,9 @@
 // boxes, and the print in pages of 45 lines.
 
 #include "client/products/w_prd_detail.h"
+
+#include <QApplication>
+
 #include "client/codes/w_mtrl_choose.h"
 #include "client/printing/w_dw_print_preview.h"
 #include "tests/client/products/products_fixture.h"
@@ -106,6 +109,34 @@ TEST_F(Composition, MaterialsAndQuantitiesTypedOneAfterAnother) {
     EXPECT_EQ(shown(*w), QStringList({"A00001|圆钢|φ20|根|0.25", "A00002|螺丝|M6×20|个|-2",
                                       "A00003|机油|5L|桶|3", "P00001|机床|C6140|台|0"}));
     EXPECT_EQ(composition("P00002"), QStringList({"A00002|7"})) << "another product untouched";
+}
+
+// By keys alone: the quantity typed after a new code lands on that material, though its line
+// sorts before the lines entered earlier.
+TEST_F(Composition, EachQuantityTypedAfterItsCodeLandsOnItsMaterial) {
+    ui::testing::Driver d;
+    auto* w = d.open<w_prd_detail>(QStringLiteral("P00001"));
+    d.idle();
+    const QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus == &w->dw_1 || w->dw_1.isAncestorOf(focus));
+    const char* const entered[][2] = {{"A00003", "3"}, {"A00002", "2"}, {"A00001", "1"}};
+    for (const auto& [code, quantity] : entered) {
+        SCOPED_TRACE(code);
+        // On through the lines to the first blank row's code.
+        for (int i = 0;
+             i < 20 && !(w->dw_1.getColumnName() == kMaterial &&
+                         d.shownCell(w->dw_1, w->dw_1.getRow(), "mtrl_id").text.isEmpty());
+             ++i) {
+            d.pressKey(Qt::Key_Tab);
+        }
+        d.typeAtFocus(QString::fromLatin1(code));
+        d.pressKey(Qt::Key_Tab);
+        ASSERT_EQ(w->dw_1.getColumnName(), kQuantity);
+        d.typeAtFocus(QString::fromLatin1(quantity));
+        d.pressKey(Qt::Key_Tab);
+    }
+    EXPECT_EQ(composition("P00001"), QStringList({"A00001|1", "A00002|2", "A00003|3"}));
+    EXPECT_TRUE(d.boxes().empty());
 }
 
 TEST_F(Composition, ALineChangesItsMaterialOrGoesWhenItsCodeIsCleared) {
