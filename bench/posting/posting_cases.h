@@ -5,6 +5,7 @@
 // of which only the booking is timed, for one or more sizes of bill.
 
 #include <benchmark/benchmark.h>
+#include <algorithm>
 
 #include <chrono>
 #include <cstdio>
@@ -88,7 +89,9 @@ inline void registerPostingCases(const PostingSetting& setting,
         measured(name.c_str(), run)
             ->Arg(lines)
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(5)
+            // A small bill's few milliseconds are one scheduling slip from twice their time:
+            // more of them in each sample keep its median steady.
+            ->Iterations(std::max(5, 500 / lines))
             ->UseManualTime();
     };
     for (const int lines : sizes) {
