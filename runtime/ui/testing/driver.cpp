@@ -802,9 +802,11 @@ void Driver::response(Window& window) {
     responses_.pop_front();
     // The window the response window opened over gets the activation back once it has closed,
     // as from a message box.
+    // The script may close the window, and the window that opened it may go with it.
     QPointer<QWidget> active = QApplication::activeWindow();
+    const QPointer<QWidget> host = window.host();
     s.run(window);
-    if (active && active != window.host() && !boxedWindow()) {
+    if (active && active != host.data() && !boxedWindow()) {
         boxedWindow() = active;
     }
 }
