@@ -3,6 +3,7 @@
 // colours. Each control class derives from its Qt widget and from Control.
 
 #include <QColor>
+#include <QKeyEvent>
 #include <QWidget>
 
 #include "runtime/ui/units.h"
@@ -10,6 +11,11 @@
 namespace dulo::ui {
 
 class Window;
+
+// Return on the main keys or Enter on the keypad: one key to the operator.
+inline bool isEnterKey(const QKeyEvent& e) {
+    return e.key() == Qt::Key_Return || e.key() == Qt::Key_Enter;
+}
 
 class Control {
   public:

@@ -23,10 +23,6 @@ namespace dulo::ui {
 
 namespace {
 
-bool isEnter(const QKeyEvent* e) {
-    return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
-}
-
 // A path as the system writes it (".\back.bmp") in the form the file system takes.
 QString localPath(const QString& file) {
     QString p = file;
@@ -222,7 +218,7 @@ void SingleLineEdit::focusOutEvent(QFocusEvent* e) {
 }
 
 void SingleLineEdit::keyPressEvent(QKeyEvent* e) {
-    if (isEnter(e)) {
+    if (isEnterKey(*e)) {
         commit();
     }
     QLineEdit::keyPressEvent(e);
@@ -565,7 +561,7 @@ int ListBox::selectItem(int index) {
 // Return (and Enter) on the current item acts as a double-click on it, so that a list is kept
 // without a mouse.
 void ListBox::keyPressEvent(QKeyEvent* e) {
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && currentItem()) {
+    if (isEnterKey(*e) && currentItem()) {
         e->accept();
         emit doubleclicked(currentRow() + 1);
         return;

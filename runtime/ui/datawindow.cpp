@@ -1165,10 +1165,6 @@ std::optional<bool> tabDirection(const QKeyEvent& k) {
     return k.key() == Qt::Key_Backtab || (k.modifiers() & Qt::ShiftModifier);
 }
 
-bool isReturn(const QKeyEvent& k) {
-    return k.key() == Qt::Key_Return || k.key() == Qt::Key_Enter;
-}
-
 // Screen order of two fields: one wholly above the other comes first, side by side the left one.
 bool readsBefore(const ViewObject& a, const ViewObject& b) {
     if (a.y + a.height <= b.y) {
@@ -1190,7 +1186,7 @@ void DataWindow::keyPressEvent(QKeyEvent* e) {
     const int row = getRow();
     // The double-click's key: Return on a list that takes no typing, as an item view activates
     // its item; Ctrl+Return anywhere, for Return moves on between the cells that take typing.
-    if (isReturn(*e) && ((e->modifiers() & Qt::ControlModifier) || !takesTyping())) {
+    if (isEnterKey(*e) && ((e->modifiers() & Qt::ControlModifier) || !takesTyping())) {
         if (row >= 1 && acceptText() == 1) {
             raiseDoubleClicked(getRow(), columnObject(column_));
         }
@@ -1353,7 +1349,7 @@ bool DataWindow::eventFilter(QObject* watched, QEvent* e) {
         if (e->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(e);
             const bool listOpen = watched == listEditor_ && listEditor_->view()->isVisible();
-            if (tabDirection(*k) || isReturn(*k)) {
+            if (tabDirection(*k) || isEnterKey(*k)) {
                 keyPressEvent(k);
                 return true;
             }

@@ -393,8 +393,7 @@ void TreeView::contextMenuEvent(QContextMenuEvent* e) {
 // double-click on it; the menu key and Shift+F10 ask for the pop-up menu of the current item,
 // which stands under the item's label, where the operator looks.
 void TreeView::keyPressEvent(QKeyEvent* e) {
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !isEditingLabel() &&
-        currentItem()) {
+    if (isEnterKey(*e) && !isEditingLabel() && currentItem()) {
         e->accept();
         emit doubleclicked(handleOf(currentItem()));
         return;

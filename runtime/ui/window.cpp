@@ -354,7 +354,7 @@ void Window::resizeEvent(QResizeEvent* e) {
 }
 
 void Window::keyPressEvent(QKeyEvent* e) {
-    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    const bool enter = isEnterKey(*e);
     const bool esc = e->key() == Qt::Key_Escape;
     if ((enter || esc) && e->modifiers() == Qt::NoModifier) {
         for (Control* c : controls_) {
