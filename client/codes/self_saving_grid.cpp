@@ -1,6 +1,7 @@
 #include "client/codes/self_saving_grid.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "client/app/application.h"
 #include "runtime/ui/datawindow.h"
@@ -34,16 +35,50 @@ void discardBlankRows(view::DataStore& store, const QString& keyColumn) {
     }
 }
 
-int rowOfKey(const view::DataStore& store, const QString& keyColumn, const QString& key,
-             int otherwise) {
-    if (!key.isEmpty()) {
-        for (int r = 1; r <= store.rowCount(); ++r) {
-            if (store.getItemString(r, keyColumn) == key) {
-                return r;
-            }
+LineCursor::LineCursor(ui::DataWindow& dw, QString keyColumn)
+    : dw_(dw), keyColumn_(std::move(keyColumn)) {
+    dw_.tabPastRow = [this](int row) { return tabPastRow(row); };
+}
+
+QString LineCursor::lineAt(int row) const {
+    const view::DataStore& store = dw_.store();
+    return row >= 1 && row <= store.rowCount() ? store.getItemString(row, keyColumn_) : QString();
+}
+
+void LineCursor::follow(const QString& key, int row) {
+    const view::DataStore& store = dw_.store();
+    int at = 0;
+    for (int r = 1; !key.isEmpty() && r <= store.rowCount() && at == 0; ++r) {
+        if (store.getItemString(r, keyColumn_) == key) {
+            at = r;
         }
     }
-    return std::min(otherwise, store.rowCount());
+    if (at == 0) {
+        movedLine_.clear();
+        dw_.scrollToRow(std::min(row, store.rowCount()));
+        return;
+    }
+    // A later change of the line that moved leaves it where it went.
+    if (at != row || (key == movedLine_ && at == movedTo_)) {
+        movedLine_ = key;
+        movedTo_ = at;
+    } else {
+        movedLine_.clear();
+    }
+    dw_.scrollToRow(at);
+}
+
+int LineCursor::tabPastRow(int row) const {
+    if (movedLine_.isEmpty() || row != movedTo_ || lineAt(row) != movedLine_) {
+        return 0;  // on to the next row
+    }
+    const view::DataStore& store = dw_.store();
+    for (int r = 1; r <= store.rowCount(); ++r) {
+        if (store.getItem(r, keyColumn_).isNull()) {
+            return r;
+        }
+    }
+    return 0;
 }
 
 void quietGridErrors(ui::DataWindow& dw) {
@@ -58,19 +93,18 @@ void loadCodeGrid(ui::DataWindow& dw, int blankRows) {
     dw.setFocus();
 }
 
-void saveAndRefresh(ui::DataWindow& dw, const QString& keyColumn, const QString& failText, int row,
-                    int blankRows) {
+void saveAndRefresh(LineCursor& cursor, const QString& failText, int row, int blankRows) {
+    ui::DataWindow& dw = cursor.grid();
     view::DataStore& store = dw.store();
-    const QString key =
-        row >= 1 && row <= store.rowCount() ? store.getItemString(row, keyColumn) : QString();
+    const QString key = cursor.lineAt(row);
     dw.setRedraw(false);
-    discardBlankRows(store, keyColumn);
+    discardBlankRows(store, cursor.keyColumn());
     if (store.update() != 1) {
         ui::messageBox(QStringLiteral("提示"), failText);
     }
     store.retrieve();
     appendBlankRows(store, blankRows);
-    dw.scrollToRow(rowOfKey(store, keyColumn, key, row));
+    cursor.follow(key, row);
     dw.setRedraw(true);
 }
 

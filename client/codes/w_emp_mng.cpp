@@ -61,8 +61,7 @@ int w_emp_mng::dw_1_itemchanged(int row, const QString& column, const QString& d
     } else {
         dw.setItem(row, column, data);
     }
-    saveAndRefresh(dw_1, QStringLiteral("emp_id"), QStringLiteral("此员工编码已存在,更新失败!"),
-                   row, kBlankRows);
+    saveAndRefresh(dw_1_cursor, QStringLiteral("此员工编码已存在,更新失败!"), row, kBlankRows);
     return ui::itemchanged::SetByHandler;
 }
 

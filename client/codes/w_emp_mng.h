@@ -2,6 +2,7 @@
 // The employee codes: one self-saving grid of `employee_coding`, whose names, duties and
 // departments fill the people and department lookups of the bill header.
 
+#include "client/codes/self_saving_grid.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/datawindow.h"
 #include "runtime/ui/window.h"
@@ -21,6 +22,9 @@ class w_emp_mng : public ui::Window {
     void open() override;
 
   private:
+    // Goes with the line just saved; Tab past a line that moved goes on to the first blank row.
+    LineCursor dw_1_cursor{dw_1, QStringLiteral("emp_id")};
+
     int dw_1_itemchanged(int row, const QString& column, const QString& data);
     void cb_1_clicked();
     void cb_exit_clicked();

@@ -82,8 +82,7 @@ int w_stcode_mng::dw_1_itemchanged(int row, const QString& column, const QString
     } else {
         dw.setItem(row, column, data);
     }
-    saveAndRefresh(dw_1, QStringLiteral("sc_id"), QStringLiteral("此仓库编码已存在,更新失败!"), row,
-                   kBlankRows);
+    saveAndRefresh(dw_1_cursor, QStringLiteral("此仓库编码已存在,更新失败!"), row, kBlankRows);
     return ui::itemchanged::SetByHandler;
 }
 

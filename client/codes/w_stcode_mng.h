@@ -3,6 +3,7 @@
 // three-digit code into a blank row and deleted by clearing its code; a store that bills or
 // stock refer to can be neither deleted nor renamed.
 
+#include "client/codes/self_saving_grid.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/datawindow.h"
 #include "runtime/ui/window.h"
@@ -22,6 +23,9 @@ class w_stcode_mng : public ui::Window {
     void open() override;
 
   private:
+    // Goes with the line just saved; Tab past a line that moved goes on to the first blank row.
+    LineCursor dw_1_cursor{dw_1, QStringLiteral("sc_id")};
+
     int dw_1_itemchanged(int row, const QString& column, const QString& data);
     void cb_help_clicked();
     void cb_exit_clicked();

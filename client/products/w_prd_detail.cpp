@@ -100,14 +100,14 @@ int w_prd_detail::dw_1_itemchanged(int row, const QString& column, const QString
     }
 
     // The cursor follows the line once the lines are read again in the order of their codes.
-    const QString line = row <= dw.rowCount() ? dw.getItemString(row, kMaterial) : QString();
+    const QString line = dw_1_cursor.lineAt(row);
     dw_1.setRedraw(false);
     discardBlankRows(dw, kMaterial);
     if (dw.update() != 1) {
         ui::messageBox(kNotice, QStringLiteral("此产品材料编码已存在,更新失败!"));
     }
     wf_retrieve();
-    dw_1.scrollToRow(rowOfKey(dw, kMaterial, line, row));
+    dw_1_cursor.follow(line, row);
     dw_1.setRedraw(true);
     return ui::itemchanged::SetByHandler;
 }

@@ -4,6 +4,7 @@
 // typed or picked into blank rows, changed in place and removed by clearing their code; the
 // print button previews the composition in pages of 45 lines.
 
+#include "client/codes/self_saving_grid.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/datawindow.h"
 #include "runtime/ui/window.h"
@@ -28,6 +29,9 @@ class w_prd_detail : public ui::Window {
     void open() override;
 
   private:
+    // Goes with the line just saved; Tab past a line that moved goes on to the first blank row.
+    LineCursor dw_1_cursor{dw_1, QStringLiteral("mtrl_id")};
+
     int dw_1_itemchanged(int row, const QString& column, const QString& data);
     void dw_1_doubleclicked(int row, const QString& objectName, const QString& objectType);
     void cb_print_clicked();

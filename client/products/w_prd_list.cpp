@@ -68,7 +68,7 @@ int w_prd_list::dw_1_itemchanged(int row, const QString& column, const QString& 
             dw.setItem(row, kCode, data);
         }
     }
-    saveAndRefresh(dw_1, kCode, QStringLiteral("此产品编码已存在,更新失败!"), row, kBlankRows);
+    saveAndRefresh(dw_1_cursor, QStringLiteral("此产品编码已存在,更新失败!"), row, kBlankRows);
     return ui::itemchanged::SetByHandler;
 }
 

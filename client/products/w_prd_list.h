@@ -3,6 +3,7 @@
 // code with a base unit into a blank row and removed by clearing its code (only while it has
 // no composition lines); a double-click on a code opens its composition.
 
+#include "client/codes/self_saving_grid.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/datawindow.h"
 #include "runtime/ui/window.h"
@@ -22,6 +23,9 @@ class w_prd_list : public ui::Window {
     void open() override;
 
   private:
+    // Goes with the line just saved; Tab past a line that moved goes on to the first blank row.
+    LineCursor dw_1_cursor{dw_1, QStringLiteral("prd_id")};
+
     int dw_1_itemchanged(int row, const QString& column, const QString& data);
     void dw_1_doubleclicked(int row, const QString& objectName, const QString& objectType);
     void cb_help_clicked();

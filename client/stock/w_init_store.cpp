@@ -145,7 +145,7 @@ int w_init_store::dw_1_itemchanged(int row, const QString& column, const QString
     wf_append_blank_rows();
     dw_1.setRedraw(true);
     // The cursor stays with its line; a blank row or a deleted line keeps its row number.
-    dw_1.scrollToRow(rowOfKey(dw, QStringLiteral("mtrl_id"), follow, row));
+    dw_1_cursor.follow(follow, row);
     return ui::itemchanged::SetByHandler;
 }
 

@@ -3,6 +3,7 @@
 // quantity lent out with which each goods starts, before the first bill is posted. Every
 // accepted cell is saved at once, and the grid is read again with 20 blank rows.
 
+#include "client/codes/self_saving_grid.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/datawindow.h"
 #include "runtime/ui/window.h"
@@ -32,6 +33,9 @@ class w_init_store : public ui::Window {
     void open() override;
 
   private:
+    // Goes with the line just saved; Tab past a line that moved goes on to the first blank row.
+    LineCursor dw_1_cursor{dw_1, QStringLiteral("mtrl_id")};
+
     void ddlb_1_selectionchanged(int index);
     void dw_1_doubleclicked(int row, const QString& name, const QString& type);
     void cb_help_clicked();

@@ -1258,7 +1258,6 @@ bool DataWindow::takesTyping() const {
 std::pair<int, int> DataWindow::nextTabCell(int row, int column, bool back) const {
     const std::vector<QString> tabs = tabColumns();
     const int n = static_cast<int>(tabs.size());
-    const int rows = store_->rowCount();
     // Where the cursor stands in the tab order. A column outside it stands where the screen
     // shows it: the step goes to the tab column that reads after it (before it, going back).
     int i = -1;
@@ -1282,6 +1281,13 @@ std::pair<int, int> DataWindow::nextTabCell(int row, int column, bool back) cons
         // None on that side: on to the next row's first (the previous row's last).
         i = nearest >= 0 ? nearest + (back ? 1 : -1) : (back ? 0 : n - 1);
     }
+    return tabCellAfter(row, i, back);
+}
+
+std::pair<int, int> DataWindow::tabCellAfter(int row, int i, bool back) const {
+    const std::vector<QString> tabs = tabColumns();
+    const int n = static_cast<int>(tabs.size());
+    const int rows = store_->rowCount();
     int r = std::max(row, 1);
     while (n > 0 && rows > 0) {
         i += back ? -1 : 1;
@@ -1317,7 +1323,12 @@ void DataWindow::tabFrom(bool back) {
     // On from the row the change handler put the cursor on (the line just entered, where the
     // rows were read again in another order); else from the row it stood on.
     const int row = movedByHandler_ ? getRow() : before;
-    if (const auto [r, c] = nextTabCell(row, column, back); r > 0) {
+    std::pair<int, int> cell = nextTabCell(row, column, back);
+    // On past the row's last cell: the owner of the rows may send the step to another row.
+    if (const int to = !back && cell.first != row && tabPastRow ? tabPastRow(row) : 0; to > 0) {
+        cell = tabCellAfter(to, -1, false);
+    }
+    if (const auto [r, c] = cell; r > 0) {
         moveTo(r, c);
         scrollToRow(getRow());
         scrollToColumn();

@@ -100,6 +100,9 @@ class DataWindow : public QAbstractScrollArea, public Control {
     std::function<int(int row, const QString& column, const QString& data)> itemError;
     // dberror: answers a view::dberror::Answer; unset, the engine shows its own message.
     std::function<int(const view::DbError& error)> dbError;
+    // Where Tab goes on from the last cell of `row` that takes input: the row whose first such
+    // cell it goes to (or the first one after it); 0, or unset, for the next one as it comes.
+    std::function<int(int row)> tabPastRow;
 
     // --- for drivers and tests ------------------------------------------------------------
     // The pixels of a cell in the viewport (with row 0: the heading of a grid column, in the
@@ -172,6 +175,8 @@ class DataWindow : public QAbstractScrollArea, public Control {
     // The cell that Tab (back: Shift+Tab) goes to from a cell, as {row, column};
     // row 0 when none follows in this control.
     [[nodiscard]] std::pair<int, int> nextTabCell(int row, int column, bool back) const;
+    // The cell that takes input after (back: before) the `i`th column of the tab order in `row`.
+    [[nodiscard]] std::pair<int, int> tabCellAfter(int row, int i, bool back) const;
     // A cell of the tab order that the cursor stops on: shown and not protected; a display-only
     // one takes the cursor without an editor.
     [[nodiscard]] bool takesTab(int row, int column) const;

@@ -4,6 +4,7 @@
 // helpers to put rows in and read values out.
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,6 +16,8 @@
 #include "client/schema/delivered.h"
 #include "runtime/db/transaction.h"
 #include "runtime/text/gbk.h"
+#include "runtime/ui/datawindow.h"
+#include "runtime/ui/testing/driver.h"
 #include "runtime/ui/treeview.h"
 #include "tests/support/delivered.h"
 
@@ -127,6 +130,30 @@ class CodesDatabase : public dulo::testing::DeliveredFolder {
 
     // The handle of the node labelled `label`, -1 when none.
     static long nodeOf(const ui::TreeView& tv, const QString& label) { return treeNode(tv, label); }
+
+    // A list typed into the code grid `dw` by keys alone: the codes 005 down to 001, each sorting
+    // before the ones typed earlier, each as `code Tab name` and `tabsPast` Tabs on past the line's
+    // last cell, each code on a blank row. The lines typed, "code|name", in code order.
+    static QStringList typeCodesInReverseOrder(ui::testing::Driver& d, ui::DataWindow& dw,
+                                               const QString& keyColumn, const QString& name,
+                                               int tabsPast) {
+        d.idle();
+        EXPECT_TRUE(dw.isAncestorOf(QApplication::focusWidget()));
+        QStringList typed;
+        for (int i = 5; i >= 1; --i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(dw.getColumnName(), keyColumn);
+            EXPECT_TRUE(d.shownCell(dw, dw.getRow(), keyColumn).text.isEmpty());
+            d.typeAtFocus(QStringLiteral("00%1").arg(i));
+            d.pressKey(Qt::Key_Tab);
+            d.typeAtFocus(name + QString::number(i));
+            for (int tab = 0; tab < tabsPast; ++tab) {
+                d.pressKey(Qt::Key_Tab);
+            }
+            typed.prepend(QStringLiteral("00%1|%2").arg(i).arg(name + QString::number(i)));
+        }
+        return typed;
+    }
 
     void writeGbk(const QString& name, const QByteArray& utf8) {
         QFile f(path(name));

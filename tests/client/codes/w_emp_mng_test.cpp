@@ -110,5 +110,19 @@ TEST_F(EmployeeCodes, TheLookupsFollowNamesDutiesAndDepartments) {
     EXPECT_EQ(lookup("dw_get_master", "emp_name"), QStringList({"张三", "张三"}));
 }
 
+// Employees typed by keys alone, each as `code Tab name` and Tab past his last cell, every code
+// sorting before the ones typed earlier: no code lands on a stored employee, no name renames one.
+TEST_F(EmployeeCodes, EmployeesTypedInReverseOrderAreEachStoredWithTheirNames) {
+    ui::testing::Driver d;
+    auto* w = d.open<w_emp_mng>();
+    // Past the name, the sex, the duty, the department, the phone and the remark.
+    QStringList typed = typeCodesInReverseOrder(d, w->dw_1, "emp_id", "员工", 6);
+    for (QString& line : typed) {
+        line += QStringLiteral("|<null>|<null>");  // no duty, no department
+    }
+    EXPECT_EQ(employees(), typed);
+    EXPECT_TRUE(d.boxes().empty());
+}
+
 }  // namespace
 }  // namespace dulo::client::testing

@@ -195,5 +195,17 @@ TEST_F(StoreCodes, TheGridKeepsTheKeysAfterARefusalAndShiftTabGoesBackCellByCell
     EXPECT_EQ(at(), "1/sc_id");
 }
 
+// A list of stores typed by keys alone, each as `code Tab name` and Tab past its last cell, every
+// code sorting before the ones typed earlier: Tab past the line that moved up goes on to the first
+// blank row, so no code lands on a stored store and no name renames it.
+TEST_F(StoreCodes, StoresTypedInReverseOrderAreEachStoredWithTheirNames) {
+    ui::testing::Driver d;
+    auto* w = d.open<w_stcode_mng>();
+    // Past the name, the address, the phone and the remark.
+    const QStringList typed = typeCodesInReverseOrder(d, w->dw_1, "sc_id", "仓库", 4);
+    EXPECT_EQ(stores(), typed);
+    EXPECT_TRUE(d.boxes().empty());
+}
+
 }  // namespace
 }  // namespace dulo::client::testing

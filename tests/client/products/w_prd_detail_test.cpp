@@ -139,6 +139,34 @@ TEST_F(Composition, EachQuantityTypedAfterItsCodeLandsOnItsMaterial) {
     EXPECT_TRUE(d.boxes().empty());
 }
 
+// A paper list typed by keys alone, each line as `code Tab quantity Tab Tab`, every code sorting
+// before the ones typed earlier: Tab past the line that moved up goes on to the blank rows, never
+// onto a stored line whose code the next code typed would change.
+TEST_F(Composition, APaperListTypedInReverseOrderKeepsEveryLine) {
+    for (int i = 1; i <= 5; ++i) {
+        exec("INSERT INTO mtrl_coding (mtrl_id, mtrl_name, mtrl_units) VALUES (?, ?, '件')",
+             {QStringLiteral("M0000%1").arg(i), QStringLiteral("材料%1").arg(i)});
+    }
+    ui::testing::Driver d;
+    auto* w = d.open<w_prd_detail>(QStringLiteral("P00001"));
+    d.idle();
+    ASSERT_TRUE(w->dw_1.isAncestorOf(QApplication::focusWidget()));
+    QStringList expected;
+    for (int i = 5; i >= 1; --i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(w->dw_1.getColumnName(), kMaterial);
+        EXPECT_TRUE(d.shownCell(w->dw_1, w->dw_1.getRow(), "mtrl_id").text.isEmpty());
+        d.typeAtFocus(QStringLiteral("M0000%1").arg(i));
+        d.pressKey(Qt::Key_Tab);
+        d.typeAtFocus(QString::number(i));
+        d.pressKey(Qt::Key_Tab);
+        d.pressKey(Qt::Key_Tab);
+        expected.prepend(QStringLiteral("M0000%1|%1").arg(i));
+    }
+    EXPECT_EQ(composition("P00001"), expected);
+    EXPECT_TRUE(d.boxes().empty());
+}
+
 TEST_F(Composition, ALineChangesItsMaterialOrGoesWhenItsCodeIsCleared) {
     addLine("P00001", "A00001", 2.5);
     addLine("P00001", "A00002", 4);

@@ -170,6 +170,25 @@ TEST_F(ProductList, ADoubleClickOnACodeOpensItsComposition) {
 
 // Tab walks the one cell that takes input down the rows, and past the last row on to 帮助 and
 // 退出; round the window it comes back into the grid.
+// Products typed by keys alone, each as `code Tab`, where each may be read back before the ones
+// typed earlier: Tab past the line that moved goes on to the first blank row, never onto a stored
+// product, which keeps its code and would swallow the next one typed.
+TEST_F(ProductList, ProductsTypedInReverseOrderAreEachStored) {
+    ui::testing::Driver d;
+    auto* w = d.open<w_prd_list>();
+    d.idle();
+    ASSERT_TRUE(w->dw_1.isAncestorOf(QApplication::focusWidget()));
+    const QStringList typed{"P00003", "P00002", "P00001", "A00006", "A00003"};
+    for (const QString& code : typed) {
+        SCOPED_TRACE(code.toStdString());
+        EXPECT_TRUE(d.shownCell(w->dw_1, w->dw_1.getRow(), kCode).text.isEmpty());
+        d.typeAtFocus(code);
+        d.pressKey(Qt::Key_Tab);
+    }
+    EXPECT_EQ(products(), QStringList({"A00003", "A00006", "P00001", "P00002", "P00003"}));
+    EXPECT_TRUE(d.boxes().empty());
+}
+
 TEST_F(ProductList, TabLeavesTheGridAfterItsLastRow) {
     ui::testing::Driver d;
     auto* w = d.open<w_prd_list>();

@@ -128,6 +128,54 @@ TEST_F(InitStore, EachQuantityTypedAfterItsCodeLandsOnItsGoods) {
     EXPECT_TRUE(d.boxes().empty());
 }
 
+// A paper list typed by keys alone, each line as `code Tab quantity Tab Tab`, every code sorting
+// before the ones typed earlier: after the save that moves the line up, Tab past its last cell
+// goes on to the first blank row, so no code typed next lands on a stored line and recodes it.
+TEST_F(InitStore, APaperListTypedInReverseOrderKeepsEveryLine) {
+    for (int i = 1; i <= 5; ++i) {
+        exec(QStringLiteral("INSERT INTO mtrl_coding (mtrl_id, mtrl_name, mtrl_units) VALUES "
+                            "(?, ?, '件')"),
+             {QStringLiteral("M0000%1").arg(i), QStringLiteral("材料%1").arg(i)});
+    }
+    ui::testing::Driver d;
+    auto* w = d.open<w_init_store>();
+    d.idle();
+    d.pressKey(Qt::Key_Tab);  // from the store list into the grid, on the first blank row
+    ASSERT_TRUE(w->dw_1.isAncestorOf(QApplication::focusWidget()));
+    QStringList expected;
+    for (int i = 5; i >= 1; --i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(w->dw_1.getColumnName(), "mtrl_id");
+        EXPECT_TRUE(d.shownCell(w->dw_1, w->dw_1.getRow(), "mtrl_id").text.isEmpty());
+        d.typeAtFocus(QStringLiteral("M0000%1").arg(i));
+        d.pressKey(Qt::Key_Tab);
+        d.typeAtFocus(QString::number(100 * i));
+        d.pressKey(Qt::Key_Tab);
+        d.pressKey(Qt::Key_Tab);
+        expected.prepend(QStringLiteral("M0000%1|001|%2|0|0|0|0").arg(i).arg(100 * i));
+    }
+    EXPECT_EQ(stored(), expected);
+    EXPECT_EQ(split(*w),
+              std::make_pair(QStringList({"M00001|001|材料1|100|0", "M00002|001|材料2|200|0",
+                                          "M00003|001|材料3|300|0", "M00004|001|材料4|400|0",
+                                          "M00005|001|材料5|500|0"}),
+                             20));
+    EXPECT_TRUE(d.boxes().empty());
+
+    // The arrow keys reach a stored line; past a line that stayed put Tab goes on to the next.
+    for (int i = 0; i < 3; ++i) {
+        d.pressKey(Qt::Key_Up);
+    }
+    ASSERT_EQ(w->dw_1.getRow(), 3);
+    d.pressKey(Qt::Key_Tab);
+    d.typeAtFocus(QStringLiteral("333"));
+    d.pressKey(Qt::Key_Tab);
+    d.pressKey(Qt::Key_Tab);
+    EXPECT_EQ(QStringLiteral("%1/%2").arg(w->dw_1.getRow()).arg(w->dw_1.getColumnName()),
+              "4/mtrl_id");
+    EXPECT_EQ(d.shownCell(w->dw_1, 3, "ms_qntty").text, "333");
+}
+
 TEST_F(InitStore, RefusedCodesLeaveGridAndDatabaseAsTheyWere) {
     stock("A00001", "001", 5, 0);
     ui::testing::Driver d;
