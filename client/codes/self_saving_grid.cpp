@@ -40,6 +40,10 @@ LineCursor::LineCursor(ui::DataWindow& dw, QString keyColumn)
     dw_.tabPastRow = [this](int row) { return tabPastRow(row); };
 }
 
+LineCursor::~LineCursor() {
+    dw_.tabPastRow = nullptr;
+}
+
 QString LineCursor::lineAt(int row) const {
     const view::DataStore& store = dw_.store();
     return row >= 1 && row <= store.rowCount() ? store.getItemString(row, keyColumn_) : QString();
@@ -58,7 +62,8 @@ void LineCursor::follow(const QString& key, int row) {
         dw_.scrollToRow(std::min(row, store.rowCount()));
         return;
     }
-    // A later change of the line that moved leaves it where it went.
+    // A quantity typed on the line that moved leaves it where it went, and Tab past it still goes
+    // on to the blank rows.
     if (at != row || (key == movedLine_ && at == movedTo_)) {
         movedLine_ = key;
         movedTo_ = at;

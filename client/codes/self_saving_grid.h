@@ -30,6 +30,7 @@ class LineCursor {
   public:
     // `keyColumn` holds each line's own value: its code, null on a blank row.
     LineCursor(ui::DataWindow& dw, QString keyColumn);
+    ~LineCursor();
     LineCursor(const LineCursor&) = delete;
     LineCursor& operator=(const LineCursor&) = delete;
 
