@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSet>
+#include <QStorageInfo>
 #include <QThread>
 #include <QTimer>
 
@@ -18,6 +19,7 @@
 #include "client/app/w_show_message.h"
 #include "client/schema/delivered.h"
 #include "runtime/db/databasefiles.h"
+#include "runtime/db/failuretext.h"
 #include "runtime/db/transaction.h"
 #include "runtime/sys/files.h"
 #include "runtime/ui/messagebox.h"
@@ -198,6 +200,23 @@ struct Command {
     bool backup;
 };
 
+// The second line of a failed copy's box when the disk of `target` (none: the copy goes to the
+// server) has no room for `copied`: the cause, and what to do.
+QString noRoomFor(const QString& copied, const QString& target) {
+    if (target.isEmpty()) {
+        return {};
+    }
+    // Where the copy would have been: the folder, should the file itself not be there.
+    const QFileInfo where(target);
+    const QStorageInfo disk(where.exists() ? where.absoluteFilePath() : where.absolutePath());
+    // Kept back for the engine's journal and the file system's own blocks.
+    constexpr qint64 kMargin = 64 * 1024;
+    if (!disk.isValid() || disk.bytesAvailable() >= QFileInfo(copied).size() + kMargin) {
+        return {};
+    }
+    return u'\n' + db::failuretext::diskFull(target);
+}
+
 void run(Application& a, const Command& c) {
     const int result = ui::messageBox(QStringLiteral("警告"), c.question, ui::Icon::Exclamation,
                                       ui::Buttons::YesNo);
@@ -209,6 +228,8 @@ void run(Application& a, const Command& c) {
     lnv_connectserv.of_disconnectdb();
 
     int i = -1;
+    QString copied;  // what was copied, and where to
+    QString target;
     if (const auto& server = a.databaseServer) {
         // The network edition: the server's database goes into one archive of the server's
         // own tools in the same folder, and comes back from it.
@@ -217,6 +238,8 @@ void run(Application& a, const Command& c) {
         if (c.backup && sys::fileExists(archive)) {
             Application::setfileattributes(archive, 32);
         }
+        copied = archive;
+        target = c.backup ? archive : QString();
         i = copyWhileWaiting(box, [&c, server = *server, password = a.databasePassword, archive] {
             return c.backup ? dumpServerToBackup(server, password, archive)
                             : restoreServerFromBackup(server, password, archive);
@@ -229,6 +252,8 @@ void run(Application& a, const Command& c) {
         if (c.backup && sys::fileExists(bdbname)) {
             Application::setfileattributes(bdbname, h);
         }
+        copied = c.backup ? ydbname : bdbname;
+        target = c.backup ? bdbname : ydbname;
         // The copy reaches the files through connections of its own, so it may run beside the
         // event loop that paints the box.
         i = copyWhileWaiting(box, [&c, ydbname, bdbname] {
@@ -240,7 +265,7 @@ void run(Application& a, const Command& c) {
     if (i == 1) {
         ui::messageBox(QStringLiteral("提示"), c.succeeded);
     } else {
-        ui::messageBox(QStringLiteral("警告"), c.failed);
+        ui::messageBox(QStringLiteral("警告"), c.failed + noRoomFor(copied, target));
     }
     lnv_connectserv.of_connectdb();
 }

@@ -63,13 +63,17 @@ void Transaction::setError(int code, const QString& text) {
 
 void Transaction::setError(const Failure& failure) {
     // Every box that shows the database's text then says in the operator's words why the
-    // statement did not run.
-    if (failuretext::isBusy(failure.code)) {
+    // statement did not run, the engine's own words under their label.
+    if (failure.worded) {
+        setError(failure.code, failure.text);
+    } else if (failuretext::isBusy(failure.code)) {
         setError(failure.code, failuretext::busy(failure.text));
     } else if (failuretext::isLocked(failure.code)) {
         setError(failure.code, failuretext::locked(failure.text));
+    } else if (failuretext::isFull(failure.code)) {
+        setError(failure.code, failuretext::full(databaseFile(), failure.text));
     } else {
-        setError(failure.code, failure.text);
+        setError(failure.code, failuretext::failed(failure.text));
     }
 }
 
