@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSet>
-#include <QStorageInfo>
 #include <QThread>
 #include <QTimer>
 
@@ -47,14 +46,14 @@ class PaintWatch : public QObject {
 
 }  // namespace
 
-int copyDatabaseToBackup(const QString& ydbname, const QString& bdbname) {
+int copyDatabaseToBackup(const QString& ydbname, const QString& bdbname, bool* noRoom) {
     QString error;
-    return db::backupFile(ydbname, bdbname, &error);
+    return db::backupFile(ydbname, bdbname, &error, noRoom);
 }
 
-int copyBackupToDatabase(const QString& bdbname, const QString& ydbname) {
+int copyBackupToDatabase(const QString& bdbname, const QString& ydbname, bool* noRoom) {
     QString error;
-    return db::restoreFile(bdbname, ydbname, &error, schema::requiredTables());
+    return db::restoreFile(bdbname, ydbname, &error, schema::requiredTables(), noRoom);
 }
 
 namespace {
@@ -200,23 +199,6 @@ struct Command {
     bool backup;
 };
 
-// The second line of a failed copy's box when the disk of `target` (none: the copy goes to the
-// server) has no room for `copied`: the cause, and what to do.
-QString noRoomFor(const QString& copied, const QString& target) {
-    if (target.isEmpty()) {
-        return {};
-    }
-    // Where the copy would have been: the folder, should the file itself not be there.
-    const QFileInfo where(target);
-    const QStorageInfo disk(where.exists() ? where.absoluteFilePath() : where.absolutePath());
-    // Kept back for the engine's journal and the file system's own blocks.
-    constexpr qint64 kMargin = 64 * 1024;
-    if (!disk.isValid() || disk.bytesAvailable() >= QFileInfo(copied).size() + kMargin) {
-        return {};
-    }
-    return u'\n' + db::failuretext::diskFull(target);
-}
-
 void run(Application& a, const Command& c) {
     const int result = ui::messageBox(QStringLiteral("警告"), c.question, ui::Icon::Exclamation,
                                       ui::Buttons::YesNo);
@@ -228,8 +210,8 @@ void run(Application& a, const Command& c) {
     lnv_connectserv.of_disconnectdb();
 
     int i = -1;
-    QString copied;  // what was copied, and where to
-    QString target;
+    QString target;       // where the copy went
+    bool noRoom = false;  // and its disk had no room for it
     if (const auto& server = a.databaseServer) {
         // The network edition: the server's database goes into one archive of the server's
         // own tools in the same folder, and comes back from it.
@@ -238,8 +220,6 @@ void run(Application& a, const Command& c) {
         if (c.backup && sys::fileExists(archive)) {
             Application::setfileattributes(archive, 32);
         }
-        copied = archive;
-        target = c.backup ? archive : QString();
         i = copyWhileWaiting(box, [&c, server = *server, password = a.databasePassword, archive] {
             return c.backup ? dumpServerToBackup(server, password, archive)
                             : restoreServerFromBackup(server, password, archive);
@@ -252,20 +232,21 @@ void run(Application& a, const Command& c) {
         if (c.backup && sys::fileExists(bdbname)) {
             Application::setfileattributes(bdbname, h);
         }
-        copied = c.backup ? ydbname : bdbname;
         target = c.backup ? bdbname : ydbname;
         // The copy reaches the files through connections of its own, so it may run beside the
         // event loop that paints the box.
-        i = copyWhileWaiting(box, [&c, ydbname, bdbname] {
-            return c.backup ? copyDatabaseToBackup(ydbname, bdbname)
-                            : copyBackupToDatabase(bdbname, ydbname);
+        i = copyWhileWaiting(box, [&c, ydbname, bdbname, &noRoom] {
+            return c.backup ? copyDatabaseToBackup(ydbname, bdbname, &noRoom)
+                            : copyBackupToDatabase(bdbname, ydbname, &noRoom);
         });
     }
 
     if (i == 1) {
         ui::messageBox(QStringLiteral("提示"), c.succeeded);
     } else {
-        ui::messageBox(QStringLiteral("警告"), c.failed + noRoomFor(copied, target));
+        // A full disk is the one cause the operator can mend himself: it is said.
+        ui::messageBox(QStringLiteral("警告"),
+                       noRoom ? c.failed + u'\n' + db::failuretext::diskFull(target) : c.failed);
     }
     lnv_connectserv.of_connectdb();
 }
