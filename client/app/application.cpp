@@ -12,6 +12,7 @@
 #include "client/app/window_catalog.h"
 #include "client/schema/delivered.h"
 #include "client/settings/settings.h"
+#include "runtime/db/failuretext.h"
 #include "runtime/sys/files.h"
 #include "runtime/sys/sound.h"
 #include "runtime/ui/messagebox.h"
@@ -34,8 +35,11 @@ Application::Application() : windows_(new WindowCatalog) {
         if (event == db::Transaction::ConnectionEvent::ReconnectFailed) {
             ui::messageBox(QStringLiteral("Cannot Connect to Database"), text);
         } else {
-            ui::messageBox(QString(), text + QStringLiteral("，下一次操作时重新连接。"),
-                           ui::Icon::StopSign);
+            // What to do follows the sentence, before the server's own words.
+            ui::messageBox(
+                QString(),
+                db::failuretext::withAdvice(text, QStringLiteral("，下一次操作时重新连接。")),
+                ui::Icon::StopSign);
         }
     });
 }

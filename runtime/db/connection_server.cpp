@@ -250,7 +250,8 @@ class ServerConnection final : public Connection {
         }
         *text = timedOut ? QStringLiteral("数据库服务器在 %1 秒内没有应答，连接已断开")
                                .arg((callMs() + 999) / 1000)
-                         : QStringLiteral("与数据库服务器的连接已断开：") + *text;
+                         : failuretext::withEngineText(QStringLiteral("与数据库服务器的连接已断开"),
+                                                       *text);
         statementSavepoint_ = false;
         if (!lost_) {
             lost_ = true;
