@@ -339,6 +339,45 @@ TEST_F(StartUpTest, AMissingServerDriverIsNamedNotTheServer) {
     EXPECT_TRUE(application.halted());
 }
 
+// A driver that is registered but whose library file is gone (a package removed by hand, a
+// configuration copied from another machine) is named with that file, not told as the server.
+TEST_F(StartUpTest, AServerDriverWhoseFileIsGoneIsNamedWithItsFile) {
+    const QString runtime = path(QStringLiteral("rt"));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    writeSettings(runtime, runtime);
+    ASSERT_TRUE(client::Settings::writeServer(
+        folder_.path(), {QStringLiteral("127.0.0.1"), 1, QStringLiteral("dulo"),
+                         QStringLiteral("clerk"), QStringLiteral("pw")}));
+    QTemporaryDir drivers;  // a driver manager configuration whose driver file is not there
+    const QString gone = drivers.filePath(QStringLiteral("psqlodbcw.so"));
+    {
+        QFile ini(drivers.filePath(QStringLiteral("odbcinst.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[PostgreSQL Unicode]\nDescription=PostgreSQL\nDriver=%1\n")
+                      .arg(gone)
+                      .toUtf8());
+    }
+    const QByteArray former = qgetenv("ODBCSYSINI");
+    qputenv("ODBCSYSINI", QFile::encodeName(drivers.path()));
+    Application application;
+    SplashWatch d;
+    d.answerBoxes({1, 1});
+    application.open();
+    if (former.isNull()) {
+        qunsetenv("ODBCSYSINI");
+    } else {
+        qputenv("ODBCSYSINI", former);
+    }
+    ASSERT_EQ(d.boxes().size(), 2u);
+    EXPECT_EQ(
+        d.boxes()[0].text,
+        QStringLiteral("本机登记了数据库服务器的 ODBC 驱动程序“PostgreSQL Unicode”,但它的文件 "
+                       "%1 不在了(Debian 软件包 odbc-postgresql),无法连接数据库服务器。"
+                       "请管理员安装它后再启动程序。")
+            .arg(gone));
+    EXPECT_TRUE(application.halted());
+}
+
 class RunTest : public ShellFixture {};
 
 TEST_F(RunTest, CancelledLoginEndsTheProgramAndDisconnectsWithoutABox) {
