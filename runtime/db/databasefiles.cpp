@@ -79,8 +79,8 @@ void removeLeftParts(const QString& target) {
 }  // namespace
 
 bool foundNoRoom(sqlite3* db) {
-    return db != nullptr && (sqlite3_errcode(db) == SQLITE_FULL ||
-                             failuretext::isNoRoom(sqlite3_system_errno(db)));
+    return db != nullptr &&
+           (sqlite3_errcode(db) == SQLITE_FULL || failuretext::isNoRoom(sqlite3_system_errno(db)));
 }
 
 int backupInto(sqlite3* from, const QString& target, QString* error, bool* noRoom) {
