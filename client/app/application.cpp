@@ -1,6 +1,7 @@
 #include "client/app/application.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 
@@ -11,6 +12,7 @@
 #include "client/app/window_catalog.h"
 #include "client/schema/delivered.h"
 #include "client/settings/settings.h"
+#include "runtime/db/failuretext.h"
 #include "runtime/sys/files.h"
 #include "runtime/sys/sound.h"
 #include "runtime/ui/messagebox.h"
@@ -33,8 +35,11 @@ Application::Application() : windows_(new WindowCatalog) {
         if (event == db::Transaction::ConnectionEvent::ReconnectFailed) {
             ui::messageBox(QStringLiteral("Cannot Connect to Database"), text);
         } else {
-            ui::messageBox(QString(), text + QStringLiteral("，下一次操作时重新连接。"),
-                           ui::Icon::StopSign);
+            // What to do follows the sentence, before the server's own words.
+            ui::messageBox(
+                QString(),
+                db::failuretext::withAdvice(text, QStringLiteral("，下一次操作时重新连接。")),
+                ui::Icon::StopSign);
         }
     });
 }
@@ -81,15 +86,30 @@ void Application::open() {
     loadSettings();
 
     const Settings settings;
-    bool runtimePresent = true;
-    for (const QString& folder : settings.runtimeFolders()) {
-        runtimePresent = sys::directoryExists(folder) && runtimePresent;
+    const QStringList folders = settings.runtimeFolders();
+    QString missing;
+    for (qsizetype i = 0; i < folders.size(); ++i) {
+        if (!sys::directoryExists(folders[i])) {
+            missing += QStringLiteral("\n%1(设置文件 %2 中[dulo]节的 runtime_folder%3)")
+                           .arg(QDir::toNativeSeparators(folders[i]),
+                                QDir::toNativeSeparators(settings.filePath()))
+                           .arg(i + 1);
+        }
     }
-    if (!runtimePresent) {
+    if (!missing.isEmpty()) {
+        // Without a download address the sentence that sends the operator to one is not said.
+        const QString url = settings.runtimeDownloadUrl().trimmed();
+        const QString needed = url.isEmpty()
+                                   ? QStringLiteral("本系统需要<Norvale软件运行组件V8.0>。")
+                                   : QStringLiteral(
+                                         "本系统需要<Norvale软件运行组件V8.0>,如果您没有安装,"
+                                         "请到下列网址下载安装:") +
+                                         QChar(u'\r') + url;
         ui::messageBox(QStringLiteral("警告"),
-                       QStringLiteral("本系统需要<Norvale软件运行组件V8.0>,如果您没有安装,"
-                                      "请到下列网址下载安装:") +
-                           QChar(u'\r') + settings.runtimeDownloadUrl());
+                       needed + QStringLiteral("\n本机上没有它的文件夹:") + missing +
+                           QStringLiteral("\n请安装它;如果这个设置是从别的电脑上抄来的,请把它"
+                                          "改成本机上的文件夹,或者删去这一行(使用默认的"
+                                          "文件夹),然后重新启动程序。"));
         halt();
         return;
     }

@@ -1,7 +1,12 @@
 #include "client/app/n_connectservice.h"
 
 #include "client/app/application.h"
+
+#include <QDir>
+
 #include "client/schema/delivered.h"
+#include "client/settings/settings.h"
+#include "runtime/db/dialect.h"
 #include "runtime/db/failuretext.h"
 #include "runtime/db/serverdriver.h"
 #include "runtime/db/transaction.h"
@@ -71,17 +76,26 @@ int n_connectservice::of_connectdb() {
     // A machine without the server's ODBC driver is told so, not that the server is out of
     // reach: the driver manager's own text would send the operator to the network.
     if (app_.databaseServer) {
-        if (const db::ServerDriver driver = db::serverDriver();
+        QString file;
+        if (const db::ServerDriver driver = db::serverDriver(&file);
             driver != db::ServerDriver::Installed) {
             ui::messageBox(QStringLiteral("Cannot Connect to Database"),
-                           db::failuretext::serverDriverMissing(driver) +
+                           db::failuretext::serverDriverMissing(driver, file) +
                                QStringLiteral("。请管理员安装它后再启动程序。"));
             return -1;
         }
     }
     db::Transaction& sqlca = app_.sqlca;
     sqlca.connect();
-    if (sqlca.sqlCode() != 0) {
+    if (sqlca.sqlCode() == db::dialect::kRefused) {
+        // The user and the password are this installation's settings: say which to correct.
+        ui::messageBox(QStringLiteral("Cannot Connect to Database"),
+                       db::failuretext::withAdvice(
+                           sqlca.sqlErrText(),
+                           QStringLiteral("请改正设置文件 %1 中[dulo]节的 server_user(用户名)和 "
+                                          "dbpassword(密码)后重新启动程序。")
+                               .arg(QDir::toNativeSeparators(Settings().filePath()))));
+    } else if (sqlca.sqlCode() != 0) {
         ui::messageBox(QStringLiteral("Cannot Connect to Database"), sqlca.sqlErrText());
     }
     return sqlca.sqlCode();

@@ -112,8 +112,6 @@ inline const QString kGone =
 // The bill in the window was handed back to the pending bills by another client.
 inline const QString kReleased =
     QStringLiteral("此单据已被其他用户放回待处理业务,本窗口将关闭。请从待处理业务中重新打开此单据");
-// Put before the database's own text when a failure has one (a full disk, a broken file).
-inline const QString kReason = QStringLiteral("数据库的错误信息:");
 }  // namespace posting_text
 
 // The store-right check: whether the operator named `opName` holds a right on the store. An

@@ -20,9 +20,9 @@ bool confirmed(const QString& text) {
     return ui::messageBox(kNotice, text, ui::Icon::Question, ui::Buttons::YesNo) == 1;
 }
 
-// A failure's text with the database's own reason under it, when there is one.
+// A failure's text with the database's reason under it, when there is one.
 QString withReason(const QString& text, const QString& reason) {
-    return reason.isEmpty() ? text : text + QLatin1Char('\n') + kReason + reason;
+    return reason.isEmpty() ? text : text + QLatin1Char('\n') + reason;
 }
 
 // The bill is no longer where the command looked for it. A window's bill that another client

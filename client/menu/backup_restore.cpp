@@ -18,6 +18,7 @@
 #include "client/app/w_show_message.h"
 #include "client/schema/delivered.h"
 #include "runtime/db/databasefiles.h"
+#include "runtime/db/failuretext.h"
 #include "runtime/db/transaction.h"
 #include "runtime/sys/files.h"
 #include "runtime/ui/messagebox.h"
@@ -45,14 +46,14 @@ class PaintWatch : public QObject {
 
 }  // namespace
 
-int copyDatabaseToBackup(const QString& ydbname, const QString& bdbname) {
+int copyDatabaseToBackup(const QString& ydbname, const QString& bdbname, bool* noRoom) {
     QString error;
-    return db::backupFile(ydbname, bdbname, &error);
+    return db::backupFile(ydbname, bdbname, &error, noRoom);
 }
 
-int copyBackupToDatabase(const QString& bdbname, const QString& ydbname) {
+int copyBackupToDatabase(const QString& bdbname, const QString& ydbname, bool* noRoom) {
     QString error;
-    return db::restoreFile(bdbname, ydbname, &error, schema::requiredTables());
+    return db::restoreFile(bdbname, ydbname, &error, schema::requiredTables(), noRoom);
 }
 
 namespace {
@@ -209,6 +210,8 @@ void run(Application& a, const Command& c) {
     lnv_connectserv.of_disconnectdb();
 
     int i = -1;
+    QString target;       // where the copy went
+    bool noRoom = false;  // and its disk had no room for it
     if (const auto& server = a.databaseServer) {
         // The network edition: the server's database goes into one archive of the server's
         // own tools in the same folder, and comes back from it.
@@ -229,18 +232,21 @@ void run(Application& a, const Command& c) {
         if (c.backup && sys::fileExists(bdbname)) {
             Application::setfileattributes(bdbname, h);
         }
+        target = c.backup ? bdbname : ydbname;
         // The copy reaches the files through connections of its own, so it may run beside the
         // event loop that paints the box.
-        i = copyWhileWaiting(box, [&c, ydbname, bdbname] {
-            return c.backup ? copyDatabaseToBackup(ydbname, bdbname)
-                            : copyBackupToDatabase(bdbname, ydbname);
+        i = copyWhileWaiting(box, [&c, ydbname, bdbname, &noRoom] {
+            return c.backup ? copyDatabaseToBackup(ydbname, bdbname, &noRoom)
+                            : copyBackupToDatabase(bdbname, ydbname, &noRoom);
         });
     }
 
     if (i == 1) {
         ui::messageBox(QStringLiteral("提示"), c.succeeded);
     } else {
-        ui::messageBox(QStringLiteral("警告"), c.failed);
+        // A full disk is the one cause the operator can mend himself: it is said.
+        ui::messageBox(QStringLiteral("警告"),
+                       noRoom ? c.failed + u'\n' + db::failuretext::diskFull(target) : c.failed);
     }
     lnv_connectserv.of_connectdb();
 }

@@ -20,9 +20,9 @@ class Application;
 
 // The copies: 1 when copied, -1 when the source cannot be read (a restore: or is no sound
 // database of this system), -2 when the target cannot be written. A failed copy leaves its
-// target as it was.
-int copyDatabaseToBackup(const QString& ydbname, const QString& bdbname);
-int copyBackupToDatabase(const QString& bdbname, const QString& ydbname);
+// target as it was; with -2 `noRoom` (optional) tells whether the target's disk had no room.
+int copyDatabaseToBackup(const QString& ydbname, const QString& bdbname, bool* noRoom = nullptr);
+int copyBackupToDatabase(const QString& bdbname, const QString& ydbname, bool* noRoom = nullptr);
 
 // The network edition's copies, with the server's own tools (pg_dump, pg_restore) into and
 // from one archive file; the password reaches them in their environment only. Answers as the

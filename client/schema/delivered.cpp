@@ -2,6 +2,7 @@
 
 #include "client/password/password.h"
 #include "runtime/db/databasefiles.h"
+#include "runtime/db/dialect.h"
 #include "runtime/db/failuretext.h"
 #include "runtime/db/sqltokens.h"
 #include "runtime/db/transaction.h"
@@ -178,7 +179,13 @@ bool createServerDatabase(const client::ServerSettings& server, const QString& a
     }
     db::Transaction t;
     t.setDbParm(connectString(server, server.database));
-    if (t.connect() != 0) {
+    if (t.connect() == db::dialect::kRefused) {
+        // Said as it stands: the sentence names the server, the user and the database.
+        *error = db::failuretext::withAdvice(
+            t.sqlErrText(), QStringLiteral("请改正“用户名”和“密码”两栏后再安装一次。"));
+        return false;
+    }
+    if (t.sqlCode() != 0) {
         *error = QStringLiteral("无法连接数据库服务器上的数据库 %1:%2")
                      .arg(server.database, t.sqlErrText());
         return false;

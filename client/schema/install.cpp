@@ -309,8 +309,10 @@ int connectServer(const client::ServerSettings& server, QString* error) {
 bool readyServerDatabase(const client::ServerSettings& server, const QString& adminPassword,
                          bool* made, QString* error) {
     *made = false;
-    if (const db::ServerDriver driver = db::serverDriver(); driver != db::ServerDriver::Installed) {
-        *error = db::failuretext::serverDriverMissing(driver);
+    QString driverFile;
+    if (const db::ServerDriver driver = db::serverDriver(&driverFile);
+        driver != db::ServerDriver::Installed) {
+        *error = db::failuretext::serverDriverMissing(driver, driverFile);
         return false;
     }
     QString ignored;

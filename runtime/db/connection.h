@@ -25,6 +25,7 @@ namespace dulo::db {
 struct Failure {
     int code = -1;
     QString text;
+    bool worded = false;  // the text is already the operator's sentence, not the engine's words
 };
 
 // The text of a driver's error: the database's own where it gives one.

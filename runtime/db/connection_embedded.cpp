@@ -24,9 +24,18 @@ Failure failureOf(const QSqlError& error) {
     return {native > 0 ? -native : -1, textOf(error)};
 }
 
+// A failed write or open (`code`) that the disk had no room for is told as a full disk, however
+// the engine named it.
+int withNoRoom(sqlite3* handle, int code) {
+    const bool written = code == -SQLITE_IOERR || code == -SQLITE_CANTOPEN || code == -SQLITE_FULL;
+    return written && handle != nullptr && failuretext::isNoRoom(sqlite3_system_errno(handle))
+               ? dialect::kFull
+               : code;
+}
+
 // The error of the last call on the engine's connection.
 Failure engineFailure(sqlite3* handle) {
-    return {-(sqlite3_errcode(handle) & 0xFF),
+    return {withNoRoom(handle, -(sqlite3_errcode(handle) & 0xFF)),
             QString(static_cast<const QChar*>(sqlite3_errmsg16(handle)))};
 }
 
@@ -426,13 +435,17 @@ std::unique_ptr<Connection> openEmbedded(const QString& path, int busyTimeoutMs,
             failed.text = QStringLiteral("The database driver gives no engine handle");
         }
         if (!failed.text.isEmpty()) {
+            failed.code = withNoRoom(handle, failed.code);
             db.close();
         }
     }
     if (!failed.text.isEmpty()) {
         QSqlDatabase::removeDatabase(name);
         // A busy file is told as every busy statement is, by the transaction.
-        if (!foreign && !failuretext::isBusy(failed.code) && !failuretext::isLocked(failed.code)) {
+        failed.worded = !failuretext::isBusy(failed.code) && !failuretext::isLocked(failed.code);
+        if (failuretext::isFull(failed.code)) {
+            failed.text = failuretext::full(path, failed.text);
+        } else if (!foreign && failed.worded) {
             failed.text = failuretext::fileNotOpened(path, failed.text);
         }
         *failure = failed;

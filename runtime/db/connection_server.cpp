@@ -168,7 +168,7 @@ class ServerConnection final : public Connection {
             const bool work = began_;
             began_ = false;
             if (work && commit) {
-                *failure = {dialect::kError, lostText_};
+                *failure = {dialect::kError, lostText_, true};
                 return false;
             }
             return true;
@@ -227,9 +227,8 @@ class ServerConnection final : public Connection {
     // its time, or a state of a broken connection, loses the connection.
     Failure failureOf(const QString& sqlState, const QString& text) {
         QString t = text;
-        const int code =
-            noteLoss(sqlState, &t) ? dialect::kError : dialect::codeOfServerState(sqlState);
-        return {code, t};
+        const bool lost = noteLoss(sqlState, &t);
+        return {lost ? dialect::kError : dialect::codeOfServerState(sqlState), t, lost};
     }
 
     // The time one call to the server may take.
@@ -251,7 +250,8 @@ class ServerConnection final : public Connection {
         }
         *text = timedOut ? QStringLiteral("数据库服务器在 %1 秒内没有应答，连接已断开")
                                .arg((callMs() + 999) / 1000)
-                         : QStringLiteral("与数据库服务器的连接已断开：") + *text;
+                         : failuretext::withEngineText(QStringLiteral("与数据库服务器的连接已断开"),
+                                                       *text);
         statementSavepoint_ = false;
         if (!lost_) {
             lost_ = true;
@@ -425,11 +425,12 @@ std::unique_ptr<Connection> openServer(const QHash<QString, QString>& pairs, int
     QString failed;
     const QString odbc = server::odbcConnectString(pairs, busyTimeoutMs, &failed);
     if (odbc.isEmpty()) {
-        *failure = {-1, failuretext::serverValues(failed)};
+        *failure = {-1, failuretext::serverValues(failed), true};
         return nullptr;
     }
     const int callMs = server::callBoundMs(busyTimeoutMs);
     const QString name = newConnectionName();
+    int code = dialect::kError;
     auto watchdog = std::make_unique<server::Watchdog>();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
@@ -444,8 +445,15 @@ std::unique_ptr<Connection> openServer(const QHash<QString, QString>& pairs, int
         if (!db.isValid()) {
             failed = failuretext::serverDriverMissing(ServerDriver::NoQtOdbcDriver);
         } else if (!db.open()) {
-            failed = failuretext::serverNotReached(value("SERVER"), value("PORT"),
-                                                   value("DATABASE"), textOf(db.lastError()));
+            if (failuretext::isRefused(textOf(db.lastError()))) {
+                code = dialect::kRefused;
+                failed =
+                    failuretext::serverRefused(value("SERVER"), value("PORT"), value("DATABASE"),
+                                               value("UID"), textOf(db.lastError()));
+            } else {
+                failed = failuretext::serverNotReached(value("SERVER"), value("PORT"),
+                                                       value("DATABASE"), textOf(db.lastError()));
+            }
         } else if (db.driver()->dbmsType() != QSqlDriver::PostgreSQL) {
             // The dialect is PostgreSQL's; another server would take statements it cannot run.
             failed = failuretext::serverNotReached(
@@ -470,7 +478,7 @@ std::unique_ptr<Connection> openServer(const QHash<QString, QString>& pairs, int
     }
     if (!failed.isEmpty()) {
         QSqlDatabase::removeDatabase(name);
-        *failure = {-1, failed};
+        *failure = {code, failed, true};
         return nullptr;
     }
     return std::make_unique<ServerConnection>(name, std::move(watchdog), busyTimeoutMs,

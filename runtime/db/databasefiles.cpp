@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <cerrno>
 #include <cstdio>
 
 namespace dulo::db {
@@ -77,14 +78,27 @@ void removeLeftParts(const QString& target) {
 
 }  // namespace
 
-int backupInto(sqlite3* from, const QString& target, QString* error) {
+bool foundNoRoom(sqlite3* db) {
+    return db != nullptr &&
+           (sqlite3_errcode(db) == SQLITE_FULL || failuretext::isNoRoom(sqlite3_system_errno(db)));
+}
+
+int backupInto(sqlite3* from, const QString& target, QString* error, bool* noRoom) {
+    bool full = false;
+    const auto failed = [&] {
+        if (noRoom != nullptr) {
+            *noRoom = full;
+        }
+        return -2;
+    };
     removeLeftParts(target);
     const QString part =
         target + kPartMark +
         QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     if (!createPrivateFile(part)) {
+        full = failuretext::isNoRoom(errno);
         *error = QStringLiteral("Cannot create %1").arg(part);
-        return -2;
+        return failed();
     }
     // Held until the copy has its final name, so that another backup does not take it for a
     // leftover. Closed only after the engine let go of the file: closing any descriptor of a
@@ -100,6 +114,7 @@ int backupInto(sqlite3* from, const QString& target, QString* error) {
         if (to.isOpen() && !copied && error->isEmpty()) {
             *error = to.errorText();
         }
+        full = !copied && foundNoRoom(to.handle());
         if (!to.isOpen()) {
             *error = to.errorText();
         }
@@ -111,6 +126,7 @@ int backupInto(sqlite3* from, const QString& target, QString* error) {
     const bool replaced = copied && std::rename(QFile::encodeName(part).constData(),
                                                 QFile::encodeName(target).constData()) == 0;
     if (copied && !replaced) {
+        full = failuretext::isNoRoom(errno);
         *error = QStringLiteral("Cannot replace %1").arg(target);
     }
     if (!replaced) {
@@ -119,7 +135,7 @@ int backupInto(sqlite3* from, const QString& target, QString* error) {
     if (lockFd >= 0) {
         ::close(lockFd);
     }
-    return replaced ? 1 : -2;
+    return replaced ? 1 : failed();
 }
 
 }  // namespace engine
@@ -134,7 +150,7 @@ void setText(QString* out, const QString& text) {
 
 }  // namespace
 
-int backupFile(const QString& source, const QString& target, QString* error) {
+int backupFile(const QString& source, const QString& target, QString* error, bool* noRoom) {
     if (!QFileInfo(source).isFile()) {
         setText(error, QStringLiteral("Cannot open %1").arg(source));
         return -1;
@@ -145,13 +161,13 @@ int backupFile(const QString& source, const QString& target, QString* error) {
         return -1;
     }
     QString text;
-    const int rc = engine::backupInto(from.handle(), target, &text);
+    const int rc = engine::backupInto(from.handle(), target, &text, noRoom);
     setText(error, text);
     return rc;
 }
 
 int restoreFile(const QString& source, const QString& target, QString* error,
-                const QStringList& requiredTables) {
+                const QStringList& requiredTables, bool* noRoom) {
     QString text;
     if (!checkDatabaseFile(source, &text, requiredTables)) {
         setText(error, text);
@@ -168,6 +184,9 @@ int restoreFile(const QString& source, const QString& target, QString* error,
         return -2;
     }
     if (!engine::copyDatabase(from.handle(), to.handle(), &text)) {
+        if (noRoom != nullptr) {
+            *noRoom = engine::foundNoRoom(to.handle());
+        }
         setText(error, text);
         return -2;
     }
@@ -197,8 +216,7 @@ int createDatabaseFile(const QString& path, const QString& script, const QList<S
              db.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
         if (!ok) {
             text = db.errorText();
-            noRoom = sqlite3_errcode(db.handle()) == SQLITE_FULL ||
-                     failuretext::isNoRoom(sqlite3_system_errno(db.handle()));
+            noRoom = engine::foundNoRoom(db.handle());
         }
     }
     // link() refuses an existing name, so a database made meanwhile by someone else stays.

@@ -4,7 +4,8 @@
 // connection: the backups and the installer's new database. A copy is one self-contained file
 // (no log beside it), consistent even while other clients write. The copies answer like a file
 // copy: 1 done, -1 the source cannot be read (or, for a restore, is no sound database with the
-// required tables), -2 the target cannot be written; `error` (optional) gets the engine's text.
+// required tables), -2 the target cannot be written; `error` (optional) gets the engine's text,
+// and with -2 `noRoom` (optional) whether the target's disk had no room for the copy.
 
 #include "runtime/db/value.h"
 
@@ -16,14 +17,15 @@
 namespace dulo::db {
 
 // Copies the database file `source` into `target`, replacing it.
-int backupFile(const QString& source, const QString& target, QString* error);
+int backupFile(const QString& source, const QString& target, QString* error,
+               bool* noRoom = nullptr);
 
 // Replaces the content of the database file `target` (made when missing) with the database in
 // `source`, after checkDatabaseFile(source, requiredTables). All or nothing: on failure `target`
 // is left as it was. Connections open on `target` see the restored data with their next
 // statement.
 int restoreFile(const QString& source, const QString& target, QString* error,
-                const QStringList& requiredTables = {});
+                const QStringList& requiredTables = {}, bool* noRoom = nullptr);
 
 // One statement of a new database's rows, with its host values.
 struct Statement {

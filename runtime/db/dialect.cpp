@@ -372,6 +372,9 @@ int codeOfServerState(const QString& sqlState) {
         sqlState == QLatin1String("55P03")) {
         return kBusy;
     }
+    if (sqlState == QLatin1String("53100")) {  // disk_full
+        return kFull;
+    }
     if (sqlState.startsWith(QLatin1String("23"))) {
         return kConstraint;
     }

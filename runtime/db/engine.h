@@ -68,7 +68,11 @@ class RawDatabase {
 bool copyDatabase(sqlite3* from, sqlite3* to, QString* error);
 
 // Copies the database `from` into a new file that replaces `target` only when complete:
-// 1, or -2 when the target cannot be written.
-int backupInto(sqlite3* from, const QString& target, QString* error);
+// 1, or -2 when the target cannot be written; then `noRoom` (optional) tells whether its disk
+// had no room for the copy.
+int backupInto(sqlite3* from, const QString& target, QString* error, bool* noRoom = nullptr);
+
+// Whether the last failed write of the connection `db` found no room on its disk.
+[[nodiscard]] bool foundNoRoom(sqlite3* db);
 
 }  // namespace dulo::db::engine

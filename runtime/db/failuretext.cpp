@@ -3,6 +3,7 @@
 #include "runtime/db/dialect.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 
@@ -12,11 +13,12 @@ namespace {
 
 constexpr int kLocked = -6;  // a table of this connection's own database is in use
 
-QString withEngineText(const QString& sentence, const QString& engineText) {
-    return engineText.isEmpty() ? sentence : sentence + u'\n' + engineText;
-}
-
 }  // namespace
+
+QString withEngineText(const QString& sentence, const QString& engineText) {
+    const QString words = engineText.trimmed();
+    return words.isEmpty() ? sentence : sentence + u'\n' + kEngineWords + words;
+}
 
 bool isBusy(int code) {
     return code == dialect::kBusy;
@@ -62,6 +64,25 @@ QString notTheProgramsDatabase(const QString& where, const QString& missing) {
         .arg(where, missing);
 }
 
+bool isFull(int code) {
+    return code == dialect::kFull;
+}
+
+QString full(const QString& databaseFile, const QString& engineText) {
+    if (databaseFile.isEmpty()) {
+        return withEngineText(QStringLiteral("数据库服务器的磁盘已满,写不下这一步的数据,这一步"
+                                             "没有完成。请服务器的管理员在服务器的磁盘上腾出"
+                                             "空间后再做一次。"),
+                              engineText);
+    }
+    return withEngineText(diskFull(databaseFile), engineText);
+}
+
+QString failed(const QString& engineText) {
+    return withEngineText(QStringLiteral("数据库没有完成这一步。请把这段文字告诉管理员。"),
+                          engineText);
+}
+
 bool isNoRoom(int systemError) {
     return systemError == ENOSPC || systemError == EDQUOT || systemError == EFBIG;
 }
@@ -83,12 +104,50 @@ QString serverNotReached(const QString& host, const QString& port, const QString
         engineText);
 }
 
+bool isRefused(const QString& engineText) {
+    // The driver reports every failed connection as 08001; the server's refusals (SQLSTATE
+    // 28P01, invalid_password, and 28000, invalid_authorization_specification: no such user,
+    // or one that its rules do not let in) are known by the words it sends with them, and an
+    // empty password by the words of the client library.
+    static const char* const refusals[] = {
+        "authentication failed for user", "no pg_hba.conf entry", "pg_hba.conf rejects",
+        "is not permitted to log in",     "no password supplied",
+    };
+    for (const char* words : refusals) {
+        if (engineText.contains(QLatin1String(words))) {
+            return true;
+        }
+    }
+    static const QRegularExpression noRole(QStringLiteral("role \".*\" does not exist"));
+    return engineText.contains(noRole);
+}
+
+QString serverRefused(const QString& host, const QString& port, const QString& database,
+                      const QString& user, const QString& engineText) {
+    return withEngineText(
+        QStringLiteral("数据库服务器 %1:%2 拒绝了用户“%3”登录数据库 %4:用户名或密码不对,"
+                       "或者服务器不许这个用户登录。")
+            .arg(host, port.isEmpty() ? QStringLiteral("5432") : port, user, database),
+        engineText);
+}
+
+QString withAdvice(const QString& text, const QString& advice) {
+    const qsizetype words = text.indexOf(u'\n' + kEngineWords);
+    return words < 0 ? text + advice : text.left(words) + advice + text.mid(words);
+}
+
 QString serverValues(const QString& what) {
     return QStringLiteral("数据库服务器的连接设置不能使用:%1。请检查设置文件中的服务器设置。")
         .arg(what);
 }
 
-QString serverDriverMissing(ServerDriver missing) {
+QString serverDriverMissing(ServerDriver missing, const QString& file) {
+    if (missing == ServerDriver::NoDriverFile) {
+        return QStringLiteral(
+                   "本机登记了数据库服务器的 ODBC 驱动程序“%1”,但它的文件 %2 不在了"
+                   "(Debian 软件包 odbc-postgresql),无法连接数据库服务器")
+            .arg(QLatin1String(kServerOdbcDriver), file);
+    }
     if (missing == ServerDriver::NoQtOdbcDriver) {
         return QStringLiteral(
             "本机没有安装 Qt 的 ODBC 数据库驱动(Debian 软件包 libqt6sql6-odbc),"

@@ -1,5 +1,7 @@
 #include "runtime/db/serverdriver.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSqlDatabase>
 
 #include <sql.h>
@@ -12,8 +14,8 @@ namespace dulo::db {
 namespace {
 
 // Whether the driver manager lists a driver of that name (its odbcinst.ini, as the connection
-// would read it).
-bool odbcDriverRegistered(const char* name) {
+// would read it); `library` gets the file its Driver entry names.
+bool odbcDriverRegistered(const char* name, QString* library) {
     SQLHENV env = SQL_NULL_HENV;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) {
         return false;
@@ -31,6 +33,15 @@ bool odbcDriverRegistered(const char* name) {
                                     &attributesLength))) {
         found = std::strcmp(reinterpret_cast<const char*>(description), name) == 0;
         direction = SQL_FETCH_NEXT;
+        // The attributes are pairs "key=value", each ended by a nul, the list by another.
+        for (const char* pair = reinterpret_cast<const char*>(attributes);
+             found && pair < reinterpret_cast<const char*>(attributes) + attributesLength &&
+             *pair != '\0';
+             pair += std::strlen(pair) + 1) {
+            if (qstrnicmp(pair, "Driver=", 7) == 0) {
+                *library = QString::fromLocal8Bit(pair + 7).trimmed();
+            }
+        }
     }
     SQLFreeHandle(SQL_HANDLE_ENV, env);
     return found;
@@ -38,12 +49,20 @@ bool odbcDriverRegistered(const char* name) {
 
 }  // namespace
 
-ServerDriver serverDriver() {
+ServerDriver serverDriver(QString* file) {
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC"))) {
         return ServerDriver::NoQtOdbcDriver;
     }
-    if (!odbcDriverRegistered(kServerOdbcDriver)) {
+    QString library;
+    if (!odbcDriverRegistered(kServerOdbcDriver, &library)) {
         return ServerDriver::NoOdbcDriver;
+    }
+    // A bare name is looked for by the system's loader; a path must be there.
+    if (QDir::isAbsolutePath(library) && !QFileInfo::exists(library)) {
+        if (file != nullptr) {
+            *file = library;
+        }
+        return ServerDriver::NoDriverFile;
     }
     return ServerDriver::Installed;
 }

@@ -11,7 +11,10 @@ namespace dulo::db {
 
 namespace {
 
-const QString kNotConnected = QStringLiteral("Transaction not connected");
+// Said when the connection was closed and not opened again (a failed reconnection after a backup
+// or restore): nothing the client does brings it back but a new start.
+const QString kNotConnected =
+    QStringLiteral("本客户端没有连接数据库,这一步没有完成。请重新启动程序。");
 
 // Fills one host variable; `declared` is what a QVariant target takes.
 void assign(const Target& target, const QVariant& raw, const QVariant& declared) {
@@ -63,13 +66,17 @@ void Transaction::setError(int code, const QString& text) {
 
 void Transaction::setError(const Failure& failure) {
     // Every box that shows the database's text then says in the operator's words why the
-    // statement did not run.
-    if (failuretext::isBusy(failure.code)) {
+    // statement did not run, the engine's own words under their label.
+    if (failure.worded) {
+        setError(failure.code, failure.text);
+    } else if (failuretext::isBusy(failure.code)) {
         setError(failure.code, failuretext::busy(failure.text));
     } else if (failuretext::isLocked(failure.code)) {
         setError(failure.code, failuretext::locked(failure.text));
+    } else if (failuretext::isFull(failure.code)) {
+        setError(failure.code, failuretext::full(databaseFile(), failure.text));
     } else {
-        setError(failure.code, failure.text);
+        setError(failure.code, failuretext::failed(failure.text));
     }
 }
 
@@ -397,7 +404,8 @@ int Transaction::endTransaction(bool commit) {
     if (spoiled_ && commit) {
         // A statement of all-or-nothing work failed: none of it is kept.
         endTransaction(false);
-        setError(-1, QStringLiteral("A statement of the transaction failed; it is rolled back"));
+        setError(-1,
+                 QStringLiteral("这项工作中有一步没有完成,整项工作已经撤销,没有保存任何改动。"));
         return sqlCode_;
     }
     if (!commit) {

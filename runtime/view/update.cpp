@@ -75,7 +75,8 @@ int DataStore::update() {
         if (failed || lost) {
             const DbError error{failed ? tx.sqlCode() : -1,
                                 failed ? tx.sqlErrText()
-                                       : QStringLiteral("Row changed between retrieve and update."),
+                                       : QStringLiteral("这一行在读出之后已被其他用户修改或删除,"
+                                                        "没有保存。请重新打开窗口后再改。"),
                                 p.statement.sql, p.buffer, p.row};
             tx.rollbackTo(savepoint);
             tx.release(savepoint);

@@ -260,6 +260,29 @@ class NetworkSetupTest : public SetupTest {
     std::unique_ptr<db::testing::ScratchDatabase> scratch;
 };
 
+// A server that refuses the user or the password: the setup says so and names its two fields to
+// correct, the server's own words under their label; no folder is made.
+TEST_F(NetworkSetupTest, ARefusedPasswordNamesTheFieldsToCorrect) {
+    Driver d;
+    d.answerBoxes({1});
+    SetupDialog dialog(Edition::Network, kFiles);
+    EXPECT_FALSE(install(d, dialog, folder(QStringLiteral("refused")),
+                         {server.host, QString::number(server.port), scratch->name(), server.user,
+                          server.password + QStringLiteral("x")}));
+    ASSERT_EQ(d.boxes().size(), 1u);
+    const QStringList said = d.boxes()[0].text.split(u'\n');
+    ASSERT_EQ(said.size(), 2) << d.boxes()[0].text.toStdString();
+    EXPECT_EQ(said[0],
+              QStringLiteral("安装没有完成：数据库服务器 %1:%2 拒绝了用户“%3”登录数据库 %4:"
+                             "用户名或密码不对,或者服务器不许这个用户登录。请改正“用户名”"
+                             "和“密码”两栏后再安装一次。")
+                  .arg(server.host)
+                  .arg(server.port)
+                  .arg(server.user, scratch->name()));
+    EXPECT_TRUE(said[1].startsWith(QStringLiteral("数据库的原话:"))) << said[1].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder(QStringLiteral("refused"))));
+}
+
 TEST_F(NetworkSetupTest, TheFirstClientMakesTheDatabaseTheNextUsesItAndBothConnect) {
     QString adminPassword;
     for (const QString& name : {QStringLiteral("first"), QStringLiteral("second")}) {

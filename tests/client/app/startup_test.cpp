@@ -9,6 +9,10 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include "client/app/application.h"
 #include "client/app/n_connectservice.h"
 #include "client/app/w_flash.h"
@@ -35,12 +39,24 @@ class StartUpTest : public ::testing::Test {
     }
     void TearDown() override { QDir::setCurrent(former_); }
     QString path(const QString& name) const { return folder_.filePath(name); }
-    void writeSettings(const QString& folder1, const QString& folder2) {
+    void writeSettings(const QString& folder1, const QString& folder2,
+                       const QString& url = QStringLiteral("http://download.example/rt8")) {
         QSettings ini(path(QStringLiteral("dulo.ini")), QSettings::IniFormat);
         ini.setValue(QStringLiteral("dulo/runtime_folder1"), folder1);
         ini.setValue(QStringLiteral("dulo/runtime_folder2"), folder2);
-        ini.setValue(QStringLiteral("dulo/runtime_url"),
-                     QStringLiteral("http://download.example/rt8"));
+        ini.setValue(QStringLiteral("dulo/runtime_url"), url);
+    }
+    // The runtime warning's lines after its first: the folders that are not on this machine,
+    // each with its setting, and what to do.
+    QString missingRuntime(const QStringList& folders) const {
+        QString lines = QStringLiteral("\n本机上没有它的文件夹:");
+        for (const QString& line : folders) {
+            lines += u'\n' + line.arg(QDir::toNativeSeparators(path(QStringLiteral("dulo.ini"))));
+        }
+        return lines + QStringLiteral(
+                           "\n请安装它;如果这个设置是从别的电脑上抄来的,请把它改成"
+                           "本机上的文件夹,或者删去这一行(使用默认的文件夹),然后"
+                           "重新启动程序。");
     }
 
     QTemporaryDir folder_;
@@ -62,7 +78,21 @@ TEST_F(StartUpTest, FailuresShowTheirBoxesInOrderAndEndTheProgram) {
          [&] { writeSettings(runtime, path(QStringLiteral("pb8dll"))); },
          {QStringLiteral("警告")},
          QStringLiteral("本系统需要<Norvale软件运行组件V8.0>,如果您没有安装,请到下列网址下载安装:\n"
-                        "http://download.example/rt8"),
+                        "http://download.example/rt8") +
+             missingRuntime({path(QStringLiteral("pb8dll")) +
+                             QStringLiteral("(设置文件 %1 中[dulo]节的 runtime_folder2)")}),
+         {false}},
+        {"both runtime folders of another machine, and no download address",
+         [&] {
+             writeSettings(QStringLiteral("/opt/elsewhere/sqldrivers"),
+                           QStringLiteral("/opt/elsewhere/platforms"), QString());
+         },
+         {QStringLiteral("警告")},
+         QStringLiteral("本系统需要<Norvale软件运行组件V8.0>。") +
+             missingRuntime({QStringLiteral("/opt/elsewhere/sqldrivers(设置文件 %1 中[dulo]节的 "
+                                            "runtime_folder1)"),
+                             QStringLiteral("/opt/elsewhere/platforms(设置文件 %1 中[dulo]节的 "
+                                            "runtime_folder2)")}),
          {false}},
         {"no database",
          [&] { writeSettings(runtime, runtime); },
@@ -245,6 +275,38 @@ TEST_F(StartUpTest, EachFailureOfTheDatabaseSaysWhatHappenedAndWhatToDo) {
     }
 }
 
+// A working disk without room: the start says that the disk is full and what to do, not that the
+// database may be damaged. The process may write no file beyond a few bytes, as a full disk
+// lets none grow.
+TEST_F(StartUpTest, AFullDiskAtTheStartIsToldAsAFullDisk) {
+    const QString runtime = path(QStringLiteral("rt"));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    writeSettings(runtime, runtime);
+    QString error;
+    ASSERT_TRUE(schema::createDeliveredDatabase(folder_.path(), QStringLiteral("A1"), &error))
+        << error.toStdString();
+    rlimit former{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &former), 0);
+    const auto formerSignal = std::signal(SIGXFSZ, SIG_IGN);  // a refused write, not an end
+    rlimit full = former;
+    full.rlim_cur = 512;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    Application application;
+    SplashWatch d;
+    d.answerBoxes({1, 1});
+    application.open();
+    ::setrlimit(RLIMIT_FSIZE, &former);
+    std::signal(SIGXFSZ, formerSignal);
+    ASSERT_EQ(d.boxes().size(), 2u);
+    const QStringList said = d.boxes().front().text.split(u'\n');
+    ASSERT_EQ(said.size(), 2) << qPrintable(d.boxes().front().text);
+    EXPECT_EQ(said[0], QStringLiteral("磁盘已满,写不下 %1。请在这个磁盘上腾出空间(删除或移走不用的"
+                                      "文件)后再做一次。")
+                           .arg(path(QStringLiteral("dulo.db"))));
+    EXPECT_TRUE(said[1].startsWith(QStringLiteral("数据库的原话:"))) << qPrintable(said[1]);
+    EXPECT_TRUE(application.halted());
+}
+
 // A machine without the server's ODBC driver is told so, with the package that brings it, and
 // not sent to look for the server. (The driver manager reads where its configuration is once a
 // process: this test runs alone, as ctest runs each.)
@@ -274,6 +336,45 @@ TEST_F(StartUpTest, AMissingServerDriverIsNamedNotTheServer) {
                              "软件包 odbc-postgresql),无法连接数据库服务器。请管理员安装它后再启动"
                              "程序。"));
     EXPECT_EQ(d.boxes()[1].text, QStringLiteral("数据库加载失败，系统无法运行!"));
+    EXPECT_TRUE(application.halted());
+}
+
+// A driver that is registered but whose library file is gone (a package removed by hand, a
+// configuration copied from another machine) is named with that file, not told as the server.
+TEST_F(StartUpTest, AServerDriverWhoseFileIsGoneIsNamedWithItsFile) {
+    const QString runtime = path(QStringLiteral("rt"));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    writeSettings(runtime, runtime);
+    ASSERT_TRUE(client::Settings::writeServer(
+        folder_.path(), {QStringLiteral("127.0.0.1"), 1, QStringLiteral("dulo"),
+                         QStringLiteral("clerk"), QStringLiteral("pw")}));
+    QTemporaryDir drivers;  // a driver manager configuration whose driver file is not there
+    const QString gone = drivers.filePath(QStringLiteral("psqlodbcw.so"));
+    {
+        QFile ini(drivers.filePath(QStringLiteral("odbcinst.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[PostgreSQL Unicode]\nDescription=PostgreSQL\nDriver=%1\n")
+                      .arg(gone)
+                      .toUtf8());
+    }
+    const QByteArray former = qgetenv("ODBCSYSINI");
+    qputenv("ODBCSYSINI", QFile::encodeName(drivers.path()));
+    Application application;
+    SplashWatch d;
+    d.answerBoxes({1, 1});
+    application.open();
+    if (former.isNull()) {
+        qunsetenv("ODBCSYSINI");
+    } else {
+        qputenv("ODBCSYSINI", former);
+    }
+    ASSERT_EQ(d.boxes().size(), 2u);
+    EXPECT_EQ(
+        d.boxes()[0].text,
+        QStringLiteral("本机登记了数据库服务器的 ODBC 驱动程序“PostgreSQL Unicode”,但它的文件 "
+                       "%1 不在了(Debian 软件包 odbc-postgresql),无法连接数据库服务器。"
+                       "请管理员安装它后再启动程序。")
+            .arg(gone));
     EXPECT_TRUE(application.halted());
 }
 
@@ -362,6 +463,33 @@ TEST_F(StartUpTest, TheNetworkEditionConnectsToTheServerOfTheSettings) {
                 .arg(server->host, foreign.name())))
             << qPrintable(said);
         EXPECT_TRUE(application.halted());
+    }
+    {
+        // A server that refuses the user or the password is told so, with the settings that
+        // hold them; its own words under their label. The same twice: nothing was changed.
+        ASSERT_TRUE(client::Settings::writeServer(
+            folder_.path(), {server->host, server->port, QStringLiteral("dulo_refused"),
+                             server->user, server->password + QStringLiteral("x")}));
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            Application application;
+            SplashWatch d;
+            d.answerBoxes({1, 1});
+            application.open();
+            ASSERT_EQ(d.boxes().size(), 2u);
+            const QStringList said = d.boxes().front().text.split(u'\n');
+            ASSERT_EQ(said.size(), 2) << qPrintable(d.boxes().front().text);
+            EXPECT_EQ(
+                said[0],
+                QStringLiteral("数据库服务器 %1:%2 拒绝了用户“%3”登录数据库 dulo_refused:"
+                               "用户名或密码不对,或者服务器不许这个用户登录。请改正设置文件 "
+                               "%4 中[dulo]节的 server_user(用户名)和 dbpassword(密码)后"
+                               "重新启动程序。")
+                    .arg(server->host)
+                    .arg(server->port)
+                    .arg(server->user, QDir::toNativeSeparators(path(QStringLiteral("dulo.ini")))));
+            EXPECT_TRUE(said[1].startsWith(QStringLiteral("数据库的原话:"))) << qPrintable(said[1]);
+            EXPECT_TRUE(application.halted());
+        }
     }
     const db::testing::ScratchDatabase scratch(*server, "dulo_start_");
     const client::ServerSettings settings{server->host, server->port, scratch.name(), server->user,

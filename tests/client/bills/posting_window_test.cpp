@@ -694,7 +694,7 @@ TEST_F(PostingWindow, APostingTheDatabaseRefusesGivesTheDatabasesReasonAndPostsO
         bool reverse;
         QStringList boxes;  // with the reason after the final text
     };
-    const QString reason = QStringLiteral("\n数据库的错误信息:");
+    const QString reason = QStringLiteral("\n数据库没有完成这一步。");
     const Case cases[] = {
         {"CREATE TRIGGER full BEFORE INSERT ON bill_detail BEGIN SELECT RAISE(ABORT, 'database "
          "or disk is full'); END",

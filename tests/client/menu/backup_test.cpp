@@ -3,10 +3,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
 #include <QSemaphore>
+
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "client/app/w_show_message.h"
 #include "client/menu/backup_restore.h"
@@ -183,6 +188,39 @@ TEST_F(BackupTest, NoBackupFolderFailsAndCreatesNothing) {
     WaitWatch d;
     EXPECT_EQ(run(&databaseBackup, d), QStringList{backupFailed});
     EXPECT_FALSE(QDir(path(QStringLiteral("backup"))).exists());
+}
+
+// A disk without room for the copy: the backup's failure says so on its second line, with what
+// to do; with room again the next backup succeeds. The process may write no file past half the
+// database's size, as a full disk lets none grow.
+TEST_F(BackupTest, AFullDiskIsTheFailuresSecondLine) {
+    if (dulo::testing::onServer()) {
+        GTEST_SKIP() << dulo::testing::kEmbeddedOnly;
+    }
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("backup"))));
+    const qint64 size = QFileInfo(path(QStringLiteral("dulo.db"))).size();
+    ASSERT_GT(size, 2 * 40000) << "a database larger than the engine's index of its log";
+    rlimit former{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &former), 0);
+    const auto formerSignal = std::signal(SIGXFSZ, SIG_IGN);  // a refused write, not an end
+    rlimit full = former;
+    full.rlim_cur = rlim_t(size / 2);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    QStringList shown;
+    {
+        WaitWatch d;
+        shown = run(&databaseBackup, d);
+    }
+    ::setrlimit(RLIMIT_FSIZE, &former);
+    std::signal(SIGXFSZ, formerSignal);
+    EXPECT_EQ(shown, QStringList{backupFailed +
+                                 QStringLiteral("\n磁盘已满,写不下 %1。请在这个磁盘上腾出空间"
+                                                "(删除或移走不用的文件)后再做一次。")
+                                     .arg(backupCopy())});
+    EXPECT_FALSE(QFile::exists(backupCopy()));
+    WaitWatch d;
+    EXPECT_EQ(run(&databaseBackup, d), QStringList{backedUp});
+    EXPECT_TRUE(db::checkDatabaseFile(backupCopy(), nullptr));
 }
 
 TEST_F(BackupTest, RestoreBringsTheBackedUpDataBack) {

@@ -24,7 +24,8 @@ TEST(Connect, OpensTheDatabaseAndCanReconnect) {
     EXPECT_FALSE(t->isConnected());
     EXPECT_LT(t->disconnect(), 0);
     EXPECT_LT(t->execute(QStringLiteral("DELETE FROM cls")), 0);
-    EXPECT_EQ(t->sqlErrText(), QStringLiteral("Transaction not connected"));
+    EXPECT_EQ(t->sqlErrText(),
+              QStringLiteral("本客户端没有连接数据库,这一步没有完成。请重新启动程序。"));
 
     ASSERT_EQ(t->connect(), 0);
     QString mode;

@@ -131,7 +131,8 @@ TEST_F(Copies, ABackupOntoAFullDiskLeavesTheLastBackupAlone) {
             }
             const rlimit limit{rlim_t(c.fullAt), rlim_t(c.fullAt)};
             ::setrlimit(RLIMIT_FSIZE, &limit);
-            ::_exit(backupFile(small, backupPath(), nullptr) == -2 ? 0 : 1);
+            bool noRoom = false;
+            ::_exit(backupFile(small, backupPath(), nullptr, &noRoom) == -2 && noRoom ? 0 : 1);
         }
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -140,7 +141,8 @@ TEST_F(Copies, ABackupOntoAFullDiskLeavesTheLastBackupAlone) {
             EXPECT_EQ(fileBytes(backupPath()), last);
             ASSERT_EQ(backupFile(small, backupPath(), &error), 1) << qPrintable(error);
         } else {
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "answers -2";
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                << "answers -2, the disk without room";
         }
         EXPECT_EQ(QDir(backupDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                   QStringList{"dulo.db"});

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <future>
+#include <optional>
 #include <thread>
 
 using namespace dulo::db;
@@ -128,7 +129,8 @@ TEST_F(Transactions, AWriterWaitsForTheOtherClientsLock) {
         EXPECT_TRUE(said.startsWith(QStringLiteral("数据库正忙:另一个客户端正在处理数据")))
             << said.toStdString();
         EXPECT_EQ(said.count(QStringLiteral("数据库正忙")), 1) << said.toStdString();
-        EXPECT_TRUE(said.endsWith(QStringLiteral("\ndatabase is locked"))) << said.toStdString();
+        EXPECT_TRUE(said.endsWith(QStringLiteral("\n数据库的原话:database is locked")))
+            << said.toStdString();
     }
     impatient.reset();
 
@@ -185,8 +187,55 @@ TEST_F(Transactions, AConflictInsideTheOwnConnectionIsNotToldAsAnotherClient) {
         said.startsWith(QStringLiteral("这一步没有完成:本客户端自己还在读取要修改的数据表")))
         << said.toStdString();
     EXPECT_FALSE(said.contains(QStringLiteral("另一个客户端正在处理数据"))) << said.toStdString();
-    EXPECT_TRUE(said.endsWith(QStringLiteral("\ndatabase table is locked"))) << said.toStdString();
+    EXPECT_TRUE(said.endsWith(QStringLiteral("\n数据库的原话:database table is locked")))
+        << said.toStdString();
     EXPECT_EQ(count(kClassCount), 2);
+}
+
+// A failed statement is told in the operator's words, what to do included; the engine's own words
+// stand under their label on the line after, never as the sentence.
+TEST_F(Transactions, AFailedStatementSaysWhyInWordsAndKeepsTheEnginesWordsUnderTheirLabel) {
+    exec(kInsertClass, {1, QStringLiteral("五金")});
+    exec(QStringLiteral("CREATE TABLE big (t text)"));
+    const QString full = QStringLiteral("磁盘已满,写不下 %1。请在这个磁盘上腾出空间").arg(dbPath());
+    struct Case {
+        const char* what;
+        QString sql;
+        Values values;
+        QString sentence;
+        const char* engineWords;
+    };
+    const Case cases[] = {
+        // The engine refuses to grow the file past its limit as a full disk refuses it.
+        {"a full disk",
+         QStringLiteral("INSERT INTO big (t) VALUES (?)"),
+         {QString(200000, u'x')},
+         full,
+         "database or disk is full"},
+        {"any other refusal",
+         kInsertClass,
+         {1, QStringLiteral("电料")},
+         QStringLiteral("数据库没有完成这一步。请把这段文字告诉管理员。"),
+         "UNIQUE constraint"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("PRAGMA max_page_count = %1")
+                 .arg(count(QStringLiteral("PRAGMA page_count")) + 1));
+        for (const bool inWork : {false, true}) {
+            std::optional<Work> work;
+            if (inWork) {
+                work.emplace(*sqlca);
+            }
+            EXPECT_LT(sqlca->execute(c.sql, c.values), 0);
+            const QString said = sqlca->sqlErrText();
+            EXPECT_TRUE(said.startsWith(c.sentence)) << said.toStdString();
+            EXPECT_TRUE(said.section(u'\n', 1).startsWith(QStringLiteral("数据库的原话:") +
+                                                          QLatin1String(c.engineWords)))
+                << said.toStdString();
+        }
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM big")), 0);
 }
 
 TEST_F(Transactions, SavepointsUndoPartOfTheWork) {
