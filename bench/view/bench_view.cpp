@@ -23,6 +23,7 @@
 #include "bench/support/database.h"
 #include "bench/support/recorder.h"
 #include "bench/support/rows.h"
+#include "runtime/db/engine.h"
 #include "runtime/db/transaction.h"
 #include "runtime/view/datastore.h"
 #include "runtime/view/expression.h"
@@ -464,6 +465,9 @@ DULO_BENCHMARK(BM_Update10k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // The engine as the program sets it up before its first connection, for the floor's files
+    // too: they are opened before the program's connection is.
+    dulo::db::engine::reservePageCache();
     QTemporaryDir own;
     QTemporaryDir utf8;
     folders[Utf16] = &own;

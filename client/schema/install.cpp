@@ -13,9 +13,12 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <openssl/rand.h>
 
+#include <unistd.h>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -108,12 +111,7 @@ class MadeHere {
             }
         }
         for (const Kept& k : kept_) {
-            QFile file(k.path);
-            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                file.write(k.content);
-                file.close();
-            }
-            file.setPermissions(k.permissions);
+            restore(k);
         }
     }
 
@@ -123,6 +121,31 @@ class MadeHere {
         QByteArray content;
         QFile::Permissions permissions;
     };
+
+    // Only what differs is written back. A changed content goes into a new file beside the old
+    // one, which takes its mode before any byte is written (a private file is never readable by
+    // others, not even for a moment) and replaces the old one whole by a rename: a write that
+    // fails on a full disk leaves the file as the installation left it, never cut short.
+    static void restore(const Kept& k) {
+        QFile current(k.path);
+        if (current.open(QIODevice::ReadOnly) && current.readAll() == k.content) {
+            if (current.permissions() != k.permissions) {
+                current.setPermissions(k.permissions);
+            }
+            return;
+        }
+        current.close();
+        QTemporaryFile file(k.path + QStringLiteral(".XXXXXX"));
+        if (!file.open() || !file.setPermissions(k.permissions) ||
+            file.write(k.content) != k.content.size() || !file.flush() ||
+            ::fsync(file.handle()) != 0) {
+            return;
+        }
+        if (::rename(QFile::encodeName(file.fileName()).constData(),
+                     QFile::encodeName(k.path).constData()) == 0) {
+            file.setAutoRemove(false);
+        }
+    }
 
     QStringList entries() const {
         QStringList out;

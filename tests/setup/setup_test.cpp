@@ -283,9 +283,16 @@ TEST_F(NetworkSetupTest, ARefusedPasswordNamesTheFieldsToCorrect) {
     EXPECT_FALSE(QFileInfo::exists(folder(QStringLiteral("refused"))));
 }
 
+// The server's address, its database and its user are typed with a blank at one end (the
+// first client at their start, the next at their end): the settings hold them without it.
 TEST_F(NetworkSetupTest, TheFirstClientMakesTheDatabaseTheNextUsesItAndBothConnect) {
     QString adminPassword;
-    for (const QString& name : {QStringLiteral("first"), QStringLiteral("second")}) {
+    const struct {
+        QString name;
+        QString before, after;  // around the names typed
+    } clients[] = {{QStringLiteral("first"), QStringLiteral(" "), QString()},
+                   {QStringLiteral("second"), QString(), QStringLiteral(" ")}};
+    for (const auto& [name, before, after] : clients) {
         SCOPED_TRACE(name.toStdString());
         const QString path = folder(name);
         Driver d;
@@ -293,9 +300,10 @@ TEST_F(NetworkSetupTest, TheFirstClientMakesTheDatabaseTheNextUsesItAndBothConne
         bool accepted = false;
         const QByteArray printed = outputOf([&] {
             SetupDialog dialog(Edition::Network, kFiles);
-            accepted = install(d, dialog, path,
-                               {server.host, QString::number(server.port), scratch->name(),
-                                server.user, server.password});
+            accepted = install(
+                d, dialog, path,
+                {before + server.host + after, QString::number(server.port),
+                 before + scratch->name() + after, before + server.user + after, server.password});
         });
         ASSERT_TRUE(accepted) << (d.boxes().empty() ? std::string()
                                                     : d.boxes()[0].text.toStdString());

@@ -14,6 +14,7 @@
 
 #include <sys/resource.h>
 #include <csignal>
+#include <utility>
 
 namespace {
 
@@ -75,8 +76,10 @@ TEST(InstallProgram, PrintsItsUsageAndTakesNoOptionForAFolder) {
 
 // The database is made, then the installation files no longer fit (back.bmp is the largest):
 // the failure says so and what to do, takes away what it made (the database first of all), puts
-// back what an earlier working folder held (its dulo.ini byte for byte and with its mode), and
-// the next run on a disk with room installs and shows the password of the database it made.
+// back what an earlier working folder held (its dulo.ini byte for byte and with its mode, and
+// its own background picture, larger than the disk takes, whole: a file the installation did
+// not change is not written again), and the next run on a disk with room installs and shows the
+// password of the database it made.
 TEST(InstallProgram, AFullDiskLeavesNothingAndTheNextRunInstalls) {
     QTemporaryDir root;
     const QString earlier = root.filePath(QStringLiteral("earlier"));
@@ -84,10 +87,13 @@ TEST(InstallProgram, AFullDiskLeavesNothingAndTheNextRunInstalls) {
     const QByteArray iniBefore = "[dulo]\nuser_name=\xe6\x97\xa7\xe5\x8e\x82\n";
     const QFile::Permissions modeBefore =
         QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
-    for (const char* name : {"dulo.ini", "dulo.dat"}) {
+    const QByteArray pictureBefore(1536 * 1024, '\x5a');
+    const std::pair<const char*, QByteArray> kept[] = {
+        {"dulo.ini", iniBefore}, {"dulo.dat", iniBefore}, {"back.bmp", pictureBefore}};
+    for (const auto& [name, content] : kept) {
         QFile f(QDir(earlier).filePath(QString::fromLatin1(name)));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(iniBefore);
+        f.write(content);
         f.close();
         ASSERT_TRUE(f.setPermissions(modeBefore));
     }
@@ -96,7 +102,7 @@ TEST(InstallProgram, AFullDiskLeavesNothingAndTheNextRunInstalls) {
         QStringList left;  // what the folder holds after the failure; none: no folder
     } cases[] = {
         {root.filePath(QStringLiteral("new/工作")), {}},
-        {earlier, {"dulo.dat", "dulo.ini"}},
+        {earlier, {"back.bmp", "dulo.dat", "dulo.ini"}},
     };
     const qint64 fullAt = 1024 * 1024;  // the database fits, the background picture does not
     for (const auto& c : cases) {
@@ -113,11 +119,16 @@ TEST(InstallProgram, AFullDiskLeavesNothingAndTheNextRunInstalls) {
             EXPECT_FALSE(QFileInfo::exists(root.filePath(QStringLiteral("new"))));
         } else {
             EXPECT_EQ(entries(c.folder), c.left);
-            QFile ini(QDir(c.folder).filePath(QStringLiteral("dulo.ini")));
-            ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
-            EXPECT_EQ(ini.readAll(), iniBefore);
-            EXPECT_EQ(ini.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
-                      modeBefore);
+            for (const auto& [name, content] : kept) {
+                SCOPED_TRACE(name);
+                QFile file(QDir(c.folder).filePath(QString::fromLatin1(name)));
+                ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                EXPECT_EQ(file.size(), content.size());
+                EXPECT_TRUE(file.readAll() == content);
+                EXPECT_EQ(
+                    file.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                    modeBefore);
+            }
         }
 
         const Ran room = install(root.path(), {c.folder, QStringLiteral("北方机械厂")});

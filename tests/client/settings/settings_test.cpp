@@ -148,7 +148,8 @@ TEST(Settings, ConnectionProblemsNameTheFileAndTheKey) {
 }
 
 // The settings refuse a server name exactly where the connection would refuse it, for each
-// character where it stands in the name: one rule for both.
+// character where it stands in the name: one rule for both. A blank at either end of a name
+// (typed by hand into the file) is no part of it: the connection gets the name without it.
 TEST(Settings, RefuseTheServerNamesThatTheConnectionRefuses) {
     using dulo::client::Settings;
     QTemporaryDir dir;
@@ -189,6 +190,11 @@ TEST(Settings, RefuseTheServerNamesThatTheConnectionRefuses) {
             EXPECT_EQ(!problem.isEmpty(), connectionRefuses) << error.toStdString();
             if (name.startsWith(u'd') && name.endsWith(u'x')) {
                 EXPECT_EQ(!problem.isEmpty(), c.refused) << problem.toStdString();
+            } else if (ch.trimmed().isEmpty()) {
+                EXPECT_EQ(problem, QString());
+                for (const QString& value : {server.host, server.database, server.user}) {
+                    EXPECT_EQ(value, QStringLiteral("db"));
+                }
             }
         }
     }

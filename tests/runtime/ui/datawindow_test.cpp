@@ -282,6 +282,48 @@ TEST_F(DataWindowTest, EmptiedCellStoresNullAndProtectedCellsTakeNoInput) {
     EXPECT_EQ(dbValue("B00001", "name"), "<null>");
 }
 
+// Tab and Shift+Tab pass over a cell that its protect expression closes (a blank row's name,
+// until a code is typed there) both ways, and stop on it once the code has opened it: a cell
+// that takes typing, and a display-only one (which takes the cursor, not typing).
+TEST_F(DataWindowTest, TabPassesOverAProtectedCellBothWays) {
+    w_sample* w = openSample();
+    DataWindow& dw = w->dw_2;
+    const struct {
+        const char* modify;  // what the name cell is made first
+        int row;             // the blank row
+        const char* code;
+    } cases[] = {{"", 4, "c00010"}, {"name.edit.displayonly=yes", 5, "c00011"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.modify);
+        if (*c.modify) {
+            ASSERT_EQ(dw->modify(QString::fromLatin1(c.modify)), QString());
+            dw->insertRow(0);
+        }
+        d.clickCell(dw, c.row - 1, "ok");
+        const struct {
+            const char* typed;  // before the key
+            Qt::KeyboardModifiers mods;
+            const char* column;  // where the cursor lands, on the blank row
+        } steps[] = {
+            {"", Qt::NoModifier, "id"},    {"", Qt::NoModifier, "qty"},
+            {"", Qt::ShiftModifier, "id"}, {"", Qt::NoModifier, "qty"},
+            {"", Qt::ShiftModifier, "id"}, {c.code, Qt::NoModifier, "name"},
+            {"", Qt::ShiftModifier, "id"}, {"", Qt::NoModifier, "name"},
+            {"", Qt::NoModifier, "qty"},
+        };
+        for (const auto& step : steps) {
+            SCOPED_TRACE(std::string(step.typed) + " then " + step.column);
+            if (*step.typed) {
+                d.typeAtFocus(QString::fromUtf8(step.typed));
+            }
+            d.pressKey(Qt::Key_Tab, step.mods);
+            EXPECT_EQ(dw.getRow(), c.row);
+            ASSERT_EQ(dw.getColumnName(), step.column);
+        }
+        EXPECT_EQ(dw->getItem(c.row, "id").toString(), QString::fromLatin1(c.code).toUpper());
+    }
+}
+
 TEST_F(DataWindowTest, DropDownsCheckBoxesAndMasksEditByTheirDataValues) {
     w_sample* w = openSample();
     d.chooseCell(w->dw_2, 1, "cls", "成品");
