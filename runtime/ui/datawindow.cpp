@@ -279,7 +279,7 @@ DataWindow::DataWindow(Window* w, const Rect& r, const QString& dataObject, int 
     // The editors take the focus from their control, never on their own from the tab chain.
     lineEditor_->setFocusPolicy(Qt::ClickFocus);
     listEditor_->setFocusPolicy(Qt::ClickFocus);
-    passOnClicksOutsideList(*listEditor_);
+    watchOpenList(*listEditor_);
     lineEditor_->installEventFilter(this);
     connect(lineEditor_, &QLineEdit::textEdited, this, [this] { dirty_ = true; });
     listEditor_->installEventFilter(this);
