@@ -356,7 +356,8 @@ void Window::resizeEvent(QResizeEvent* e) {
 void Window::keyPressEvent(QKeyEvent* e) {
     const bool enter = isEnterKey(*e);
     const bool esc = e->key() == Qt::Key_Escape;
-    if ((enter || esc) && e->modifiers() == Qt::NoModifier) {
+    // The keypad's Enter comes marked as a keypad key: no modifier the operator held.
+    if ((enter || esc) && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         for (Control* c : controls_) {
             auto* b = dynamic_cast<Button*>(c);
             if (b && ((enter && b->isDefaultButton()) || (esc && b->isCancelButton())) &&

@@ -265,15 +265,24 @@ TEST(Controls, EnterAndEscPressButtonsOnlyWhereTheWindowSaysSo) {
     int ok = 0, cancel = 0;
     QObject::connect(&w->cb_ok, &Button::clicked, [&] { ++ok; });
     QObject::connect(&w->cb_cancel, &Button::clicked, [&] { ++cancel; });
-    d.pressEnter(w->sle_2);
+    // Return on the main keys and Enter on the keypad are one key.
+    const auto enterBothWays = [&] {
+        d.pressEnter(w->sle_2);
+        d.pressKey(w->sle_2, Qt::Key_Enter, Qt::KeypadModifier);
+    };
+    enterBothWays();
     d.pressKey(w->sle_2, Qt::Key_Escape);
     EXPECT_EQ(ok + cancel, 0);
     w->cb_ok.setDefaultButton(true);
     w->cb_cancel.setCancelButton(true);
-    d.pressEnter(w->sle_2);
+    enterBothWays();
     d.pressKey(w->sle_2, Qt::Key_Escape);
-    EXPECT_EQ(ok, 1);
+    EXPECT_EQ(ok, 2);
     EXPECT_EQ(cancel, 1);
+    // With Ctrl or Shift, Enter is another key.
+    d.pressKey(w->sle_2, Qt::Key_Enter, Qt::KeypadModifier | Qt::ControlModifier);
+    d.pressKey(w->sle_2, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(ok, 2);
 }
 
 TEST(Controls, EditMasksHoldTypedValuesOfTheirKind) {
