@@ -110,10 +110,21 @@ class ListKeys : public QObject {
         QAbstractItemView* list = box_->view();
         if (e->type() == QEvent::FocusIn && box_->currentIndex() < 0) {
             list->setCurrentIndex(QModelIndex());
-        } else if (e->type() == QEvent::KeyPress && isEnterKey(*static_cast<QKeyEvent*>(e)) &&
-                   !list->currentIndex().isValid()) {
+            return false;
+        }
+        if (e->type() != QEvent::KeyPress || list->currentIndex().isValid()) {
+            return false;
+        }
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if (isEnterKey(*k)) {
             box_->hidePopup();
             return true;
+        }
+        // From no entry every key of the list would land on the first one: End and Page Down
+        // go from the first entry as from the top.
+        if (k->key() == Qt::Key_End || k->key() == Qt::Key_PageDown) {
+            list->selectionModel()->setCurrentIndex(list->model()->index(0, box_->modelColumn()),
+                                                    QItemSelectionModel::NoUpdate);
         }
         return false;
     }

@@ -135,7 +135,7 @@ TEST(Controls, DropDownRaisesSelectionChangedOnlyForTheOperatorsChoice) {
 // first Down lands on the first entry, and Return on no entry closes the list choosing nothing.
 TEST(Controls, ADropDownWithoutAChoiceOpensOnNoEntry) {
     struct Case {
-        std::vector<int> downs;  // Down presses in the open list, one list per opening
+        std::vector<int> downs;  // Down presses in the open list, one list per opening; -1: End
         int chosen;              // the entry chosen at last, 0: none
         QStringList events;
     } cases[] = {
@@ -144,6 +144,7 @@ TEST(Controls, ADropDownWithoutAChoiceOpensOnNoEntry) {
         {{2}, 2, {"ddlb_1.selectionchanged(2)"}},
         {{0, 1}, 1, {"ddlb_1.selectionchanged(1)"}},
         {{1, 1}, 2, {"ddlb_1.selectionchanged(1)", "ddlb_1.selectionchanged(2)"}},
+        {{-1}, 3, {"ddlb_1.selectionchanged(3)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.downs));
@@ -160,9 +161,12 @@ TEST(Controls, ADropDownWithoutAChoiceOpensOnNoEntry) {
             for (int i = 0; i < downs; ++i) {
                 d.pressKey(Qt::Key_Down);
             }
+            if (downs < 0) {
+                d.pressKey(Qt::Key_End);
+            }
             // What the list highlights is what Return takes.
             const QModelIndexList shown = dd.view()->selectionModel()->selectedIndexes();
-            const int expected = dd.selectedIndex() + downs;
+            const int expected = downs < 0 ? dd.totalItems() : dd.selectedIndex() + downs;
             ASSERT_EQ(shown.size(), expected > 0 ? 1 : 0);
             if (expected > 0) {
                 EXPECT_EQ(shown[0].row() + 1, expected);
