@@ -508,6 +508,32 @@ TEST_F(DataWindowTest, ShownCellsAreReadFromWhatIsPaintedOrTheEditorOverThem) {
     EXPECT_EQ(d.shownField(w->cb_exit).text, "退出");
 }
 
+// A number wider than its cell shows as marks across the cell, never a part of it that reads as
+// another number; one that fits shows whole.
+TEST_F(DataWindowTest, ANumberWiderThanItsCellShowsThatItDoesNotFit) {
+    w_sample* w = openSample();
+    const struct {
+        const char* typed;
+        const char* shown;  // nullptr: marks alone
+    } cases[] = {
+        {"1e200", nullptr}, {"-123456789012", nullptr}, {"1234", "1,234.00"}, {"250.5", "250.50"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        d.typeCell(w->dw_2, 2, "qty", QString::fromLatin1(c.typed));
+        ASSERT_EQ(w->dw_2.getColumnName(), "cls");
+        const QString shown = d.shownCell(w->dw_2, 2, "qty").text;
+        if (c.shown) {
+            EXPECT_EQ(shown, c.shown);
+        } else {
+            EXPECT_FALSE(shown.isEmpty());
+            EXPECT_EQ(shown, QString(shown.size(), u'#'));
+        }
+    }
+    // A text that does not fit is cut as before: it is no number.
+    d.typeCell(w->dw_2, 2, "name", QStringLiteral("ABCDEFGHIJKL"));
+    EXPECT_TRUE(d.shownCell(w->dw_2, 2, "name").text.startsWith(QStringLiteral("ABC")));
+}
+
 // The strongest ink of a region, as "red", "black" or "none" (against a light ground).
 QString inkIn(const QImage& image, const QRect& r) {
     QColor ink = Qt::white;
