@@ -614,6 +614,36 @@ TEST_F(DataWindowTest, TabIntoAColumnOutOfSightScrollsToIt) {
     }
 }
 
+// A column out of the tab order (its objects without a height, as in the sample grid) is left
+// by Tab to the tab column on its right, by Shift+Tab to the one on its left; from the last
+// column on to the next row.
+TEST_F(DataWindowTest, TabFromAColumnOutOfTheTabOrderGoesByItsPlace) {
+    const struct {
+        const char* from;
+        Qt::KeyboardModifiers mods;
+        int row;
+        const char* to;
+    } cases[] = {
+        {"qty", Qt::NoModifier, 2, "cls"},
+        {"qty", Qt::ShiftModifier, 2, "name"},
+        {"ok", Qt::NoModifier, 3, "id"},
+        {"ok", Qt::ShiftModifier, 2, "made"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + (c.mods ? " back" : ""));
+        w_sample* w = openSample();
+        DataWindow& dw = w->dw_2;
+        ASSERT_EQ(dw->modify(QStringLiteral("%1.tabsequence=0").arg(c.from)), "");
+        d.clickCell(dw, 2, c.from);
+        ASSERT_EQ(dw.getColumnName(), c.from);
+        d.pressKey(Qt::Key_Tab, c.mods);
+        EXPECT_EQ(dw.getRow(), c.row);
+        EXPECT_EQ(dw.getColumnName(), c.to);
+        close(w);
+        d.idle();
+    }
+}
+
 // Rows that come while the redraw is off are laid out when it comes back, or when a cell's place
 // is asked for first: every row shows where it belongs and the editor sits on its cell.
 TEST_F(DataWindowTest, RowsChangedWhileTheRedrawIsOffShowWhenItComesBack) {
