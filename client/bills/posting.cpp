@@ -45,13 +45,36 @@ QString commandName(PostingDirection direction) {
     return direction == PostingDirection::Post ? QStringLiteral("过账") : QStringLiteral("反过账");
 }
 
-// The line in base units as the kind books it. The price counts only where the kind books it
-// into the cost: no other kind's price can be typed.
-std::optional<BaseLine> bookable(const QString& kind, PostingLine line) {
+// The line as the kind books it. The price counts only where the kind books it into the cost:
+// no other kind's price can be typed.
+PostingLine priced(const QString& kind, PostingLine line) {
     if (!billKind(kind).cost && isNull(line.bd_uprice)) {
         line.bd_uprice = 0.0;
     }
-    return baseUnits(line);
+    return line;
+}
+
+// The line in base units as the kind books it.
+std::optional<BaseLine> bookable(const QString& kind, const PostingLine& line) {
+    return baseUnits(priced(kind, line));
+}
+
+// The quantity and price in the goods' base unit, finite or not; nothing when a value, the unit
+// or the factor is missing.
+std::optional<BaseLine> converted(const PostingLine& line) {
+    const std::optional<double> q = numberOf(line.bd_qntty);
+    const std::optional<double> u = numberOf(line.bd_uprice);
+    if (!q || !u || isNull(line.bd_units)) {
+        return std::nullopt;
+    }
+    if (sameText(line.bd_units, line.mtrl_units)) {
+        return BaseLine{line.mtrl_id, *q, *u};
+    }
+    const std::optional<double> factor = numberOf(line.mtrl_convdig);
+    if (!sameText(line.bd_units, line.mtrl_unitsf) || !factor || *factor == 0) {
+        return std::nullopt;
+    }
+    return BaseLine{line.mtrl_id, *q * *factor, *u / *factor};
 }
 
 PostingBox lineTooLarge(int row, const QString& goods, PostingDirection direction) {
@@ -504,30 +527,19 @@ class Steps {
 }  // namespace
 
 std::optional<BaseLine> baseUnits(const PostingLine& line) {
-    const std::optional<double> q = numberOf(line.bd_qntty);
-    const std::optional<double> u = numberOf(line.bd_uprice);
-    if (!q || !u || isNull(line.bd_units)) {
+    const std::optional<BaseLine> base = converted(line);
+    if (!base || !std::isfinite(base->q) || !std::isfinite(base->u)) {
         return std::nullopt;
     }
-    if (sameText(line.bd_units, line.mtrl_units)) {
-        return BaseLine{line.mtrl_id, *q, *u};
-    }
-    const std::optional<double> factor = numberOf(line.mtrl_convdig);
-    if (!sameText(line.bd_units, line.mtrl_unitsf) || !factor || *factor == 0) {
-        return std::nullopt;
-    }
-    const double bq = *q * *factor;
-    const double bu = *u / *factor;
-    if (!std::isfinite(bq) || !std::isfinite(bu)) {
-        return std::nullopt;
-    }
-    return BaseLine{line.mtrl_id, bq, bu};
+    return base;
 }
 
 std::optional<PostingBox> tooLargeRefusal(const QString& kind, const PostingLine& line, int row) {
     const std::optional<double> q = numberOf(line.bd_qntty);
     const std::optional<double> u = numberOf(line.bd_uprice);
-    const std::optional<BaseLine> base = bookable(kind, line);
+    // In base units as converted, overflow included: a quantity in the second unit whose base
+    // quantity is beyond the numbers is as much beyond the books as its amount.
+    const std::optional<BaseLine> base = converted(priced(kind, line));
     if ((q && u && !std::isfinite(*q * *u)) || (base && !std::isfinite(base->q * base->u))) {
         return lineTooLarge(row, line.mtrl_id, PostingDirection::Post);
     }

@@ -57,6 +57,30 @@ bool isOn(const QVariant& v, const QVariant& on) {
     return v.isValid() && !v.isNull() && v.toString() == on.toString();
 }
 
+// Whether the object shows its value as a number: a column or a computed field holding one,
+// not the entry of a drop-down that stands for it.
+bool showsNumber(const view::DataStore& s, const ViewObject& o, int row) {
+    if ((o.kind != ObjectKind::Column && o.kind != ObjectKind::Compute) ||
+        o.edit.kind == EditKind::DropDownList || o.edit.kind == EditKind::DropDownView) {
+        return false;
+    }
+    switch (s.objectValue(row, o.name).typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Float:
+        case QMetaType::Double:
+            return true;
+        default:
+            return false;
+    }
+}
+
 const QColor kShade(128, 128, 128);
 const QColor kLight(255, 255, 255);
 const QColor kGridLine(192, 192, 192);
@@ -250,19 +274,30 @@ void ViewPainter::paintObject(QPainter& p, view::DataStore& s, const ViewObject&
         paintCheckBox(p, o, rect, row >= 1 && isOn(s.getItem(row, column), o.edit.on));
     } else {
         QString text;
+        bool number = false;
         if (std::optional<QString> own = textOf ? textOf(s, o, row) : std::nullopt) {
             text = *own;
         } else if (o.kind == ObjectKind::Text) {
             text = o.text;
         } else if (row >= 1) {
             text = s.displayText(row, o.name);
+            number = showsNumber(s, o, row);
         }
         // Text keeps clear of the cell's ruled lines and borders, but gives that margin up
         // where the margin alone would cut it.
         const QRectF inside = rect.adjusted(2 * pixel(), 0, -2 * pixel(), 0);
-        const double width = QFontMetricsF(fontOf(o.font)).horizontalAdvance(text);
-        paintText(p, o, rect, width > inside.width() && width <= rect.width() ? rect : inside,
-                  text);
+        const QFontMetricsF metrics(fontOf(o.font));
+        const double width = metrics.horizontalAdvance(text);
+        if (number && width > rect.width()) {
+            // A part of a number would read as another number: one that does not fit shows as
+            // marks across its object, as a spreadsheet shows it.
+            const double mark = metrics.horizontalAdvance(u'#');
+            text = QString(std::max(1, int(inside.width() / std::max(mark, 1.0))), u'#');
+            paintText(p, o, rect, inside, text);
+        } else {
+            paintText(p, o, rect, width > inside.width() && width <= rect.width() ? rect : inside,
+                      text);
+        }
     }
     paintBorder(p, o.border, rect);
 }

@@ -94,11 +94,51 @@ class ListClickRelay : public QObject {
     QPointer<QComboBox> box_;
 };
 
+// Watches the open list of a drop-down for the keys that choose in it. A box without a choice
+// opens on no entry: by itself the list would make its first entry the current one without
+// showing it, so that Return took an entry never shown and the first Down went to the second.
+// Return or Enter on no entry closes the list and chooses nothing.
+class ListKeys : public QObject {
+  public:
+    ListKeys(QComboBox* box, QObject* parent) : QObject(parent), box_(box) {}
+
+  protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (!box_) {
+            return false;
+        }
+        QAbstractItemView* list = box_->view();
+        if (e->type() == QEvent::FocusIn && box_->currentIndex() < 0) {
+            list->setCurrentIndex(QModelIndex());
+            return false;
+        }
+        if (e->type() != QEvent::KeyPress || list->currentIndex().isValid()) {
+            return false;
+        }
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if (isEnterKey(*k)) {
+            box_->hidePopup();
+            return true;
+        }
+        // From no entry every key of the list would land on the first one: End and Page Down
+        // go from the first entry as from the top.
+        if (k->key() == Qt::Key_End || k->key() == Qt::Key_PageDown) {
+            list->selectionModel()->setCurrentIndex(list->model()->index(0, box_->modelColumn()),
+                                                    QItemSelectionModel::NoUpdate);
+        }
+        return false;
+    }
+
+  private:
+    QPointer<QComboBox> box_;
+};
+
 }  // namespace
 
-void passOnClicksOutsideList(QComboBox& box) {
+void watchOpenList(QComboBox& box) {
     QWidget* list = box.view()->window();
     list->installEventFilter(new ListClickRelay(&box, list));
+    box.view()->installEventFilter(new ListKeys(&box, box.view()));
 }
 
 // --- StaticText ---------------------------------------------------------------------------
@@ -391,7 +431,7 @@ DropDownListBox::DropDownListBox(Window* w, const Rect& r, int tabOrder, bool al
     if (allowEdit) {
         connect(lineEdit(), &QLineEdit::textEdited, this, [this] { emit modified(); });
     }
-    passOnClicksOutsideList(*this);
+    watchOpenList(*this);
     place();
 }
 

@@ -24,10 +24,11 @@ namespace dulo::ui {
 
 enum class Alignment { Left, Center, Right };
 
-// A click outside the open list of `box` closes the list and goes on to what it was aimed at (a
-// button, another field), as the operator expects: by itself the window system would spend the
-// click on closing the list.
-void passOnClicksOutsideList(QComboBox& box);
+// The open list of `box` as the operator expects it. A click outside it closes the list and goes
+// on to what it was aimed at (a button, another field): by itself the window system would spend
+// the click on closing the list. A box without a choice opens its list on no entry: the first
+// Down goes to the first entry, and Return on no entry closes the list choosing nothing.
+void watchOpenList(QComboBox& box);
 
 class StaticText : public QLabel, public Control {
     Q_OBJECT

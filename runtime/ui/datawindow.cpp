@@ -279,7 +279,7 @@ DataWindow::DataWindow(Window* w, const Rect& r, const QString& dataObject, int 
     // The editors take the focus from their control, never on their own from the tab chain.
     lineEditor_->setFocusPolicy(Qt::ClickFocus);
     listEditor_->setFocusPolicy(Qt::ClickFocus);
-    passOnClicksOutsideList(*listEditor_);
+    watchOpenList(*listEditor_);
     lineEditor_->installEventFilter(this);
     connect(lineEditor_, &QLineEdit::textEdited, this, [this] { dirty_ = true; });
     listEditor_->installEventFilter(this);
@@ -1166,11 +1166,15 @@ std::optional<bool> tabDirection(const QKeyEvent& k) {
 }
 
 // Screen order of two fields: one wholly above the other comes first, side by side the left one.
+// A field without a height stands on its line: it is above another only where it starts higher.
 bool readsBefore(const ViewObject& a, const ViewObject& b) {
-    if (a.y + a.height <= b.y) {
+    const auto above = [](const ViewObject& upper, const ViewObject& lower) {
+        return upper.y + upper.height <= lower.y && upper.y < lower.y;
+    };
+    if (above(a, b)) {
         return true;
     }
-    if (b.y + b.height <= a.y) {
+    if (above(b, a)) {
         return false;
     }
     return a.x < b.x;

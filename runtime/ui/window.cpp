@@ -61,6 +61,7 @@ struct Window::Internal {
     static void show(Window* w);
     static int close(Window* w, const Parm* answer, bool askFirst);
     static void fitSheets(Window* frame);
+    static void nextSheet(Window* frame, bool back);
     static void raisePopups(Window* frame);
     static void discard(Window* w);
     static Window* open(std::type_index cls, const std::function<Window*()>& make, const Parm& parm,
@@ -79,6 +80,15 @@ Window::Window(const WindowSettings& settings) : settings_(settings) {
         mdi_->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
         mdi_->setBackground(systemColor(SystemColor::AppWorkspace));
         mdi_->viewport()->installEventFilter(this);
+        // Ctrl+Tab and Ctrl+Shift+Tab go on to the next sheet (the previous one), with the keys;
+        // as shortcuts of the frame they come before the client area's own switching.
+        for (const bool back : {false, true}) {
+            auto* key = new QShortcut(
+                QKeySequence(back ? Qt::CTRL | Qt::SHIFT | Qt::Key_Tab : Qt::CTRL | Qt::Key_Tab),
+                this);
+            connect(key, &QShortcut::activated, this,
+                    [this, back] { Internal::nextSheet(this, back); });
+        }
         setCentralWidget(mdi_);
         workspace_ = mdi_;
         frame_ = this;
@@ -356,7 +366,8 @@ void Window::resizeEvent(QResizeEvent* e) {
 void Window::keyPressEvent(QKeyEvent* e) {
     const bool enter = isEnterKey(*e);
     const bool esc = e->key() == Qt::Key_Escape;
-    if ((enter || esc) && e->modifiers() == Qt::NoModifier) {
+    // The keypad's Enter comes marked as a keypad key: no modifier the operator held.
+    if ((enter || esc) && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         for (Control* c : controls_) {
             auto* b = dynamic_cast<Button*>(c);
             if (b && ((enter && b->isDefaultButton()) || (esc && b->isCancelButton())) &&
@@ -395,6 +406,36 @@ bool Window::eventFilter(QObject* watched, QEvent* e) {
         Internal::fitSheets(this);
     }
     return QMainWindow::eventFilter(watched, e);
+}
+
+void Window::Internal::nextSheet(Window* frame, bool back) {
+    // The sheets in the order they opened, but for a background that never comes in front.
+    std::vector<Window*> sheets;
+    for (QMdiSubWindow* sub : frame->mdi_->subWindowList(QMdiArea::CreationOrder)) {
+        auto* w = qobject_cast<Window*>(sub->widget());
+        if (w && w->state_ == State::Open && w->bringToTop_ && sub->isVisible()) {
+            sheets.push_back(w);
+        }
+    }
+    if (sheets.empty()) {
+        return;
+    }
+    QMdiSubWindow* active = frame->mdi_->activeSubWindow();
+    const auto at = std::find_if(sheets.begin(), sheets.end(),
+                                 [active](Window* w) { return w->sub_ == active; });
+    const auto n = static_cast<std::ptrdiff_t>(sheets.size());
+    const std::ptrdiff_t from = at == sheets.end() ? (back ? 0 : n - 1) : at - sheets.begin();
+    Window* to = sheets[std::size_t(((from + (back ? -1 : 1)) % n + n) % n)];
+    frame->mdi_->setActiveSubWindow(to->sub_);
+    // The keys go on where they stood in that sheet, or to its first control.
+    QWidget* focus = to->focusWidget();
+    if (!focus || focus == to || !focus->isVisibleTo(to) || !focus->isEnabled()) {
+        const Control* first = to->firstInTabOrder();
+        focus = first ? first->widget() : nullptr;
+    }
+    if (focus) {
+        focus->setFocus(Qt::ActiveWindowFocusReason);
+    }
 }
 
 void Window::Internal::fitSheets(Window* frame) {

@@ -311,5 +311,38 @@ TEST_F(BillLines, AnAmountBeyondTheBooksIsRefusedAsTyped) {
     }
 }
 
+// A quantity in the goods' second unit whose base quantity is beyond the numbers is refused as
+// typed, in the same words, also where the price leaves the amount in its own unit a number.
+TEST_F(BillLines, ABaseQuantityBeyondTheBooksIsRefusedAsTyped) {
+    const struct {
+        const char* kind;
+        const char* price;  // typed before the switch, or none
+        const char* kept;
+    } cases[] = {
+        {"01", "0", "1|A00002|盒|0.01|0"},
+        {"02", nullptr, "1|A00002|盒|0.01|<null>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ui::testing::Driver d;
+        auto* w = d.open<w_public_bill>(QString::fromLatin1(c.kind));
+        d.typeCell(w->dw_2, 1, "mtrl_id", "A00002");
+        if (c.price) {
+            d.typeCell(w->dw_2, 1, "bd_uprice", QString::fromLatin1(c.price));
+        }
+        d.doubleClickCell(w->dw_2, 1, "bd_units");  // 100 个 a 盒
+        d.answerBoxes({1});
+        d.typeCell(w->dw_2, 1, "bd_qntty", "1e307");
+        EXPECT_EQ(
+            boxTexts(d),
+            QStringList({QStringLiteral("提示/单据第1行(货品A00002)的数量或金额超出了系统能记录的"
+                                        "范围,不能过账。请改正这一行的数量或单价")}));
+        EXPECT_EQ(lines(w->curr_bino), QStringList({QString::fromUtf8(c.kept)}));
+        // A large quantity that the books hold is taken.
+        d.typeCell(w->dw_2, 1, "bd_qntty", "1e300");
+        EXPECT_EQ(d.boxes().size(), 1u);
+    }
+}
+
 }  // namespace
 }  // namespace dulo::client::testing

@@ -94,6 +94,45 @@ TEST_F(EmployeeCodes, ClearingTheCodeDeletesTheEmployeeAndBillsKeepHisName) {
     EXPECT_EQ(w->dw_1->rowCount(), 21);
 }
 
+// By keys alone: a drop-down without a value opens on no entry, the first Down takes the first
+// entry, and Return on no entry chooses nothing.
+TEST_F(EmployeeCodes, ADropDownWithoutAValueTakesTheEntryItShows) {
+    ui::testing::Driver d;
+    auto* w = d.open<w_emp_mng>();
+    d.focus(w->dw_1);
+    ASSERT_EQ(w->dw_1.getColumnName(), "emp_id");
+    d.typeAtFocus(QStringLiteral("001"));
+    d.pressKey(Qt::Key_Tab);
+    d.typeAtFocus(QStringLiteral("王五"));
+    d.pressKey(Qt::Key_Tab);
+    const auto choose = [&d](int downs) {
+        d.pressKey(Qt::Key_Down, Qt::AltModifier);
+        for (int i = 0; i < downs; ++i) {
+            d.pressKey(Qt::Key_Down);
+        }
+        d.pressKey(Qt::Key_Return);
+        d.pressKey(Qt::Key_Tab);
+    };
+    ASSERT_EQ(w->dw_1.getColumnName(), "emp_sex");
+    choose(1);
+    ASSERT_EQ(w->dw_1.getColumnName(), "emp_duty");
+    choose(0);
+    EXPECT_EQ(rows("SELECT emp_id, emp_name, emp_sex, emp_duty FROM employee_coding"),
+              QStringList({"001|王五|男|<null>"}));
+    EXPECT_EQ(d.shownCell(w->dw_1, 1, "emp_duty").text, "");
+    d.pressKey(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(w->dw_1.getColumnName(), "emp_duty");
+    choose(2);
+    d.pressKey(Qt::Key_Tab, Qt::ShiftModifier);
+    d.pressKey(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(w->dw_1.getColumnName(), "emp_sex");
+    choose(1);  // from 男 on to 女
+    EXPECT_EQ(rows("SELECT emp_id, emp_name, emp_sex, emp_duty FROM employee_coding"),
+              QStringList({"001|王五|女|主管"}));
+    EXPECT_EQ(d.shownCell(w->dw_1, 1, "emp_sex").text, "女");
+    EXPECT_TRUE(d.boxes().empty());
+}
+
 TEST_F(EmployeeCodes, TheLookupsFollowNamesDutiesAndDepartments) {
     exec(
         "INSERT INTO employee_coding (emp_id, emp_name, emp_duty, emp_dept) VALUES "

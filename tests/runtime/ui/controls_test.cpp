@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <vector>
 
 #include "runtime/paint/units.h"
 #include "runtime/text/gbk.h"
@@ -130,6 +131,56 @@ TEST(Controls, DropDownRaisesSelectionChangedOnlyForTheOperatorsChoice) {
     EXPECT_EQ(dd.findItem("李四"), -1);
 }
 
+// A drop-down with no choice opens on no entry: the list highlights what Return would take, the
+// first Down lands on the first entry, and Return on no entry closes the list choosing nothing.
+TEST(Controls, ADropDownWithoutAChoiceOpensOnNoEntry) {
+    struct Case {
+        std::vector<int> downs;  // Down presses in the open list, one list per opening; -1: End
+        int chosen;              // the entry chosen at last, 0: none
+        QStringList events;
+    } cases[] = {
+        {{0}, 0, {}},
+        {{1}, 1, {"ddlb_1.selectionchanged(1)"}},
+        {{2}, 2, {"ddlb_1.selectionchanged(2)"}},
+        {{0, 1}, 1, {"ddlb_1.selectionchanged(1)"}},
+        {{1, 1}, 2, {"ddlb_1.selectionchanged(1)", "ddlb_1.selectionchanged(2)"}},
+        {{-1}, 3, {"ddlb_1.selectionchanged(3)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.downs));
+        Driver d;
+        auto* w = d.open<w_form>();
+        DropDownListBox& dd = w->ddlb_1;
+        for (const char* item : {"男", "女", "未知"}) {
+            dd.addItem(QString::fromUtf8(item));
+        }
+        d.focus(dd);
+        for (const int downs : c.downs) {
+            d.pressKey(Qt::Key_Down, Qt::AltModifier);
+            ASSERT_TRUE(dd.view()->isVisible());
+            for (int i = 0; i < downs; ++i) {
+                d.pressKey(Qt::Key_Down);
+            }
+            if (downs < 0) {
+                d.pressKey(Qt::Key_End);
+            }
+            // What the list highlights is what Return takes.
+            const QModelIndexList shown = dd.view()->selectionModel()->selectedIndexes();
+            const int expected = downs < 0 ? dd.totalItems() : dd.selectedIndex() + downs;
+            ASSERT_EQ(shown.size(), expected > 0 ? 1 : 0);
+            if (expected > 0) {
+                EXPECT_EQ(shown[0].row() + 1, expected);
+                EXPECT_EQ(dd.view()->currentIndex().row() + 1, expected);
+            }
+            d.pressKey(Qt::Key_Return);
+            EXPECT_FALSE(dd.view()->isVisible());
+        }
+        EXPECT_EQ(dd.selectedIndex(), c.chosen);
+        EXPECT_EQ(d.shownField(dd).text, dd.text(c.chosen));
+        EXPECT_EQ(w->events, c.events);
+    }
+}
+
 TEST(Controls, SortedDropDownKeepsGbkOrder) {
     Driver d;
     auto* w = d.open<w_form>();
@@ -218,15 +269,24 @@ TEST(Controls, EnterAndEscPressButtonsOnlyWhereTheWindowSaysSo) {
     int ok = 0, cancel = 0;
     QObject::connect(&w->cb_ok, &Button::clicked, [&] { ++ok; });
     QObject::connect(&w->cb_cancel, &Button::clicked, [&] { ++cancel; });
-    d.pressEnter(w->sle_2);
+    // Return on the main keys and Enter on the keypad are one key.
+    const auto enterBothWays = [&] {
+        d.pressEnter(w->sle_2);
+        d.pressKey(w->sle_2, Qt::Key_Enter, Qt::KeypadModifier);
+    };
+    enterBothWays();
     d.pressKey(w->sle_2, Qt::Key_Escape);
     EXPECT_EQ(ok + cancel, 0);
     w->cb_ok.setDefaultButton(true);
     w->cb_cancel.setCancelButton(true);
-    d.pressEnter(w->sle_2);
+    enterBothWays();
     d.pressKey(w->sle_2, Qt::Key_Escape);
-    EXPECT_EQ(ok, 1);
+    EXPECT_EQ(ok, 2);
     EXPECT_EQ(cancel, 1);
+    // With Ctrl or Shift, Enter is another key.
+    d.pressKey(w->sle_2, Qt::Key_Enter, Qt::KeypadModifier | Qt::ControlModifier);
+    d.pressKey(w->sle_2, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(ok, 2);
 }
 
 TEST(Controls, EditMasksHoldTypedValuesOfTheirKind) {

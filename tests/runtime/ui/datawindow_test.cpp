@@ -550,6 +550,32 @@ TEST_F(DataWindowTest, ShownCellsAreReadFromWhatIsPaintedOrTheEditorOverThem) {
     EXPECT_EQ(d.shownField(w->cb_exit).text, "退出");
 }
 
+// A number wider than its cell shows as marks across the cell, never a part of it that reads as
+// another number; one that fits shows whole.
+TEST_F(DataWindowTest, ANumberWiderThanItsCellShowsThatItDoesNotFit) {
+    w_sample* w = openSample();
+    const struct {
+        const char* typed;
+        const char* shown;  // nullptr: marks alone
+    } cases[] = {
+        {"1e200", nullptr}, {"-123456789012", nullptr}, {"1234", "1,234.00"}, {"250.5", "250.50"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        d.typeCell(w->dw_2, 2, "qty", QString::fromLatin1(c.typed));
+        ASSERT_EQ(w->dw_2.getColumnName(), "cls");
+        const QString shown = d.shownCell(w->dw_2, 2, "qty").text;
+        if (c.shown) {
+            EXPECT_EQ(shown, c.shown);
+        } else {
+            EXPECT_FALSE(shown.isEmpty());
+            EXPECT_EQ(shown, QString(shown.size(), u'#'));
+        }
+    }
+    // A text that does not fit is cut as before: it is no number.
+    d.typeCell(w->dw_2, 2, "name", QStringLiteral("ABCDEFGHIJKL"));
+    EXPECT_TRUE(d.shownCell(w->dw_2, 2, "name").text.startsWith(QStringLiteral("ABC")));
+}
+
 // The strongest ink of a region, as "red", "black" or "none" (against a light ground).
 QString inkIn(const QImage& image, const QRect& r) {
     QColor ink = Qt::white;
@@ -627,6 +653,36 @@ TEST_F(DataWindowTest, TabIntoAColumnOutOfSightScrollsToIt) {
         EXPECT_TRUE(narrow.viewport()->rect().contains(at))
             << step.column << ": the editor stands at " << at.x() << ".." << at.right()
             << " in a view " << narrow.viewport()->width() << " wide";
+    }
+}
+
+// A column out of the tab order (its objects without a height, as in the sample grid) is left
+// by Tab to the tab column on its right, by Shift+Tab to the one on its left; from the last
+// column on to the next row.
+TEST_F(DataWindowTest, TabFromAColumnOutOfTheTabOrderGoesByItsPlace) {
+    const struct {
+        const char* from;
+        Qt::KeyboardModifiers mods;
+        int row;
+        const char* to;
+    } cases[] = {
+        {"qty", Qt::NoModifier, 2, "cls"},
+        {"qty", Qt::ShiftModifier, 2, "name"},
+        {"ok", Qt::NoModifier, 3, "id"},
+        {"ok", Qt::ShiftModifier, 2, "made"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + (c.mods ? " back" : ""));
+        w_sample* w = openSample();
+        DataWindow& dw = w->dw_2;
+        ASSERT_EQ(dw->modify(QStringLiteral("%1.tabsequence=0").arg(c.from)), "");
+        d.clickCell(dw, 2, c.from);
+        ASSERT_EQ(dw.getColumnName(), c.from);
+        d.pressKey(Qt::Key_Tab, c.mods);
+        EXPECT_EQ(dw.getRow(), c.row);
+        EXPECT_EQ(dw.getColumnName(), c.to);
+        close(w);
+        d.idle();
     }
 }
 

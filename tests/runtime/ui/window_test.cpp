@@ -246,6 +246,53 @@ TEST_F(LifeCycle, ASheetIsPlacedInsideTheClientArea) {
     }
 }
 
+// Sheets with a field each, to be gone through by keys.
+class w_field_sheet : public Window {
+  public:
+    w_field_sheet() : Window({.kind = WindowKind::Sheet, .width = 800, .height = 400}) {}
+    SingleLineEdit sle_1{this, {10, 10, 400, 80}, 10};
+};
+class w_field_sheet_2 : public w_field_sheet {};
+class w_field_sheet_3 : public w_field_sheet {};
+
+// Ctrl+Tab and Ctrl+Shift+Tab go from sheet to sheet in the order they opened, round from the
+// last to the first, and the keys typed next go into the sheet reached, into the control that
+// had the focus there.
+TEST_F(LifeCycle, CtrlTabGoesBetweenSheetsWithTheFocus) {
+    auto* frame = d.open<w_frame>();
+    ASSERT_NE(d.openSheet<w_back>({}, frame), nullptr);  // the background is passed over
+    Window* sheets[] = {d.openSheet<w_field_sheet>({}, frame),
+                        d.openSheet<w_field_sheet_2>({}, frame),
+                        d.openSheet<w_field_sheet_3>({}, frame)};
+    d.idle();
+    const auto field = [&](int i) -> SingleLineEdit& {
+        return static_cast<w_field_sheet*>(sheets[i])->sle_1;
+    };
+    d.typeKeys(field(2), QStringLiteral("c"));
+    const struct {
+        Qt::KeyboardModifiers mods;
+        int reached;
+    } steps[] = {{Qt::ControlModifier | Qt::ShiftModifier, 1},
+                 {Qt::ControlModifier | Qt::ShiftModifier, 0},
+                 {Qt::ControlModifier, 1},
+                 {Qt::ControlModifier | Qt::ShiftModifier, 0},
+                 {Qt::ControlModifier, 1},
+                 {Qt::ControlModifier, 2},
+                 {Qt::ControlModifier, 0}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.reached);
+        d.pressKey(Qt::Key_Tab, step.mods);
+        d.idle();
+        EXPECT_EQ(frame->mdiClient()->activeSubWindow(), sheets[step.reached]->host());
+        EXPECT_EQ(QApplication::focusWidget(), &field(step.reached));
+        d.typeAtFocus(QStringLiteral("x"));
+    }
+    EXPECT_EQ(field(0).text(), "xxx");
+    EXPECT_EQ(field(1).text(), "xxx");
+    EXPECT_EQ(field(2).text(), "cx");
+    EXPECT_EQ(close(frame), 1);
+}
+
 // The popup's owner is its frame, as the window system sees it, and the popup stays over the
 // frame when the frame comes forward (clicked by the operator). Run also under a real X server
 // (the ctest entry on_x11), where the stacking is the server's.
