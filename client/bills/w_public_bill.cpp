@@ -498,6 +498,12 @@ void w_public_bill::cb_exit_clicked() {
 
 int w_public_bill::closequery() {
     ib_closing = true;
+    if (!wf_view_mode()) {
+        // A value still being typed is taken as Tab takes it, before the bill is handed back. A
+        // bill found lost meanwhile is told, and the window closes all the same.
+        dw_1.acceptText();
+        dw_2.acceptText();
+    }
     wf_closing_steps();
     ib_closed = true;
     return 0;
