@@ -232,9 +232,9 @@ class Steps {
             return {};
         }
         // From a window, only the bill it holds: not another one put under its number meanwhile,
-        // nor its own once another client has handed it back.
+        // nor its own once another client has handed it back (or a login ended its viewing).
         if (bill_.held && rc == 0) {
-            const std::optional<HeldBill> where = heldBill(sqlca_, *bill_.held);
+            const std::optional<HeldBill> where = billHeld(sqlca_, direction_, *bill_.held);
             if (!where) {
                 ran(sqlca_.sqlCode() < 0 ? sqlca_.sqlCode() : -1);
                 return {};
@@ -603,6 +603,11 @@ PostingResult bookBill(db::Transaction& sqlca, const PostingBill& bill,
     }
     steps.fileBill(qint64(lines.size()));
     return steps.finish(work);
+}
+
+std::optional<HeldBill> billHeld(db::Transaction& sqlca, PostingDirection direction,
+                                 const BillHeader& held) {
+    return direction == PostingDirection::Post ? heldBill(sqlca, held) : viewedBill(sqlca, held);
 }
 
 int readBill(db::Transaction& sqlca, PostingDirection direction, const QString& kind,

@@ -53,8 +53,9 @@ struct PostingBill {
     QVariant sc_deptid;  // for a transfer the issuing store
     QVariant bi_dept;
     std::vector<PostingLine> lines;
-    // Posting from a window: the header as the window holds it. The transaction books the bill
-    // only while the header under the number is still that one; none: any open header.
+    // From a window: the header as the window holds it. The transaction books the bill only
+    // while the header under the number is still that one (open, or shown for viewing); none:
+    // any header in the command's state.
     std::optional<BillHeader> held;
 };
 
@@ -112,7 +113,17 @@ inline const QString kGone =
 // The bill in the window was handed back to the pending bills by another client.
 inline const QString kReleased =
     QStringLiteral("此单据已被其他用户放回待处理业务,本窗口将关闭。请从待处理业务中重新打开此单据");
+// The posted bill shown in the window is posted again: a login while nobody counted as online
+// ended its viewing.
+inline const QString kViewEnded = QStringLiteral(
+    "其他用户登录时结束了本窗口对此单据的查看,此单据仍是已过账单据,本窗口将关闭。"
+    "请从单据查询中重新打开此单据");
 }  // namespace posting_text
+
+// Where the bill that a window holds stands for the command: the open bill in the current tables
+// for posting, the posted bill shown for viewing for reversal. Nothing on a database error.
+[[nodiscard]] std::optional<HeldBill> billHeld(db::Transaction& sqlca, PostingDirection direction,
+                                               const BillHeader& held);
 
 // The store-right check: whether the operator named `opName` holds a right on the store. An
 // operator who is not found (or not found once), a missing store and a failed count refuse.

@@ -26,17 +26,20 @@ QString withReason(const QString& text, const QString& reason) {
 }
 
 // The bill is no longer where the command looked for it. A window's bill that another client
-// handed back to the pending bills is told so: it is still there, to be opened again.
-PostingOutcome gone(db::Transaction& sqlca, const BillHeader* held) {
-    const bool released = held && heldBill(sqlca, *held) == HeldBill::Released;
-    show({kNotice, released ? kReleased : kGone});
+// handed back to the pending bills is told so: it is still there, to be opened again; so is a
+// viewed bill that is posted again, its viewing ended by a login.
+PostingOutcome gone(db::Transaction& sqlca, PostingDirection direction, const BillHeader* held) {
+    const bool released = held && billHeld(sqlca, direction, *held) == HeldBill::Released;
+    show({kNotice, !released                             ? kGone
+                   : direction == PostingDirection::Post ? kReleased
+                                                         : kViewEnded});
     return PostingOutcome::Gone;
 }
 
-PostingOutcome reported(db::Transaction& sqlca, const PostingResult& result,
-                        const BillHeader* held) {
+PostingOutcome reported(db::Transaction& sqlca, PostingDirection direction,
+                        const PostingResult& result, const BillHeader* held) {
     if (result.gone) {
-        return gone(sqlca, held);
+        return gone(sqlca, direction, held);
     }
     for (const PostingBox& box : result.warnings) {
         show(box);
@@ -48,25 +51,23 @@ PostingOutcome reported(db::Transaction& sqlca, const PostingResult& result,
     return PostingOutcome::Done;
 }
 
-// Either command: the bill read as stored where the command finds it (posting: only while the
-// header under the number is the one the window holds), the gates, the question; for posting
-// the posting operator written into the header; the transaction and what it answered.
+// Either command: the bill read as stored where the command finds it (only while the header
+// there is the one the window holds), the gates, the question; for posting the posting operator
+// written into the header; the transaction and what it answered.
 PostingOutcome run(db::Transaction& sqlca, const QString& opName, PostingDirection direction,
-                   const QString& kind, const QString& bino, const BillHeader* held) {
-    if (held) {
-        const std::optional<HeldBill> where = heldBill(sqlca, *held);
-        if (!where) {
-            show({kNotice, withReason(kFailed, sqlca.sqlErrText())});
-            return PostingOutcome::Failed;
-        }
-        if (*where != HeldBill::Held) {
-            return gone(sqlca, held);
-        }
+                   const QString& kind, const BillHeader& held) {
+    const std::optional<HeldBill> where = billHeld(sqlca, direction, held);
+    if (!where) {
+        show({kNotice, withReason(kFailed, sqlca.sqlErrText())});
+        return PostingOutcome::Failed;
+    }
+    if (*where != HeldBill::Held) {
+        return gone(sqlca, direction, &held);
     }
     PostingBill bill;
-    const int rc = readBill(sqlca, direction, kind, bino, &bill);
+    const int rc = readBill(sqlca, direction, kind, held.bi_no, &bill);
     if (rc == 100) {
-        return gone(sqlca, held);
+        return gone(sqlca, direction, &held);
     }
     if (rc < 0) {
         show({kNotice, withReason(kFailed, sqlca.sqlErrText())});
@@ -80,30 +81,31 @@ PostingOutcome run(db::Transaction& sqlca, const QString& opName, PostingDirecti
     if (!confirmed(posting ? kConfirmPost : kConfirmReverse)) {
         return PostingOutcome::Declined;
     }
-    if (posting && held) {
-        if (!writePostingOperator(sqlca, *held, opName)) {
+    bill.held = held;
+    if (posting) {
+        const std::optional<HeldBill> signed_ = writePostingOperator(sqlca, held, opName);
+        if (!signed_) {
             show({kNotice, withReason(kHeaderInfo, sqlca.sqlErrText())});
             return PostingOutcome::Refused;
         }
-        if (sqlca.sqlNRows() == 0) {
-            return gone(sqlca, held);  // between the gates and the answer
+        if (*signed_ != HeldBill::Held) {
+            return gone(sqlca, direction, &held);  // between the gates and the answer
         }
-        bill.held = *held;
         bill.held->columns.insert(QStringLiteral("bi_operator"), opName);
     }
-    return reported(sqlca, bookBill(sqlca, bill, direction), bill.held ? &*bill.held : held);
+    return reported(sqlca, direction, bookBill(sqlca, bill, direction), &*bill.held);
 }
 
 }  // namespace
 
 PostingOutcome postCommand(db::Transaction& sqlca, const QString& opName, const QString& kind,
                            const BillHeader& held) {
-    return run(sqlca, opName, PostingDirection::Post, kind, held.bi_no, &held);
+    return run(sqlca, opName, PostingDirection::Post, kind, held);
 }
 
 PostingOutcome reverseCommand(db::Transaction& sqlca, const QString& opName, const QString& kind,
-                              const QString& bino) {
-    return run(sqlca, opName, PostingDirection::Reverse, kind, bino, nullptr);
+                              const BillHeader& held) {
+    return run(sqlca, opName, PostingDirection::Reverse, kind, held);
 }
 
 }  // namespace dulo::client

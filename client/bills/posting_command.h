@@ -29,9 +29,11 @@ enum class PostingOutcome {
 // bill: it is gone, or handed back to the pending bills.
 [[nodiscard]] PostingOutcome postCommand(db::Transaction& sqlca, const QString& opName,
                                          const QString& kind, const BillHeader& held);
-// Reverse posting of the posted bill `bino` likewise: the posted bill read, the gates, the
-// confirmation, the transaction, the warnings and the final message.
+// Reverse posting of the posted bill that the window shows for viewing, whose header it holds as
+// `held`, likewise: the posted bill read, the gates, the confirmation, the transaction, the
+// warnings and the final message. A posted bill under the number that is not `held`, viewed, is
+// not the window's: it is gone, or posted again once a login ended its viewing.
 [[nodiscard]] PostingOutcome reverseCommand(db::Transaction& sqlca, const QString& opName,
-                                            const QString& kind, const QString& bino);
+                                            const QString& kind, const BillHeader& held);
 
 }  // namespace dulo::client

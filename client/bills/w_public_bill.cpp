@@ -17,6 +17,9 @@ namespace {
 
 constexpr int kBlankLines = 20;
 const QString kNotice = QStringLiteral("提示");
+const QString kLinesNotSaved = QStringLiteral("无法保存修改的数据");
+const QString kNotReleased = QStringLiteral("在更新单据活动标志时,产生错误");
+const QString kNotVoided = QStringLiteral("在作废单据时,产生错误,单据未作废");
 
 // A caption as the text of a modify request: quotes and tildes inside stay text.
 QString quoted(const QString& text) {
@@ -35,6 +38,12 @@ void setHeadings(view::DataStore& dw) {
 
 QString nonNull(const QString& s) {
     return s.isNull() ? QStringLiteral("") : s;
+}
+
+// A failure told with the database's reason under it.
+void tellFailure(const QString& text) {
+    const QString reason = app().sqlca.sqlErrText();
+    ui::messageBox(kNotice, reason.isEmpty() ? text : text + QLatin1Char('\n') + reason);
 }
 
 }  // namespace
@@ -256,7 +265,7 @@ void w_public_bill::wf_remove_blank_lines() {
 
 int w_public_bill::wf_save_lines() {
     // The lines are saved by their numbers: under another bill's header they would go into it.
-    if (wf_bill_gone()) {
+    if (!wf_holds_bill(kLinesNotSaved)) {
         return -1;
     }
     view::DataStore& dw = dw_2.store();
@@ -266,8 +275,8 @@ int w_public_bill::wf_save_lines() {
         dw.setItem(i, QStringLiteral("bd_item"), i);
     }
     if (dw.update() != 1) {
-        if (!wf_bill_gone()) {
-            ui::messageBox(kNotice, QStringLiteral("无法保存修改的数据"));
+        if (wf_holds_bill(kLinesNotSaved)) {
+            ui::messageBox(kNotice, kLinesNotSaved);
         }
         dw_2.setRedraw(true);
         return -1;
@@ -279,6 +288,9 @@ int w_public_bill::wf_save_lines() {
 }
 
 int w_public_bill::dw_1_itemchanged(int row, const QString& column, const QString& data) {
+    if (ib_closed) {
+        return ui::itemchanged::SetByHandler;  // the bill is handed back
+    }
     db::Transaction& sqlca = app().sqlca;
     view::DataStore& dw = dw_1.store();
     if (column == QLatin1String("bi_dept")) {
@@ -300,50 +312,55 @@ int w_public_bill::dw_1_itemchanged(int row, const QString& column, const QStrin
         dw.setItem(row, column, data);
     }
     // The header is saved by its number: another bill's would take the change.
-    if (wf_bill_gone()) {
-        return ui::itemchanged::SetByHandler;
-    }
-    if (dw.update() != 1 && !wf_bill_gone()) {
-        ui::messageBox(kNotice, QStringLiteral("在更新单据头信息时,产生错误"));
-    }
+    wf_save_header();
     return ui::itemchanged::SetByHandler;
 }
 
+void w_public_bill::wf_save_header() {
+    if (!wf_holds_bill(posting_text::kHeaderInfo)) {
+        return;
+    }
+    if (dw_1->update() != 1 && wf_holds_bill(posting_text::kHeaderInfo)) {
+        ui::messageBox(kNotice, posting_text::kHeaderInfo);
+    }
+}
+
 void w_public_bill::dw_1_losefocus() {
-    if (ib_closing || wf_view_mode()) {
+    if (ib_closed || wf_view_mode()) {
         return;
     }
     // Accepting a value still being typed saves it through the change handler first.
     dw_1.acceptText();
-    if (ib_closing) {
-        return;  // the change handler found the bill gone
+    if (ib_closed || dw_1->modifiedCount() == 0) {
+        return;  // the change handler found the bill gone, or there is nothing left to save
     }
-    if (dw_1->update() != 1 && !wf_bill_gone()) {
-        ui::messageBox(kNotice, QStringLiteral("在更新单据头信息时,产生错误"));
-    }
+    wf_save_header();
 }
 
-bool w_public_bill::wf_holds_bill() {
-    return heldBill(app().sqlca, wf_held_header()) == HeldBill::Held;
-}
-
-bool w_public_bill::wf_bill_gone() {
-    if (ib_closing || wf_view_mode()) {
-        return false;
-    }
+bool w_public_bill::wf_holds_bill(const QString& failure) {
     const std::optional<HeldBill> where = heldBill(app().sqlca, wf_held_header());
-    if (!where || *where == HeldBill::Held) {
+    if (!where) {
+        tellFailure(failure);
         return false;
+    }
+    if (*where == HeldBill::Held) {
+        return true;
     }
     ib_own_bill = false;
+    wf_tell_lost(*where);
+    if (!ib_closing) {
+        ui::close(this);
+    }
+    return false;
+}
+
+void w_public_bill::wf_tell_lost(HeldBill where) {
     ui::messageBox(kNotice,
-                   *where == HeldBill::Released ? posting_text::kReleased : posting_text::kGone);
-    ui::close(this);
-    return true;
+                   where == HeldBill::Released ? posting_text::kReleased : posting_text::kGone);
 }
 
 int w_public_bill::dw_2_itemchanged(int row, const QString& column, const QString& data) {
-    if (wf_view_mode()) {
+    if (wf_view_mode() || ib_closed) {
         return ui::itemchanged::SetByHandler;
     }
     db::Transaction& sqlca = app().sqlca;
@@ -454,12 +471,18 @@ void w_public_bill::dw_2_doubleclicked(int row, const QString& objectName,
 }
 
 void w_public_bill::cb_del_clicked() {
-    if (ib_own_bill && !wf_holds_bill()) {
-        ib_own_bill = false;  // another client's bill stands under the number, or none
-    }
-    if (ib_own_bill && dropBill(app().sqlca, kCurrentBill, curr_bino) < 0) {
-        ui::messageBox(kNotice, QStringLiteral("在作废单据时,产生错误,单据未作废"));
-        return;
+    if (ib_own_bill) {
+        const std::optional<HeldBill> where = voidHeldBill(app().sqlca, wf_held_header());
+        if (!where) {
+            tellFailure(kNotVoided);
+            return;
+        }
+        if (*where != HeldBill::Held) {
+            // Another client's bill stands under the number, or none, or the bill is pending
+            // again: nothing is voided.
+            ib_own_bill = false;
+            wf_tell_lost(*where);
+        }
     }
     ib_voided = ib_own_bill;
     ui::close(this);
@@ -475,7 +498,14 @@ void w_public_bill::cb_exit_clicked() {
 
 int w_public_bill::closequery() {
     ib_closing = true;
+    if (!wf_view_mode()) {
+        // A value still being typed is taken as Tab takes it, before the bill is handed back. A
+        // bill found lost meanwhile is told, and the window closes all the same.
+        dw_1.acceptText();
+        dw_2.acceptText();
+    }
     wf_closing_steps();
+    ib_closed = true;
     return 0;
 }
 
@@ -485,13 +515,28 @@ void w_public_bill::wf_closing_steps() {
                       {dw_2->describe(QStringLiteral("DataWindow.Syntax"))}) < 0) {
         ui::messageBox(QStringLiteral(""), sqlca.sqlErrText());
     }
+    const BillHeader held = wf_held_header();
     if (wf_view_mode()) {
-        closeViewing(sqlca, curr_bino);
+        // Only the bill this window shows: after a reset another client's bill can stand under
+        // the number.
+        if (!closeViewing(sqlca, held, ib_reversed)) {
+            tellFailure(kNotReleased);
+        }
         return;
     }
-    // A voided bill is gone by the window's own hand: its number may still be given back.
-    if (!ib_own_bill || (!ib_voided && !wf_holds_bill())) {
+    if (!ib_own_bill) {
         return;  // the header under this number is another window's or client's, or none
+    }
+    // A voided bill is gone by the window's own hand: its number may still be given back.
+    if (!ib_voided) {
+        const std::optional<HeldBill> where = heldBill(sqlca, held);
+        if (!where) {
+            tellFailure(kNotReleased);
+            return;
+        }
+        if (*where != HeldBill::Held) {
+            return;  // another client's now, or handed back already: left as it stands
+        }
     }
     // A count that cannot be taken counts as lines: the bill is kept, never given back.
     qint64 lines = 1;
@@ -504,14 +549,13 @@ void w_public_bill::wf_closing_steps() {
         QString next = QStringLiteral("");
         sqlca.selectInto(QStringLiteral("SELECT bt_next_bino FROM bill_type WHERE bt_id = ?"),
                          {curr_bill_type}, {&next});
-        if (binoValue(next) - binoValue(curr_bino) == 1) {
-            if (giveBackNumber(sqlca, curr_bill_type, curr_bino, next)) {
-                return;
-            }
+        if (binoValue(next) - binoValue(curr_bino) == 1 &&
+            giveBackNumber(sqlca, curr_bill_type, next, held, ib_voided)) {
+            return;
         }
     }
-    if (releaseBill(sqlca, curr_bino) < 0) {
-        ui::messageBox(kNotice, QStringLiteral("在更新单据活动标志时,产生错误"));
+    if (!ib_voided && !releaseHeldBill(sqlca, held)) {
+        tellFailure(kNotReleased);
     }
 }
 

@@ -46,8 +46,9 @@ class w_public_bill : public ui::Window {
     // Whether the header under `curr_bino` is this window's: it wrote it or took it from the
     // pending bills. Closing and voiding touch no header another window or client holds.
     [[nodiscard]] bool wf_owns_bill() const { return ib_own_bill; }
-    // The window's bill as it holds it: the header as it wrote or read it last. Once the
-    // numbering starts again another client's bill can stand under the same number.
+    // The window's bill as it holds it: the header as it wrote or read it last (a viewed bill's
+    // as copied back). Once the numbering starts again another client's bill can stand under
+    // the same number.
     [[nodiscard]] BillHeader wf_held_header();
 
     // Blank-line removal: drops the grid's rows without a goods code (never saved, so nothing
@@ -74,14 +75,18 @@ class w_public_bill : public ui::Window {
     // Labels, hidden fields and the transfer's store list of the header, by kind.
     void wf_label_header();
     [[nodiscard]] int wf_save_lines();
-    // Before a save, and after one that failed: whether the header under the number is no
-    // longer the one the window holds, open (another client posted or voided the bill, put
-    // another one under its number, or handed it back to the pending bills). Then the operator
-    // is told and the window closes, leaving whatever now stands under the number as it is.
-    [[nodiscard]] bool wf_bill_gone();
-    // Whether the header under `curr_bino` is still the one the window holds, open: voiding and
-    // closing leave a bill that another client put under the number alone.
-    [[nodiscard]] bool wf_holds_bill();
+    // Saves the header, only while the window still holds its bill.
+    void wf_save_header();
+    // Before a save, and after one that failed: whether the header under the number is still
+    // the one the window holds, open. When it is not (another client posted or voided the
+    // bill, put another one under its number, or handed it back to the pending bills), the
+    // operator is told as posting tells it and the window closes, leaving whatever now stands
+    // under the number as it is. When the check itself fails, the operator is told `failure`
+    // with the database's reason. Only a bill still held is written.
+    [[nodiscard]] bool wf_holds_bill(const QString& failure);
+    // Tells the operator that the window's bill is no longer its own (`where`), and that the
+    // window closes.
+    void wf_tell_lost(HeldBill where);
 
     int dw_1_itemchanged(int row, const QString& column, const QString& data);
     void dw_1_losefocus();
@@ -95,8 +100,10 @@ class w_public_bill : public ui::Window {
     void cb_exit_clicked();
 
     bool ib_own_bill = false;
-    bool ib_voided = false;  // the window dropped its own bill
-    bool ib_closing = false;
+    bool ib_voided = false;    // the window dropped its own bill
+    bool ib_reversed = false;  // the window reversed the posted bill it showed
+    bool ib_closing = false;   // the window is closing: a bill found lost closes it no more
+    bool ib_closed = false;    // the closing steps have run: nothing more is written
 };
 
 }  // namespace dulo::client

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "runtime/db/transaction.h"
+#include "runtime/db/value.h"
 #include "runtime/db/work.h"
 
 namespace dulo::client {
@@ -60,18 +61,97 @@ int moveState(db::Transaction& sqlca, const BillTables& tables, const QString& b
         {state(to), bino, state(*from)});
 }
 
-// The condition that finds the header under its number as `header` holds it, every column but
-// the state alike (no value on both sides counts as alike), and its host values.
-QString sameHeader(const BillHeader& header, db::Values* values) {
-    QString where = QStringLiteral("bi_no = ?");
-    *values = {header.bi_no};
-    for (const QString& column : billHeaderColumns()) {
-        if (column == QLatin1String("bi_no") || column == QLatin1String("bi_status")) {
-            continue;
-        }
-        const QVariant value = header.columns.value(column);
-        where += QStringLiteral(" AND (%1 = ? OR (%1 IS NULL AND ? IS NULL))").arg(column);
-        *values << value << value;
+// The type each column of a bill's header is read in by the window's views.
+db::ValueType headerType(const QString& column) {
+    if (column == QLatin1String("bi_date")) {
+        return db::ValueType::Date;
+    }
+    if (column == QLatin1String("bi_status")) {
+        return db::ValueType::Long;
+    }
+    return db::ValueType::Char;
+}
+
+bool isNull(const QVariant& v) {
+    return !v.isValid() || v.isNull() ||
+           (v.typeId() == QMetaType::QString && v.toString().isNull());
+}
+
+// Two values of a header's column alike as the window reads them; no value on both sides counts
+// as alike.
+bool alike(const QVariant& a, const QVariant& b) {
+    if (isNull(a) || isNull(b)) {
+        return isNull(a) && isNull(b);
+    }
+    return a.toString() == b.toString();
+}
+
+// Where the header under the number stands in `tables`: its state when it is the one `header`
+// holds, every column but the state alike; nothing under the number or another bill's header
+// leaves `state` empty. Locked inside a transaction on the server. 0, or negative.
+int readHeld(db::Transaction& sqlca, const BillTables& tables, const BillHeader& header,
+             std::optional<qint64>* state) {
+    const QStringList columns = billHeaderColumns();
+    state->reset();
+    bool same = false;
+    qint64 status = -1;
+    const qint64 read =
+        sqlca.select(QStringLiteral("SELECT %1 FROM %2 WHERE bi_no = ? FOR UPDATE")
+                         .arg(kHeaderColumns, tables.header),
+                     {header.bi_no}, [&](const db::Row& r) {
+                         same = true;
+                         for (int i = 0; i < columns.size(); ++i) {
+                             const QString& column = columns[i];
+                             const QVariant stored = r.value(i, headerType(column));
+                             if (column == QLatin1String("bi_status")) {
+                                 status = isNull(stored) ? -1 : stored.toLongLong();
+                             } else if (column != QLatin1String("bi_no") &&
+                                        !alike(stored, header.columns.value(column))) {
+                                 same = false;
+                             }
+                         }
+                         return false;
+                     });
+    if (read < 0) {
+        return sqlca.sqlCode() < 0 ? sqlca.sqlCode() : -1;
+    }
+    if (same) {
+        *state = status;
+    }
+    return 0;
+}
+
+// Where a window's bill stands by the state of its header in `tables`: `held` while the window
+// holds it, `released` once another client has put it in its state of rest.
+std::optional<HeldBill> whereHeld(db::Transaction& sqlca, const BillTables& tables,
+                                  const BillHeader& header, BillState held, BillState released) {
+    std::optional<qint64> status;
+    if (readHeld(sqlca, tables, header, &status) < 0) {
+        return std::nullopt;
+    }
+    if (status == qint64(held)) {
+        return HeldBill::Held;
+    }
+    if (status == qint64(released)) {
+        return HeldBill::Released;
+    }
+    return HeldBill::Gone;
+}
+
+// `write` done in one transaction with the check where the bill stands, only while the window
+// holds it: where it stood, or nothing when a statement or the commit failed.
+template <typename Write>
+std::optional<HeldBill> whileHeld(db::Transaction& sqlca, const BillHeader& header, Write write) {
+    db::Work work(sqlca);
+    const std::optional<HeldBill> where = heldBill(sqlca, header);
+    if (!where) {
+        return std::nullopt;
+    }
+    if (*where == HeldBill::Held && write() < 0) {
+        return std::nullopt;
+    }
+    if (!work.commit()) {
+        return std::nullopt;
     }
     return where;
 }
@@ -100,21 +180,43 @@ int endViewing(db::Transaction& sqlca, const QString& bino) {
     return moveState(sqlca, kPostedBill, bino, std::nullopt, BillState::Posted);
 }
 
-bool closeViewing(db::Transaction& sqlca, const QString& bino) {
+std::optional<HeldBill> closeViewing(db::Transaction& sqlca, const BillHeader& header,
+                                     bool reversed) {
     db::Work work(sqlca);
-    return endViewing(sqlca, bino) >= 0 && dropBill(sqlca, kCurrentBill, bino) >= 0 &&
-           work.commit();
+    std::optional<HeldBill> where = HeldBill::Held;
+    if (!reversed) {
+        where = viewedBill(sqlca, header);
+        if (!where) {
+            return std::nullopt;
+        }
+        if (*where != HeldBill::Held) {
+            return where;  // posted again by a login's repair, or gone: nothing is the window's
+        }
+        if (endViewing(sqlca, header.bi_no) < 0) {
+            return std::nullopt;
+        }
+    }
+    // The copy goes while it is the one the window shows.
+    const std::optional<HeldBill> copy = heldBill(sqlca, header);
+    if (!copy || (*copy == HeldBill::Held && dropBill(sqlca, kCurrentBill, header.bi_no) < 0) ||
+        !work.commit()) {
+        return std::nullopt;
+    }
+    return where;
 }
 
-bool giveBackNumber(db::Transaction& sqlca, const QString& kind, const QString& bino,
-                    const QString& next) {
+bool giveBackNumber(db::Transaction& sqlca, const QString& kind, const QString& next,
+                    const BillHeader& held, bool voided) {
     db::Work work(sqlca);
+    if (!voided && heldBill(sqlca, held) != HeldBill::Held) {
+        return false;
+    }
     return changed(sqlca,
                    sqlca.execute(QStringLiteral("UPDATE bill_type SET bt_next_bino = ? "
                                                 "WHERE bt_id = ? AND bt_next_bino = ?"),
-                                 {bino, kind, next}),
+                                 {held.bi_no, kind, next}),
                    1) &&
-           dropBill(sqlca, kCurrentBill, bino) >= 0 && work.commit();
+           (voided || dropBill(sqlca, kCurrentBill, held.bi_no) >= 0) && work.commit();
 }
 
 int clearBills(db::Transaction& sqlca) {
@@ -163,30 +265,28 @@ QStringList billHeaderColumns() {
 }
 
 std::optional<HeldBill> heldBill(db::Transaction& sqlca, const BillHeader& header) {
-    db::Values values;
-    const QString where = sameHeader(header, &values);
-    qint64 status = -1;
-    const int rc = sqlca.selectInto(QStringLiteral("SELECT bi_status FROM %1 WHERE %2 FOR UPDATE")
-                                        .arg(kCurrentBill.header, where),
-                                    values, {&status});
-    if (rc < 0) {
-        return std::nullopt;
-    }
-    if (rc == 0 && status == state(BillState::Open)) {
-        return HeldBill::Held;
-    }
-    if (rc == 0 && status == state(BillState::Pending)) {
-        return HeldBill::Released;
-    }
-    return HeldBill::Gone;
+    return whereHeld(sqlca, kCurrentBill, header, BillState::Open, BillState::Pending);
 }
 
-bool writePostingOperator(db::Transaction& sqlca, const BillHeader& header, const QString& opName) {
-    db::Values values;
-    const QString where = sameHeader(header, &values);
-    return sqlca.execute(QStringLiteral("UPDATE %1 SET bi_operator = ? WHERE %2 AND bi_status = ?")
-                             .arg(kCurrentBill.header, where),
-                         db::Values{opName} + values + db::Values{state(BillState::Open)}) >= 0;
+std::optional<HeldBill> viewedBill(db::Transaction& sqlca, const BillHeader& header) {
+    return whereHeld(sqlca, kPostedBill, header, BillState::Viewed, BillState::Posted);
+}
+
+std::optional<HeldBill> releaseHeldBill(db::Transaction& sqlca, const BillHeader& header) {
+    return whileHeld(sqlca, header, [&] { return releaseBill(sqlca, header.bi_no); });
+}
+
+std::optional<HeldBill> voidHeldBill(db::Transaction& sqlca, const BillHeader& header) {
+    return whileHeld(sqlca, header, [&] { return dropBill(sqlca, kCurrentBill, header.bi_no); });
+}
+
+std::optional<HeldBill> writePostingOperator(db::Transaction& sqlca, const BillHeader& header,
+                                             const QString& opName) {
+    return whileHeld(sqlca, header, [&] {
+        return sqlca.execute(QStringLiteral("UPDATE %1 SET bi_operator = ? WHERE bi_no = ?")
+                                 .arg(kCurrentBill.header),
+                             {opName, header.bi_no});
+    });
 }
 
 int insertGeneratedHeader(db::Transaction& sqlca, const GeneratedBill& bill) {

@@ -50,16 +50,6 @@ inline constexpr BillTables kPostedBill{QLatin1StringView("bill"),
 [[nodiscard]] int dropBill(db::Transaction& sqlca, const BillTables& tables, const QString& bino);
 // The viewed bill posted again, once its viewing window has closed.
 [[nodiscard]] int endViewing(db::Transaction& sqlca, const QString& bino);
-// The end of viewing and the drop of the viewed copy, in one transaction: both or neither. A
-// copy left behind with the bill posted again would come back as a pending twin of the posted
-// bill; with neither done the bill stays viewed and the next login drops the copy.
-bool closeViewing(db::Transaction& sqlca, const QString& bino);
-// An empty new bill gives its number back and goes, in one transaction: only while its kind
-// still holds `next`, the number after it (a bill numbered meanwhile by another client keeps
-// this one pending). False, and nothing changed, when it cannot.
-bool giveBackNumber(db::Transaction& sqlca, const QString& kind, const QString& bino,
-                    const QString& next);
-
 // Every bill dropped, pending and posted (the lines go with their headers), and every bill
 // kind's numbering restarted at its first number: the system's reset. Stops at the first
 // statement that fails and answers its code; the caller's transaction keeps the whole or none.
@@ -74,8 +64,9 @@ bool giveBackNumber(db::Transaction& sqlca, const QString& kind, const QString& 
 [[nodiscard]] int dropOperatorBills(db::Transaction& sqlca, const QString& opName);
 
 // A bill's header as the window that holds it wrote or read it last: its number and the columns
-// of the header by name. The number and the state alone do not tell a bill: once the numbering
-// starts again, another client's new bill can stand under the same number, open as well.
+// of the header by name, as the window's views read them. The number and the state alone do not
+// tell a bill: once the numbering starts again, another client's new bill can stand under the
+// same number, open as well.
 struct BillHeader {
     QString bi_no;
     QVariantHash columns;
@@ -83,21 +74,48 @@ struct BillHeader {
 // The names of the columns of a bill's header.
 [[nodiscard]] QStringList billHeaderColumns();
 
-// Where the bill that a window holds stands in the current tables.
+// Where the bill that a window holds stands. A header is the window's when every column but the
+// state is the one the window knows, compared as the window's views read them (a date as a date,
+// whatever time of day a header written by another program holds with it).
 enum class HeldBill {
-    Held,      // under its number, open, every column of the header as the window knows it
-    Released,  // the same header, but pending: another client has handed it back
+    Held,      // open (a posted bill shown for viewing: still viewed), the window's own
+    Released,  // the same header, but pending: another client has handed it back (a posted bill:
+               // posted again, its viewing ended by a login while nobody counted as online)
     Gone,      // no header under its number, or another bill's
 };
-// Answers where the bill stands, or nothing on a database error (sqlErrText tells). Inside a
-// transaction on the server the header stays locked until it ends.
+// Where the open bill stands in the current tables, or nothing on a database error (sqlErrText
+// tells). Inside a transaction on the server the header stays locked until it ends.
 [[nodiscard]] std::optional<HeldBill> heldBill(db::Transaction& sqlca, const BillHeader& header);
+// Where the posted bill that a window shows for viewing stands in the posted tables, likewise.
+[[nodiscard]] std::optional<HeldBill> viewedBill(db::Transaction& sqlca, const BillHeader& header);
 
-// Writes the posting operator into the open bill's header, under auto-commit: only while the
-// header under the number is still the one the window holds, open, never into a bill that
-// another client has put in its place. sqlNRows tells whether it was there.
-[[nodiscard]] bool writePostingOperator(db::Transaction& sqlca, const BillHeader& header,
-                                        const QString& opName);
+// The writes of a window's bill, each in one transaction with the check that the window still
+// holds it: they answer where the bill stood, and only while it was the window's own did the
+// write happen. Nothing on a database error (sqlErrText tells), and nothing changed.
+//
+// The bill handed back to the pending bills by its closing window.
+[[nodiscard]] std::optional<HeldBill> releaseHeldBill(db::Transaction& sqlca,
+                                                      const BillHeader& header);
+// The bill voided: its header and lines dropped.
+[[nodiscard]] std::optional<HeldBill> voidHeldBill(db::Transaction& sqlca,
+                                                   const BillHeader& header);
+// The posting operator written into the open bill's header.
+[[nodiscard]] std::optional<HeldBill> writePostingOperator(db::Transaction& sqlca,
+                                                           const BillHeader& header,
+                                                           const QString& opName);
+// A view closing: the posted bill posted again and the viewed copy dropped, both or neither, only
+// while the bill is still the one viewed (a copy left behind with the bill posted again would
+// come back as a pending twin of the posted bill; with neither done the bill stays viewed and the
+// next login drops the copy). Once the window has reversed the bill (`reversed`), the copy alone
+// goes, while it is still the window's.
+[[nodiscard]] std::optional<HeldBill> closeViewing(db::Transaction& sqlca, const BillHeader& header,
+                                                   bool reversed);
+// An empty new bill gives its number back and goes, in one transaction: only while its kind still
+// holds `next`, the number after it (a bill numbered meanwhile by another client keeps this one
+// pending), and while the header under the number is still `held`, unless the window has voided
+// it itself (`voided`). False, and nothing changed, when it cannot.
+bool giveBackNumber(db::Transaction& sqlca, const QString& kind, const QString& next,
+                    const BillHeader& held, bool voided);
 
 // A bill that a job writes outside the bill window: pending in the current tables, no store,
 // every other text of the header and of its lines empty.

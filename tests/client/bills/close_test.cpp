@@ -10,6 +10,13 @@ namespace {
 
 using dulo::testing::entryAt;
 
+const QString kGone =
+    QStringLiteral("提示/此单据已不存在,可能已被其他用户过账、作废或反过账,本窗口将关闭");
+// A failed hand-back, with the database's reason under it.
+const QString kNotReleased = QStringLiteral("提示/在更新单据活动标志时,产生错误\n");
+// The label under which the database's own words stand.
+const QString kEngineWords = QStringLiteral("\n数据库的原话:");
+
 class BillClose : public BillDatabase {};
 
 TEST_F(BillClose, AnEmptyNewBillGivesItsNumberBackWhileItIsTheLastTaken) {
@@ -141,8 +148,14 @@ TEST_F(BillClose, ClosingIsBothStepsOrNeither) {
         ui::testing::Driver d;
         auto* viewed = d.open<w_public_bill>("020200000003q");
         ASSERT_NE(viewed, nullptr);
+        d.answerBoxes({1});
         d.click(viewed->cb_exit);
         EXPECT_FALSE(ui::isValid(viewed));
+        // The bill stays viewed until the next login: the operator is told.
+        ASSERT_EQ(d.boxes().size(), 1u);
+        EXPECT_TRUE(boxTexts(d)[0].startsWith(kNotReleased)) << qPrintable(boxTexts(d)[0]);
+        EXPECT_TRUE(boxTexts(d)[0].contains(kEngineWords)) << qPrintable(boxTexts(d)[0]);
+        EXPECT_TRUE(boxTexts(d)[0].contains(QStringLiteral("refused")));
         auto* fresh = d.open<w_public_bill>("01");
         ASSERT_NE(fresh, nullptr);
         EXPECT_EQ(fresh->curr_bino, "0100000010");
@@ -191,7 +204,9 @@ TEST_F(BillClose, FailedReleaseAndLayoutStoreAreToldAndTheWindowCloses) {
     ASSERT_EQ(d.boxes().size(), 2u);
     EXPECT_EQ(d.boxes()[0].title, "");
     EXPECT_TRUE(d.boxes()[0].text.contains("layout refused"));
-    EXPECT_EQ(boxTexts(d)[1], "提示/在更新单据活动标志时,产生错误");
+    EXPECT_TRUE(boxTexts(d)[1].startsWith(kNotReleased)) << qPrintable(boxTexts(d)[1]);
+    EXPECT_TRUE(boxTexts(d)[1].contains(kEngineWords + QStringLiteral("release refused")))
+        << qPrintable(boxTexts(d)[1]);
     EXPECT_EQ(headers(), QStringList({"0100000001|1"}));
 }
 
@@ -278,13 +293,75 @@ TEST_F(BillClose, AfterTheNumberingStartsAgainTheBillAnotherClientOpenedUnderThe
                                      "'A00001', '根', 3, 2.5)"),
                       0);
         }
+        if (c.voided) {
+            d.answerBoxes({1});
+        }
         d.click(c.voided ? w->cb_del : w->cb_exit);
         EXPECT_FALSE(ui::isValid(w));
-        EXPECT_EQ(d.boxes().size(), 0u) << qPrintable(boxTexts(d).join(u';'));
+        // Closing leaves the bill without a word; voiding it says it is gone, as posting does.
+        EXPECT_EQ(boxTexts(d), c.voided ? QStringList({kGone}) : QStringList());
+        d.clearBoxes();
         EXPECT_EQ(rows("SELECT bi_operator, bi_status FROM curr_bill WHERE bi_no = '0100000001'"),
                   QStringList({"李四|1"}));
         EXPECT_EQ(lines("0100000001").size(), c.otherLine ? 1 : 0);
         EXPECT_EQ(nextBino("01"), "0100000002");
+    }
+}
+
+// The check whether the window still holds its bill fails: closing, voiding and typing each say
+// that their step failed, with the database's reason, and write nothing; the window closes only
+// when it was closing. Once the database answers again, the window's bill is its own.
+TEST_F(BillClose, ACheckOfTheBillThatFailsIsToldAndWritesNothing) {
+    struct Case {
+        const char* name;
+        void (*act)(ui::testing::Driver&, w_public_bill&);
+        QString box;
+        int times;  // a header's save is tried at the change and again as the focus leaves it
+        bool closes;
+    };
+    const Case cases[] = {
+        {"typed",
+         [](ui::testing::Driver& d, w_public_bill& w) {
+             d.typeCell(w.dw_1, 1, QStringLiteral("bi_rmk"), QStringLiteral("急"));
+         },
+         QStringLiteral("提示/在更新单据头信息时,产生错误"), 2, false},
+        {"voided", [](ui::testing::Driver& d, w_public_bill& w) { d.click(w.cb_del); },
+         QStringLiteral("提示/在作废单据时,产生错误,单据未作废"), 1, false},
+        {"closed", [](ui::testing::Driver& d, w_public_bill& w) { d.click(w.cb_exit); },
+         QStringLiteral("提示/在更新单据活动标志时,产生错误"), 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::testing::Driver d;
+        auto* w = d.open<w_public_bill>("01");
+        ASSERT_NE(w, nullptr);
+        d.typeCell(w->dw_2, 1, "mtrl_id", "A00001");
+        const QString bino = w->curr_bino;
+        exec("ALTER TABLE curr_bill RENAME TO curr_bill_away");
+        for (int i = 0; i < c.times; ++i) {
+            d.answerBoxes({1});
+        }
+        c.act(d, *w);
+        exec("ALTER TABLE curr_bill_away RENAME TO curr_bill");
+        const QStringList boxes = boxTexts(d);
+        ASSERT_EQ(boxes.size(), c.times) << qPrintable(boxes.join(u';'));
+        for (const QString& box : boxes) {
+            EXPECT_TRUE(box.startsWith(c.box + QLatin1Char('\n'))) << qPrintable(box);
+            EXPECT_TRUE(box.contains(kEngineWords)) << qPrintable(box);
+        }
+        EXPECT_EQ(ui::isValid(w), !c.closes);
+        EXPECT_EQ(rows("SELECT bi_no, bi_status, bi_rmk FROM curr_bill"),
+                  QStringList({bino + QStringLiteral("|1|<null>")}));
+        EXPECT_EQ(lines(bino).size(), 1);
+        if (!c.closes) {
+            // The window's bill is still its own: voided now, without a word.
+            d.clearBoxes();
+            d.click(w->cb_del);
+            EXPECT_FALSE(ui::isValid(w));
+            EXPECT_TRUE(d.boxes().empty()) << qPrintable(boxTexts(d).join(u';'));
+            EXPECT_EQ(headers(), QStringList());
+        }
+        exec("DELETE FROM curr_bill");
     }
 }
 

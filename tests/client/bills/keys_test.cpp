@@ -191,6 +191,48 @@ TEST_F(BillKeys, EachKindIsEnteredAndPostedByTheKeyboardAlone) {
     }
 }
 
+// Ctrl+F4 while a header value is still being typed: the value is taken as Tab takes it, then the
+// sheet closes as it always does: a new bill without lines gives its number back, a pending bill
+// with a line stays pending with the value. No box either way.
+TEST_F(BillKeys, CtrlF4WhileAHeaderValueIsBeingTypedTakesItAndCloses) {
+    ui::testing::Driver d;
+    auto* frame = d.open<w_keys_frame>();
+    ASSERT_NE(frame, nullptr);
+    d.idle();
+    pendingBill(QStringLiteral("0100000005"), {QStringLiteral("A00001")});
+    setNextBino("01", "0100000006");
+    for (const bool pending : {false, true, false}) {
+        SCOPED_TRACE(pending ? "pending, with a line" : "new, empty");
+        if (pending) {
+            d.openSheet<w_public_bill>(QStringLiteral("010100000005"), frame);
+        } else {
+            openByKeys(d, {Qt::Key_Down});
+        }
+        auto* w = ui::findWindow<w_public_bill>();
+        ASSERT_NE(w, nullptr);
+        const QString bino = w->curr_bino;
+        d.pressKey(Qt::Key_Tab);
+        ASSERT_TRUE(focusIn(w->dw_1));
+        for (int i = 0; i < 10 && w->dw_1.getColumnName() != QLatin1String("bi_dept"); ++i) {
+            d.pressKey(Qt::Key_Tab);
+        }
+        ASSERT_EQ(w->dw_1.getColumnName(), QStringLiteral("bi_dept"));
+        d.typeAtFocus(QStringLiteral("xyz"));
+        d.pressKey(Qt::Key_F4, Qt::ControlModifier);
+        d.idle();
+        EXPECT_FALSE(ui::isValid(w));
+        EXPECT_TRUE(d.boxes().empty()) << qPrintable(boxTexts(d).join(u';'));
+        if (pending) {
+            EXPECT_EQ(rows("SELECT bi_no, bi_status, bi_dept FROM curr_bill"),
+                      QStringList({QStringLiteral("0100000005|0|xyz")}));
+            EXPECT_EQ(lines(bino).size(), 1);
+        } else {
+            EXPECT_EQ(headers(), QStringList({"0100000005|0"}));
+            EXPECT_EQ(nextBino("01"), bino);
+        }
+    }
+}
+
 // A click into the transfer's issuing store opens its list; the first click on 关闭窗口 then
 // closes the bill, the list with it, and gives the number back.
 TEST_F(BillKeys, TheFirstClickOnCloseAfterAClickIntoTheStoreListCloses) {

@@ -277,22 +277,26 @@ class PostingCommand : public PostingDatabase {
         return out;
     }
 
-    // The commands as the bill window runs them on the bill `no`, whose header it holds as read.
-    PostingOutcome post(const QString& no) {
+    // The commands as the bill window runs them on the bill `no`, whose header it holds as read
+    // (a viewed bill's from its copy).
+    BillHeader held(const QString& no) {
         const QStringList columns = billHeaderColumns();
-        BillHeader held{no, {}};
+        BillHeader header{no, {}};
         tx.select(QStringLiteral("SELECT %1 FROM curr_bill WHERE bi_no = ?")
                       .arg(columns.join(QStringLiteral(", "))),
                   {no}, [&](const db::Row& r) {
                       for (int i = 0; i < columns.size(); ++i) {
-                          held.columns.insert(columns[i], r.raw(i));
+                          header.columns.insert(columns[i], r.raw(i));
                       }
                       return false;
                   });
-        return postCommand(tx, kOperator, no.left(2), held);
+        return header;
+    }
+    PostingOutcome post(const QString& no) {
+        return postCommand(tx, kOperator, no.left(2), held(no));
     }
     PostingOutcome reverse(const QString& no) {
-        return reverseCommand(tx, kOperator, no.left(2), no);
+        return reverseCommand(tx, kOperator, no.left(2), held(no));
     }
 
     QString operatorOf(const QString& no) {

@@ -22,6 +22,9 @@ const QString kGone =
     QStringLiteral("提示/此单据已不存在,可能已被其他用户过账、作废或反过账,本窗口将关闭");
 const QString kReleased = QStringLiteral(
     "提示/此单据已被其他用户放回待处理业务,本窗口将关闭。请从待处理业务中重新打开此单据");
+const QString kViewEnded = QStringLiteral(
+    "提示/其他用户登录时结束了本窗口对此单据的查看,此单据仍是已过账单据,"
+    "本窗口将关闭。请从单据查询中重新打开此单据");
 
 class PostingWindow : public BillDatabase {
   protected:
@@ -69,6 +72,32 @@ class PostingWindow : public BillDatabase {
     static w_public_bill* openBill(ui::testing::Driver& d, const QString& bino, bool view) {
         return d.open<w_public_bill>(bino.left(2) + bino +
                                      (view ? QStringLiteral("q") : QString()));
+    }
+
+    // 系统初始化 on another client, which then opens a new bill under `bino` and fills it in: the
+    // header in store 001 with the department and the operator, one line of the goods.
+    void initialisedThenOpened(db::Transaction& other, const QString& bino, const char* dept,
+                               const char* opName, const char* goods, const char* units,
+                               double quantity) {
+        {
+            db::Work work(other);
+            ASSERT_EQ(clearBills(other), 0) << qPrintable(other.sqlErrText());
+            ASSERT_TRUE(work.commit());
+        }
+        ASSERT_EQ(
+            other.execute(QStringLiteral("INSERT INTO curr_bill (bi_no, bt_id, bi_date, "
+                                         "sc_id, bi_dept, bi_operator, bi_status) VALUES "
+                                         "(?, ?, '2026-12-10', '001', ?, ?, 1)"),
+                          {bino, bino.left(2), QString::fromUtf8(dept), QString::fromUtf8(opName)}),
+            0)
+            << qPrintable(other.sqlErrText());
+        ASSERT_EQ(
+            other.execute(QStringLiteral("INSERT INTO curr_bill_detail (bi_no, bd_item, "
+                                         "mtrl_id, bd_units, bd_qntty, bd_uprice) VALUES "
+                                         "(?, 1, ?, ?, ?, 0)"),
+                          {bino, QString::fromLatin1(goods), QString::fromUtf8(units), quantity}),
+            0)
+            << qPrintable(other.sqlErrText());
     }
 
     QString costOf(const char* goods) {
@@ -397,7 +426,18 @@ TEST_F(PostingWindow, ABillThatAnotherClientTookAwayIsSaidToBeGoneAndItsWindowCl
         },
         {"a viewed bill reversed", "0200000002", true,
          [&](const QString& no) {
-             ASSERT_EQ(other->execute(QStringLiteral("DELETE FROM bill WHERE bi_no = ?"), {no}), 0);
+             // A login while nobody counted as online ends the viewing; the other client opens
+             // the bill for viewing, reverses it and closes its window.
+             {
+                 db::Work work(*other);
+                 ASSERT_EQ(restBills(*other), 0);
+                 ASSERT_TRUE(work.commit());
+             }
+             ASSERT_TRUE(copyBack(*other, no));
+             PostingBill bill;
+             ASSERT_EQ(readBill(*other, PostingDirection::Reverse, no.left(2), no, &bill), 0);
+             ASSERT_TRUE(reverseBill(*other, bill).ok);
+             ASSERT_EQ(dropBill(*other, kCurrentBill, no), 0);
          }},
     };
     setNextBino("02", "0200000005");
@@ -427,7 +467,8 @@ TEST_F(PostingWindow, ABillThatAnotherClientTookAwayIsSaidToBeGoneAndItsWindowCl
         EXPECT_EQ(nextBino("02"), next) << "no number given back";
         EXPECT_EQ(value("SELECT count(*) FROM curr_bill WHERE bi_no = ?", {bino}).toInt(), 0);
     }
-    EXPECT_EQ(stockOf("A00001"), QStringLiteral("40"));
+    // The edited bill's 10 went out, the viewed bill's 10 came back.
+    EXPECT_EQ(stockOf("A00001"), QStringLiteral("50"));
 }
 
 // Another client acts while a box stands before the operator.
@@ -527,21 +568,8 @@ TEST_F(PostingWindow,
         const QString bino = w->curr_bino;
         ASSERT_EQ(bino, QStringLiteral("0200000001"));
         const auto restart = [&] {
-            db::Work work(*other);
-            ASSERT_EQ(clearBills(*other), 0) << qPrintable(other->sqlErrText());
-            ASSERT_TRUE(work.commit());
-            for (const char* sql :
-                 {"INSERT INTO curr_bill (bi_no, bt_id, bi_date, sc_id, bi_dept, bi_operator, "
-                  "bi_status) VALUES (?, '02', '2026-12-10', '001', '销售部', '李四', 1)",
-                  "INSERT INTO curr_bill_detail (bi_no, bd_item, mtrl_id, bd_units, bd_qntty, "
-                  "bd_uprice) VALUES (?, 1, 'A00001', '根', ?, 0)"}) {
-                db::Values values{bino};
-                if (QString::fromUtf8(sql).contains(QLatin1String("bd_qntty"))) {
-                    values << QString::fromLatin1(c.quantity).toDouble();
-                }
-                ASSERT_EQ(other->execute(QString::fromUtf8(sql), values), 0)
-                    << qPrintable(other->sqlErrText());
-            }
+            initialisedThenOpened(*other, bino, "销售部", "李四", "A00001", "根",
+                                  QString::fromLatin1(c.quantity).toDouble());
         };
         if (c.whileAsked) {
             d.meanwhile = restart;
@@ -769,6 +797,201 @@ TEST_F(PostingWindow, PrintingFillsThePrintViewForThePreview) {
     EXPECT_EQ(w->dw_3->getItem(39, "bd_item").toInt(), 39);
     EXPECT_EQ(w->dw_3->describe(QStringLiteral("bd_fj1_t.text")), QStringLiteral("批号"));
     EXPECT_TRUE(d.boxes().empty());
+}
+
+// The system is initialised while a posted bill is open for viewing, and another client opens a
+// new bill that takes the viewed bill's number, filled in as the viewed one was: closing the view,
+// or reversing it (the bill is gone), leaves that bill whole and its number taken.
+TEST_F(PostingWindow, AViewLeftOpenOverTheInitialisationLeavesTheNewBillUnderItsNumberWhole) {
+    auto other = secondClient();
+    struct Case {
+        const char* name;
+        bool reverse;
+        QStringList boxes;
+    };
+    const Case cases[] = {
+        {"closed", false, {}},
+        {"reversed", true, {kGone}},
+        {"closed again", false, {}},
+    };
+    const QString bino = QStringLiteral("0100000001");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stocked("A00001", 50);
+        oneLineBill("bill", bino, "A00001", "根", 10, 2.5);
+        ui::testing::Driver d;
+        auto* w = openBill(d, bino, true);
+        ASSERT_NE(w, nullptr);
+        initialisedThenOpened(*other, bino, "生产部", "张三", "A00002", "个", 3);
+        ASSERT_EQ(other->execute(QStringLiteral("UPDATE bill_type SET bt_next_bino = "
+                                                "'0100000002' WHERE bt_id = '01'")),
+                  0);
+        for (int i = 0; i < c.boxes.size(); ++i) {
+            d.answerBoxes({1});
+        }
+        d.click(c.reverse ? w->cb_fgz : w->cb_exit);
+        EXPECT_EQ(boxTexts(d), c.boxes);
+        EXPECT_FALSE(ui::isValid(w));
+        EXPECT_EQ(select(QStringLiteral("SELECT bi_operator, bi_status, sc_id FROM curr_bill "
+                                        "WHERE bi_no = ?"),
+                         {bino}),
+                  QStringList({"张三|1|001"}));
+        EXPECT_EQ(lines(bino), QStringList({"1|A00002|个|3|0"}));
+        EXPECT_EQ(value("SELECT count(*) FROM bill").toInt(), 0);
+        EXPECT_EQ(nextBino("01"), "0100000002");
+        exec("DELETE FROM curr_bill");
+        exec("DELETE FROM mtrl_store");
+    }
+}
+
+// Another client's login, while nobody counted as online, ended the viewing of the bill in the
+// window: the bill is posted as before. Reversing it says so and changes nothing, closing
+// changes nothing; opened again from the bill query it reverses.
+TEST_F(PostingWindow, AViewWhoseViewingALoginEndedSaysSoAndTheBillStaysPosted) {
+    stocked("A00001", 50);
+    auto other = secondClient();
+    const QString bino = QStringLiteral("0100000001");
+    oneLineBill("bill", bino, "A00001", "根", 10, 2.5);
+    for (const bool reverse : {true, false}) {
+        SCOPED_TRACE(reverse ? "reversed" : "closed");
+        if (!reverse) {
+            ASSERT_TRUE(copyBack(application->sqlca, bino));
+        }
+        ui::testing::Driver d;
+        auto* w = openBill(d, bino, true);
+        ASSERT_NE(w, nullptr);
+        {
+            db::Work work(*other);
+            ASSERT_EQ(restBills(*other), 0) << qPrintable(other->sqlErrText());
+            ASSERT_TRUE(work.commit());
+        }
+        if (reverse) {
+            d.answerBoxes({1});
+        }
+        d.click(reverse ? w->cb_fgz : w->cb_exit);
+        EXPECT_EQ(boxTexts(d), reverse ? QStringList({kViewEnded}) : QStringList());
+        EXPECT_FALSE(ui::isValid(w));
+        EXPECT_EQ(rows("SELECT bi_no, bi_status FROM bill"), QStringList({"0100000001|1"}));
+        EXPECT_EQ(value("SELECT count(*) FROM bill_detail").toInt(), 1);
+        EXPECT_EQ(headers(), QStringList());
+        EXPECT_EQ(stockOf("A00001"), QStringLiteral("50"));
+        d.clearBoxes();
+    }
+    // As the bill query opens it again.
+    ASSERT_TRUE(copyBack(application->sqlca, bino));
+    ui::testing::Driver d;
+    auto* w = openBill(d, bino, true);
+    ASSERT_NE(w, nullptr);
+    d.answerBoxes({1});
+    d.click(w->cb_fgz);
+    EXPECT_EQ(boxTexts(d), QStringList({"提示/您真的要对此单据进行反过账吗?"}));
+    EXPECT_FALSE(ui::isValid(w));
+    EXPECT_EQ(value("SELECT count(*) FROM bill").toInt(), 0);
+    EXPECT_EQ(headers(), QStringList());
+    EXPECT_EQ(stockOf("A00001"), QStringLiteral("40"));
+}
+
+// Voiding a bill that another client has handed back to the pending bills, or taken away, says
+// so as posting does, and voids nothing: a pending bill stays with its lines.
+TEST_F(PostingWindow, VoidingABillAnotherClientHandedBackOrTookAwaySaysSoAndVoidsNothing) {
+    auto other = secondClient();
+    struct Case {
+        const char* name;
+        const char* takeAway;
+        QString box;
+        QStringList left;  // curr_bill afterwards
+    };
+    const Case cases[] = {
+        {"handed back",
+         "UPDATE curr_bill SET bi_status = 0 WHERE bi_no = ?",
+         kReleased,
+         {"0200000001|0"}},
+        {"voided there", "DELETE FROM curr_bill WHERE bi_no = ?", kGone, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString bino = QStringLiteral("0200000001");
+        oneLineBill("curr_bill", bino, "A00001", "根", 10, 0);
+        ui::testing::Driver d;
+        auto* w = openBill(d, bino, false);
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(other->execute(QString::fromUtf8(c.takeAway), {bino}), 0);
+        d.answerBoxes({1});
+        d.click(w->cb_del);
+        EXPECT_EQ(boxTexts(d), QStringList({c.box}));
+        EXPECT_FALSE(ui::isValid(w));
+        EXPECT_EQ(headers(), c.left);
+        EXPECT_EQ(lines(bino).size(), c.left.size());
+        exec("DELETE FROM curr_bill");
+    }
+}
+
+// A header written by another program holds its date with the time of day: its window holds
+// the bill all the same, and saves, closes, voids, posts and views it as any other.
+TEST_F(PostingWindow, ABillWhoseDateHoldsATimeOfDayIsHeldAsAnyOther) {
+    if (dulo::testing::onServer()) {
+        GTEST_SKIP() << "the server's date columns hold the date alone";
+    }
+    stocked("A00001", 50);
+    struct Case {
+        const char* name;
+        bool view;
+        void (*act)(ui::testing::Driver&, w_public_bill&);
+        QStringList current;  // bi_no|bi_status|bi_rmk of curr_bill afterwards
+        QStringList posted;   // bi_no|bi_status of bill afterwards
+    };
+    const Case cases[] = {
+        {"typed into and closed",
+         false,
+         [](ui::testing::Driver& d, w_public_bill& w) {
+             d.typeCell(w.dw_1, 1, QStringLiteral("bi_rmk"), QStringLiteral("急"));
+             d.typeCell(w.dw_2, 1, QStringLiteral("bd_qntty"), QStringLiteral("7"));
+             d.click(w.cb_exit);
+         },
+         {"0200000001|0|急"},
+         {}},
+        {"voided",
+         false,
+         [](ui::testing::Driver& d, w_public_bill& w) { d.click(w.cb_del); },
+         {},
+         {}},
+        {"posted",
+         false,
+         [](ui::testing::Driver& d, w_public_bill& w) {
+             d.answerBoxes({1});
+             d.click(w.cb_save);
+         },
+         {},
+         {"0200000001|1"}},
+        {"viewed and closed",
+         true,
+         [](ui::testing::Driver& d, w_public_bill& w) { d.click(w.cb_exit); },
+         {},
+         {"0200000001|1"}},
+    };
+    const QString bino = QStringLiteral("0200000001");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        oneLineBill(c.view ? "bill" : "curr_bill", bino, "A00001", "根", 4, 0);
+        exec("UPDATE curr_bill SET bi_date = '2026-12-10 09:15:00'");
+        exec("UPDATE bill SET bi_date = '2026-12-10 09:15:00'");
+        ui::testing::Driver d;
+        auto* w = openBill(d, bino, c.view);
+        ASSERT_NE(w, nullptr);
+        c.act(d, *w);
+        EXPECT_FALSE(ui::isValid(w));
+        const QStringList boxes = boxTexts(d);
+        EXPECT_TRUE(boxes.isEmpty() || boxes == QStringList({kConfirm}))
+            << qPrintable(boxes.join(u';'));
+        EXPECT_EQ(rows("SELECT bi_no, bi_status, bi_rmk FROM curr_bill"), c.current);
+        EXPECT_EQ(rows("SELECT bi_no, bi_status FROM bill"), c.posted);
+        if (!c.current.isEmpty()) {
+            EXPECT_EQ(lines(bino), QStringList({"1|A00001|根|7|0"}));
+        }
+        exec("DELETE FROM curr_bill");
+        exec("DELETE FROM bill");
+    }
+    EXPECT_EQ(stockOf("A00001"), QStringLiteral("46")) << "the posting booked its 4";
 }
 
 }  // namespace
