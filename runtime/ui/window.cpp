@@ -62,6 +62,8 @@ struct Window::Internal {
     static int close(Window* w, const Parm* answer, bool askFirst);
     static void fitSheets(Window* frame);
     static void nextSheet(Window* frame, bool back);
+    static void activateSheet(Window* frame, Window* to);
+    static void activateLastSheet(Window* frame);
     static void raisePopups(Window* frame);
     static void discard(Window* w);
     static Window* open(std::type_index cls, const std::function<Window*()>& make, const Parm& parm,
@@ -425,7 +427,23 @@ void Window::Internal::nextSheet(Window* frame, bool back) {
                                  [active](Window* w) { return w->sub_ == active; });
     const auto n = static_cast<std::ptrdiff_t>(sheets.size());
     const std::ptrdiff_t from = at == sheets.end() ? (back ? 0 : n - 1) : at - sheets.begin();
-    Window* to = sheets[std::size_t(((from + (back ? -1 : 1)) % n + n) % n)];
+    activateSheet(frame, sheets[std::size_t(((from + (back ? -1 : 1)) % n + n) % n)]);
+}
+
+void Window::Internal::activateLastSheet(Window* frame) {
+    // The sheet used last before the one that closed, but never the background: the keys
+    // would go nowhere there.
+    const QList<QMdiSubWindow*> used = frame->mdi_->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto sub = used.rbegin(); sub != used.rend(); ++sub) {
+        auto* w = qobject_cast<Window*>((*sub)->widget());
+        if (w && w->state_ == State::Open && w->bringToTop_ && (*sub)->isVisible()) {
+            activateSheet(frame, w);
+            return;
+        }
+    }
+}
+
+void Window::Internal::activateSheet(Window* frame, Window* to) {
     frame->mdi_->setActiveSubWindow(to->sub_);
     // The keys go on where they stood in that sheet, or to its first control.
     QWidget* focus = to->focusWidget();
@@ -471,8 +489,12 @@ void Window::Internal::place(Window* w, Window* frame, bool asSheet) {
             }
             auto* closeKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4), w, nullptr, nullptr,
                                            Qt::WidgetWithChildrenShortcut);
-            QObject::connect(closeKey, &QShortcut::activated, w,
-                             [w] { Internal::close(w, nullptr, true); });
+            // A background that never comes in front stays: without it the frame stands empty.
+            QObject::connect(closeKey, &QShortcut::activated, w, [w] {
+                if (w->bringToTop_) {
+                    Internal::close(w, nullptr, true);
+                }
+            });
             if (!s.maximized && s.width > 0) {
                 w->sub_->resize(w->sub_->sizeHint().expandedTo(
                     QSize(unitsToPixelsX(s.width), unitsToPixelsY(s.height))));
@@ -602,6 +624,9 @@ int Window::Internal::close(Window* w, const Parm* answer, bool askFirst) {
     QWidget* h = w->host();
     h->hide();
     h->deleteLater();
+    if (w->sub_ && w->frame_ && w->frame_->state_ == State::Open) {
+        Internal::activateLastSheet(w->frame_);
+    }
     emit w->closed();  // wakes an opener waiting for a response
     if (registry().empty() && lastWindowHook()) {
         lastWindowHook()();

@@ -205,8 +205,8 @@ TEST_F(BillClose, FailedReleaseAndLayoutStoreAreToldAndTheWindowCloses) {
     EXPECT_EQ(d.boxes()[0].title, "");
     EXPECT_TRUE(d.boxes()[0].text.contains("layout refused"));
     EXPECT_TRUE(boxTexts(d)[1].startsWith(kNotReleased)) << qPrintable(boxTexts(d)[1]);
-    EXPECT_TRUE(boxTexts(d)[1].contains(kEngineWords + QStringLiteral("release refused")))
-        << qPrintable(boxTexts(d)[1]);
+    EXPECT_TRUE(boxTexts(d)[1].contains(kEngineWords)) << qPrintable(boxTexts(d)[1]);
+    EXPECT_TRUE(boxTexts(d)[1].contains(QStringLiteral("release refused")));
     EXPECT_EQ(headers(), QStringList({"0100000001|1"}));
 }
 

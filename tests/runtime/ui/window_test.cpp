@@ -102,6 +102,8 @@ class w_back : public Window {
   public:
     w_back() : Window({.kind = WindowKind::Sheet, .titleBar = false, .maximized = true}) {}
     void open() override { setBringToTop(false); }
+    // A control of its own (the real background has its status panel) that can take the focus.
+    SingleLineEdit sle_1{this, {10, 10, 400, 80}, 10};
 };
 
 class LifeCycle : public ::testing::Test {
@@ -290,6 +292,28 @@ TEST_F(LifeCycle, CtrlTabGoesBetweenSheetsWithTheFocus) {
     EXPECT_EQ(field(0).text(), "xxx");
     EXPECT_EQ(field(1).text(), "xxx");
     EXPECT_EQ(field(2).text(), "cx");
+    EXPECT_EQ(close(frame), 1);
+}
+
+// Ctrl+F4 closes the sheet in front, one after the other, but never the background: with only
+// the background left the key does nothing.
+TEST_F(LifeCycle, CtrlF4ClosesTheSheetsButNeverTheBackground) {
+    auto* frame = d.open<w_frame>();
+    auto* back = d.openSheet<w_back>({}, frame);
+    Window* sheets[] = {d.openSheet<w_field_sheet>({}, frame),
+                        d.openSheet<w_field_sheet_2>({}, frame)};
+    ASSERT_TRUE(back && sheets[0] && sheets[1]);
+    d.idle();
+    int step = 0;
+    for (Window* sheet : std::initializer_list<Window*>{sheets[1], sheets[0], back, back}) {
+        SCOPED_TRACE(++step);
+        d.pressKey(Qt::Key_F4, Qt::ControlModifier);
+        d.idle();
+        if (sheet != back) {
+            EXPECT_FALSE(isValid(sheet));
+        }
+        EXPECT_TRUE(isValid(back));
+    }
     EXPECT_EQ(close(frame), 1);
 }
 
