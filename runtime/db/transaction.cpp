@@ -157,7 +157,8 @@ int Transaction::connect() {
 
 int Transaction::disconnect() {
     if (!isConnected()) {
-        setError(-1, kNotConnected);
+        // Said at the close, where restarting is no advice: the connection went before.
+        setError(-1, QStringLiteral("本客户端与数据库的连接在此之前已经断开,不必再断开。"));
         return sqlCode_;
     }
     // Work left open is never half-kept: an open transaction goes back.

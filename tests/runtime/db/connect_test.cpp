@@ -23,6 +23,8 @@ TEST(Connect, OpensTheDatabaseAndCanReconnect) {
     EXPECT_EQ(t->disconnect(), 0);
     EXPECT_FALSE(t->isConnected());
     EXPECT_LT(t->disconnect(), 0);
+    EXPECT_EQ(t->sqlErrText(),
+              QStringLiteral("本客户端与数据库的连接在此之前已经断开,不必再断开。"));
     EXPECT_LT(t->execute(QStringLiteral("DELETE FROM cls")), 0);
     EXPECT_EQ(t->sqlErrText(),
               QStringLiteral("本客户端没有连接数据库,这一步没有完成。请重新启动程序。"));
