@@ -292,7 +292,10 @@ TEST_F(NetworkSetupTest, TheFirstClientMakesTheDatabaseTheNextUsesItAndBothConne
         QString before, after;  // around the names typed
     } clients[] = {{QStringLiteral("first"), QStringLiteral(" "), QString()},
                    {QStringLiteral("second"), QString(), QStringLiteral(" ")}};
-    for (const auto& [name, before, after] : clients) {
+    for (const auto& client : clients) {
+        const QString& name = client.name;
+        const QString& before = client.before;
+        const QString& after = client.after;
         SCOPED_TRACE(name.toStdString());
         const QString path = folder(name);
         Driver d;
