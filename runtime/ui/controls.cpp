@@ -104,11 +104,16 @@ class ListKeys : public QObject {
 
   protected:
     bool eventFilter(QObject*, QEvent* e) override {
-        if (!box_) {
+        if (e->type() != QEvent::FocusIn && e->type() != QEvent::KeyPress) {
             return false;
         }
-        QAbstractItemView* list = box_->view();
-        if (e->type() == QEvent::FocusIn && box_->currentIndex() < 0) {
+        // The box may be going (its list is its child): then it is no drop-down any more.
+        auto* box = qobject_cast<QComboBox*>(box_.data());
+        if (!box) {
+            return false;
+        }
+        QAbstractItemView* list = box->view();
+        if (e->type() == QEvent::FocusIn && box->currentIndex() < 0) {
             list->setCurrentIndex(QModelIndex());
             return false;
         }
@@ -117,20 +122,20 @@ class ListKeys : public QObject {
         }
         const auto* k = static_cast<QKeyEvent*>(e);
         if (isEnterKey(*k)) {
-            box_->hidePopup();
+            box->hidePopup();
             return true;
         }
         // From no entry every key of the list would land on the first one: End and Page Down
         // go from the first entry as from the top.
         if (k->key() == Qt::Key_End || k->key() == Qt::Key_PageDown) {
-            list->selectionModel()->setCurrentIndex(list->model()->index(0, box_->modelColumn()),
+            list->selectionModel()->setCurrentIndex(list->model()->index(0, box->modelColumn()),
                                                     QItemSelectionModel::NoUpdate);
         }
         return false;
     }
 
   private:
-    QPointer<QComboBox> box_;
+    QPointer<QWidget> box_;
 };
 
 }  // namespace
