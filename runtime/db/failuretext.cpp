@@ -105,10 +105,9 @@ QString serverNotReached(const QString& host, const QString& port, const QString
 }
 
 bool isRefused(const QString& engineText) {
-    // The driver reports every failed connection as 08001; the server's refusals (SQLSTATE
-    // 28P01, invalid_password, and 28000, invalid_authorization_specification: no such user,
-    // or one that its rules do not let in) are known by the words it sends with them, and an
-    // empty password by the words of the client library.
+    // The ODBC driver gives every failed connection the same state, so the server's refusals
+    // (a wrong password, no such user, or one that its rules do not let in) are known by the
+    // words it sends with them, and an empty password by the words of the client library.
     static const char* const refusals[] = {
         "authentication failed for user", "no pg_hba.conf entry", "pg_hba.conf rejects",
         "is not permitted to log in",     "no password supplied",
