@@ -9,6 +9,7 @@
 
 #include "runtime/paint/units.h"
 #include "runtime/view/datastore.h"
+#include "runtime/view/number_type.h"
 
 namespace dulo::paint {
 
@@ -64,21 +65,8 @@ bool showsNumber(const view::DataStore& s, const ViewObject& o, int row) {
         o.edit.kind == EditKind::DropDownList || o.edit.kind == EditKind::DropDownView) {
         return false;
     }
-    switch (s.objectValue(row, o.name).typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Float:
-        case QMetaType::Double:
-            return true;
-        default:
-            return false;
-    }
+    const QVariant v = s.objectValue(row, o.name);
+    return v.typeId() != QMetaType::Bool && view::detail::isNumber(v);
 }
 
 const QColor kShade(128, 128, 128);

@@ -59,6 +59,27 @@ class StartUpTest : public ::testing::Test {
                            "重新启动程序。");
     }
 
+    // Starts the network edition with the driver manager's configuration in `drivers` (the
+    // driver manager reads where it is once a process: such a test runs alone, as ctest runs
+    // each); both boxes are answered.
+    void openWithDrivers(Application& application, SplashWatch& d, const QString& drivers) {
+        const QString runtime = path(QStringLiteral("rt"));
+        ASSERT_TRUE(QDir().mkpath(runtime));
+        writeSettings(runtime, runtime);
+        ASSERT_TRUE(client::Settings::writeServer(
+            folder_.path(), {QStringLiteral("127.0.0.1"), 1, QStringLiteral("dulo"),
+                             QStringLiteral("clerk"), QStringLiteral("pw")}));
+        const QByteArray former = qgetenv("ODBCSYSINI");
+        qputenv("ODBCSYSINI", QFile::encodeName(drivers));
+        d.answerBoxes({1, 1});
+        application.open();
+        if (former.isNull()) {
+            qunsetenv("ODBCSYSINI");
+        } else {
+            qputenv("ODBCSYSINI", former);
+        }
+    }
+
     QTemporaryDir folder_;
     QString former_;
 };
@@ -311,24 +332,10 @@ TEST_F(StartUpTest, AFullDiskAtTheStartIsToldAsAFullDisk) {
 // not sent to look for the server. (The driver manager reads where its configuration is once a
 // process: this test runs alone, as ctest runs each.)
 TEST_F(StartUpTest, AMissingServerDriverIsNamedNotTheServer) {
-    const QString runtime = path(QStringLiteral("rt"));
-    ASSERT_TRUE(QDir().mkpath(runtime));
-    writeSettings(runtime, runtime);
-    ASSERT_TRUE(client::Settings::writeServer(
-        folder_.path(), {QStringLiteral("127.0.0.1"), 1, QStringLiteral("dulo"),
-                         QStringLiteral("clerk"), QStringLiteral("pw")}));
     QTemporaryDir noDrivers;  // a driver manager configuration that registers no driver
-    const QByteArray former = qgetenv("ODBCSYSINI");
-    qputenv("ODBCSYSINI", QFile::encodeName(noDrivers.path()));
     Application application;
     SplashWatch d;
-    d.answerBoxes({1, 1});
-    application.open();
-    if (former.isNull()) {
-        qunsetenv("ODBCSYSINI");
-    } else {
-        qputenv("ODBCSYSINI", former);
-    }
+    openWithDrivers(application, d, noDrivers.path());
     ASSERT_EQ(d.boxes().size(), 2u);
     EXPECT_EQ(d.boxes()[0].title, QStringLiteral("Cannot Connect to Database"));
     EXPECT_EQ(d.boxes()[0].text,
@@ -342,12 +349,6 @@ TEST_F(StartUpTest, AMissingServerDriverIsNamedNotTheServer) {
 // A driver that is registered but whose library file is gone (a package removed by hand, a
 // configuration copied from another machine) is named with that file, not told as the server.
 TEST_F(StartUpTest, AServerDriverWhoseFileIsGoneIsNamedWithItsFile) {
-    const QString runtime = path(QStringLiteral("rt"));
-    ASSERT_TRUE(QDir().mkpath(runtime));
-    writeSettings(runtime, runtime);
-    ASSERT_TRUE(client::Settings::writeServer(
-        folder_.path(), {QStringLiteral("127.0.0.1"), 1, QStringLiteral("dulo"),
-                         QStringLiteral("clerk"), QStringLiteral("pw")}));
     QTemporaryDir drivers;  // a driver manager configuration whose driver file is not there
     const QString gone = drivers.filePath(QStringLiteral("psqlodbcw.so"));
     {
@@ -357,17 +358,9 @@ TEST_F(StartUpTest, AServerDriverWhoseFileIsGoneIsNamedWithItsFile) {
                       .arg(gone)
                       .toUtf8());
     }
-    const QByteArray former = qgetenv("ODBCSYSINI");
-    qputenv("ODBCSYSINI", QFile::encodeName(drivers.path()));
     Application application;
     SplashWatch d;
-    d.answerBoxes({1, 1});
-    application.open();
-    if (former.isNull()) {
-        qunsetenv("ODBCSYSINI");
-    } else {
-        qputenv("ODBCSYSINI", former);
-    }
+    openWithDrivers(application, d, drivers.path());
     ASSERT_EQ(d.boxes().size(), 2u);
     EXPECT_EQ(
         d.boxes()[0].text,
