@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "client/app/application.h"
+#include "runtime/db/dialect.h"
+#include "runtime/db/failuretext.h"
 #include "runtime/ui/datawindow.h"
 #include "runtime/ui/messagebox.h"
 #include "runtime/view/datastore.h"
@@ -37,11 +39,20 @@ void discardBlankRows(view::DataStore& store, const QString& keyColumn) {
 
 LineCursor::LineCursor(ui::DataWindow& dw, QString keyColumn)
     : dw_(dw), keyColumn_(std::move(keyColumn)) {
-    dw_.tabPastRow = [this](int row) { return tabPastRow(row); };
-}
-
-LineCursor::~LineCursor() {
-    dw_.tabPastRow = nullptr;
+    dw_.setLineKey(keyColumn_);
+    // A refused text is told and goes, so that Tab and Return move on from the stored value.
+    dw_.itemError = [this](int, const QString& column, const QString& data) {
+        const view::Column* c = dw_.store().definition().column(column);
+        const bool number =
+            c && (c->type == view::ColumnType::Number || c->type == view::ColumnType::Long);
+        ui::messageBox(QStringLiteral("提示"),
+                       !number ? QStringLiteral("输入的“%1”不符合要求,输入无效").arg(data)
+                       : data.trimmed().isEmpty()
+                           ? QStringLiteral("此处必须输入数字,不能为空,输入无效")
+                           : QStringLiteral("此处只能输入数字,“%1”输入无效").arg(data));
+        return ui::itemerror::DropText;
+    };
+    dw_.dbError = [](const view::DbError&) { return view::dberror::Quiet; };
 }
 
 QString LineCursor::lineAt(int row) const {
@@ -52,38 +63,16 @@ QString LineCursor::lineAt(int row) const {
 void LineCursor::follow(const QString& key, int row) {
     const view::DataStore& store = dw_.store();
     int at = 0;
-    for (int r = 1; !key.isEmpty() && r <= store.rowCount() && at == 0; ++r) {
-        if (store.getItemString(r, keyColumn_) == key) {
+    int blank = 0;
+    for (int r = 1; r <= store.rowCount() && at == 0; ++r) {
+        const QVariant line = store.getItem(r, keyColumn_);
+        if (!key.isEmpty() && line.toString() == key) {
             at = r;
+        } else if (line.isNull() && blank == 0) {
+            blank = r;
         }
     }
-    if (at == 0) {
-        movedLine_.clear();
-        dw_.scrollToRow(std::min(row, store.rowCount()));
-        return;
-    }
-    // A quantity typed on the line that moved leaves it where it went, and Tab past it still goes
-    // on to the blank rows.
-    if (at != row || (key == movedLine_ && at == movedTo_)) {
-        movedLine_ = key;
-        movedTo_ = at;
-    } else {
-        movedLine_.clear();
-    }
-    dw_.scrollToRow(at);
-}
-
-int LineCursor::tabPastRow(int row) const {
-    if (movedLine_.isEmpty() || row != movedTo_ || lineAt(row) != movedLine_) {
-        return 0;  // on to the next row
-    }
-    const view::DataStore& store = dw_.store();
-    for (int r = 1; r <= store.rowCount(); ++r) {
-        if (store.getItem(r, keyColumn_).isNull()) {
-            return r;
-        }
-    }
-    return 0;
+    dw_.scrollToRow(at > 0 ? at : blank > 0 ? blank : std::min(row, store.rowCount()));
 }
 
 void quietGridErrors(ui::DataWindow& dw) {
@@ -98,18 +87,40 @@ void loadCodeGrid(ui::DataWindow& dw, int blankRows) {
     dw.setFocus();
 }
 
-void saveAndRefresh(LineCursor& cursor, const QString& failText, int row, int blankRows) {
+LinesSaved tellFailedSave(const view::DbError& error, const QString& duplicateText) {
+    if (error.sqlCode == db::dialect::kConstraint) {
+        ui::messageBox(QStringLiteral("提示"), duplicateText);
+        return LinesSaved::Dropped;
+    }
+    const bool passing = db::failuretext::isBusy(error.sqlCode) ||
+                         db::failuretext::isLocked(error.sqlCode) ||
+                         db::failuretext::isFull(error.sqlCode) || app().sqlca.connectionLost();
+    ui::messageBox(
+        QStringLiteral("提示"),
+        (passing ? QStringLiteral("更新失败!刚才的输入仍留在表格中,下一次修改时一并保存。")
+                 : QStringLiteral("更新失败!表格重新显示数据库中保存的内容。")) +
+            u'\n' + error.sqlErrText);
+    return passing ? LinesSaved::Kept : LinesSaved::Dropped;
+}
+
+LinesSaved saveLines(view::DataStore& store, const QString& duplicateText) {
+    return store.update() == 1 ? LinesSaved::Saved
+                               : tellFailedSave(store.lastError(), duplicateText);
+}
+
+void saveAndRefresh(LineCursor& cursor, const QString& duplicateText, const QString& line, int row,
+                    int blankRows) {
     ui::DataWindow& dw = cursor.grid();
     view::DataStore& store = dw.store();
-    const QString key = cursor.lineAt(row);
     dw.setRedraw(false);
     discardBlankRows(store, cursor.keyColumn());
-    if (store.update() != 1) {
-        ui::messageBox(QStringLiteral("提示"), failText);
+    const LinesSaved saved = saveLines(store, duplicateText);
+    if (saved != LinesSaved::Kept) {
+        store.retrieve();
     }
-    store.retrieve();
     appendBlankRows(store, blankRows);
-    cursor.follow(key, row);
+    // A refused line is not stored: its code may be another line's.
+    cursor.follow(saved == LinesSaved::Dropped ? QString() : line, row);
     dw.setRedraw(true);
 }
 

@@ -6,7 +6,8 @@
 
 namespace dulo::view {
 class DataStore;
-}
+struct DbError;
+}  // namespace dulo::view
 namespace dulo::ui {
 class DataWindow;
 }
@@ -21,16 +22,16 @@ void appendBlankRows(ui::DataWindow& dw, int count);
 // Drops the rows without a value in `keyColumn`; they were never saved, so nothing is deleted.
 void discardBlankRows(view::DataStore& store, const QString& keyColumn);
 
-// The cursor of a grid whose lines are read again in their order after each save: it follows the
-// line just saved to where that line sorts now. When the save took the line to another row, Tab
-// past the line's last input cell goes on to the first blank row, where the next new line is
-// typed, and not onto the stored line that now follows it, whose code a code typed there would
-// change. The arrow keys and the mouse reach every line as ever.
+// A grid that saves every line as it is typed, from the window's point of view: the keys never
+// take the cursor onto another line (Tab and Return past a line go on to the first blank row,
+// whether the save moved the line or not, see ui::DataWindow::setLineKey), the cursor follows
+// the line just saved to where it sorts after the rows are read again, and a value a cell
+// refuses is told in a box and dropped, so that the keys move on again. The arrow keys and the
+// mouse reach every line.
 class LineCursor {
   public:
     // `keyColumn` holds each line's own value: its code, null on a blank row.
     LineCursor(ui::DataWindow& dw, QString keyColumn);
-    ~LineCursor();
     LineCursor(const LineCursor&) = delete;
     LineCursor& operator=(const LineCursor&) = delete;
 
@@ -38,17 +39,13 @@ class LineCursor {
     [[nodiscard]] const QString& keyColumn() const { return keyColumn_; }
     // The line that `row` holds (null on a blank row or past the rows); read it before the save.
     [[nodiscard]] QString lineAt(int row) const;
-    // After the rows were read again: scrolls to the line `key`, which stood on `row` before the
-    // save (to `row`, within the rows, when no row holds it any more).
+    // After the rows were read again: scrolls to the line `key`; when no row holds it (it was
+    // deleted, or never stored) to the first blank row, so that the next key goes on from there.
     void follow(const QString& key, int row);
 
   private:
-    [[nodiscard]] int tabPastRow(int row) const;
-
     ui::DataWindow& dw_;
     const QString keyColumn_;
-    QString movedLine_;  // the line the last save took to another row, and where it went
-    int movedTo_ = 0;
 };
 
 // The code grids report their own failures: a value the column cannot take is refused
@@ -58,9 +55,27 @@ void quietGridErrors(ui::DataWindow& dw);
 // Binds the grid to `sqlca`, reads it, appends `blankRows` blank rows and takes the focus.
 void loadCodeGrid(ui::DataWindow& dw, int blankRows);
 
-// Drops the rows without a key, saves the grid (`failText` in a "提示" box when the save fails),
-// reads it again, appends `blankRows` blank rows and lets `cursor` follow the line that `row` held,
-// all without repainting in between.
-void saveAndRefresh(LineCursor& cursor, const QString& failText, int row, int blankRows);
+// How a save of the lines ended.
+enum class LinesSaved {
+    Saved,
+    Dropped,  // refused: told, and the rows are read again, which shows what the database holds
+    Kept,     // not done for a passing cause: told, and the typed rows stay to be saved again
+};
+
+// Tells the failed save `error` in a "提示" box: `duplicateText` when the database refused a
+// line's key; any other failure says that nothing was saved and gives its cause on the next
+// line. A failure that may pass (the database busy, the disk full, the server lost) keeps the
+// typed rows, which the next change saves with it.
+LinesSaved tellFailedSave(const view::DbError& error, const QString& duplicateText);
+
+// Saves the pending lines of `store`, a failure told as tellFailedSave does.
+LinesSaved saveLines(view::DataStore& store, const QString& duplicateText);
+
+// Drops the rows without a key, saves the grid (a failure told as tellFailedSave does), reads it
+// again unless the typed rows are kept, appends `blankRows` blank rows and lets `cursor` follow
+// the line `line` (empty: a line just deleted) that stood on `row` (to the first blank row when
+// the save was refused), all without repainting in between.
+void saveAndRefresh(LineCursor& cursor, const QString& duplicateText, const QString& line, int row,
+                    int blankRows);
 
 }  // namespace dulo::client

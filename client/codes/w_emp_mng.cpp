@@ -11,6 +11,7 @@ namespace dulo::client {
 namespace {
 constexpr int kBlankRows = 20;
 const QString kNotice = QStringLiteral("提示");
+const QString kSaveFailed = QStringLiteral("此员工编码已存在,更新失败!");
 }  // namespace
 
 w_emp_mng::w_emp_mng()
@@ -21,7 +22,6 @@ w_emp_mng::w_emp_mng()
               .centered = true,
               .font = {QStringLiteral("宋体"), 10}}) {
     dw_1.itemChanged = ui::handler(this, &w_emp_mng::dw_1_itemchanged);
-    quietGridErrors(dw_1);
     connect(&cb_1, &ui::Button::clicked, this, &w_emp_mng::cb_1_clicked);
     connect(&cb_exit, &ui::Button::clicked, this, &w_emp_mng::cb_exit_clicked);
 }
@@ -40,28 +40,31 @@ int w_emp_mng::dw_1_itemchanged(int row, const QString& column, const QString& d
             }
             // Bills keep the employee's texts, not his code: nothing refers to it.
             dw.deleteRow(row);
-        } else {
-            if (!isThreeDigitCode(data)) {
-                ui::messageBox(kNotice, QStringLiteral("员工编码必须为三位数"));
-                return ui::itemchanged::SetByHandler;
-            }
-            qint64 taken = 0;
-            if (app().sqlca.selectInto(
-                    QStringLiteral("SELECT count(*) FROM employee_coding WHERE emp_id = ?"), {data},
-                    {&taken}) == 0 &&
-                taken > 0) {
-                ui::messageBox(kNotice, QStringLiteral("此用户编码已存在，输入无效"));
-                return ui::itemchanged::SetByHandler;
-            }
-            // A stored employee keeps his code: the re-read below shows it again.
-            if (code.isNull()) {
-                dw.setItem(row, QStringLiteral("emp_id"), data);
-            }
+            saveAndRefresh(dw_1_cursor, kSaveFailed, QString(), row, kBlankRows);
+            return ui::itemchanged::SetByHandler;
         }
+        if (!isThreeDigitCode(data)) {
+            ui::messageBox(kNotice, QStringLiteral("员工编码必须为三位数"));
+            return ui::itemchanged::SetByHandler;
+        }
+        qint64 taken = 0;
+        if (app().sqlca.selectInto(
+                QStringLiteral("SELECT count(*) FROM employee_coding WHERE emp_id = ?"), {data},
+                {&taken}) == 0 &&
+            taken > 0) {
+            ui::messageBox(kNotice, QStringLiteral("此用户编码已存在，输入无效"));
+            return ui::itemchanged::SetByHandler;
+        }
+        // A stored employee keeps his code, and is told so: the cell shows it again.
+        if (!code.isNull()) {
+            ui::messageBox(kNotice, QStringLiteral("已保存的员工编码不能修改,输入无效"));
+            return ui::itemchanged::SetByHandler;
+        }
+        dw.setItem(row, QStringLiteral("emp_id"), data);
     } else {
         dw.setItem(row, column, data);
     }
-    saveAndRefresh(dw_1_cursor, QStringLiteral("此员工编码已存在,更新失败!"), row, kBlankRows);
+    saveAndRefresh(dw_1_cursor, kSaveFailed, dw_1_cursor.lineAt(row), row, kBlankRows);
     return ui::itemchanged::SetByHandler;
 }
 

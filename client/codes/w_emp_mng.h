@@ -22,7 +22,7 @@ class w_emp_mng : public ui::Window {
     void open() override;
 
   private:
-    // Goes with the line just saved; Tab past a line that moved goes on to the first blank row.
+    // Goes with the line just saved; Tab and Return past a line go on to the first blank row.
     LineCursor dw_1_cursor{dw_1, QStringLiteral("emp_id")};
 
     int dw_1_itemchanged(int row, const QString& column, const QString& data);

@@ -53,7 +53,6 @@ w_mtrl_mng::w_mtrl_mng()
     connect(&tv_1, &ui::TreeView::loseFocus, this, &w_mtrl_mng::tv_1_losefocus);
 
     dw_2.itemChanged = ui::handler(this, &w_mtrl_mng::dw_2_itemchanged);
-    quietGridErrors(dw_2);
     connect(&cbx_2, &ui::CheckBox::clicked, this, &w_mtrl_mng::cbx_2_clicked);
     connect(&cbx_1, &ui::CheckBox::clicked, this, &w_mtrl_mng::cbx_1_clicked);
     connect(&cb_codein, &ui::Button::clicked, this, &w_mtrl_mng::cb_codein_clicked);

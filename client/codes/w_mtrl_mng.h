@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "client/codes/self_saving_grid.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/datawindow.h"
 #include "runtime/ui/menu.h"
@@ -67,7 +68,9 @@ class w_mtrl_mng : public ui::Window {
     // The class list's row of the class `mcId`, 0 when none.
     [[nodiscard]] int wf_class_row(qint64 mcId);
 
-    // The goods grid.
+    // The goods grid: each line is saved as it is typed; Tab and Return past a line go on to
+    // the first blank row, never onto another goods' line.
+    LineCursor dw_2_cursor{dw_2, QStringLiteral("mtrl_id")};
     void wf_reload_goods();
     int dw_2_itemchanged(int row, const QString& column, const QString& data);
     void wf_goods_code_changed(int row, const QString& oldCode, const QString& typed,

@@ -12,6 +12,7 @@ namespace dulo::client {
 namespace {
 constexpr int kBlankRows = 20;
 const QString kNotice = QStringLiteral("提示");
+const QString kSaveFailed = QStringLiteral("此仓库编码已存在,更新失败!");
 }  // namespace
 
 w_stcode_mng::w_stcode_mng()
@@ -23,7 +24,6 @@ w_stcode_mng::w_stcode_mng()
               .minBox = true,
               .font = {QStringLiteral("宋体"), 10}}) {
     dw_1.itemChanged = ui::handler(this, &w_stcode_mng::dw_1_itemchanged);
-    quietGridErrors(dw_1);
     connect(&cb_help, &ui::Button::clicked, this, &w_stcode_mng::cb_help_clicked);
     connect(&cb_exit, &ui::Button::clicked, this, &w_stcode_mng::cb_exit_clicked);
 }
@@ -58,17 +58,20 @@ int w_stcode_mng::dw_1_itemchanged(int row, const QString& column, const QString
                 return ui::itemchanged::SetByHandler;
             }
             dw.deleteRow(row);
-        } else {
-            if (!isThreeDigitCode(data)) {
-                ui::messageBox(kNotice, QStringLiteral("仓库编码必须为三位数"));
-                return ui::itemchanged::SetByHandler;
-            }
-            // A stored store keeps its code: the re-read below shows it again.
-            if (code.isNull()) {
-                dw.setItem(row, QStringLiteral("sc_id"), data);
-                dw.setItem(row, QStringLiteral("sc_name"), data + QStringLiteral("新仓库"));
-            }
+            saveAndRefresh(dw_1_cursor, kSaveFailed, QString(), row, kBlankRows);
+            return ui::itemchanged::SetByHandler;
         }
+        if (!isThreeDigitCode(data)) {
+            ui::messageBox(kNotice, QStringLiteral("仓库编码必须为三位数"));
+            return ui::itemchanged::SetByHandler;
+        }
+        // A stored store keeps its code, and is told so: the cell shows it again.
+        if (!code.isNull()) {
+            ui::messageBox(kNotice, QStringLiteral("已保存的仓库编码不能修改,输入无效"));
+            return ui::itemchanged::SetByHandler;
+        }
+        dw.setItem(row, QStringLiteral("sc_id"), data);
+        dw.setItem(row, QStringLiteral("sc_name"), data + QStringLiteral("新仓库"));
     } else if (column == QLatin1String("sc_name")) {
         if (data.trimmed().isEmpty()) {
             ui::messageBox(kNotice, QStringLiteral("仓库名称不能是空值,修改失败"));
@@ -82,7 +85,7 @@ int w_stcode_mng::dw_1_itemchanged(int row, const QString& column, const QString
     } else {
         dw.setItem(row, column, data);
     }
-    saveAndRefresh(dw_1_cursor, QStringLiteral("此仓库编码已存在,更新失败!"), row, kBlankRows);
+    saveAndRefresh(dw_1_cursor, kSaveFailed, dw_1_cursor.lineAt(row), row, kBlankRows);
     return ui::itemchanged::SetByHandler;
 }
 

@@ -29,7 +29,6 @@ w_prd_detail::w_prd_detail()
               .font = {QStringLiteral("宋体"), 10}}) {
     dw_2.setVisible(false);
     dw_1.itemChanged = ui::handler(this, &w_prd_detail::dw_1_itemchanged);
-    quietGridErrors(dw_1);
     connect(&dw_1, &ui::DataWindow::doubleclicked, this, &w_prd_detail::dw_1_doubleclicked);
     connect(&cb_print, &ui::Button::clicked, this, &w_prd_detail::cb_print_clicked);
     connect(&cb_help, &ui::Button::clicked, this, &w_prd_detail::cb_help_clicked);
@@ -53,8 +52,12 @@ void w_prd_detail::open() {
 }
 
 void w_prd_detail::wf_retrieve() {
+    dw_1->retrieve({lprdid});
+    wf_append_blank_rows();
+}
+
+void w_prd_detail::wf_append_blank_rows() {
     view::DataStore& dw = dw_1.store();
-    dw.retrieve({lprdid});
     for (int i = 0; i < kBlankRows; ++i) {
         const int row = dw.insertRow(0);
         dw.setItem(row, QStringLiteral("prd_id"), lprdid);
@@ -64,11 +67,16 @@ void w_prd_detail::wf_retrieve() {
 int w_prd_detail::dw_1_itemchanged(int row, const QString& column, const QString& data) {
     db::Transaction& sqlca = app().sqlca;
     view::DataStore& dw = dw_1.store();
+    // The line the cursor follows once the lines are read again in the order of their codes;
+    // none after a delete.
+    const QString former = dw_1_cursor.lineAt(row);
+    QString line = former;
     if (column == kMaterial) {
         const QString current = dw.getItemString(row, kMaterial);
         // An emptied code cell reaches here as an empty text.
         if (data.isEmpty() && !current.isNull()) {
             dw.deleteRow(row);
+            line.clear();
         } else {
             if (!goodsWithUnit(data,
                                QStringLiteral("输入的产品编码无效,在商品编码库中找不到此编码"),
@@ -85,6 +93,7 @@ int w_prd_detail::dw_1_itemchanged(int row, const QString& column, const QString
                 return ui::itemchanged::SetByHandler;
             }
             dw.setItem(row, kMaterial, data);
+            line = data;
             if (current.isNull()) {
                 dw.setItem(row, kQuantity, 0);
             }
@@ -99,14 +108,17 @@ int w_prd_detail::dw_1_itemchanged(int row, const QString& column, const QString
         return ui::itemchanged::SetByHandler;
     }
 
-    // The cursor follows the line once the lines are read again in the order of their codes.
-    const QString line = dw_1_cursor.lineAt(row);
     dw_1.setRedraw(false);
     discardBlankRows(dw, kMaterial);
-    if (dw.update() != 1) {
-        ui::messageBox(kNotice, QStringLiteral("此产品材料编码已存在,更新失败!"));
+    const LinesSaved saved = saveLines(dw, QStringLiteral("此产品材料编码已存在,更新失败!"));
+    if (saved == LinesSaved::Kept) {
+        wf_append_blank_rows();  // the typed line stays, to be saved with the next change
+    } else {
+        wf_retrieve();
     }
-    wf_retrieve();
+    if (saved == LinesSaved::Dropped) {
+        line = former;  // the change is not stored: the line is where it was
+    }
     dw_1_cursor.follow(line, row);
     dw_1.setRedraw(true);
     return ui::itemchanged::SetByHandler;

@@ -29,7 +29,7 @@ class w_prd_detail : public ui::Window {
     void open() override;
 
   private:
-    // Goes with the line just saved; Tab past a line that moved goes on to the first blank row.
+    // Goes with the line just saved; Tab and Return past a line go on to the first blank row.
     LineCursor dw_1_cursor{dw_1, QStringLiteral("mtrl_id")};
 
     int dw_1_itemchanged(int row, const QString& column, const QString& data);
@@ -40,6 +40,8 @@ class w_prd_detail : public ui::Window {
 
     // Reads the product's lines and appends the blank rows, each carrying the product code.
     void wf_retrieve();
+    // Appends the 20 blank rows, each carrying the product code.
+    void wf_append_blank_rows();
     // The product's goods name; empty when it has none.
     [[nodiscard]] QString wf_product_name(const QString& code) const;
 };

@@ -13,6 +13,7 @@ namespace {
 constexpr int kBlankRows = 20;
 const QString kNotice = QStringLiteral("提示");
 const QString kCode = QStringLiteral("prd_id");
+const QString kSaveFailed = QStringLiteral("此产品编码已存在,更新失败!");
 }  // namespace
 
 w_prd_list::w_prd_list()
@@ -24,7 +25,6 @@ w_prd_list::w_prd_list()
               .minBox = true,
               .font = {QStringLiteral("宋体"), 10}}) {
     dw_1.itemChanged = ui::handler(this, &w_prd_list::dw_1_itemchanged);
-    quietGridErrors(dw_1);
     connect(&dw_1, &ui::DataWindow::doubleclicked, this, &w_prd_list::dw_1_doubleclicked);
     connect(&cb_help, &ui::Button::clicked, this, &w_prd_list::cb_help_clicked);
     connect(&cb_exit, &ui::Button::clicked, this, &w_prd_list::cb_exit_clicked);
@@ -56,19 +56,22 @@ int w_prd_list::dw_1_itemchanged(int row, const QString& column, const QString& 
             return ui::itemchanged::SetByHandler;
         }
         dw.deleteRow(row);
-    } else {
-        if (!goodsWithUnit(data,
-                           QStringLiteral("输入的产品编码无效,在商品编码库中找不到此编码,"
-                                          "或未设置计量单位"),
-                           QStringLiteral("输入的产品编码无效,在商品编码库中未设置计量单位"))) {
-            return ui::itemchanged::SetByHandler;
-        }
-        // A saved product keeps its code: its composition lines carry it.
-        if (old.isNull()) {
-            dw.setItem(row, kCode, data);
-        }
+        saveAndRefresh(dw_1_cursor, kSaveFailed, QString(), row, kBlankRows);
+        return ui::itemchanged::SetByHandler;
     }
-    saveAndRefresh(dw_1_cursor, QStringLiteral("此产品编码已存在,更新失败!"), row, kBlankRows);
+    if (!goodsWithUnit(data,
+                       QStringLiteral("输入的产品编码无效,在商品编码库中找不到此编码,"
+                                      "或未设置计量单位"),
+                       QStringLiteral("输入的产品编码无效,在商品编码库中未设置计量单位"))) {
+        return ui::itemchanged::SetByHandler;
+    }
+    // A saved product keeps its code (its composition lines carry it), and is told so.
+    if (!old.isNull()) {
+        ui::messageBox(kNotice, QStringLiteral("已保存的产品编码不能修改,输入无效"));
+        return ui::itemchanged::SetByHandler;
+    }
+    dw.setItem(row, kCode, data);
+    saveAndRefresh(dw_1_cursor, kSaveFailed, data, row, kBlankRows);
     return ui::itemchanged::SetByHandler;
 }
 

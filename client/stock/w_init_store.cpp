@@ -29,7 +29,6 @@ w_init_store::w_init_store()
               .font = {QStringLiteral("宋体"), 10}}) {
     dw_2.setVisible(false);
     dw_1.itemChanged = ui::handler(this, &w_init_store::dw_1_itemchanged);
-    quietGridErrors(dw_1);
     connect(&ddlb_1, &ui::DropDownListBox::selectionchanged, this,
             &w_init_store::ddlb_1_selectionchanged);
     connect(&dw_1, &ui::DataWindow::doubleclicked, this, &w_init_store::dw_1_doubleclicked);
@@ -137,11 +136,14 @@ int w_init_store::dw_1_itemchanged(int row, const QString& column, const QString
             dw.rowsDiscard(r, r);
         }
     }
-    if (!wf_save()) {
+    const LinesSaved saved = wf_save();
+    if (saved == LinesSaved::Dropped) {
         follow = former;  // the change is not stored: the line is where it was
     }
-    wf_show_store();
-    wf_reread();
+    if (saved != LinesSaved::Kept) {  // kept, the typed line stays to be saved again
+        wf_show_store();
+        wf_reread();
+    }
     wf_append_blank_rows();
     dw_1.setRedraw(true);
     // The cursor stays with its line; a blank row or a deleted line keeps its row number.
@@ -149,15 +151,20 @@ int w_init_store::dw_1_itemchanged(int row, const QString& column, const QString
     return ui::itemchanged::SetByHandler;
 }
 
-bool w_init_store::wf_save() {
+LinesSaved w_init_store::wf_save() {
     if (!administratorOnly(kNotAdministrator)) {
-        return false;
+        return LinesSaved::Dropped;
     }
     db::Transaction& sqlca = app().sqlca;
     const QString savepoint = QStringLiteral("init_store");
+    const auto failed = [&sqlca] {
+        view::DbError error;
+        error.sqlCode = sqlca.sqlCode();
+        error.sqlErrText = sqlca.sqlErrText();
+        return error;
+    };
     if (sqlca.savepoint(savepoint) != 0) {
-        ui::messageBox(kNotice, kSaveFailed);
-        return false;
+        return tellFailedSave(failed(), kSaveFailed);
     }
     // The check and the write hold the database's write lock together: no bill can be
     // posted between them.
@@ -167,21 +174,20 @@ bool w_init_store::wf_save() {
         sqlca.rollbackTo(savepoint);
         sqlca.release(savepoint);
         ui::messageBox(kNotice, kPosted);
-        return false;
+        return LinesSaved::Dropped;
     }
     if (dw_1->update() != 1) {
         sqlca.rollbackTo(savepoint);
         sqlca.release(savepoint);
-        ui::messageBox(kNotice, kSaveFailed);
-        return false;
+        return tellFailedSave(dw_1->lastError(), kSaveFailed);
     }
     if (sqlca.release(savepoint) != 0) {
+        const view::DbError error = failed();
         sqlca.rollbackTo(savepoint);
         sqlca.release(savepoint);
-        ui::messageBox(kNotice, kSaveFailed);
-        return false;
+        return tellFailedSave(error, kSaveFailed);
     }
-    return true;
+    return LinesSaved::Saved;
 }
 
 void w_init_store::cb_help_clicked() {

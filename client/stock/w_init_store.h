@@ -33,7 +33,7 @@ class w_init_store : public ui::Window {
     void open() override;
 
   private:
-    // Goes with the line just saved; Tab past a line that moved goes on to the first blank row.
+    // Goes with the line just saved; Tab and Return past a line go on to the first blank row.
     LineCursor dw_1_cursor{dw_1, QStringLiteral("mtrl_id")};
 
     void ddlb_1_selectionchanged(int index);
@@ -45,8 +45,8 @@ class w_init_store : public ui::Window {
     void wf_reread();
     void wf_append_blank_rows();
     // Saves the grid unless a bill has been posted meanwhile; one transaction for the check
-    // and the write. False when nothing was saved.
-    bool wf_save();
+    // and the write. A failure is told; Kept leaves the typed line to be saved again.
+    LinesSaved wf_save();
 };
 
 }  // namespace dulo::client

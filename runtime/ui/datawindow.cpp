@@ -1091,14 +1091,30 @@ void DataWindow::mousePressEvent(QMouseEvent* e) {
             hit.object->band.kind == BandKind::Detail) {
             column = store_->columnNumber(columnOf(*hit.object));
         }
-        if (!moveTo(hit.row, column)) {
+        int row = hit.row;
+        if (!lineKey_.isEmpty()) {
+            // The save of the cell left may read the lines again in another order: the click
+            // means the line it hit, not whatever comes to stand on that row.
+            const QVariant line = store_->getItem(hit.row, lineKey_);
+            const int left = getRow();
+            movedByHandler_ = false;
+            if (acceptText() == -1) {
+                return;
+            }
+            row = rowClicked(hit.row, left, line);
+        }
+        if (!moveTo(row, column)) {
             return;
         }
-        passOn(e);
+        if (row != hit.row) {
+            scrollToRow(row);
+        } else {
+            passOn(e);
+        }
         const ViewObject* o = hit.object;
         if (o && o->kind == ObjectKind::Column && o->edit.kind == EditKind::CheckBox &&
-            !store_->isProtected(hit.row, column)) {
-            const QVariant v = store_->getItem(hit.row, column);
+            !store_->isProtected(row, column)) {
+            const QVariant v = store_->getItem(row, column);
             enterValue((isOn(v, o->edit.on) ? o->edit.off : o->edit.on).toString());
         }
     }
@@ -1145,7 +1161,37 @@ void DataWindow::mouseReleaseEvent(QMouseEvent* e) {
 
 void DataWindow::mouseDoubleClickEvent(QMouseEvent* e) {
     const Hit hit = hitTest(e->position().toPoint());
-    raiseDoubleClicked(hit.row, hit.object);
+    // In a grid of lines the first click went to the line it hit, wherever the save put it.
+    raiseDoubleClicked(!lineKey_.isEmpty() && hit.row > 0 ? getRow() : hit.row, hit.object);
+}
+
+int DataWindow::rowClicked(int row, int left, const QVariant& line) const {
+    if (row == left) {
+        return movedByHandler_ ? getRow() : row;  // the line just saved, where it went
+    }
+    const int rows = store_->rowCount();
+    if (line.isNull()) {
+        return row <= rows && !holdsLine(row) ? row : blankRowAfter(0);
+    }
+    for (int r = 1; r <= rows; ++r) {
+        if (store_->getItem(r, lineKey_) == line) {
+            return r;
+        }
+    }
+    return getRow();  // the line is gone: the cursor stays where the save put it
+}
+
+bool DataWindow::holdsLine(int row) const {
+    return row >= 1 && row <= store_->rowCount() && !store_->getItem(row, lineKey_).isNull();
+}
+
+int DataWindow::blankRowAfter(int row) const {
+    for (int r = std::max(row, 0) + 1; r <= store_->rowCount(); ++r) {
+        if (!holdsLine(r)) {
+            return r;
+        }
+    }
+    return 0;
 }
 
 void DataWindow::raiseDoubleClicked(int row, const ViewObject* o) {
@@ -1194,6 +1240,11 @@ void DataWindow::keyPressEvent(QKeyEvent* e) {
         if (row >= 1 && acceptText() == 1) {
             raiseDoubleClicked(getRow(), columnObject(column_));
         }
+        return;
+    }
+    // In a grid of lines Return goes on as Tab does, and never leaves the control.
+    if (isEnterKey(*e) && !lineKey_.isEmpty()) {
+        stepFrom(false, false);
         return;
     }
     switch (e->key()) {
@@ -1314,6 +1365,10 @@ std::pair<int, int> DataWindow::tabCellAfter(int row, int i, bool back) const {
 }
 
 void DataWindow::tabFrom(bool back) {
+    stepFrom(back, true);
+}
+
+void DataWindow::stepFrom(bool back, bool mayLeave) {
     // The step goes from the column the key was pressed in, whatever column the handler of its
     // value makes current.
     const int before = getRow();
@@ -1328,14 +1383,30 @@ void DataWindow::tabFrom(bool back) {
     // rows were read again in another order); else from the row it stood on.
     const int row = movedByHandler_ ? getRow() : before;
     std::pair<int, int> cell = nextTabCell(row, column, back);
-    // On past the row's last cell: the owner of the rows may send the step to another row.
-    if (const int to = !back && cell.first != row && tabPastRow ? tabPastRow(row) : 0; to > 0) {
-        cell = tabCellAfter(to, -1, false);
+    // A grid of lines: past the line's last cell on to a blank row, before its first cell out
+    // of the control; never onto another line. A save that left no line to go on from (the line
+    // deleted or refused) put the cursor on the blank row where the next line is typed: the step
+    // goes no further.
+    if (!lineKey_.isEmpty() && !back && movedByHandler_ && !holdsLine(row)) {
+        cell = tabCellAfter(row, -1, false);
+        if (cell.first != row) {
+            cell = nextTabCell(row, column, back);
+        }
+    }
+    if (!lineKey_.isEmpty() && cell.first != row) {
+        const int blank = back ? 0 : blankRowAfter(holdsLine(row) ? 0 : row);
+        cell = blank > 0 ? tabCellAfter(blank, -1, false) : std::pair{0, 0};
+        if (cell.first != blank) {
+            cell = {0, 0};
+        }
     }
     if (const auto [r, c] = cell; r > 0) {
         moveTo(r, c);
         scrollToRow(getRow());
         scrollToColumn();
+        return;
+    }
+    if (!mayLeave) {
         return;
     }
     // Past the last cell that takes input (or before the first): the next control. While a box

@@ -100,9 +100,18 @@ class DataWindow : public QAbstractScrollArea, public Control {
     std::function<int(int row, const QString& column, const QString& data)> itemError;
     // dberror: answers a view::dberror::Answer; unset, the engine shows its own message.
     std::function<int(const view::DbError& error)> dbError;
-    // Where Tab goes on from the last cell of `row` that takes input: the row whose first such
-    // cell it goes to (or the first one after it); 0, or unset, for the next one as it comes.
-    std::function<int(int row)> tabPastRow;
+
+    // --- a grid that saves each line as it is typed ---------------------------------------
+    // `keyColumn` holds each line's own value, null on the blank rows where new lines are typed;
+    // empty: an ordinary grid. In a grid of lines neither Tab nor Return (nor keypad Enter)
+    // takes the cursor onto another line, whatever the save of the cell did to the rows: both go
+    // on through the line's cells that take input, and past its last one to the first blank row
+    // (from a blank row to the next blank row; past the last one Tab goes on to the next control
+    // and Return stays). Shift+Tab goes back through the line, and from its first cell to the
+    // previous control. A click that saves the cell it leaves ends on the line clicked, wherever
+    // the save put it. The arrow keys and the mouse reach every line.
+    void setLineKey(const QString& keyColumn) { lineKey_ = keyColumn; }
+    [[nodiscard]] const QString& lineKey() const { return lineKey_; }
 
     // --- for drivers and tests ------------------------------------------------------------
     // The pixels of a cell in the viewport (with row 0: the heading of a grid column, in the
@@ -172,6 +181,16 @@ class DataWindow : public QAbstractScrollArea, public Control {
     // Tab and Shift+Tab: the next (previous) cell that takes input, row after row; past the
     // last (first) one the focus moves on to the window's next (previous) control.
     void tabFrom(bool back);
+    // Tab (back: Shift+Tab), or Return in a grid of lines (`mayLeave` false: it never leaves the
+    // control).
+    void stepFrom(bool back, bool mayLeave);
+    // In a grid of lines: whether `row` holds a line, and the first blank row after `row` (0:
+    // none).
+    [[nodiscard]] bool holdsLine(int row) const;
+    [[nodiscard]] int blankRowAfter(int row) const;
+    // In a grid of lines, the row that a click on `row` means once the cell left has been saved:
+    // the line that stood there (`line`, null on a blank row), wherever the save put it.
+    [[nodiscard]] int rowClicked(int row, int left, const QVariant& line) const;
     // The cell that Tab (back: Shift+Tab) goes to from a cell, as {row, column};
     // row 0 when none follows in this control.
     [[nodiscard]] std::pair<int, int> nextTabCell(int row, int column, bool back) const;
@@ -225,6 +244,7 @@ class DataWindow : public QAbstractScrollArea, public Control {
     bool inCellEvent_ = false;  // the window's handler of a double-click runs
     // The change handler put the cursor on a row itself (the rows read again in another order).
     bool movedByHandler_ = false;
+    QString lineKey_;  // a grid of lines: the column that tells a line from a blank row
     QPointer<QWidget> mouseTarget_;  // the editor a click went on to, until the button is up
 };
 

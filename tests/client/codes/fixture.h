@@ -61,6 +61,32 @@ class CodesDatabase : public dulo::testing::DeliveredFolder {
         DeliveredFolder::TearDown();
     }
 
+    // Another client that holds the write lock of `table` (on the embedded engine the
+    // database's) until it rolls back: a save here meanwhile finds the database busy.
+    std::unique_ptr<db::Transaction> holdingWrites(const QString& table) {
+        auto other = std::make_unique<db::Transaction>();
+        other->setDbms(QStringLiteral("ODBC"));
+        other->setUserId(QStringLiteral("dba"));
+        dulo::testing::setConnectValues(*other, dir.path());
+        EXPECT_EQ(other->connect(), 0) << qPrintable(other->sqlErrText());
+        other->setAutoCommit(false);
+        const QString hold = dulo::testing::onServer()
+                                 ? QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(table)
+                                 : QStringLiteral("DELETE FROM %1 WHERE 1 = 0").arg(table);
+        EXPECT_EQ(other->execute(hold), 0) << qPrintable(other->sqlErrText());
+        return other;
+    }
+
+    // The one box of a save that the busy database kept from running: the typed line stays, and
+    // the cause follows on the next line.
+    static void expectToldBusyAndKept(const ui::testing::Driver& d) {
+        ASSERT_EQ(d.boxes().size(), 1u);
+        const QStringList told = d.boxes().at(0).text.split(QLatin1Char('\n'));
+        EXPECT_EQ(told.first(), "更新失败!刚才的输入仍留在表格中,下一次修改时一并保存。");
+        EXPECT_TRUE(told.value(1).startsWith(QStringLiteral("数据库正忙")))
+            << qPrintable(told.join('/'));
+    }
+
     // A statement that sets the scene, in the words of the run's engine.
     void exec(const QString& sql, const db::Values& values = {}) {
         for (const QString& statement : dulo::testing::forEngine(sql)) {

@@ -7,6 +7,7 @@
 #include "runtime/view/datastore.h"
 #include "tests/client/codes/fixture.h"
 #include "tests/support/entry.h"
+#include "tests/support/line_entry.h"
 
 namespace dulo::client::testing {
 namespace {
@@ -73,10 +74,11 @@ TEST_F(EmployeeCodes, CodesThatAreNotThreeDigitsOrAlreadyStoredAreRefused) {
         EXPECT_EQ(d.boxes()[0].text, QString::fromUtf8(c.box));
     }
     EXPECT_TRUE(w->dw_1->getItem(3, "emp_id").isNull());
-    // A free code typed over a stored one changes nothing either.
+    // A free code typed over a stored one changes nothing either, and is told.
     d.clearBoxes();
+    d.answerBoxes({1});
     d.typeCell(w->dw_1, 2, "emp_id", "009");
-    EXPECT_TRUE(d.boxes().empty());
+    EXPECT_EQ(d.boxes().at(0).text, "已保存的员工编码不能修改,输入无效");
     EXPECT_EQ(rows("SELECT emp_id FROM employee_coding ORDER BY emp_id"),
               QStringList({"001", "002"}));
     EXPECT_EQ(w->dw_1->getItemString(2, "emp_id"), "002");
@@ -161,6 +163,23 @@ TEST_F(EmployeeCodes, EmployeesTypedInReverseOrderAreEachStoredWithTheirNames) {
     }
     EXPECT_EQ(employees(), typed);
     EXPECT_TRUE(d.boxes().empty());
+}
+
+// Every way of ending a line and of correcting a stored employee, by keys alone: Tab and Return
+// never take the cursor onto another employee, so each holds the name typed for him.
+TEST_F(EmployeeCodes, KeysNeverTakeTheCursorOntoAnotherEmployee) {
+    using dulo::testing::Rhythm;
+    dulo::testing::forEveryRhythmAndOrder([this](Rhythm rhythm, const std::vector<int>& order) {
+        exec("DELETE FROM employee_coding");
+        ui::testing::Driver d;
+        auto* w = d.open<w_emp_mng>();
+        d.idle();
+        const auto typed = dulo::testing::typeLines(d, {&w->dw_1, "emp_id", "emp_name", 6}, rhythm,
+                                                    dulo::testing::numberedCodes({}, 3), order);
+        EXPECT_EQ(rows("SELECT emp_id, emp_name FROM employee_coding ORDER BY emp_id"),
+                  dulo::testing::typedLines(typed));
+        ui::close(w);
+    });
 }
 
 }  // namespace

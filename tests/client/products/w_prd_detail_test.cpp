@@ -9,6 +9,7 @@
 #include "client/codes/w_mtrl_choose.h"
 #include "client/printing/w_dw_print_preview.h"
 #include "tests/client/products/products_fixture.h"
+#include "tests/support/line_entry.h"
 
 namespace dulo::client::testing {
 namespace {
@@ -182,9 +183,12 @@ TEST_F(Composition, ALineChangesItsMaterialOrGoesWhenItsCodeIsCleared) {
     EXPECT_EQ(boxTexts(d), QStringList({kTwice}));
     d.clearBoxes();
 
-    // Text in a quantity is refused by the cell without a box; nothing is written, and the
+    // Text in a quantity is refused by the cell with a word; nothing is written, and the
     // number typed over it then is.
+    d.answerBoxes({1});
     d.typeCell(w->dw_1, rowOf(*w, "A00002"), kQuantity, QStringLiteral("abc"));
+    EXPECT_EQ(boxTexts(d), QStringList({"提示/此处只能输入数字,“abc”输入无效"}));
+    d.clearBoxes();
     EXPECT_EQ(composition("P00001"), QStringList({"A00002|4", "A00003|6", "A00006|2.5"}));
     d.typeCell(w->dw_1, rowOf(*w, "A00002"), kQuantity, QStringLiteral("8"));
     EXPECT_EQ(composition("P00001"), QStringList({"A00002|8", "A00003|6", "A00006|2.5"}));
@@ -342,6 +346,23 @@ TEST_F(CompositionPrint, EveryPageCarriesTitleDateAndHeadings) {
     EXPECT_TRUE(p.pageTexts[0].contains(QStringLiteral("零件045")));
     EXPECT_FALSE(p.pageTexts[0].contains(QStringLiteral("零件046")));
     EXPECT_TRUE(p.pageTexts[1].contains(QStringLiteral("零件046")));
+}
+
+// Every way of ending a line and of correcting a stored one, by keys alone: Tab and Return never
+// take the cursor onto another material, so each holds the quantity typed for it.
+TEST_F(Composition, KeysNeverTakeTheCursorOntoAnotherLine) {
+    using dulo::testing::Rhythm;
+    exec(dulo::testing::kTenGoods);
+    dulo::testing::forEveryRhythmAndOrder([this](Rhythm rhythm, const std::vector<int>& order) {
+        exec("DELETE FROM product_detail");
+        ui::testing::Driver d;
+        auto* w = d.open<w_prd_detail>(QStringLiteral("P00001"));
+        d.idle();
+        const auto typed = dulo::testing::typeLines(d, {&w->dw_1, kMaterial, kQuantity, 1}, rhythm,
+                                                    dulo::testing::numberedCodes("M", 5), order);
+        EXPECT_EQ(composition("P00001"), dulo::testing::typedLines(typed));
+        ui::close(w);
+    });
 }
 
 }  // namespace

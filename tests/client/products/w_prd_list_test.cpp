@@ -8,6 +8,7 @@
 
 #include "client/products/w_prd_detail.h"
 #include "tests/client/products/products_fixture.h"
+#include "tests/support/line_entry.h"
 
 namespace dulo::client::testing {
 namespace {
@@ -117,8 +118,11 @@ TEST_F(ProductList, AGoodsCodeTypedOverAProductRenamesNothing) {
     addLine("P00001", "A00001", 2);
     ui::testing::Driver d;
     auto* w = d.open<w_prd_list>();
+    // Refused with a word, so that the operator knows the code was not taken.
+    d.answerBoxes({1});
     d.typeCell(w->dw_1, rowOf(*w, "P00001"), kCode, QStringLiteral("P00002"));
-    EXPECT_EQ(boxTexts(d), QStringList());
+    EXPECT_EQ(boxTexts(d), QStringList({"提示/已保存的产品编码不能修改,输入无效"}));
+    d.clearBoxes();
     EXPECT_EQ(products(), QStringList({"P00001"}));
     EXPECT_EQ(shown(*w), QStringList({"P00001|机床|C6140|台"}));
     EXPECT_EQ(composition("P00001"), QStringList({"A00001|2"}));
@@ -207,9 +211,28 @@ TEST_F(ProductList, TabLeavesTheGridAfterItsLastRow) {
     EXPECT_EQ(QApplication::focusWidget(), &w->cb_exit);
     d.pressKey(Qt::Key_Tab);
     EXPECT_TRUE(dw.isAncestorOf(QApplication::focusWidget()));
+    // Shift+Tab never goes back onto another row: before a row's first cell it leaves the grid.
     d.pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_EQ(dw.getRow(), rows - 1);
+    EXPECT_EQ(QApplication::focusWidget(), &w->cb_exit);
+    EXPECT_EQ(dw.getRow(), rows);
     ui::close(w);
+}
+
+// Every way of ending a line, and a code typed over a stored product, by keys alone: Tab and
+// Return never take the cursor onto another product.
+TEST_F(ProductList, KeysNeverTakeTheCursorOntoAnotherProduct) {
+    using dulo::testing::Rhythm;
+    exec(dulo::testing::kTenGoods);
+    dulo::testing::forEveryRhythmAndOrder([this](Rhythm rhythm, const std::vector<int>& order) {
+        exec("DELETE FROM product");
+        ui::testing::Driver d;
+        auto* w = d.open<w_prd_list>();
+        d.idle();
+        const auto typed = dulo::testing::typeLines(d, {&w->dw_1, "prd_id", {}, 1}, rhythm,
+                                                    dulo::testing::numberedCodes("M", 5), order);
+        EXPECT_EQ(products(), QStringList(typed.keys()));
+        ui::close(w);
+    });
 }
 
 }  // namespace

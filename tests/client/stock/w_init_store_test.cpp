@@ -7,6 +7,7 @@
 
 #include "client/codes/w_mtrl_choose.h"
 #include "tests/client/stock/stock_fixture.h"
+#include "tests/support/line_entry.h"
 
 namespace dulo::client::testing {
 namespace {
@@ -162,7 +163,8 @@ TEST_F(InitStore, APaperListTypedInReverseOrderKeepsEveryLine) {
                              20));
     EXPECT_TRUE(d.boxes().empty());
 
-    // The arrow keys reach a stored line; past a line that stayed put Tab goes on to the next.
+    // The arrow keys reach a stored line; past a line that stayed put Tab goes on to the first
+    // blank row all the same.
     for (int i = 0; i < 3; ++i) {
         d.pressKey(Qt::Key_Up);
     }
@@ -172,7 +174,7 @@ TEST_F(InitStore, APaperListTypedInReverseOrderKeepsEveryLine) {
     d.pressKey(Qt::Key_Tab);
     d.pressKey(Qt::Key_Tab);
     EXPECT_EQ(QStringLiteral("%1/%2").arg(w->dw_1.getRow()).arg(w->dw_1.getColumnName()),
-              "4/mtrl_id");
+              "6/mtrl_id");
     EXPECT_EQ(d.shownCell(w->dw_1, 3, "ms_qntty").text, "333");
 }
 
@@ -288,6 +290,53 @@ TEST_F(InitStore, TheGoodsPickerFillsTheCodeOfTheRowDoubleClicked) {
     d.doubleClickCell(w->dw_1, 1, "mtrl_name");  // not the code: no picker
     EXPECT_EQ(stored(), QStringList({"A00001|001|5|0|0|0|0", "P00001|001|0|0|0|0|0"}));
     EXPECT_EQ(d.responsesSeen().size(), 3u);
+}
+
+// Every way of ending a line and of correcting a stored one, by keys alone: Tab and Return never
+// take the cursor onto another goods' line, so each holds the quantity typed for it.
+TEST_F(InitStore, KeysNeverTakeTheCursorOntoAnotherLine) {
+    using dulo::testing::Rhythm;
+    exec(dulo::testing::kTenGoods);
+    dulo::testing::forEveryRhythmAndOrder([this](Rhythm rhythm, const std::vector<int>& order) {
+        exec("DELETE FROM mtrl_store");
+        ui::testing::Driver d;
+        auto* w = d.open<w_init_store>();
+        d.idle();
+        d.pressKey(Qt::Key_Tab);  // from the store list into the grid
+        const auto typed = dulo::testing::typeLines(d, {&w->dw_1, "mtrl_id", "ms_qntty", 2}, rhythm,
+                                                    dulo::testing::numberedCodes("M", 5), order);
+        EXPECT_EQ(stored(), dulo::testing::typedLines(typed, "|001|", "|0|0|0|0"));
+        ui::close(w);
+    });
+}
+
+// A save that the database cannot do for a passing cause (busy with another client's write) is
+// told by that cause, and the typed line stays to be saved with the next change.
+TEST_F(InitStore, ABusySaveIsToldByItsCauseAndKeepsTheTypedLine) {
+    const int busy = tx.busyTimeout();
+    tx.setBusyTimeout(200);
+    ui::testing::Driver d;
+    auto* w = d.open<w_init_store>();
+    d.idle();
+    d.pressKey(Qt::Key_Tab);  // from the store list into the grid
+    {
+        const auto other = holdingWrites(QStringLiteral("mtrl_store"));
+        d.answerBoxes({1});
+        d.typeAtFocus(QStringLiteral("A00001"));
+        d.pressKey(Qt::Key_Tab);
+        expectToldBusyAndKept(d);
+        EXPECT_EQ(stored(), QStringList());
+        EXPECT_EQ(d.shownCell(w->dw_1, 1, "mtrl_id").text, "A00001");
+        EXPECT_EQ(w->dw_1.getColumnName(), "ms_qntty");
+        other->rollback();
+    }
+    d.clearBoxes();
+    d.typeAtFocus(QStringLiteral("5"));
+    d.pressKey(Qt::Key_Tab);
+    EXPECT_TRUE(d.boxes().empty());
+    EXPECT_EQ(stored(), QStringList({"A00001|001|5|0|0|0|0"}));
+    EXPECT_EQ(split(*w), std::make_pair(QStringList({"A00001|001|圆钢|5|0"}), 20));
+    tx.setBusyTimeout(busy);
 }
 
 }  // namespace
