@@ -1,4 +1,5 @@
 #include "runtime/text/gbk.h"
+#include "runtime/sys/files.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -8,6 +9,7 @@
 #include <algorithm>
 
 using namespace dulo::text;
+using dulo::sys::writeGbkLines;
 
 namespace {
 
