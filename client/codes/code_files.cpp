@@ -1,13 +1,17 @@
 #include "client/codes/code_files.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSet>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "client/billtables/bill_life.h"
 #include "runtime/db/transaction.h"
 #include "runtime/db/work.h"
+#include "runtime/sys/wholefile.h"
 #include "runtime/text/gbk.h"
 #include "runtime/view/datastore.h"
 
@@ -115,12 +119,24 @@ std::optional<QVariant> numberField(const QString& f, view::ColumnType type) {
 // Reads a file into rows after checking every line; answers the fault, or nothing.
 std::optional<CodeNotice> readFile(const QString& folder, const FileKind& kind,
                                    QList<QVariantList>* rows) {
-    QStringList lines;
-    if (!text::readGbkLines(QDir(folder).filePath(QLatin1String(kind.file)), &lines)) {
+    QFile file(QDir(folder).filePath(QLatin1String(kind.file)));
+    if (!file.open(QIODevice::ReadOnly)) {
         return CodeNotice{
             false, kNotice,
             QStringLiteral("找不到用于导入编码信息的%1文件").arg(QLatin1String(kind.file))};
     }
+    const QByteArray bytes = file.readAll();
+    // Most Chinese characters saved as UTF-8 are valid GBK bytes too: read as GBK they would
+    // load as other characters without a word. A file that is UTF-8 throughout is refused.
+    if (text::isUtf8BeyondAscii(bytes)) {
+        return CodeNotice{
+            false, kWarning,
+            QStringLiteral("文件%1是以UTF-8编码保存的,本系统的编码文件必须是GBK编码,按GBK读入会变成"
+                           "别的文字。请用文本编辑器打开这个文件,选择“另存为”,编码选GBK(简体中文),"
+                           "保存后再导入。导入已取消,数据没有任何改动")
+                .arg(QLatin1String(kind.file))};
+    }
+    const QStringList lines = text::gbkLines(bytes);
     const auto def = view::ViewDefinition::byName(QLatin1String(kind.view));
     if (!def) {
         return CodeNotice{false, kWarning, QStringLiteral("在导入编码信息时产生错误,导入失败")};
@@ -238,14 +254,33 @@ CodeNotice exportCodes(db::Transaction& tx, const QString& folder) {
                              QLatin1String(out.kind.file))};
         }
     }
+    // The two files belong together: each is written beside its place, and both take their
+    // places only when both are complete, so that a full disk leaves the earlier pair as it
+    // was. A table that could not be read leaves its file alone.
+    std::vector<std::unique_ptr<sys::WholeFile>> files;
+    bool written = true;
     for (const Out& out : outs) {
-        if (out.read && out.store.saveAs(QDir(folder).filePath(QLatin1String(out.kind.file)),
-                                         view::SaveAsType::Text, false) != 1) {
-            error = true;
+        if (!out.read) {
+            continue;
         }
+        files.push_back(
+            std::make_unique<sys::WholeFile>(QDir(folder).filePath(QLatin1String(out.kind.file))));
+        written = out.store.saveAs(*files.back(), view::SaveAsType::Text, false) == 1 &&
+                  files.back()->finish() && written;
     }
+    for (const auto& file : files) {
+        written = written && file->commit();
+    }
+    error = error || !written;
     if (error) {
-        return failed;
+        // The Part's sentence, then why each file could not be written.
+        CodeNotice notice = failed;
+        for (const auto& file : files) {
+            if (const QString why = file->failure(); !why.isEmpty()) {
+                notice.text += u'\n' + why;
+            }
+        }
+        return notice;
     }
     return {true, kNotice,
             QStringLiteral("编码信息被存储到当前应用程序所在目录下的文件名为rst_mtrlclass.txt,"

@@ -112,11 +112,14 @@ void w_bill_collect::cb_flash_clicked() {
 
 void w_bill_collect::cb_export_clicked() {
     const QString file = QDir::current().filePath(QStringLiteral("djtj.exl"));
-    if (dw_1->saveAs(file, view::SaveAsType::Excel, true) == 1) {
+    QString failure;
+    if (dw_1->saveAs(file, view::SaveAsType::Excel, true, &failure) == 1) {
         ui::messageBox(kNotice, QStringLiteral("当前单据统计结果已经成功存到<djtj.exl>文件中"));
     } else {
-        ui::messageBox(kNotice,
-                       QStringLiteral("在将单据统计结果另存为excel文档时产生错误,操作失败!"));
+        // Why the file could not be written, with what to do, under the sentence.
+        const QString failed =
+            QStringLiteral("在将单据统计结果另存为excel文档时产生错误,操作失败!");
+        ui::messageBox(kNotice, failure.isEmpty() ? failed : failed + u'\n' + failure);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "client/menu/backup_restore.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +10,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <unistd.h>
+#include <cerrno>
 #include <cstdio>
 
 #include <memory>
@@ -18,8 +21,8 @@
 #include "client/app/w_show_message.h"
 #include "client/schema/delivered.h"
 #include "runtime/db/databasefiles.h"
-#include "runtime/db/failuretext.h"
 #include "runtime/db/transaction.h"
+#include "runtime/sys/filefailure.h"
 #include "runtime/sys/files.h"
 #include "runtime/ui/messagebox.h"
 
@@ -191,6 +194,53 @@ int copyWhileWaiting(ui::Window* box, const std::function<int()>& copy) {
 
 namespace {
 
+// Why a copy of the database files failed, in the operator's words with what to do; empty
+// when nothing more than the command's own sentence can be said. `backup`: the copy went from
+// `source` (the working database) into the backup folder, else back from the backup `source`.
+QString copyFailure(bool backup, bool server, const QString& source, const QString& target,
+                    int result, bool noRoom) {
+    const QString folder = QFileInfo(backup ? target : source).absolutePath();
+    const auto shown = [](const QString& path) {
+        return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    };
+    if (!QFileInfo(folder).isDir()) {
+        return backup ? QStringLiteral(
+                            "工作文件夹中没有 backup 文件夹(%1),备份无处存放,什么也没有写。"
+                            "请先建立这个文件夹,再做一次数据备份。")
+                            .arg(QDir::toNativeSeparators(folder))
+                      : QStringLiteral(
+                            "工作文件夹中没有 backup 文件夹(%1),也就没有可以恢复的备份;"
+                            "数据库没有改动。请先做一次数据备份,或者把备份文件 %2 放回这里,"
+                            "再做一次数据恢复。")
+                            .arg(QDir::toNativeSeparators(folder), shown(source));
+    }
+    if (noRoom) {
+        return sys::diskFull(target);
+    }
+    if (result == -1 && !source.isEmpty() && !QFileInfo::exists(source)) {
+        return backup ? sys::readFailure(source, ENOENT)
+                      : QStringLiteral(
+                            "找不到备份文件 %1;数据库没有改动。请先做一次数据备份,或者把备份"
+                            "文件放回这里,再做一次数据恢复。")
+                            .arg(shown(source));
+    }
+    if (result == -1 && !backup && !server) {
+        return QStringLiteral(
+                   "备份文件 %1 不是本系统的数据库,或者已经损坏;数据库没有改动。请换一个"
+                   "完好的备份文件,再做一次数据恢复。")
+            .arg(shown(source));
+    }
+    if (result == -2 && !server) {
+        if (QFileInfo(target).isDir()) {
+            return sys::writeFailure(target, EISDIR);
+        }
+        if (::access(QFile::encodeName(QFileInfo(target).absolutePath()).constData(), W_OK) != 0) {
+            return sys::writeFailure(target, errno);
+        }
+    }
+    return QString();
+}
+
 struct Command {
     QString question;
     QString waiting;
@@ -210,6 +260,7 @@ void run(Application& a, const Command& c) {
     lnv_connectserv.of_disconnectdb();
 
     int i = -1;
+    QString source;       // what was copied
     QString target;       // where the copy went
     bool noRoom = false;  // and its disk had no room for it
     if (const auto& server = a.databaseServer) {
@@ -220,6 +271,8 @@ void run(Application& a, const Command& c) {
         if (c.backup && sys::fileExists(archive)) {
             Application::setfileattributes(archive, 32);
         }
+        source = c.backup ? QString() : archive;
+        target = c.backup ? archive : QString();
         i = copyWhileWaiting(box, [&c, server = *server, password = a.databasePassword, archive] {
             return c.backup ? dumpServerToBackup(server, password, archive)
                             : restoreServerFromBackup(server, password, archive);
@@ -232,6 +285,7 @@ void run(Application& a, const Command& c) {
         if (c.backup && sys::fileExists(bdbname)) {
             Application::setfileattributes(bdbname, h);
         }
+        source = c.backup ? ydbname : bdbname;
         target = c.backup ? bdbname : ydbname;
         // The copy reaches the files through connections of its own, so it may run beside the
         // event loop that paints the box.
@@ -244,9 +298,11 @@ void run(Application& a, const Command& c) {
     if (i == 1) {
         ui::messageBox(QStringLiteral("提示"), c.succeeded);
     } else {
-        // A full disk is the one cause the operator can mend himself: it is said.
+        // The command's sentence, then the cause and what to do where it is known.
+        const QString cause =
+            copyFailure(c.backup, a.databaseServer.has_value(), source, target, i, noRoom);
         ui::messageBox(QStringLiteral("警告"),
-                       noRoom ? c.failed + u'\n' + db::failuretext::diskFull(target) : c.failed);
+                       cause.isEmpty() ? c.failed : c.failed + u'\n' + cause);
     }
     lnv_connectserv.of_connectdb();
 }

@@ -6,20 +6,19 @@
 #include "runtime/db/failuretext.h"
 #include "runtime/db/serverdriver.h"
 #include "runtime/db/transaction.h"
+#include "runtime/sys/filefailure.h"
 #include "runtime/sys/files.h"
 #include "runtime/sys/settings.h"
+#include "runtime/sys/wholefile.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <openssl/rand.h>
 
-#include <unistd.h>
-#include <cstdio>
-#include <cstring>
+#include <sys/stat.h>
 #include <vector>
 
 namespace dulo::schema {
@@ -86,7 +85,7 @@ class MadeHere {
         for (const QString& path : kept) {
             QFile file(path);
             if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly)) {
-                kept_.push_back({path, file.readAll(), file.permissions()});
+                kept_.push_back({path, file.readAll(), file.permissions(), modeOf(path)});
             }
         }
     }
@@ -120,12 +119,19 @@ class MadeHere {
         QString path;
         QByteArray content;
         QFile::Permissions permissions;
+        mode_t mode;
     };
 
-    // Only what differs is written back. A changed content goes into a new file beside the old
-    // one, which takes its mode before any byte is written (a private file is never readable by
-    // others, not even for a moment) and replaces the old one whole by a rename: a write that
-    // fails on a full disk leaves the file as the installation left it, never cut short.
+    static mode_t modeOf(const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777
+                                                                     : S_IRUSR | S_IWUSR;
+    }
+
+    // Only what differs is written back, whole (a write that fails on a full disk leaves the
+    // file as the installation left it, never cut short), with the file's owner and link kept
+    // and the mode it had before: a private file is never readable by others, not even for a
+    // moment.
     static void restore(const Kept& k) {
         QFile current(k.path);
         if (current.open(QIODevice::ReadOnly) && current.readAll() == k.content) {
@@ -135,15 +141,10 @@ class MadeHere {
             return;
         }
         current.close();
-        QTemporaryFile file(k.path + QStringLiteral(".XXXXXX"));
-        if (!file.open() || !file.setPermissions(k.permissions) ||
-            file.write(k.content) != k.content.size() || !file.flush() ||
-            ::fsync(file.handle()) != 0) {
-            return;
-        }
-        if (::rename(QFile::encodeName(file.fileName()).constData(),
-                     QFile::encodeName(k.path).constData()) == 0) {
-            file.setAutoRemove(false);
+        sys::WholeFile file(k.path);
+        file.setMode(k.mode);
+        if (file.open() && file.write(k.content)) {
+            [[maybe_unused]] const bool ignored = file.commit();
         }
     }
 
@@ -178,6 +179,13 @@ QStringList rewrittenFiles(const QString& folder, const QString& filesFolder) {
         }
     }
     return files;
+}
+
+// The settings file that could not be written, and why.
+QString settingsNotWritten(const QString& ini, const QString& failure) {
+    const QString sentence =
+        QStringLiteral("无法写入设置文件 %1").arg(QDir::toNativeSeparators(ini));
+    return failure.isEmpty() ? sentence : sentence + QStringLiteral("。\n") + failure;
 }
 
 bool refusedEnterprise(const QString& enterprise, QString* error) {
@@ -246,9 +254,10 @@ bool installClientFiles(const QString& folder, const QString& enterprise,
         return false;
     }
     const QString ini = dir.filePath(QString::fromLatin1(client::Settings::kFileName));
-    if ((!QFileInfo::exists(ini) && !client::Settings::writeDefaults(folder)) ||
-        !client::Settings::writeUserName(folder, enterprise.trimmed())) {
-        *error = QStringLiteral("无法写入设置文件 %1").arg(QDir::toNativeSeparators(ini));
+    QString failure;
+    if ((!QFileInfo::exists(ini) && !client::Settings::writeDefaults(folder, &failure)) ||
+        !client::Settings::writeUserName(folder, enterprise.trimmed(), &failure)) {
+        *error = settingsNotWritten(ini, failure);
         return false;
     }
     if (!filesFolder.isEmpty() && QFileInfo(filesFolder).isDir()) {
@@ -260,15 +269,14 @@ bool installClientFiles(const QString& folder, const QString& enterprise,
             const QString target = dir.filePath(relative);
             QDir().mkpath(QFileInfo(target).absolutePath());
             int systemError = 0;
-            if (sys::fileCopy(file, target, true, &systemError) != 1) {
-                *error =
-                    db::failuretext::isNoRoom(systemError)
-                        ? db::failuretext::diskFull(QDir::toNativeSeparators(target))
-                        : QStringLiteral("无法把安装文件 %1 复制到 %2%3")
-                              .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(target),
-                                   systemError == 0
-                                       ? QString()
-                                       : u':' + QString::fromLocal8Bit(std::strerror(systemError)));
+            if (const int copied = sys::fileCopy(file, target, true, &systemError); copied != 1) {
+                // What failed, then why, with what to do.
+                *error = QStringLiteral("无法把安装文件 %1 复制到 %2。\n%3")
+                             .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(target),
+                                  copied == -1 ? sys::readFailure(file, systemError) +
+                                                     QStringLiteral("程序的安装文件不完整,请重新"
+                                                                    "取得本程序后再安装。")
+                                               : sys::writeFailure(target, systemError));
                 return false;
             }
         }
@@ -294,12 +302,12 @@ bool installNetworkFolder(const QString& folder, const QString& enterprise,
         return false;
     }
     // The edition label of the frame title and the About box goes with the server.
-    if (!client::Settings::writeServer(folder, server) ||
-        !sys::Settings(dir.filePath(QString::fromLatin1(client::Settings::kFileName)))
-             .write({{QStringLiteral("dulo/appclass"), QStringLiteral("网络版")}})) {
-        *error = QStringLiteral("无法写入设置文件 %1")
-                     .arg(QDir::toNativeSeparators(
-                         dir.filePath(QString::fromLatin1(client::Settings::kFileName))));
+    const QString ini = dir.filePath(QString::fromLatin1(client::Settings::kFileName));
+    QString failure;
+    if (!client::Settings::writeServer(folder, server, &failure) ||
+        !sys::Settings(ini).write({{QStringLiteral("dulo/appclass"), QStringLiteral("网络版")}},
+                                  &failure)) {
+        *error = settingsNotWritten(ini, failure);
         madeHere.undo();
         return false;
     }

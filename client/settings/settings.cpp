@@ -114,18 +114,19 @@ QString Settings::connectionProblem() const {
     return {};
 }
 
-bool Settings::writeServer(const QString& folder, const ServerSettings& server) {
+bool Settings::writeServer(const QString& folder, const ServerSettings& server, QString* failure) {
     return sys::Settings(iniPath(folder))
         .write({{kEngine, QStringLiteral("server")},
                 {kServerHost, server.host},
                 {kServerPort, QString::number(server.port)},
                 {kServerDatabase, server.database},
                 {kServerUser, server.user},
-                {kDbPassword, server.password}});
+                {kDbPassword, server.password}},
+               failure);
 }
 
-bool Settings::writeUserName(const QString& folder, const QString& name) {
-    return sys::Settings(iniPath(folder)).write({{kUserName, name}});
+bool Settings::writeUserName(const QString& folder, const QString& name, QString* failure) {
+    return sys::Settings(iniPath(folder)).write({{kUserName, name}}, failure);
 }
 
 QStringList Settings::runtimeFolders() const {
@@ -139,7 +140,7 @@ QStringList Settings::defaultRuntimeFolders() {
             plugins.filePath(QStringLiteral("platforms"))};
 }
 
-bool Settings::writeDefaults(const QString& folder) {
+bool Settings::writeDefaults(const QString& folder, QString* failure) {
     const QStringList folders = defaultRuntimeFolders();
     return sys::Settings(iniPath(folder))
         .write({{kUserName, QStringLiteral("")},
@@ -147,7 +148,8 @@ bool Settings::writeDefaults(const QString& folder) {
                 {kDbPassword, QStringLiteral("")},
                 {kRuntimeUrl, QStringLiteral("")},
                 {kRuntimeFolder1, folders[0]},
-                {kRuntimeFolder2, folders[1]}});
+                {kRuntimeFolder2, folders[1]}},
+               failure);
 }
 
 }  // namespace dulo::client

@@ -46,15 +46,19 @@ class Settings {
 
     [[nodiscard]] QString filePath() const { return ini_.filePath(); }
 
-    // Writes a settings file with every key at its default; false when it cannot be written.
-    [[nodiscard]] static bool writeDefaults(const QString& folder);
+    // The writers below put the file in place whole (sys::Settings::write). False when it cannot
+    // be written, with `failure` (optional) set to the cause.
+    // Writes a settings file with every key at its default.
+    [[nodiscard]] static bool writeDefaults(const QString& folder, QString* failure = nullptr);
     [[nodiscard]] static QStringList defaultRuntimeFolders();
     // Selects the server edition in the settings of `folder` and writes where its server is;
-    // every other key is kept. False when the file cannot be written.
-    [[nodiscard]] static bool writeServer(const QString& folder, const ServerSettings& server);
+    // every other key is kept.
+    [[nodiscard]] static bool writeServer(const QString& folder, const ServerSettings& server,
+                                          QString* failure = nullptr);
     // Writes the enterprise name (gc_username) into the settings of `folder`; every other key is
-    // kept. False when the file cannot be written.
-    [[nodiscard]] static bool writeUserName(const QString& folder, const QString& name);
+    // kept.
+    [[nodiscard]] static bool writeUserName(const QString& folder, const QString& name,
+                                            QString* failure = nullptr);
 
     static constexpr const char* kFileName = "dulo.ini";
 

@@ -1,6 +1,7 @@
 #include "runtime/db/failuretext.h"
 
 #include "runtime/db/dialect.h"
+#include "runtime/sys/filefailure.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -84,14 +85,11 @@ QString failed(const QString& engineText) {
 }
 
 bool isNoRoom(int systemError) {
-    return systemError == ENOSPC || systemError == EDQUOT || systemError == EFBIG;
+    return sys::isNoRoom(systemError);
 }
 
 QString diskFull(const QString& path) {
-    return QStringLiteral(
-               "磁盘已满,写不下 %1。请在这个磁盘上腾出空间(删除或移走不用的文件)"
-               "后再做一次。")
-        .arg(QFileInfo(path).absoluteFilePath());
+    return sys::diskFull(path);
 }
 
 QString serverNotReached(const QString& host, const QString& port, const QString& database,

@@ -1,16 +1,15 @@
 #include "runtime/sys/files.h"
 
+#include "runtime/sys/wholefile.h"
 #include "runtime/text/gbk.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QTemporaryFile>
 
-#include <unistd.h>
+#include <sys/stat.h>
 #include <cerrno>
-#include <cstdio>
 #include <map>
 #include <memory>
 
@@ -19,7 +18,8 @@ namespace dulo::sys {
 namespace {
 
 struct OpenFile {
-    QFile file;
+    QFile file;                      // read
+    std::unique_ptr<WholeFile> out;  // written, put in place whole when closed
     FileMode mode;
 };
 
@@ -46,14 +46,19 @@ OpenFile* lookup(int handle) {
 int fileOpen(const QString& path, FileMode mode) {
     auto open = std::make_unique<OpenFile>();
     open->mode = mode;
-    open->file.setFileName(path);
     if (QFileInfo(path).isDir()) {
         return -1;
     }
-    const auto flags =
-        mode == FileMode::Read ? QIODevice::ReadOnly : QIODevice::WriteOnly | QIODevice::Truncate;
-    if (!open->file.open(flags)) {
-        return -1;
+    if (mode == FileMode::Read) {
+        open->file.setFileName(path);
+        if (!open->file.open(QIODevice::ReadOnly)) {
+            return -1;
+        }
+    } else {
+        open->out = std::make_unique<WholeFile>(path);
+        if (!open->out->open()) {
+            return -1;
+        }
     }
     auto& table = handles();
     QMutexLocker lock(&table.mutex);
@@ -95,7 +100,7 @@ int fileWrite(int handle, const QString& line) {
         return -1;  // a '?' in the file would read back as another text
     }
     const QByteArray bytes = text::toGbk(line);
-    if (open->file.write(bytes + "\r\n") != bytes.size() + 2) {
+    if (!open->out->write(bytes + "\r\n")) {
         return -1;
     }
     return int(bytes.size());
@@ -108,7 +113,7 @@ int fileClose(int handle) {
     if (it == table.files.end()) {
         return -1;
     }
-    const bool flushed = it->second->mode == FileMode::Read || it->second->file.flush();
+    const bool flushed = it->second->mode == FileMode::Read || it->second->out->commit();
     table.files.erase(it);
     return flushed ? 1 : -1;
 }
@@ -132,19 +137,21 @@ int fileCopy(const QString& source, const QString& target, bool replace, int* sy
     failed = 0;
     QFile in(source);
     if (QFileInfo(source).isDir() || !in.open(QIODevice::ReadOnly)) {
-        failed = errno;
+        failed = QFileInfo(source).isDir() ? EISDIR : errno;
         return -1;
     }
     const QFileInfo targetInfo(target);
-    if (targetInfo.isDir() || (!replace && targetInfo.exists())) {
+    if (!replace && (targetInfo.exists() || targetInfo.isSymLink())) {
         return -2;
     }
-    // Written beside the target and renamed over it at the end, so a failed copy never leaves
-    // a half-written target behind. The rename asks the folder, not the old file: a read-only
-    // old copy is replaced like any other.
-    QTemporaryFile out(targetInfo.absoluteFilePath() + QStringLiteral(".XXXXXX"));
+    // A replaced target keeps its owner, mode and link; a new one takes the source's mode.
+    WholeFile out(target);
+    struct stat st {};
+    if (::fstat(in.handle(), &st) == 0) {
+        out.setNewFileMode(st.st_mode);
+    }
     if (!out.open()) {
-        failed = errno;
+        failed = out.systemError();
         return -2;
     }
     constexpr qint64 kChunk = 1 << 20;
@@ -154,22 +161,21 @@ int fileCopy(const QString& source, const QString& target, bool replace, int* sy
             failed = errno;
             return -1;
         }
-        if (out.write(chunk) != chunk.size()) {
-            failed = errno;
+        if (!out.write(chunk)) {
+            failed = out.systemError();
             return -2;
         }
     }
-    if (!out.flush() || ::fsync(out.handle()) != 0 || !out.setPermissions(in.permissions())) {
-        failed = errno;
+    if (!out.commit()) {
+        failed = out.systemError();
         return -2;
     }
-    if (::rename(QFile::encodeName(out.fileName()).constData(),
-                 QFile::encodeName(targetInfo.absoluteFilePath()).constData()) != 0) {
-        failed = errno;
-        return -2;
-    }
-    out.setAutoRemove(false);
     return 1;
+}
+
+bool writeGbkLines(const QString& path, const QStringList& lines, QString* failure) {
+    QByteArray bytes;
+    return text::gbkFileBytes(lines, &bytes) && writeWholeFile(path, bytes, failure);
 }
 
 }  // namespace dulo::sys

@@ -18,8 +18,11 @@ class Settings {
     [[nodiscard]] QString value(const QString& key, const QString& fallback) const;
 
     // Writes the keys with their values and keeps every other key. The file is readable by its
-    // owner alone: it may hold a password. False when it cannot be written.
-    [[nodiscard]] bool write(const std::vector<std::pair<QString, QString>>& values) const;
+    // owner alone: it may hold a password. It is put in place whole and keeps its owner and a
+    // link (wholefile.h). False when it cannot be written, with `failure` (optional) set to the
+    // cause; the file is then as it was.
+    [[nodiscard]] bool write(const std::vector<std::pair<QString, QString>>& values,
+                             QString* failure = nullptr) const;
 
     [[nodiscard]] QString filePath() const { return path_; }
 

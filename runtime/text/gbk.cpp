@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace dulo::text {
 
@@ -388,8 +389,12 @@ bool readGbkLines(const QString& path, QStringList* lines) {
     if (!file.open(QIODevice::ReadOnly)) {
         return false;
     }
-    const QByteArray all = file.readAll();
-    lines->clear();
+    *lines = gbkLines(file.readAll());
+    return true;
+}
+
+QStringList gbkLines(const QByteArray& all) {
+    QStringList lines;
     qsizetype start = 0;
     while (start < all.size()) {
         qsizetype end = all.indexOf('\n', start);
@@ -400,28 +405,68 @@ bool readGbkLines(const QString& path, QStringList* lines) {
         if (end > start && all[end - 1] == '\r') {
             --end;
         }
-        lines->append(fromGbk(all.mid(start, end - start)));
+        lines.append(fromGbk(all.mid(start, end - start)));
         start = next;
     }
-    return true;
+    return lines;
 }
 
-bool writeGbkLines(const QString& path, const QStringList& lines) {
+bool gbkFileBytes(const QStringList& lines, QByteArray* bytes) {
+    QByteArray all;
     for (const QString& line : lines) {
         if (firstNonGbk(line) >= 0) {
             return false;
         }
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        return false;
-    }
-    QByteArray all;
-    for (const QString& line : lines) {
         all += toGbk(line);
         all += "\r\n";
     }
-    return file.write(all) == all.size() && file.flush();
+    *bytes = std::move(all);
+    return true;
+}
+
+bool isUtf8BeyondAscii(const QByteArray& bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    bool beyond = false;
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        beyond = true;
+        // The shortest form only (no overlong sequences, no surrogates, nothing past U+10FFFF),
+        // as a strict decoder reads it.
+        int follow = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            follow = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            follow = 2;
+            low = b == 0xE0 ? 0xA0 : 0x80;
+            high = b == 0xED ? 0x9F : 0xBF;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            follow = 3;
+            low = b == 0xF0 ? 0x90 : 0x80;
+            high = b == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (i + follow >= n) {  // cut off at the end
+            return false;
+        }
+        if (p[i + 1] < low || p[i + 1] > high) {
+            return false;
+        }
+        for (int k = 2; k <= follow; ++k) {
+            if (p[i + k] < 0x80 || p[i + k] > 0xBF) {
+                return false;
+            }
+        }
+        i += follow + 1;
+    }
+    return beyond;
 }
 
 }  // namespace dulo::text

@@ -45,11 +45,19 @@ void appendGbkKey(QStringView text, QByteArray& out);
 // The name the GBK collation is registered under on every database connection.
 inline constexpr const char* kGbkCollation = "gbk";
 
-// Text files in GBK. Reading accepts CRLF or LF line ends (a last line without one counts);
-// writing ends every line with CRLF. Both answer false when the file cannot be opened; writing
-// also answers false, and leaves the file as it was, when a line holds a character that GBK
+// Text files in GBK. Reading accepts CRLF or LF line ends (a last line without one counts) and
+// answers false when the file cannot be opened. The file's bytes may be split apart by
+// gbkLines. Files are written whole by the file runtime (sys::writeGbkLines), from the bytes
+// of gbkFileBytes: every line ended by CRLF, or false when a line holds a character that GBK
 // cannot hold.
 [[nodiscard]] bool readGbkLines(const QString& path, QStringList* lines);
-[[nodiscard]] bool writeGbkLines(const QString& path, const QStringList& lines);
+[[nodiscard]] QStringList gbkLines(const QByteArray& bytes);
+[[nodiscard]] bool gbkFileBytes(const QStringList& lines, QByteArray* bytes);
+
+// Whether the bytes of a file are UTF-8 text that holds more than ASCII: valid UTF-8 throughout
+// (a byte order mark included) with at least one byte above 127. Such a file read as GBK gives
+// other characters, many of them without a word, since the bytes of most Chinese characters
+// in UTF-8 are valid GBK as well.
+[[nodiscard]] bool isUtf8BeyondAscii(const QByteArray& bytes);
 
 }  // namespace dulo::text

@@ -16,6 +16,10 @@
 
 #include "runtime/view/definition.h"
 
+namespace dulo::sys {
+class WholeFile;
+}
+
 namespace dulo::db {
 class Transaction;
 }
@@ -208,7 +212,14 @@ class DataStore : public QObject {
     // The rows in view, every column in column order, replacing the file; 1 or -1. Text: GBK,
     // tab, CRLF, null as an empty field, numbers in their shortest exact form, headings (when
     // asked) the column names. Excel: an .xlsx of typed cells, headings the `<column>_t` texts.
-    [[nodiscard]] int saveAs(const QString& path, SaveAsType type, bool headings);
+    // The file takes its place whole when complete (sys/wholefile.h): on -1 the old file is as
+    // it was, and `failure` (optional) says why the file could not be written (empty when the
+    // rows could not be put into the format: a text GBK or the sheet cannot hold).
+    [[nodiscard]] int saveAs(const QString& path, SaveAsType type, bool headings,
+                             QString* failure = nullptr);
+    // The same into `file` (opened here when it is not yet), which the caller puts in place,
+    // with other files when they belong together.
+    [[nodiscard]] int saveAs(sys::WholeFile& file, SaveAsType type, bool headings);
 
   signals:
     // Everything may have changed (retrieve, filter, sort, reset, import).

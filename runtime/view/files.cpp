@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+
+#include "runtime/sys/wholefile.h"
 #include "runtime/text/gbk.h"
 #include "runtime/view/datastore.h"
 #include "runtime/view/datastore_p.h"
@@ -100,7 +103,7 @@ QString headingOf(const ViewDefinition& def, const Column& column) {
     return heading && heading->kind == ObjectKind::Text ? heading->text : column.name;
 }
 
-int saveText(const QString& path, const ViewDefinition& def, const RowList& rows, bool headings) {
+int saveText(sys::WholeFile& file, const ViewDefinition& def, const RowList& rows, bool headings) {
     QStringList lines;
     if (headings) {
         QStringList names;
@@ -116,18 +119,20 @@ int saveText(const QString& path, const ViewDefinition& def, const RowList& rows
         }
         lines << fields.join(QLatin1Char('\t'));
     }
-    return text::writeGbkLines(path, lines) ? 1 : -1;
+    QByteArray bytes;
+    return text::gbkFileBytes(lines, &bytes) && file.write(bytes) ? 1 : -1;
 }
 
-int saveXlsx(const QString& path, const ViewDefinition& def, const RowList& rows, bool headings) {
-    // The library writes beside the target and renames, so a failed save leaves no half file;
-    // remove an old file first so that a read-only or locked one is reported, not kept.
-    if (!QFileInfo(path).absoluteDir().exists() || (QFile::exists(path) && !QFile::remove(path))) {
-        return -1;
-    }
-    const QByteArray file = QFile::encodeName(path);
-    lxw_workbook* book = workbook_new(file.constData());
+int saveXlsx(sys::WholeFile& file, const ViewDefinition& def, const RowList& rows, bool headings) {
+    // The library writes the package by its name: into the temporary, which takes the file's
+    // place when complete. Its own scratch files go to the same disk.
+    const QByteArray name = QFile::encodeName(file.temporaryPath());
+    const QByteArray folder = QFile::encodeName(QFileInfo(file.temporaryPath()).absolutePath());
+    lxw_workbook_options options{};
+    options.tmpdir = const_cast<char*>(folder.constData());
+    lxw_workbook* book = workbook_new_opt(name.constData(), &options);
     if (!book) {
+        file.fail(errno);
         return -1;
     }
     lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
@@ -183,18 +188,33 @@ int saveXlsx(const QString& path, const ViewDefinition& def, const RowList& rows
         }
         ++at;
     }
+    errno = 0;
     const bool closed = workbook_close(book) == LXW_NO_ERROR;
-    if (!cellsOk) {
-        QFile::remove(path);
+    if (!closed) {
+        file.fail(errno);
     }
     return closed && cellsOk ? 1 : -1;
 }
 
 }  // namespace
 
-int DataStore::saveAs(const QString& path, SaveAsType type, bool headings) {
-    return type == SaveAsType::Excel ? saveXlsx(path, d->def, d->primary, headings)
-                                     : saveText(path, d->def, d->primary, headings);
+int DataStore::saveAs(sys::WholeFile& file, SaveAsType type, bool headings) {
+    if (file.temporaryPath().isEmpty() && !file.open()) {
+        return -1;
+    }
+    return type == SaveAsType::Excel ? saveXlsx(file, d->def, d->primary, headings)
+                                     : saveText(file, d->def, d->primary, headings);
+}
+
+int DataStore::saveAs(const QString& path, SaveAsType type, bool headings, QString* failure) {
+    sys::WholeFile file(path);
+    if (saveAs(file, type, headings) == 1 && file.commit()) {
+        return 1;
+    }
+    if (failure != nullptr) {
+        *failure = file.failure();
+    }
+    return -1;
 }
 
 }  // namespace dulo::view

@@ -15,6 +15,7 @@
 #include "client/app/w_help.h"
 #include "client/app/w_main_window.h"
 #include "client/app/w_show_message.h"
+#include "runtime/sys/files.h"
 #include "runtime/text/gbk.h"
 #include "tests/client/app/shell_fixture.h"
 
@@ -315,7 +316,7 @@ TEST_F(FrameTest, PleaseWaitBoxShowsExactlyItsParameter) {
 class HelpTest : public ShellFixture {
   protected:
     void writeHelp(const QStringList& lines) {
-        ASSERT_TRUE(text::writeGbkLines(path(QStringLiteral("help.doc")), lines));
+        ASSERT_TRUE(sys::writeGbkLines(path(QStringLiteral("help.doc")), lines));
     }
     static QStringList filler(int count) {
         QStringList lines;

@@ -116,7 +116,14 @@ TEST_F(CodeFiles, ExportRefusesTextsThatWouldNotReadBack) {
 TEST_F(CodeFiles, ExportIntoAFolderThatCannotBeWrittenFails) {
     const CodeNotice n = exportCodes(tx, path("no-such-folder"));
     EXPECT_FALSE(n.ok);
-    EXPECT_EQ(n.text, "在导出编码信息时产生错误,导出失败");
+    // The sentence, then for each file why it could not be written and what to do.
+    const QString missing =
+        QStringLiteral("文件夹 %1 不存在,写不下 %2。请先建立这个文件夹后再做一次。");
+    EXPECT_EQ(n.text,
+              QStringLiteral("在导出编码信息时产生错误,导出失败\n") +
+                  missing.arg(path("no-such-folder"), path("no-such-folder/rst_mtrlclass.txt")) +
+                  u'\n' +
+                  missing.arg(path("no-such-folder"), path("no-such-folder/rst_mtrlid.txt")));
 }
 
 TEST_F(CodeFiles, ATableThatCannotBeReadLeavesItsFileAsItWas) {

@@ -13,6 +13,7 @@
 #include "runtime/ui/testing/driver.h"
 #include "tests/client/codes/fixture.h"
 #include "tests/support/entry.h"
+#include "tests/support/filelimit.h"
 #include "tests/support/screenshots.h"
 
 namespace dulo::client::testing {
@@ -594,6 +595,101 @@ TEST_F(GoodsWindow, TheImportAsksFirstAndIsForTheAdministratorOnly) {
     EXPECT_EQ(ui::findWindow<w_mtrl_mng>(), nullptr);
     EXPECT_EQ(count("mtrl_store"), 0);
     EXPECT_EQ(count("mtrl_coding"), 3);
+}
+
+// 编码导出 on a disk that fills up: the class file would fit, the goods file does not. Both
+// earlier files stay byte for byte (the pair is put in place together), and the box says the
+// disk is full under its sentence; with room again the export writes both.
+TEST_F(GoodsWindow, TheExportOnAFullDiskLeavesTheEarlierFilesAndSaysTheDiskIsFull) {
+    addClasses();
+    addGoods();
+    ASSERT_TRUE(exportCodes(tx, dir.path()).ok);
+    const QByteArray classesBefore = fileBytes(kClassFile);
+    const QByteArray goodsBefore = fileBytes(kGoodsFile);
+    for (int i = 0; i < 200; ++i) {
+        exec(QStringLiteral("INSERT INTO mtrl_coding (mtrl_id, mtrl_name, mtrl_mcid, mtrl_units) "
+                            "VALUES ('B%1', '螺栓%1', 1, '个')")
+                 .arg(i, 5, 10, QLatin1Char('0')));
+    }
+    exec("UPDATE mtrl_class SET mc_name = '新名' WHERE mc_id = 3");
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    ui::testing::Driver d;
+    auto* w = d.open<w_mtrl_mng>();
+    d.answerBoxes({1});
+    {
+        const dulo::testing::FullDisk full(1024);
+        d.click(w->cb_codeout);
+    }
+    ASSERT_EQ(d.boxes().size(), 1u);
+    EXPECT_EQ(d.boxes()[0].title, "警告");
+    EXPECT_EQ(d.boxes()[0].text,
+              QStringLiteral("在导出编码信息时产生错误,导出失败\n磁盘已满,写不下 %1。请在这个"
+                             "磁盘上腾出空间(删除或移走不用的文件)后再做一次。")
+                  .arg(path(kGoodsFile)));
+    EXPECT_TRUE(fileBytes(kClassFile) == classesBefore);
+    EXPECT_TRUE(fileBytes(kGoodsFile) == goodsBefore);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), files);
+
+    d.clearBoxes();
+    d.answerBoxes({1});
+    d.click(w->cb_codeout);
+    EXPECT_EQ(d.boxes().at(0).title, "提示");
+    EXPECT_TRUE(fileBytes(kClassFile).contains(text::toGbk(u"新名")));
+    EXPECT_EQ(fileBytes(kGoodsFile).count("\r\n"), 203);
+}
+
+// A code file saved as UTF-8 is refused before anything is deleted, whether or not the bytes
+// of its names happen to be valid GBK (then they would load as other characters); the same
+// names saved as GBK load as typed.
+TEST_F(GoodsWindow, AUtf8CodeFileIsRefusedBeforeAnythingIsDeleted) {
+    addClasses();
+    addGoods();
+    exec("INSERT INTO mtrl_store (mtrl_id, sc_id, ms_qntty) VALUES ('A00001', '001', 5)");
+    const QStringList names = {"钢板", "圆钢", "螺丝", "垫圈", "轴承", "齿轮", "法兰", "阀门",
+                               "铜管", "角钢", "弹簧", "螺母", "油漆", "电机", "焊条", "胶带"};
+    int validGbk = 0;
+    for (const QString& name : names) {
+        validGbk += text::fromGbk(name.toUtf8()).contains(QChar::ReplacementCharacter) ? 0 : 1;
+    }
+    EXPECT_GE(validGbk, 3) << "names whose UTF-8 bytes read as other GBK characters";
+    const QStringList before = rows("SELECT mtrl_id, mtrl_name FROM mtrl_coding ORDER BY 1") +
+                               rows("SELECT mtrl_id, ms_qntty FROM mtrl_store");
+    const QString refused = QStringLiteral(
+        "文件rst_mtrlid.txt是以UTF-8编码保存的,本系统的编码文件必须是GBK编码,按GBK读入会变成"
+        "别的文字。请用文本编辑器打开这个文件,选择“另存为”,编码选GBK(简体中文),保存后"
+        "再导入。导入已取消,数据没有任何改动");
+    writeGbk(kClassFile, "1\t原料\t2\t1\r\n");
+    QByteArray gbk;
+    for (int i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i].toStdString());
+        const QString line = QStringLiteral("C%1\t\t%2\t\t个\t\t\t\t1\r\n")
+                                 .arg(i, 5, 10, QLatin1Char('0'))
+                                 .arg(names[i]);
+        gbk += text::toGbk(line);
+        QFile utf8(path(kGoodsFile));
+        ASSERT_TRUE(utf8.open(QIODevice::WriteOnly));
+        utf8.write(line.toUtf8());
+        utf8.close();
+        ui::testing::Driver d;
+        auto* w = d.open<w_mtrl_mng>();
+        d.answerBoxes({1, 1});
+        d.click(w->cb_codein);
+        ASSERT_EQ(d.boxes().size(), 2u);
+        EXPECT_EQ(d.boxes()[1].title + "/" + d.boxes()[1].text, "警告/" + refused);
+        EXPECT_EQ(rows("SELECT mtrl_id, mtrl_name FROM mtrl_coding ORDER BY 1") +
+                      rows("SELECT mtrl_id, ms_qntty FROM mtrl_store"),
+                  before);
+    }
+    QFile file(path(kGoodsFile));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(gbk);
+    file.close();
+    ui::testing::Driver d;
+    auto* w = d.open<w_mtrl_mng>();
+    d.answerBoxes({1, 1});
+    d.click(w->cb_codein);
+    EXPECT_EQ(d.boxes().at(1).text, "编码信息已经被成功导入");
+    EXPECT_EQ(rows("SELECT mtrl_name FROM mtrl_coding ORDER BY mtrl_id"), names);
 }
 
 }  // namespace

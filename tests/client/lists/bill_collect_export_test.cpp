@@ -4,6 +4,7 @@
 #include "client/printing/w_dw_print_preview.h"
 #include "tests/client/lists/bill_collect_fixture.h"
 #include "tests/client/lists/bill_collect_xlsx.h"
+#include "tests/support/filelimit.h"
 
 namespace dulo::client::testing {
 namespace {
@@ -161,10 +162,41 @@ TEST_F(BillCollectExport, AFileThatCannotBeReplacedShowsTheErrorBox) {
     auto* w = d.open<w_bill_collect>();
     d.answerBoxes({1});
     d.click(w->cb_export);
-    EXPECT_EQ(boxTexts(d), QStringList({kNotSaved}));
+    // The sentence, then the cause and what to do.
+    EXPECT_EQ(boxTexts(d),
+              QStringList({kNotSaved + QStringLiteral("\n%1 是一个文件夹,不能写成文件。请把这个"
+                                                      "文件夹移走或改名后再做一次。")
+                                           .arg(file())}));
     EXPECT_EQ(listed(*w).size(), 5) << "the list stays";
     ASSERT_TRUE(QDir(dir.path()).rmdir(QStringLiteral("djtj.exl")));
     EXPECT_EQ(rowsOf(exported(d, *w)), 6) << "and a later export works";
+}
+
+// A disk that fills up while the statistics are saved: the file saved before stays byte for
+// byte, and the box says the disk is full.
+TEST_F(BillCollectExport, AFullDiskLeavesTheFileSavedBefore) {
+    addLedger();
+    ui::testing::Driver d;
+    auto* w = d.open<w_bill_collect>();
+    ASSERT_EQ(rowsOf(exported(d, *w)), 6);
+    QFile saved(file());
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray before = saved.readAll();
+    saved.close();
+    search(d, *w, QStringLiteral("螺丝"));
+    d.clearBoxes();
+    d.answerBoxes({1});
+    {
+        const dulo::testing::FullDisk full(1024);
+        d.click(w->cb_export);
+    }
+    EXPECT_EQ(boxTexts(d),
+              QStringList({kNotSaved + QStringLiteral("\n磁盘已满,写不下 %1。请在这个磁盘上"
+                                                      "腾出空间(删除或移走不用的文件)后再做"
+                                                      "一次。")
+                                           .arg(file())}));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll() == before);
 }
 
 TEST_F(BillCollectExport, WithoutPostedBillsTheFileHasItsHeadingsAlone) {

@@ -12,6 +12,8 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <map>
+#include <string>
 
 #include "client/app/w_show_message.h"
 #include "client/menu/backup_restore.h"
@@ -184,10 +186,30 @@ TEST_F(BackupTest, ResultComesBeforeTheReconnectionAndItsFailure) {
     ASSERT_EQ(n_connectservice(a()).of_connectdb(), 0);
 }
 
+// Without the backup folder the sentence of each command comes first, then the cause and what
+// to do; nothing is made and the database stays.
 TEST_F(BackupTest, NoBackupFolderFailsAndCreatesNothing) {
+    addStore("001");
+    const QString folder = path(QStringLiteral("backup"));
+    const QString copy = path(dulo::testing::onServer() ? QStringLiteral("backup/dulo.dump")
+                                                        : QStringLiteral("backup/dulo.db"));
+    {
+        WaitWatch d;
+        EXPECT_EQ(run(&databaseBackup, d),
+                  QStringList{backupFailed +
+                              QStringLiteral("\n工作文件夹中没有 backup 文件夹(%1),备份无处存放,"
+                                             "什么也没有写。请先建立这个文件夹,再做一次数据备份。")
+                                  .arg(folder)});
+    }
     WaitWatch d;
-    EXPECT_EQ(run(&databaseBackup, d), QStringList{backupFailed});
-    EXPECT_FALSE(QDir(path(QStringLiteral("backup"))).exists());
+    EXPECT_EQ(run(&databaseRestore, d),
+              QStringList{restoreFailed +
+                          QStringLiteral("\n工作文件夹中没有 backup 文件夹(%1),也就没有可以恢复"
+                                         "的备份;数据库没有改动。请先做一次数据备份,或者把备份"
+                                         "文件 %2 放回这里,再做一次数据恢复。")
+                              .arg(folder, copy)});
+    EXPECT_FALSE(QDir(folder).exists());
+    EXPECT_EQ(stores(), 1);
 }
 
 // A disk without room for the copy: the backup's failure says so on its second line, with what
@@ -280,6 +302,16 @@ TEST_F(BackupTest, UnsoundOrMissingBackupLeavesTheWorkingDatabase) {
         ASSERT_TRUE(working.open(QIODevice::ReadOnly));
         torn = working.read(3000);  // a database cut off inside its first pages
     }
+    const QString missing = QStringLiteral(
+                                "\n找不到备份文件 %1;数据库没有改动。请先做一次数据备份,或者把"
+                                "备份文件放回这里,再做一次数据恢复。")
+                                .arg(backupCopy());
+    const QString unsound = QStringLiteral(
+                                "\n备份文件 %1 不是本系统的数据库,或者已经损坏;数据库没有改动。"
+                                "请换一个完好的备份文件,再做一次数据恢复。")
+                                .arg(backupCopy());
+    const std::map<std::string, QString> causes{
+        {"no backup copy", missing}, {"not a database", unsound}, {"a torn copy", unsound}};
     for (const Case& c : {Case{"no backup copy", {}}, Case{"not a database", QByteArray(8192, 'x')},
                           Case{"a torn copy", torn}}) {
         SCOPED_TRACE(c.what);
@@ -290,7 +322,7 @@ TEST_F(BackupTest, UnsoundOrMissingBackupLeavesTheWorkingDatabase) {
             copy.write(c.content);
         }
         WaitWatch d;
-        EXPECT_EQ(run(&databaseRestore, d), QStringList{restoreFailed});
+        EXPECT_EQ(run(&databaseRestore, d), QStringList{restoreFailed + causes.at(c.what)});
         EXPECT_EQ(stores(), 1);
     }
 }
@@ -302,7 +334,18 @@ TEST_F(BackupTest, DatabaseOfAnotherSystemIsRefused) {
               0);
     addStore("001");
     WaitWatch d;
-    EXPECT_EQ(run(&databaseRestore, d), QStringList{restoreFailed});
+    // The network edition restores from its archive, which is not there.
+    EXPECT_EQ(run(&databaseRestore, d),
+              QStringList{restoreFailed +
+                          (dulo::testing::onServer()
+                               ? QStringLiteral("\n找不到备份文件 %1;数据库没有改动。请先做一次"
+                                                "数据备份,或者把备份文件放回这里,再做一次数据"
+                                                "恢复。")
+                                     .arg(path(QStringLiteral("backup/dulo.dump")))
+                               : QStringLiteral("\n备份文件 %1 不是本系统的数据库,或者已经损坏;"
+                                                "数据库没有改动。请换一个完好的备份文件,再做一次"
+                                                "数据恢复。")
+                                     .arg(backupCopy()))});
     EXPECT_EQ(stores(), 1);
 }
 

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <csignal>
 #include <utility>
 
@@ -144,6 +146,58 @@ TEST(InstallProgram, AFullDiskLeavesNothingAndTheNextRunInstalls) {
         QString pswd;
         ASSERT_EQ(t.selectInto(QStringLiteral("SELECT op_pswd FROM operators"), {}, {&pswd}), 0);
         EXPECT_TRUE(gf_password_check(shown.captured(1), pswd));
+    }
+}
+
+// A copy that fails (a folder stands where help.doc goes) says what failed, why and what to do,
+// and the keeper's earlier dulo.ini comes through the failed run as it was: its content, its
+// mode, its owner (a run by root does not hand it to root) and, where it is a link to the real
+// file, the link with the real file's content.
+TEST(InstallProgram, AFailedCopySaysWhyAndLeavesTheKeepersSettings) {
+    QTemporaryDir root;
+    const QByteArray ini = "[dulo]\nuser_name=\xe6\x97\xa7\xe5\x8e\x82\n";
+    const bool asRoot = ::geteuid() == 0;
+    const uid_t keeper = 4321;
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "dulo.ini is a link" : "dulo.ini is a file");
+        const QString folder =
+            root.filePath(linked ? QStringLiteral("linked") : QStringLiteral("plain"));
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/help.doc")));
+        const QString real = linked ? root.filePath(QStringLiteral("real.ini"))
+                                    : QDir(folder).filePath(QStringLiteral("dulo.ini"));
+        {
+            QFile f(real);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(ini);
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0600), 0);
+        if (asRoot) {
+            ASSERT_EQ(::chown(QFile::encodeName(real).constData(), keeper, keeper), 0);
+        }
+        if (linked) {
+            ASSERT_TRUE(QFile::link(real, QDir(folder).filePath(QStringLiteral("dulo.ini"))));
+        }
+
+        const Ran r = install(root.path(), {folder, QStringLiteral("北方机械厂")});
+        EXPECT_EQ(r.exitCode, 1);
+        const QString target = QDir(folder).filePath(QStringLiteral("help.doc"));
+        EXPECT_TRUE(r.err.contains(
+            QStringLiteral("安装没有完成:无法把安装文件 %1 复制到 %2。\n%2 是一个文件夹,不能写成"
+                           "文件。请把这个文件夹移走或改名后再做一次。")
+                .arg(QStringLiteral(DULO_INSTALL_FILES "/help.doc"), target)))
+            << qPrintable(r.err);
+        EXPECT_EQ(entries(folder), (QStringList{"dulo.ini", "help.doc"}));
+        EXPECT_EQ(QFileInfo(QDir(folder).filePath(QStringLiteral("dulo.ini"))).isSymLink(), linked);
+        QFile f(real);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll() == ini);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        if (asRoot) {
+            EXPECT_EQ(st.st_uid, keeper) << "the keeper's file stays his";
+            EXPECT_EQ(st.st_gid, keeper);
+        }
     }
 }
 

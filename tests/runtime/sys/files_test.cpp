@@ -1,6 +1,7 @@
 #include "runtime/sys/files.h"
 #include "runtime/sys/settings.h"
 #include "runtime/sys/sound.h"
+#include "runtime/sys/wholefile.h"
 #include "runtime/text/gbk.h"
 
 #include <QDir>
@@ -10,6 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+#include <functional>
+
+#include "tests/support/filelimit.h"
 #include "tests/support/files.h"
 
 using namespace dulo::sys;
@@ -115,14 +121,188 @@ TEST_F(Files, CopyReplacesAReadOnlyTarget) {
     QFile::setPermissions(path("copy.db"), QFile::ReadOwner);
     EXPECT_EQ(fileCopy(path("source.db"), path("copy.db"), true), 1);
     EXPECT_EQ(readAll(path("copy.db")), "fresh");
-    // The copy takes the source's permissions and leaves nothing beside it.
+    // A replaced copy keeps its own mode, a new one takes the source's; nothing is left beside.
+    EXPECT_EQ(dulo::testing::fileMode(path("copy.db")), 0400);
     QFile::setPermissions(path("source.db"), QFile::ReadOwner | QFile::WriteOwner);
     writeAll(path("source.db"), "fresher");
-    EXPECT_EQ(fileCopy(path("source.db"), path("copy.db"), true), 1);
-    EXPECT_EQ(readAll(path("copy.db")), "fresher");
-    EXPECT_EQ(dulo::testing::fileMode(path("copy.db")), 0600);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name),
-              (QStringList{"copy.db", "source.db"}));
+    EXPECT_EQ(fileCopy(path("source.db"), path("new.db"), true), 1);
+    EXPECT_EQ(readAll(path("new.db")), "fresher");
+    EXPECT_EQ(dulo::testing::fileMode(path("new.db")), 0600);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"copy.db", "new.db", "source.db"}));
+}
+
+// --- files put in place whole -----------------------------------------------------------------
+
+// Every way the program writes a file: `write` puts `bytes` into `path` and answers whether it
+// did. The copy's source lies in a folder of its own.
+struct Writer {
+    const char* name;
+    std::function<bool(const QString& path, const QByteArray& bytes)> write;
+};
+
+std::vector<Writer> writers(const QString& sources) {
+    return {
+        {"whole file", [](const QString& p, const QByteArray& b) { return writeWholeFile(p, b); }},
+        {"lines", [](const QString& p,
+                     const QByteArray& b) { return writeGbkLines(p, {QString::fromLatin1(b)}); }},
+        {"handle",
+         [](const QString& p, const QByteArray& b) {
+             const int h = fileOpen(p, FileMode::Write);
+             const bool wrote = h > 0 && fileWrite(h, QString::fromLatin1(b)) >= 0;
+             return fileClose(h) == 1 && wrote;
+         }},
+        {"copy",
+         [sources](const QString& p, const QByteArray& b) {
+             // The source is written only when it differs: a test may make it beforehand.
+             const QString source = QDir(sources).filePath(QStringLiteral("source"));
+             if (readAll(source) != b) {
+                 QFile f(source);
+                 if (!f.open(QIODevice::WriteOnly) || f.write(b) != b.size()) {
+                     return false;
+                 }
+             }
+             return fileCopy(source, p, true) == 1;
+         }},
+        {"settings",
+         [](const QString& p, const QByteArray& b) {
+             return Settings(p).write({{QStringLiteral("app/value"), QString::fromLatin1(b)}});
+         }},
+    };
+}
+
+QStringList entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+// A disk that fills up midway: every writer fails and leaves the old file byte for byte, with
+// no temporary beside it. Without the limit each of them writes.
+TEST_F(Files, AFullDiskLeavesTheOldFileByteForByte) {
+    QTemporaryDir sources;
+    const QByteArray old = "[app]\nvalue=old\n";
+    const QByteArray big(64 * 1024, 'n');
+    for (const Writer& w : writers(sources.path())) {
+        SCOPED_TRACE(w.name);
+        const QString file = path("dulo.dat");
+        writeAll(file, old);
+        {
+            const QByteArray source(64 * 1024, 'n');
+            QFile f(sources.filePath(QStringLiteral("source")));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(source);
+        }
+        {
+            const dulo::testing::FullDisk full(4096);
+            EXPECT_FALSE(w.write(file, big));
+        }
+        EXPECT_TRUE(readAll(file) == old);
+        EXPECT_EQ(entries(dir.path()), QStringList{"dulo.dat"});
+        EXPECT_TRUE(w.write(file, big));
+        EXPECT_GT(QFileInfo(file).size(), 60 * 1024);
+        EXPECT_EQ(entries(dir.path()), QStringList{"dulo.dat"});
+    }
+}
+
+// A write that fails says why, with what to do, and leaves the old file.
+TEST_F(Files, AFailedWriteSaysItsCause) {
+    writeAll(path("kept.txt"), "kept");
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.txt")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("locked")));
+    writeAll(path("locked/kept.txt"), "kept");
+    ASSERT_TRUE(QFile::setPermissions(path("locked"), QFile::ReadOwner | QFile::ExeOwner));
+    const bool root = ::geteuid() == 0;
+    const struct {
+        const char* what;
+        const char* file;
+        long long fullAt;  // 0: room enough
+        QString cause;
+    } cases[] = {
+        {"a full disk", "kept.txt", 2,
+         QStringLiteral("磁盘已满,写不下 %1。请在这个磁盘上腾出空间(删除或移走不用的文件)"
+                        "后再做一次。")
+             .arg(path("kept.txt"))},
+        {"a folder in the way", "folder.txt", 0,
+         QStringLiteral("%1 是一个文件夹,不能写成文件。请把这个文件夹移走或改名后再做一次。")
+             .arg(path("folder.txt"))},
+        {"no folder", "missing/kept.txt", 0,
+         QStringLiteral("文件夹 %1 不存在,写不下 %2。请先建立这个文件夹后再做一次。")
+             .arg(path("missing"), path("missing/kept.txt"))},
+        {"a folder without permission to write", "locked/kept.txt", 0,
+         QStringLiteral("没有权限在文件夹 %1 中写入 %2。请让管理员给这个文件夹加上写入权限后"
+                        "再做一次。")
+             .arg(path("locked"), path("locked/kept.txt"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (root && QByteArray(c.file).startsWith("locked")) {
+            continue;  // root writes into any folder
+        }
+        QString failure;
+        {
+            std::unique_ptr<dulo::testing::FullDisk> full;
+            if (c.fullAt > 0) {
+                full = std::make_unique<dulo::testing::FullDisk>(c.fullAt);
+            }
+            EXPECT_FALSE(writeWholeFile(path(c.file), "new content", &failure));
+        }
+        EXPECT_EQ(failure, c.cause);
+        if (QFileInfo(path(c.file)).isFile()) {
+            EXPECT_EQ(readAll(path(c.file)), "kept");
+        }
+    }
+    QFile::setPermissions(path("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(entries(dir.path()), (QStringList{"folder.txt", "kept.txt", "locked"}));
+    EXPECT_EQ(entries(path("locked")), QStringList{"kept.txt"});
+}
+
+// The new file keeps the old one's mode, and a link stays a link to the file it names, which
+// gets the new content. Settings lose what group and others had: they may hold a password.
+TEST_F(Files, ANewFileKeepsTheModeAndTheLinkOfTheOldOne) {
+    QTemporaryDir sources;
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("real.ini"));
+    for (const Writer& w : writers(sources.path())) {
+        SCOPED_TRACE(w.name);
+        const bool settings = QByteArray(w.name) == "settings";
+        writeAll(path("plain.ini"), "[app]\nvalue=old\n");
+        ASSERT_EQ(::chmod(QFile::encodeName(path("plain.ini")).constData(), 0640), 0);
+        writeAll(target, "[app]\nvalue=old\n");
+        ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0604), 0);
+        QFile::remove(path("link.ini"));
+        ASSERT_TRUE(QFile::link(target, path("link.ini")));
+
+        ASSERT_TRUE(w.write(path("plain.ini"), "fresh"));
+        EXPECT_EQ(dulo::testing::fileMode(path("plain.ini")), settings ? 0600 : 0640);
+        ASSERT_TRUE(w.write(path("link.ini"), "fresh"));
+        EXPECT_TRUE(QFileInfo(path("link.ini")).isSymLink());
+        EXPECT_EQ(QFileInfo(path("link.ini")).symLinkTarget(), target);
+        EXPECT_TRUE(readAll(target).contains("fresh"));
+        EXPECT_EQ(dulo::testing::fileMode(target), settings ? 0600 : 0604);
+        EXPECT_EQ(entries(elsewhere.path()), QStringList{"real.ini"});
+        EXPECT_EQ(entries(dir.path()), (QStringList{"link.ini", "plain.ini"}));
+    }
+}
+
+// A program run by root that rewrites a keeper's file gives it back to him, his group too.
+TEST_F(Files, RootGivesTheNewFileTheOldOnesOwner) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root may give a file to another user";
+    }
+    QTemporaryDir sources;
+    const uid_t keeper = 4321;
+    const gid_t group = 4322;
+    for (const Writer& w : writers(sources.path())) {
+        SCOPED_TRACE(w.name);
+        writeAll(path("dulo.ini"), "[app]\nvalue=old\n");
+        ASSERT_EQ(::chown(QFile::encodeName(path("dulo.ini")).constData(), keeper, group), 0);
+        ASSERT_TRUE(w.write(path("dulo.ini"), "fresh"));
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path("dulo.ini")).constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, keeper);
+        EXPECT_EQ(st.st_gid, group);
+        EXPECT_TRUE(readAll(path("dulo.ini")).contains("fresh"));
+    }
 }
 
 // A machine without a playback device plays nothing: no player starts to complain of it.

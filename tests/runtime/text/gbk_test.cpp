@@ -1,4 +1,5 @@
 #include "runtime/text/gbk.h"
+#include "runtime/sys/files.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -8,6 +9,7 @@
 #include <algorithm>
 
 using namespace dulo::text;
+using dulo::sys::writeGbkLines;
 
 namespace {
 
@@ -274,6 +276,34 @@ TEST(GbkFile, ReadsCrLfAndLfAndWritesCrLf) {
 
     EXPECT_FALSE(readGbkLines(dir.filePath(QStringLiteral("missing.txt")), &lines));
     EXPECT_FALSE(writeGbkLines(dir.filePath(QStringLiteral("no/such/folder.txt")), {}));
+}
+
+}  // namespace
+
+namespace {
+
+// A file that is UTF-8 throughout with more than ASCII; GBK files of Chinese names are not.
+TEST(GbkFile, TellsUtf8BeyondAsciiFromGbk) {
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool utf8;
+    } cases[] = {
+        {"ASCII alone", "A00001\t\tbolt\r\n", false},
+        {"Chinese in UTF-8", QStringLiteral("A00001\t钢板\r\n").toUtf8(), true},
+        {"a sign in UTF-8", QStringLiteral("Φ20").toUtf8(), true},
+        {"a byte order mark before ASCII",
+         "\xef\xbb\xbf"
+         "A00001",
+         true},
+        {"Chinese in GBK", toGbk(QStringLiteral("A00001\t钢板\t圆钢\t螺丝\r\n")), false},
+        {"a sequence cut off at the end", QStringLiteral("钢").toUtf8().left(2), false},
+        {"an overlong form", "\xc0\x80", false},
+        {"a surrogate", "\xed\xa0\x80", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isUtf8BeyondAscii(c.bytes), c.utf8) << c.what;
+    }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "runtime/paint/units.h"
+#include "runtime/sys/files.h"
 #include "runtime/text/gbk.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/richtext.h"
@@ -482,7 +483,7 @@ TEST(RichText, LoadsGbkTextSelectsByBytePositionsAndScrollsByLines) {
     }
     lines[39] = QStringLiteral("标题01 帮助");
     lines[40] = QStringLiteral("标题4");
-    ASSERT_TRUE(dulo::text::writeGbkLines(dir.filePath("help.doc"), lines));
+    ASSERT_TRUE(dulo::sys::writeGbkLines(dir.filePath("help.doc"), lines));
 
     Driver d;
     auto* w = d.open<w_rte>();

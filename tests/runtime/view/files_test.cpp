@@ -1,10 +1,13 @@
 // ImportFile and SaveAs: GBK tab-separated text and spreadsheets.
 
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "fixture.h"
 #include "runtime/text/gbk.h"
+#include "tests/support/filelimit.h"
 
 namespace dulo::view::testing {
 namespace {
@@ -128,10 +131,42 @@ TEST_F(Files, SpreadsheetHasHeadingsAndReplacesTheFile) {
     EXPECT_EQ(ds->saveAs(dir.filePath("no/such/folder/x.xlsx"), SaveAsType::Excel, true), -1);
     EXPECT_EQ(ds->saveAs(dir.filePath("no/such/folder/x.txt"), SaveAsType::Text, false), -1);
 
-    // A cell the format cannot hold fails the save; no file pretends to hold the rows.
+    // A cell the format cannot hold fails the save; the file saved before stays as it was.
+    const QByteArray saved = read(file);
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     ASSERT_EQ(ds->setItem(1, "name", QString(40000, u'x')), 1);
     EXPECT_EQ(ds->saveAs(file, SaveAsType::Excel, true), -1);
-    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_TRUE(read(file) == saved);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), files);
+}
+
+// A disk that fills up while a view is saved, in either format: the file saved before stays
+// byte for byte, nothing is left beside it, and the failure says the disk is full.
+TEST_F(Files, AFullDiskLeavesTheFileSavedBefore) {
+    for (int i = 0; i < 400; ++i) {
+        exec(QStringLiteral("INSERT INTO item VALUES ('G%1', '螺丝钉%1', 2.5, 3, '2024-05-06')")
+                 .arg(i));
+    }
+    auto ds = store();
+    ds->retrieve();
+    for (const SaveAsType type : {SaveAsType::Text, SaveAsType::Excel}) {
+        SCOPED_TRACE(type == SaveAsType::Text ? "text" : "spreadsheet");
+        const QString file = path("saved");
+        write(file, "the earlier export\r\n");
+        const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        QString failure;
+        {
+            const dulo::testing::FullDisk full(4096);
+            EXPECT_EQ(ds->saveAs(file, type, true, &failure), -1);
+        }
+        EXPECT_EQ(read(file), "the earlier export\r\n");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), files);
+        EXPECT_EQ(failure, QStringLiteral("磁盘已满,写不下 %1。请在这个磁盘上腾出空间(删除或"
+                                          "移走不用的文件)后再做一次。")
+                               .arg(file));
+        EXPECT_EQ(ds->saveAs(file, type, true, &failure), 1);
+        EXPECT_GT(QFileInfo(file).size(), 4096);
+    }
 }
 
 }  // namespace
