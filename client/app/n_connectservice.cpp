@@ -95,6 +95,16 @@ int n_connectservice::of_connectdb() {
                            QStringLiteral("请改正设置文件 %1 中[dulo]节的 server_user(用户名)和 "
                                           "dbpassword(密码)后重新启动程序。")
                                .arg(QDir::toNativeSeparators(Settings().filePath()))));
+    } else if (sqlca.sqlCode() == db::dialect::kNoDatabase) {
+        // The database's name is this installation's setting: say which to correct, or how the
+        // database is made.
+        ui::messageBox(QStringLiteral("Cannot Connect to Database"),
+                       db::failuretext::withAdvice(
+                           sqlca.sqlErrText(),
+                           QStringLiteral("请改正设置文件 %1 中[dulo]节的 server_database(数据库名)"
+                                          "后重新启动程序;数据库还没有建立时,请用 setup 安装网络版"
+                                          "客户端来建立它,或请服务器的管理员建立它。")
+                               .arg(QDir::toNativeSeparators(Settings().filePath()))));
     } else if (sqlca.sqlCode() != 0) {
         ui::messageBox(QStringLiteral("Cannot Connect to Database"), sqlca.sqlErrText());
     }

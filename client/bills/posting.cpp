@@ -294,7 +294,8 @@ class Steps {
 
     // The bill filed once its lines are booked: posting archives the lines read at the start,
     // locked since, so that the archive holds exactly what was booked; reversal drops the
-    // posted bill, whose lines go with its header.
+    // posted bill, whose lines go with its header, and the copy the window shows with it: left
+    // behind, the copy would come back from the next login's repair as a pending bill.
     void fileBill(qint64 lines) {
         if (broken_) {
             return;
@@ -305,6 +306,9 @@ class Steps {
                 merror_ = true;
             }
         } else {
+            if (bill_.held && !ran(dropViewedCopy(sqlca_, *bill_.held))) {
+                return;
+            }
             changed(dropBill(sqlca_, kPostedBill, bill_.bi_no), 1);
         }
     }

@@ -157,7 +157,8 @@ struct PostingResult {
 //
 // Reverse posting likewise: the posted header and lines read again and locked (still posted and
 // shown for viewing, on the stores the gates checked), per posted line the steps taken back, the
-// posted header deleted with those lines; commit or rollback as a whole.
+// posted header deleted with those lines and, from a window, the copy it shows with them; commit
+// or rollback as a whole.
 [[nodiscard]] PostingResult bookBill(db::Transaction& sqlca, const PostingBill& bill,
                                      PostingDirection direction);
 [[nodiscard]] inline PostingResult postBill(db::Transaction& sqlca, const PostingBill& bill) {

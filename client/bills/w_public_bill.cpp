@@ -8,6 +8,7 @@
 #include "client/billtables/bill_life.h"
 #include "client/codes/self_saving_grid.h"
 #include "client/codes/w_mtrl_choose.h"
+#include "runtime/db/work.h"
 #include "runtime/ui/messagebox.h"
 #include "runtime/view/expression.h"
 
@@ -264,20 +265,14 @@ void w_public_bill::wf_remove_blank_lines() {
 }
 
 int w_public_bill::wf_save_lines() {
-    // The lines are saved by their numbers: under another bill's header they would go into it.
-    if (!wf_holds_bill(kLinesNotSaved)) {
-        return -1;
-    }
     view::DataStore& dw = dw_2.store();
     dw_2.setRedraw(false);
     wf_remove_blank_lines();
     for (int i = 1; i <= dw.rowCount(); ++i) {
         dw.setItem(i, QStringLiteral("bd_item"), i);
     }
-    if (dw.update() != 1) {
-        if (wf_holds_bill(kLinesNotSaved)) {
-            ui::messageBox(kNotice, kLinesNotSaved);
-        }
+    // The lines are saved by their numbers: under another bill's header they would go into it.
+    if (wf_save_held(dw_2, kLinesNotSaved) != 1) {
         dw_2.setRedraw(true);
         return -1;
     }
@@ -285,6 +280,49 @@ int w_public_bill::wf_save_lines() {
     wf_fill_blank_lines();
     dw_2.setRedraw(true);
     return 1;
+}
+
+int w_public_bill::wf_save_held(ui::DataWindow& dw, const QString& failure) {
+    db::Transaction& sqlca = app().sqlca;
+    // No box is shown before the transaction has ended (the views' database errors are quiet),
+    // so that none holds the database from the other clients while it waits for the operator.
+    std::optional<HeldBill> where;
+    bool written = false;
+    bool kept = false;
+    {
+        db::Work work(sqlca);
+        where = heldBill(sqlca, wf_held_header());
+        if (where == HeldBill::Held) {
+            written = dw->update() == 1;
+            kept = written && work.commit();
+        }
+    }
+    if (kept) {
+        return 1;
+    }
+    if (!where) {
+        tellFailure(failure);
+        return -1;
+    }
+    if (*where != HeldBill::Held) {
+        ib_own_bill = false;
+        wf_tell_lost(*where);
+        if (!ib_closing) {
+            ui::close(this);
+        }
+        return -1;
+    }
+    if (written) {
+        // The commit failed: the view, which counts its rows as saved, is read again as stored.
+        tellFailure(failure);
+        dw->retrieve({curr_bino});
+        if (&dw == &dw_2) {
+            wf_fill_blank_lines();
+        }
+        return -1;
+    }
+    ui::messageBox(kNotice, failure);
+    return -1;
 }
 
 int w_public_bill::dw_1_itemchanged(int row, const QString& column, const QString& data) {
@@ -317,12 +355,7 @@ int w_public_bill::dw_1_itemchanged(int row, const QString& column, const QStrin
 }
 
 void w_public_bill::wf_save_header() {
-    if (!wf_holds_bill(posting_text::kHeaderInfo)) {
-        return;
-    }
-    if (dw_1->update() != 1 && wf_holds_bill(posting_text::kHeaderInfo)) {
-        ui::messageBox(kNotice, posting_text::kHeaderInfo);
-    }
+    static_cast<void>(wf_save_held(dw_1, posting_text::kHeaderInfo));
 }
 
 void w_public_bill::dw_1_losefocus() {
@@ -335,23 +368,6 @@ void w_public_bill::dw_1_losefocus() {
         return;  // the change handler found the bill gone, or there is nothing left to save
     }
     wf_save_header();
-}
-
-bool w_public_bill::wf_holds_bill(const QString& failure) {
-    const std::optional<HeldBill> where = heldBill(app().sqlca, wf_held_header());
-    if (!where) {
-        tellFailure(failure);
-        return false;
-    }
-    if (*where == HeldBill::Held) {
-        return true;
-    }
-    ib_own_bill = false;
-    wf_tell_lost(*where);
-    if (!ib_closing) {
-        ui::close(this);
-    }
-    return false;
 }
 
 void w_public_bill::wf_tell_lost(HeldBill where) {
@@ -517,9 +533,13 @@ void w_public_bill::wf_closing_steps() {
     }
     const BillHeader held = wf_held_header();
     if (wf_view_mode()) {
+        // A reversed bill's copy went with it, in the reversal's own transaction.
+        if (ib_reversed) {
+            return;
+        }
         // Only the bill this window shows: after a reset another client's bill can stand under
         // the number.
-        if (!closeViewing(sqlca, held, ib_reversed)) {
+        if (!closeViewing(sqlca, held)) {
             tellFailure(kNotReleased);
         }
         return;

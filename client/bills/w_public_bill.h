@@ -77,13 +77,14 @@ class w_public_bill : public ui::Window {
     [[nodiscard]] int wf_save_lines();
     // Saves the header, only while the window still holds its bill.
     void wf_save_header();
-    // Before a save, and after one that failed: whether the header under the number is still
-    // the one the window holds, open. When it is not (another client posted or voided the
-    // bill, put another one under its number, or handed it back to the pending bills), the
-    // operator is told as posting tells it and the window closes, leaving whatever now stands
-    // under the number as it is. When the check itself fails, the operator is told `failure`
-    // with the database's reason. Only a bill still held is written.
-    [[nodiscard]] bool wf_holds_bill(const QString& failure);
+    // Saves the view `dw` in one transaction with the check that the header under the number
+    // is still the one the window holds, open, so that nothing another client does comes
+    // between the check and the write. 1 when the save is kept. When the bill is no longer the
+    // window's (another client posted or voided it, put another one under its number, or
+    // handed it back to the pending bills), nothing is written, the operator is told as posting
+    // tells it and the window closes, leaving whatever now stands under the number as it is.
+    // Any other failure tells `failure` (with the database's reason) and writes nothing.
+    [[nodiscard]] int wf_save_held(ui::DataWindow& dw, const QString& failure);
     // Tells the operator that the window's bill is no longer its own (`where`), and that the
     // window closes.
     void wf_tell_lost(HeldBill where);

@@ -180,29 +180,28 @@ int endViewing(db::Transaction& sqlca, const QString& bino) {
     return moveState(sqlca, kPostedBill, bino, std::nullopt, BillState::Posted);
 }
 
-std::optional<HeldBill> closeViewing(db::Transaction& sqlca, const BillHeader& header,
-                                     bool reversed) {
+std::optional<HeldBill> closeViewing(db::Transaction& sqlca, const BillHeader& header) {
     db::Work work(sqlca);
-    std::optional<HeldBill> where = HeldBill::Held;
-    if (!reversed) {
-        where = viewedBill(sqlca, header);
-        if (!where) {
-            return std::nullopt;
-        }
-        if (*where != HeldBill::Held) {
-            return where;  // posted again by a login's repair, or gone: nothing is the window's
-        }
-        if (endViewing(sqlca, header.bi_no) < 0) {
-            return std::nullopt;
-        }
+    const std::optional<HeldBill> where = viewedBill(sqlca, header);
+    if (!where) {
+        return std::nullopt;
     }
-    // The copy goes while it is the one the window shows.
-    const std::optional<HeldBill> copy = heldBill(sqlca, header);
-    if (!copy || (*copy == HeldBill::Held && dropBill(sqlca, kCurrentBill, header.bi_no) < 0) ||
+    if (*where != HeldBill::Held) {
+        return where;  // posted again by a login's repair, or gone: nothing is the window's
+    }
+    if (endViewing(sqlca, header.bi_no) < 0 || dropViewedCopy(sqlca, header) < 0 ||
         !work.commit()) {
         return std::nullopt;
     }
     return where;
+}
+
+int dropViewedCopy(db::Transaction& sqlca, const BillHeader& header) {
+    const std::optional<HeldBill> copy = heldBill(sqlca, header);
+    if (!copy) {
+        return sqlca.sqlCode() < 0 ? sqlca.sqlCode() : -1;
+    }
+    return *copy == HeldBill::Held ? dropBill(sqlca, kCurrentBill, header.bi_no) : 0;
 }
 
 bool giveBackNumber(db::Transaction& sqlca, const QString& kind, const QString& next,

@@ -106,10 +106,14 @@ enum class HeldBill {
 // A view closing: the posted bill posted again and the viewed copy dropped, both or neither, only
 // while the bill is still the one viewed (a copy left behind with the bill posted again would
 // come back as a pending twin of the posted bill; with neither done the bill stays viewed and the
-// next login drops the copy). Once the window has reversed the bill (`reversed`), the copy alone
-// goes, while it is still the window's.
-[[nodiscard]] std::optional<HeldBill> closeViewing(db::Transaction& sqlca, const BillHeader& header,
-                                                   bool reversed);
+// next login drops the copy).
+[[nodiscard]] std::optional<HeldBill> closeViewing(db::Transaction& sqlca,
+                                                   const BillHeader& header);
+// The viewed copy of a posted bill dropped from the current tables, inside the caller's
+// transaction, only while it is the copy the window shows: the close of a view, and the
+// reversal, whose copy goes with the posted bill (a copy left behind would come back from the
+// next login's repair as a pending bill, to be posted a second time). 0, or negative.
+[[nodiscard]] int dropViewedCopy(db::Transaction& sqlca, const BillHeader& header);
 // An empty new bill gives its number back and goes, in one transaction: only while its kind still
 // holds `next`, the number after it (a bill numbered meanwhile by another client keeps this one
 // pending), and while the header under the number is still `held`, unless the window has voided

@@ -446,7 +446,10 @@ std::unique_ptr<Connection> openEmbedded(const QString& path, int busyTimeoutMs,
         if (failuretext::isFull(failed.code)) {
             failed.text = failuretext::full(path, failed.text);
         } else if (!foreign && failed.worded) {
-            failed.text = failuretext::fileNotOpened(path, failed.text);
+            // A file that cannot be written where it lies is no damaged database.
+            const QString readOnly = failuretext::notWritable(path, failed.text);
+            failed.text =
+                readOnly.isEmpty() ? failuretext::fileNotOpened(path, failed.text) : readOnly;
         }
         *failure = failed;
         return nullptr;

@@ -445,11 +445,16 @@ std::unique_ptr<Connection> openServer(const QHash<QString, QString>& pairs, int
         if (!db.isValid()) {
             failed = failuretext::serverDriverMissing(ServerDriver::NoQtOdbcDriver);
         } else if (!db.open()) {
-            if (failuretext::isRefused(textOf(db.lastError()))) {
+            const QString state = server::sqlStateOf(db);
+            if (failuretext::isRefused(state, textOf(db.lastError()))) {
                 code = dialect::kRefused;
                 failed =
                     failuretext::serverRefused(value("SERVER"), value("PORT"), value("DATABASE"),
                                                value("UID"), textOf(db.lastError()));
+            } else if (failuretext::isNoDatabase(state, textOf(db.lastError()))) {
+                code = dialect::kNoDatabase;
+                failed = failuretext::serverNoDatabase(value("SERVER"), value("PORT"),
+                                                       value("DATABASE"), textOf(db.lastError()));
             } else {
                 failed = failuretext::serverNotReached(value("SERVER"), value("PORT"),
                                                        value("DATABASE"), textOf(db.lastError()));

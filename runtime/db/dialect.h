@@ -47,7 +47,8 @@ inline constexpr int kError = -1;
 inline constexpr int kBusy = -5;   // another client holds what is needed
 inline constexpr int kFull = -13;  // the disk has no room for what is written
 inline constexpr int kConstraint = -19;
-inline constexpr int kRefused = -23;  // the server refused the user or the password
+inline constexpr int kRefused = -23;     // the server refused the user or the password
+inline constexpr int kNoDatabase = -24;  // the server has no database of the name asked for
 
 // The code of a server error from its SQLSTATE: a lock wait that ran out, a deadlock and a
 // serialization failure are "busy"; a broken key or constraint a constraint error.

@@ -3,10 +3,15 @@
 #include "runtime/db/dialect.h"
 #include "runtime/sys/filefailure.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace dulo::db::failuretext {
 
@@ -117,6 +122,56 @@ bool isRefused(const QString& engineText) {
     }
     static const QRegularExpression noRole(QStringLiteral("role \".*\" does not exist"));
     return engineText.contains(noRole);
+}
+
+bool isRefused(const QString& sqlState, const QString& engineText) {
+    // 28000: the server's rules do not let the user in; 28P01: a wrong password.
+    if (sqlState == QLatin1String("28000") || sqlState == QLatin1String("28P01")) {
+        return true;
+    }
+    if (isRefused(engineText)) {
+        return true;
+    }
+    // A server whose messages are Chinese says the same in its own catalog's words: a failed
+    // password or other authentication ("用户 "…" Password 认证失败", "用户 "…" 的密码认证失败"),
+    // no line of pg_hba.conf for the client, or one that rejects it, a role that may not log in,
+    // or none of the name.
+    static const QRegularExpression chinese(
+        QStringLiteral("用户\\s*\"[^\"]*\".*认证失败|pg_hba\\.conf\\s*记录|"
+                       "不允许角色\\s*\"[^\"]*\"\\s*进行登录|角色\\s*\"[^\"]*\"\\s*不存在"));
+    return engineText.contains(chinese);
+}
+
+bool isNoDatabase(const QString& sqlState, const QString& engineText) {
+    if (sqlState == QLatin1String("3D000")) {  // invalid_catalog_name
+        return true;
+    }
+    static const QRegularExpression words(
+        QStringLiteral("database\\s+\"[^\"]*\"\\s+does not exist|数据库\\s*\"[^\"]*\"\\s*不存在"));
+    return engineText.contains(words);
+}
+
+QString serverNoDatabase(const QString& host, const QString& port, const QString& database,
+                         const QString& engineText) {
+    return withEngineText(QStringLiteral("数据库服务器 %1:%2 上没有名为 %3 的数据库。")
+                              .arg(host, port.isEmpty() ? QStringLiteral("5432") : port, database),
+                          engineText);
+}
+
+QString notWritable(const QString& path, const QString& engineText) {
+    const QFileInfo file(path);
+    const QString folder = file.absolutePath();
+    // As the user the program runs as (its effective one).
+    if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK, AT_EACCESS) == 0) {
+        return {};
+    }
+    return withEngineText(
+        QStringLiteral("工作文件夹 %1 是只读的,本程序不能在里面写入,所以无法使用其中的数据库"
+                       "文件 %2(数据库工作时要在它旁边写入文件)。请管理员让运行本程序的用户"
+                       "可以写入这个文件夹和其中的数据库文件,然后重新启动程序。")
+            .arg(QDir::toNativeSeparators(folder),
+                 QDir::toNativeSeparators(file.absoluteFilePath())),
+        engineText);
 }
 
 QString serverRefused(const QString& host, const QString& port, const QString& database,

@@ -62,6 +62,23 @@ inline const QString kEngineWords = QStringLiteral("数据库的原话:");
 // Whether the engine's text of a failed connection means that the server refused the user or
 // the password.
 [[nodiscard]] bool isRefused(const QString& engineText);
+// The same, known first by the connection's SQLSTATE where the driver gives one, then by the
+// server's words in English or in the server's Chinese.
+[[nodiscard]] bool isRefused(const QString& sqlState, const QString& engineText);
+
+// Whether a failed connection means that the server has no database of the name asked for: by
+// its SQLSTATE where the driver gives one, else by the server's words in either language.
+[[nodiscard]] bool isNoDatabase(const QString& sqlState, const QString& engineText);
+
+// The server `host`:`port` that has no database named `database`. Who made the connection says
+// with withAdvice which of his settings to correct.
+[[nodiscard]] QString serverNoDatabase(const QString& host, const QString& port,
+                                       const QString& database, const QString& engineText);
+
+// The database file `path` in a folder that the program's user cannot write (the engine writes
+// its journal beside the file). Empty when the folder can be written, and the failure has
+// another cause.
+[[nodiscard]] QString notWritable(const QString& path, const QString& engineText);
 
 // The server `host`:`port` that refused `user` or his password for `database`. Who made the
 // connection says with withAdvice which of his settings to correct.

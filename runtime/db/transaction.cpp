@@ -215,10 +215,36 @@ qint64 Transaction::cutShort() {
     return -1;
 }
 
+void Transaction::endLostWork() {
+    if (!inTransaction_ || !autoCommit_ || !connection_->isLost()) {
+        return;
+    }
+    const QStringList lost = savepoints_;
+    abandonTransaction();
+    lostSavepoints_ = lost;
+    lostText_ = connection_->lostText();
+}
+
+bool Transaction::lostSavepoint(const QString& name, bool forget) {
+    if (isConnected() && connection_->noticeLoss(inTransaction_)) {
+        endLostWork();
+    }
+    if (!lostSavepoints_.contains(name)) {
+        return false;
+    }
+    if (forget) {
+        lostSavepoints_.erase(lostSavepoints_.begin() + lostSavepoints_.indexOf(name),
+                              lostSavepoints_.end());
+    }
+    setError(dialect::kError, lostText_);
+    return true;
+}
+
 bool Transaction::ensureConnection() {
     if (!connection_->noticeLoss(inTransaction_)) {
         return true;
     }
+    endLostWork();
     // Inside a transaction its work went with the connection: nothing runs until it ends. After
     // a failed attempt the other statements of the same action fail without one of their own.
     if (inTransaction_ ||
@@ -395,6 +421,8 @@ void Transaction::endWork() {
     allOrNothing_ = false;
     spoiled_ = false;
     savepointBegan_.clear();
+    savepoints_.clear();
+    lostSavepoints_.clear();
 }
 
 int Transaction::endTransaction(bool commit) {
@@ -449,21 +477,42 @@ int Transaction::savepoint(const QString& name) {
     if (rc != 0 && savepointBegan_ == name) {
         abandonTransaction();
         savepointBegan_.clear();
+    } else if (rc == 0) {
+        savepoints_.append(name);
     }
     return rc;
 }
 
 int Transaction::release(const QString& name) {
+    if (lostSavepoint(name, true)) {
+        return sqlCode_;
+    }
     const int rc = execute(QStringLiteral("RELEASE SAVEPOINT ") + quotedName(name));
-    if (rc == 0 && savepointBegan_ == name) {
-        savepointBegan_.clear();
-        return commitOrRollBack();
+    if (rc == 0) {
+        // Releasing a savepoint releases those set after it.
+        if (const qsizetype at = savepoints_.lastIndexOf(name); at >= 0) {
+            savepoints_.erase(savepoints_.begin() + at, savepoints_.end());
+        }
+        if (savepointBegan_ == name) {
+            savepointBegan_.clear();
+            return commitOrRollBack();
+        }
     }
     return rc;
 }
 
 int Transaction::rollbackTo(const QString& name) {
-    return execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + quotedName(name));
+    if (lostSavepoint(name, false)) {
+        return sqlCode_;
+    }
+    const int rc = execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + quotedName(name));
+    if (rc == 0) {
+        // Going back to a savepoint drops those set after it and keeps it.
+        if (const qsizetype at = savepoints_.lastIndexOf(name); at >= 0) {
+            savepoints_.erase(savepoints_.begin() + at + 1, savepoints_.end());
+        }
+    }
+    return rc;
 }
 
 QDateTime Transaction::serverNow() {

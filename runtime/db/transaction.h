@@ -132,8 +132,11 @@ class Transaction {
     // moment more (a server that does not answer) fails and shuts the connection, as one that
     // the server ended (a restart) is shut. The statement fails; the next statement outside a
     // transaction connects again first, one attempt (a failed one is not tried again within
-    // the busy time). Inside a transaction each statement fails, since its work went with the
-    // connection, until commit() (which fails) or rollback() ends it.
+    // the busy time). Inside a transaction with auto-commit off each statement fails, since its
+    // work went with the connection, until commit() (which fails) or rollback() ends it. A
+    // transaction that a savepoint began under auto-commit ends with the connection: its
+    // savepoints are forgotten (rolling back to one or releasing it fails at once, without a
+    // call to the server) and the next statement connects again.
     enum class ConnectionEvent {
         Lost,             // the connection is lost; the text says why
         ReconnectFailed,  // connecting again failed; the text says why
@@ -236,6 +239,12 @@ class Transaction {
     bool beginTransaction();
     // Ends the connection's open transaction without looking at the result.
     void abandonTransaction();
+    // A lost connection noticed: a transaction that a savepoint began under auto-commit, which
+    // nothing but its savepoint ends, ends with it; its savepoints are remembered as lost.
+    void endLostWork();
+    // Whether the savepoint `name` went with a lost connection; then the error says so and a
+    // release (`forget`) forgets it.
+    bool lostSavepoint(const QString& name, bool forget);
     // Connects again when the server's connection is lost and no transaction's work went with
     // it. False with the error set when there is no connection to run a statement on.
     bool ensureConnection();
@@ -269,8 +278,11 @@ class Transaction {
     bool autoCommit_ = true;
     bool inTransaction_ = false;
     bool allOrNothing_ = false;
-    bool spoiled_ = false;    // a statement of all-or-nothing work failed
-    QString savepointBegan_;  // the savepoint whose release commits (taken under auto-commit)
+    bool spoiled_ = false;        // a statement of all-or-nothing work failed
+    QString savepointBegan_;      // the savepoint whose release commits (taken under auto-commit)
+    QStringList savepoints_;      // the savepoints set in the open transaction, oldest first
+    QStringList lostSavepoints_;  // those that went with a lost connection, not yet released
+    QString lostText_;            // why they went
     int sqlCode_ = 0;
     QString sqlErrText_;
     qint64 sqlNRows_ = 0;

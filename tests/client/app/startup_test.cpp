@@ -458,6 +458,31 @@ TEST_F(StartUpTest, TheNetworkEditionConnectsToTheServerOfTheSettings) {
         EXPECT_TRUE(application.halted());
     }
     {
+        // A server without the database of the settings says so first, then which setting names
+        // it and how the database is made; its own words under their label.
+        ASSERT_TRUE(client::Settings::writeServer(
+            folder_.path(), {server->host, server->port, QStringLiteral("dulo_absent"),
+                             server->user, server->password}));
+        Application application;
+        SplashWatch d;
+        d.answerBoxes({1, 1});
+        application.open();
+        ASSERT_EQ(d.boxes().size(), 2u);
+        EXPECT_EQ(d.boxes().front().title, QStringLiteral("Cannot Connect to Database"));
+        const QStringList said = d.boxes().front().text.split(u'\n');
+        ASSERT_EQ(said.size(), 2) << qPrintable(d.boxes().front().text);
+        EXPECT_EQ(said[0],
+                  QStringLiteral("数据库服务器 %1:%2 上没有名为 dulo_absent 的数据库。请改正设置"
+                                 "文件 %3 中[dulo]节的 server_database(数据库名)后重新启动程序;"
+                                 "数据库还没有建立时,请用 setup 安装网络版客户端来建立它,或请"
+                                 "服务器的管理员建立它。")
+                      .arg(server->host)
+                      .arg(server->port)
+                      .arg(QDir::toNativeSeparators(path(QStringLiteral("dulo.ini")))));
+        EXPECT_TRUE(said[1].startsWith(QStringLiteral("数据库的原话:"))) << qPrintable(said[1]);
+        EXPECT_TRUE(application.halted());
+    }
+    {
         // A server that refuses the user or the password is told so, with the settings that
         // hold them; its own words under their label. The same twice: nothing was changed.
         ASSERT_TRUE(client::Settings::writeServer(

@@ -89,6 +89,52 @@ TEST_F(BillLife, ArchiveAndCopyBackCarryEveryColumnThereAndBack) {
     }
 }
 
+// An empty new bill gives its number back only while the header under the number is still the
+// one its window holds: after the numbering started again, another client's new bill under the
+// same number stays, and so does the kind's next number. A bill its window voided itself gives
+// the number back.
+TEST_F(BillLife, ANumberIsGivenBackOnlyForTheWindowsOwnBill) {
+    const QString no = QStringLiteral("0100000001");
+    const QString next = QStringLiteral("0100000002");
+    const BillHeader held{no,
+                          {{"bi_no", no},
+                           {"bt_id", "01"},
+                           {"bi_date", QDate(2026, 12, 10)},
+                           {"bi_operator", QStringLiteral("张三")},
+                           {"bi_status", 1}}};
+    struct Case {
+        const char* what;
+        const char* operatorUnderTheNumber;  // the header under the number, none when null
+        bool voided;
+        bool givenBack;
+    };
+    const Case cases[] = {
+        {"the window's own bill", "张三", false, true},
+        {"another client's bill under the number", "李四", false, false},
+        {"voided by the window", nullptr, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec("DELETE FROM curr_bill");
+        exec("UPDATE bill_type SET bt_next_bino = ? WHERE bt_id = '01'", {next});
+        if (c.operatorUnderTheNumber != nullptr) {
+            exec(
+                "INSERT INTO curr_bill (bi_no, bt_id, bi_date, bi_operator, bi_status) VALUES "
+                "(?, '01', '2026-12-10', ?, 1)",
+                {no, QString::fromUtf8(c.operatorUnderTheNumber)});
+        }
+        const QStringList before = current(no);
+        EXPECT_EQ(giveBackNumber(tx, QStringLiteral("01"), next, held, c.voided), c.givenBack);
+        EXPECT_FALSE(tx.inTransaction());
+        EXPECT_EQ(value("SELECT bt_next_bino FROM bill_type WHERE bt_id = '01'").toString(),
+                  c.givenBack ? no : next);
+        // The window's own bill goes with its number; another client's stays as it was, and a
+        // voided bill's give-back drops nothing.
+        const bool ownGoes = c.givenBack && !c.voided;
+        EXPECT_EQ(current(no), ownGoes ? QStringList() : before);
+    }
+}
+
 class BillReset : public BillLife {
   protected:
     void SetUp() override {

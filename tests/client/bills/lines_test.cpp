@@ -5,6 +5,7 @@
 
 #include "client/codes/w_mtrl_choose.h"
 #include "tests/client/bills/bill_fixture.h"
+#include "tests/support/engine.h"
 #include "tests/support/entry.h"
 
 namespace dulo::client::testing {
@@ -236,6 +237,59 @@ TEST_F(BillLines, AFailedSaveKeepsTheLinesForTheNextChange) {
     EXPECT_EQ(lines(bino), QStringList({"1|A00001|根|3|2.5", "2|A00002|个|1|<null>"}));
     EXPECT_EQ(w->dw_2->rowCount(), 22);
     EXPECT_EQ(d.boxes().size(), 1u);
+}
+
+// A line or a header change is written in one transaction with the check that the window still
+// holds its bill. Another client holds the database when the change is saved, and while this one
+// waits it starts the numbering again and opens its own new bill under the same number: the
+// change goes into neither bill, the window says its bill is gone and closes, and the other
+// client's bill stays as it made it. (The embedded engine tells when a wait begins, which lets
+// the other client act at that moment; the server does not.)
+TEST_F(BillLines, NoOtherClientsChangeComesBetweenTheCheckOfTheBillAndItsSave) {
+    if (dulo::testing::onServer()) {
+        GTEST_SKIP() << dulo::testing::kEmbeddedOnly;
+    }
+    const std::unique_ptr<db::Transaction> other = secondClient();
+    const QString kGone =
+        QStringLiteral("提示/此单据已不存在,可能已被其他用户过账、作废或反过账,本窗口将关闭");
+    for (const bool header : {false, true}) {
+        SCOPED_TRACE(header ? "the header" : "a line");
+        exec("DELETE FROM curr_bill");
+        setNextBino("01", "0100000001");
+        ui::testing::Driver d;
+        auto* w = d.open<w_public_bill>("01");
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(w->curr_bino, "0100000001");
+        other->setAutoCommit(false);
+        ASSERT_EQ(other->execute("UPDATE system_status SET work_date = work_date"), 0);
+        int waits = 0;
+        tx.setLockWaitHandler([&] {
+            if (++waits > 1) {
+                return;
+            }
+            // The reset and the other client's new bill, committed while this client waits.
+            EXPECT_EQ(other->execute("DELETE FROM curr_bill"), 0);
+            EXPECT_EQ(other->execute("INSERT INTO curr_bill (bi_no, bt_id, bi_date, bi_operator, "
+                                     "bi_status) VALUES ('0100000001', '01', '2026-12-10', "
+                                     "'李四', 1)"),
+                      0);
+            EXPECT_EQ(other->commit(), 0) << qPrintable(other->sqlErrText());
+        });
+        d.answerBoxes({1});
+        if (header) {
+            d.chooseCell(w->dw_1, 1, "sc_id", "总库");
+        } else {
+            d.typeCell(w->dw_2, 1, "mtrl_id", "A00002");
+        }
+        tx.setLockWaitHandler(nullptr);
+        other->setAutoCommit(true);
+        EXPECT_EQ(waits, 1);
+        EXPECT_EQ(boxTexts(d), QStringList({kGone}));
+        EXPECT_FALSE(ui::isValid(w));
+        EXPECT_EQ(rows("SELECT bi_no, bi_operator, bi_status, sc_id FROM curr_bill"),
+                  QStringList({"0100000001|李四|1|<null>"}));
+        EXPECT_EQ(lines("0100000001"), QStringList());
+    }
 }
 
 TEST_F(BillLines, APriceOnABlankLineIsLostWithIt) {

@@ -1,5 +1,6 @@
 // Posting, reverse posting and printing from the bill window, as an operator clicks them.
 
+#include "client/app/operators_online.h"
 #include "client/bills/posting.h"
 #include "client/billtables/bill_life.h"
 #include "client/printing/w_dw_print_preview.h"
@@ -72,6 +73,18 @@ class PostingWindow : public BillDatabase {
     static w_public_bill* openBill(ui::testing::Driver& d, const QString& bino, bool view) {
         return d.open<w_public_bill>(bino.left(2) + bino +
                                      (view ? QStringLiteral("q") : QString()));
+    }
+
+    // The bill shown for viewing reversed as the operator does it: the window asks once, is
+    // answered Yes, and closes.
+    void reverseInWindow(const QString& bino) {
+        ui::testing::Driver d;
+        auto* w = openBill(d, bino, true);
+        ASSERT_NE(w, nullptr);
+        d.answerBoxes({1});
+        d.click(w->cb_fgz);
+        EXPECT_EQ(boxTexts(d), QStringList({"提示/您真的要对此单据进行反过账吗?"}));
+        EXPECT_FALSE(ui::isValid(w));
     }
 
     // 系统初始化 on another client, which then opens a new bill under `bino` and fills it in: the
@@ -282,6 +295,44 @@ TEST_F(PostingWindow, AViewedBillReversesAndClosesOnlyWhenDatedOnOrAfterTheWorkD
     }
     // The bill that was only viewed is posted again.
     EXPECT_EQ(value("SELECT bi_status FROM bill WHERE bi_no = '0300000001'").toInt(), 1);
+}
+
+// A reversed bill never comes back as a pending bill: its viewed copy goes in the reversal's own
+// transaction. Here the database refuses to drop the copy once the posted bill is gone, as a
+// close that fails after the reversal (busy, a full disk, a lost server, a client killed before
+// it) leaves it; the next login's repair then finds no copy to make pending, and the stock is
+// taken back once.
+TEST_F(PostingWindow, AReversedBillNeverComesBackAsAPendingBill) {
+    stocked("A00001", 10);
+    const QString bino = QStringLiteral("0300000002");
+    // A posted return of 4, shown for viewing.
+    oneLineBill("bill", bino, "A00001", "根", 4, 0);
+    const QStringList refuse =
+        dulo::testing::onServer()
+            ? QStringList{QStringLiteral(
+                              "CREATE OR REPLACE FUNCTION keep_copy() RETURNS trigger LANGUAGE "
+                              "plpgsql AS 'BEGIN IF NOT EXISTS (SELECT 1 FROM bill WHERE bi_no = "
+                              "OLD.bi_no) THEN RAISE EXCEPTION ''copy kept''; END IF; RETURN OLD; "
+                              "END'"),
+                          QStringLiteral("CREATE TRIGGER keep_copy BEFORE DELETE ON curr_bill FOR "
+                                         "EACH ROW EXECUTE FUNCTION keep_copy()")}
+            : QStringList{QStringLiteral(
+                  "CREATE TRIGGER keep_copy BEFORE DELETE ON curr_bill WHEN NOT EXISTS (SELECT 1 "
+                  "FROM bill WHERE bi_no = OLD.bi_no) BEGIN SELECT RAISE(ABORT, 'copy kept'); "
+                  "END")};
+    for (const QString& statement : refuse) {
+        exec(statement);
+    }
+    reverseInWindow(bino);
+    exec(dulo::testing::onServer() ? "DROP TRIGGER keep_copy ON curr_bill"
+                                   : "DROP TRIGGER keep_copy");
+
+    // The next login while nobody is online.
+    ASSERT_TRUE(repairInterruptedBills(application->sqlca));
+    EXPECT_EQ(headers(), QStringList()) << "no pending bill to post a second time";
+    EXPECT_EQ(value("SELECT count(*) FROM curr_bill_detail").toInt(), 0);
+    EXPECT_EQ(value("SELECT count(*) FROM bill").toInt(), 0);
+    EXPECT_EQ(stockOf("A00001"), QStringLiteral("6"));
 }
 
 TEST_F(PostingWindow, StockAndCostMoveByTheLinesAsStoredWhenAnotherClientChangedThem) {
@@ -879,13 +930,7 @@ TEST_F(PostingWindow, AViewWhoseViewingALoginEndedSaysSoAndTheBillStaysPosted) {
     }
     // As the bill query opens it again.
     ASSERT_TRUE(copyBack(application->sqlca, bino));
-    ui::testing::Driver d;
-    auto* w = openBill(d, bino, true);
-    ASSERT_NE(w, nullptr);
-    d.answerBoxes({1});
-    d.click(w->cb_fgz);
-    EXPECT_EQ(boxTexts(d), QStringList({"提示/您真的要对此单据进行反过账吗?"}));
-    EXPECT_FALSE(ui::isValid(w));
+    reverseInWindow(bino);
     EXPECT_EQ(value("SELECT count(*) FROM bill").toInt(), 0);
     EXPECT_EQ(headers(), QStringList());
     EXPECT_EQ(stockOf("A00001"), QStringLiteral("40"));

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+#include <unistd.h>
+
 using namespace dulo::db;
 using namespace dulo::db::testing;
 
@@ -77,6 +79,44 @@ TEST(Connect, FailsWithoutCreatingOrChangingAFile) {
             EXPECT_EQ(fileBytes(path), *c.content) << c.what;
         }
     }
+}
+
+// A working folder that the program's user cannot write: the database in it cannot be used (the
+// engine writes beside it), and that is what is said, not a damaged file with a backup to
+// restore. Nothing in the folder changes.
+TEST(Connect, ADatabaseInAFolderThatCannotBeWrittenIsToldAsSuch) {
+    QTemporaryDir dir;
+    QString error;
+    ASSERT_TRUE(makeDatabase(dir.path(), &error)) << qPrintable(error);
+    const QString path = QFileInfo(dir.filePath("dulo.db")).absoluteFilePath();
+    const QByteArray bytes = fileBytes(path);
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ReadOther | QFileDevice::WriteOther));
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                      QFileDevice::ReadOther |
+                                                      QFileDevice::ExeOther));
+    QString said;
+    {
+        // Root writes anywhere: the program runs as a user of no rights here.
+        const bool root = ::geteuid() == 0;
+        ASSERT_TRUE(!root || ::seteuid(65534) == 0);
+        auto t = transactionFor(dir.path());
+        EXPECT_LT(t->connect(), 0);
+        EXPECT_FALSE(t->isConnected());
+        said = t->sqlErrText();
+        t.reset();
+        ASSERT_TRUE(!root || ::seteuid(0) == 0);
+    }
+    QFile::setPermissions(dir.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_TRUE(said.startsWith(QStringLiteral("工作文件夹 %1 是只读的,本程序不能在里面写入,"
+                                               "所以无法使用其中的数据库文件 %2")
+                                    .arg(QFileInfo(path).absolutePath(), path)))
+        << qPrintable(said);
+    EXPECT_FALSE(said.contains(QStringLiteral("备份"))) << qPrintable(said);
+    EXPECT_FALSE(said.contains(QStringLiteral("损坏"))) << qPrintable(said);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"dulo.db"});
+    EXPECT_EQ(fileBytes(path), bytes);
 }
 
 TEST(Connect, RefusesABadConnectString) {

@@ -498,6 +498,48 @@ TEST_F(Server, AServerThatStopsAnsweringCostsTheBusyTimeAndTheConnection) {
     EXPECT_EQ(ids, QStringList({"1", "5"}));
 }
 
+// A server that stops answering inside a savepoint taken under auto-commit (as a bill's number is
+// taken): the savepoint's work ends with the connection. Going back to the savepoint and
+// releasing it fail at once with the loss, nothing stays open, and the next statement connects
+// again; a savepoint taken there commits on its release as before.
+TEST_F(Server, ASavepointsWorkEndsWithALostConnectionAndTheNextStatementConnectsAgain) {
+    exec(kInsertClass, {1, QStringLiteral("五金")});
+    auto client = connectNew(kShortBusyMs);
+    std::unique_ptr<QStringList> events(recordConnectionEvents(*client));
+    const QString lost = QStringLiteral("数据库服务器在 2 秒内没有应答，连接已断开");
+    const QString savepoint = QStringLiteral("take_bino");
+    qint64 firstPid = 0;
+    ASSERT_EQ(client->savepoint(savepoint), 0) << qPrintable(client->sqlErrText());
+    exec(kInsertClass, {2, QStringLiteral("电料")}, client.get());
+    {
+        dulo::testing::FrozenServer frozen(*client);
+        ASSERT_TRUE(frozen.frozen());
+        firstPid = frozen.pid();
+        EXPECT_LT(count(kClassCount, {}, client.get()), 0);
+        EXPECT_EQ(*events, QStringList{QStringLiteral("lost: ") + lost});
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_LT(client->rollbackTo(savepoint), 0);
+        EXPECT_EQ(client->sqlErrText(), lost);
+        EXPECT_LT(client->release(savepoint), 0);
+        EXPECT_EQ(client->sqlErrText(), lost);
+        EXPECT_LT(timer.elapsed(), kShortBusyMs) << "a lost connection is not waited for again";
+        EXPECT_FALSE(client->inTransaction());
+    }
+    // The next statement runs on a new connection, without a word; the work went.
+    EXPECT_EQ(count(kClassCount, {}, client.get()), 1) << qPrintable(client->sqlErrText());
+    EXPECT_FALSE(client->connectionLost());
+    qint64 pid = 0;
+    ASSERT_EQ(client->selectInto(QStringLiteral("SELECT pg_backend_pid()"), {}, {&pid}), 0);
+    EXPECT_NE(pid, firstPid);
+    ASSERT_EQ(client->savepoint(savepoint), 0) << qPrintable(client->sqlErrText());
+    exec(kInsertClass, {3, QStringLiteral("化工")}, client.get());
+    ASSERT_EQ(client->release(savepoint), 0) << qPrintable(client->sqlErrText());
+    EXPECT_FALSE(client->inTransaction());
+    EXPECT_EQ(count(kClassCount, {}, sqlca.get()), 2);
+    EXPECT_EQ(events->size(), 1);
+}
+
 // A connection the server ended while it stood idle (a restart) is noticed before the next
 // statement: outside a transaction the statement runs on a new connection; inside one it fails
 // and the client is told. A new connection that cannot be made is told once; until the busy
