@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the whole test suite headless on the embedded database, then the
-# screen pass under a real X server (scripts/screen.sh), then the suite again, with the same
-# build, on a private PostgreSQL server on loopback (the network edition);
+# Sets up, builds and runs the whole test suite headless on the embedded database and every
+# benchmark program once on small tables, then the screen pass under a real X server
+# (scripts/screen.sh), then the suite again, with the same build, on a private PostgreSQL server
+# on loopback (the network edition, and a short run of the server's benchmark);
 # then what CI checks besides: every source formatted, the suite once more under
 # AddressSanitizer and UndefinedBehaviorSanitizer (a clang build of the test programs only), and
 # a short pass of every fuzz target there.
@@ -12,6 +13,19 @@ ROOT="$PWD"
 JOBS="$(nproc)"
 
 step() { printf '\n=== %s (%s)\n' "$1" "$(date -u +%H:%M:%S)"; }
+
+# A benchmark program once on small tables (DULO_BENCH_ROWS), its times not judged: it fails when
+# it crashes, when a benchmark fails or when a line of its tables was not measured. Its output is
+# shown only then.
+short_bench() {
+    local log="build/bench-short-${1##*/}.log"
+    if ! DULO_BENCH_ROWS=200 "build/bench/$1" --benchmark_min_time=0.01 >"$log" 2>&1; then
+        cat "$log"
+        echo "the benchmark program $1 failed in its short run" >&2
+        return 1
+    fi
+    grep -h -A12 '^ratio\|^limit' "$log" | grep -v '^--' || true
+}
 
 scripts/setup.sh build
 
@@ -27,6 +41,11 @@ export QT_QPA_PLATFORM=offscreen
 step "test suite"
 # The screen tests run in the screen pass below, on a real X server.
 ctest --test-dir build --output-on-failure -j"$JOBS" --timeout 300 -LE screen
+
+step "benchmarks, a short run"
+for bench in view/bench_view stock/bench_stock posting/bench_posting windows/bench_windows; do
+    short_bench "$bench"
+done
 
 step "screen pass"
 # Every window of the menu under Xvfb with a window manager; a picture of each in
@@ -45,6 +64,8 @@ trap 'scripts/postgres.sh stop build/postgres || true' EXIT
     EXCLUDED="$(grep -v '^#' .ci/postgres-excluded | sed '/^\s*$/d' | paste -sd'|' || true)"
     DULO_TEST_ENGINE=postgres ctest --test-dir build --output-on-failure -j"$JOBS" --timeout 300 \
         -LE screen ${EXCLUDED:+-E "^($EXCLUDED)\$"}
+    step "the server's benchmark, a short run"
+    short_bench posting/bench_posting_pg
 )
 scripts/postgres.sh stop build/postgres
 trap - EXIT

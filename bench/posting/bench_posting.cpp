@@ -265,5 +265,5 @@ int main(int argc, char** argv) {
                                    "BM_CollectLedgerSteps", 1.1, 600}});
     benchmark::Shutdown();
     bare.finalize();
-    return met && held ? 0 : 2;
+    return met && held && recorder.noneFailed() ? 0 : 2;
 }

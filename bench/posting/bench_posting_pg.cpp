@@ -449,7 +449,7 @@ int main(int argc, char** argv) {
         const bool met = dulo::bench::printRatios(recorder, "ratio on the server", goals);
         benchmark::Shutdown();
         transaction.disconnect();
-        status = met ? 0 : 2;
+        status = met && recorder.noneFailed() ? 0 : 2;
     }
     PQfinish(raw);
     // The bench database goes; the server stays for whoever started it.

@@ -20,12 +20,12 @@
 namespace dulo::bench {
 
 // The database both programs book on: goods in stores with a posted ledger, and the bill they
-// post, of kLines lines.
-constexpr int kGoods = 100000;
+// post, of kLines lines (in a short run each count at most the run's rows).
+inline const int kGoods = benchRows(100000);
 constexpr int kStores = 10;
-constexpr int kLedgerBills = 10000;
+inline const int kLedgerBills = benchRows(1000000, 1000) / 100;  // a bill in every month
 constexpr int kLedgerLines = 100;  // per posted bill: 1,000,000 lines in all
-constexpr int kLines = 1000;
+inline const int kLines = benchRows(1000);
 
 template <typename Work>
 double secondsOf(Work work) {
@@ -43,7 +43,7 @@ struct Line {
 
 // The codes of goods i and store i in the benchmarks' databases.
 inline std::string goodsId(int i) {
-    char id[8];
+    char id[16];
     snprintf(id, sizeof id, "G%05d", i);
     return id;
 }

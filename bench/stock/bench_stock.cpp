@@ -29,7 +29,7 @@ namespace {
 
 using dulo::view::DataStore;
 
-constexpr int kGoods = 100000;
+const int kGoods = dulo::bench::benchRows(100000);
 constexpr int kStores = 10;
 
 QTemporaryDir* folder = nullptr;
@@ -75,7 +75,7 @@ bool makeDatabase() {
         sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
     }
     for (int i = 0; i < kGoods; ++i) {
-        char id[8];
+        char id[16];
         char name[32];
         char model[32];
         snprintf(id, sizeof id, "%06d", i);
@@ -343,5 +343,5 @@ int main(int argc, char** argv) {
     const bool held =
         dulo::bench::printLimits(recorder, {{"stock query, open", "BM_OpenEngine", 2000, 350}});
     benchmark::Shutdown();
-    return met && held ? 0 : 2;
+    return met && held && recorder.noneFailed() ? 0 : 2;
 }

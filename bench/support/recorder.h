@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -15,6 +16,24 @@
 #include <vector>
 
 namespace dulo::bench {
+
+// A short run (the environment value DULO_BENCH_ROWS set to a row count, as CI runs every program
+// once): each program makes its tables of about that many rows instead of its full size and runs
+// every benchmark once, to see each run to its end. The times are printed but no goal is judged;
+// a benchmark that fails or never ran still fails the program.
+inline bool shortRun() {
+    const char* rows = std::getenv("DULO_BENCH_ROWS");
+    return rows != nullptr && *rows != '\0';
+}
+
+// The row count of a table whose full size is `full`: DULO_BENCH_ROWS in a short run (never more
+// than `full`, at least `least`), else `full`.
+inline int benchRows(int full, int least = 1) {
+    if (!shortRun()) {
+        return full;
+    }
+    return std::clamp(std::atoi(std::getenv("DULO_BENCH_ROWS")), least, std::max(least, full));
+}
 
 // The process's peak resident memory in megabytes since the last resetPeakMemory() (the
 // kernel's high-water mark); 0 where the system does not tell.
@@ -75,6 +94,9 @@ class Recorder : public benchmark::ConsoleReporter {
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
+            if (r.error_occurred) {
+                failed_.push_back(r.run_name.function_name + ": " + r.error_message);
+            }
             if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
                 runs_[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
                 const auto own = r.counters.find("peak_MB");
@@ -104,9 +126,29 @@ class Recorder : public benchmark::ConsoleReporter {
         return it == runs_.end() ? 0 : it->second.size();
     }
 
+    // Lists the runs that failed (SkipWithError) on the error stream; true when none did.
+    [[nodiscard]] bool noneFailed() const {
+        for (const std::string& f : failed_) {
+            fprintf(stderr, "FAILED %s\n", f.c_str());
+        }
+        return failed_.empty();
+    }
+
   private:
     std::map<std::string, std::vector<double>> runs_;
+    std::vector<std::string> failed_;
 };
+
+// The word beside a line of a goal table: in a short run only whether both sides were measured.
+inline const char* verdict(bool measured, bool held) {
+    if (!measured) {
+        return "MISSED";
+    }
+    if (shortRun()) {
+        return "ran";
+    }
+    return held ? "ok" : "MISSED";
+}
 
 // One line of a ratio table: the system's benchmark against its floor, and the goal the ratio
 // of their medians must keep; where a memory goal is given (in MB), the system side's peak too.
@@ -126,6 +168,9 @@ inline bool printRatios(const Recorder& recorder, const char* title,
     printf(
         "\nnote: not a Release build (NDEBUG unset); configure with -DCMAKE_BUILD_TYPE=Release\n");
 #endif
+    if (shortRun()) {
+        printf("\nnote: a short run of DULO_BENCH_ROWS rows; the goals are not judged\n");
+    }
     printf("\n%-40s %10s %10s %8s %6s %5s %9s\n", title, "system", "floor", "ratio", "goal", "reps",
            "peak");
     bool met = true;
@@ -135,7 +180,8 @@ inline bool printRatios(const Recorder& recorder, const char* title,
         const double r = b > 0 ? a / b : 0.0;
         const auto found = recorder.peakMb.find(g.system);
         const double peak = found == recorder.peakMb.end() ? 0.0 : found->second;
-        const bool ok = r > 0 && r <= g.limit && (g.mb <= 0 || peak <= g.mb);
+        const bool held = r <= g.limit && (g.mb <= 0 || peak <= g.mb);
+        const bool ok = r > 0 && (shortRun() || held);
         met = met && ok;
         char memoryGoal[32] = "";
         if (g.mb > 0) {
@@ -143,7 +189,7 @@ inline bool printRatios(const Recorder& recorder, const char* title,
         }
         printf("%-40s %8.1fms %8.1fms %7.2fx %5.1fx %5zu %6.0f MB%s %s\n", g.what, a, b, r, g.limit,
                std::min(recorder.repetitions(g.system), recorder.repetitions(g.floor)), peak,
-               memoryGoal, ok ? "ok" : "MISSED");
+               memoryGoal, verdict(r > 0, held));
     }
     return met;
 }
@@ -164,10 +210,11 @@ inline bool printLimits(const Recorder& recorder, const std::vector<Limit>& limi
         const double t = recorder.median(l.system);
         const auto found = recorder.peakMb.find(l.system);
         const double peak = found == recorder.peakMb.end() ? 0.0 : found->second;
-        const bool ok = t > 0 && t <= l.ms && peak <= l.mb;
+        const bool held = t <= l.ms && peak <= l.mb;
+        const bool ok = t > 0 && (shortRun() || held);
         met = met && ok;
         printf("%-40s %8.0fms %6.0fms %6.0f MB %5.0f MB %s\n", l.what, t, l.ms, peak, l.mb,
-               ok ? "ok" : "MISSED");
+               verdict(t > 0, held));
     }
     return met;
 }
@@ -179,9 +226,12 @@ inline void measuredOnce(const char* name, void (*run)(benchmark::State&)) {
 }
 
 // Runs the registered benchmarks as a ratio table needs them: `runs` repetitions of each (five
-// unless given) unless the command line says otherwise, interleaved at random, so that a change
-// of the machine's load falls on both sides of a ratio alike.
+// unless given; one in a short run) unless the command line says otherwise, interleaved at
+// random, so that a change of the machine's load falls on both sides of a ratio alike.
 inline void runInterleaved(int argc, char** argv, Recorder* recorder, int runs = 5) {
+    if (shortRun()) {
+        runs = 1;
+    }
     std::vector<char*> args(argv, argv + argc);
     static std::string repetitions;
     repetitions = "--benchmark_repetitions=" + std::to_string(runs);

@@ -33,8 +33,8 @@ namespace {
 using dulo::view::DataStore;
 using dulo::view::ViewDefinition;
 
-constexpr int kRows = 100000;
-constexpr int kChanged = 10000;
+const int kRows = dulo::bench::benchRows(100000);
+const int kChanged = std::max(1, kRows / 10);
 const char* kSelect =
     "SELECT id, name, model, unit, cls, qty, price, made, note, store FROM goods ORDER BY id";
 
@@ -493,11 +493,11 @@ int main(int argc, char** argv) {
           20},
          {"expression / plain loop", "BM_ExpressionTest", "BM_ExpressionHand", 10},
          {"sort / std::stable_sort", "BM_SortEngine", "BM_SortRaw", 3}});
-    const bool compact = bytesPerCell > 0 && bytesPerCell <= 35;
+    const bool compact = bytesPerCell > 0 && (dulo::bench::shortRun() || bytesPerCell <= 35);
     printf("\n%-40s %8.1f bytes a cell, goal 35 %s\n", "memory of a retrieved view", bytesPerCell,
-           compact ? "ok" : "MISSED");
+           dulo::bench::verdict(bytesPerCell > 0, bytesPerCell <= 35));
     met = met && compact;
     benchmark::Shutdown();
     delete engineStore();
-    return met ? 0 : 2;
+    return met && recorder.noneFailed() ? 0 : 2;
 }

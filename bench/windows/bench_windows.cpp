@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -66,7 +67,8 @@ using namespace dulo;
 
 constexpr const char* kPassword = "BENCH1";
 constexpr int kStores = 10;
-constexpr int kPostedLines = 1000;
+// The lines of the bill posted through its window (at most the rows of a short run).
+const int kPostedLines = dulo::bench::benchRows(1000);
 
 int rows = 100000;
 QTemporaryDir* folder = nullptr;
@@ -212,7 +214,9 @@ class BenchApplication : public client::Application {
 
 BenchApplication* application = nullptr;
 ui::testing::Driver* driver = nullptr;
-client::w_main_window* frame = nullptr;
+// Windows are held so that one that closes meanwhile reads as gone: the benchmark then fails
+// with its reason instead of reaching into it.
+QPointer<client::w_main_window> frame;
 
 // Connects as the start-up does and logs in as the administrator through the login window.
 void logIn() {
@@ -280,6 +284,10 @@ template <class W>
 void openWindow(benchmark::State& state, const char* item, ui::DataWindow W::*grid,
                 bool response = false) {
     for (auto _ : state) {
+        if (!frame) {
+            state.SkipWithError("the frame is gone");
+            return;
+        }
         const Memory before = memoryNow(true);
         Memory after;
         int shown = -1;
@@ -299,7 +307,7 @@ void openWindow(benchmark::State& state, const char* item, ui::DataWindow W::*gr
         const bool clicked = driver->click(*frame->menu(), QString::fromUtf8(item));
         if (clicked && !response) {
             driver->idle();
-            if (W* w = ui::findWindow<W>()) {
+            if (QPointer<W> w = ui::findWindow<W>()) {
                 filled(*w);
             }
         }
@@ -405,36 +413,48 @@ void BM_GoodsFloor(benchmark::State& state) {
 
 // --- posting as the operator waits for it -------------------------------------------------------
 
-// The new bill of the open goods-received window made ready to post: its store and department
-// set, its lines (after those already typed) written as the line editor writes them.
-void fillBill(const QString& bino, int from) {
-    const std::string no = bino.toStdString();
-    exec(raw, "BEGIN IMMEDIATE");
-    {
-        Insert head(raw, "UPDATE curr_bill SET sc_id = '003', bi_dept = '生产部' WHERE bi_no = ?");
-        head.text(1, no).run();
-        Insert line(raw,
-                    "INSERT INTO curr_bill_detail (bi_no, bd_item, mtrl_id, bd_units, bd_qntty, "
-                    "bd_uprice) VALUES (?, ?, ?, ?, ?, ?)");
-        static int serial = 0;
-        ++serial;
-        for (int i = from; i <= kPostedLines; ++i) {
-            const bool box = i % 3 == 0;
-            line.text(1, no)
-                .number(2, i)
-                .text(3, goodsId((i * 97 + serial * 7919) % (rows / kStores)))
-                .text(4, box ? "箱" : "个")
-                .number(5, box ? 1 : 12)
-                .number(6, box ? 36 : 3)
-                .run();
-        }
-    }
-    exec(raw, "COMMIT");
+// The goods of line `i` of the `serial`th bill posted: apart within a bill, other goods in the
+// next bill.
+std::string lineGoods(int i, int serial) {
+    return goodsId((i * 97 + serial * 7919) % (rows / kStores));
 }
 
-client::w_public_bill* billWindow() {
-    auto* w = ui::findWindow<client::w_public_bill>();
+// Why the bill window cannot go on: it closed, or it showed a box the operator did not expect
+// (empty: neither).
+std::string billTrouble(const QPointer<client::w_public_bill>& w) {
     if (!w) {
+        return "the bill window closed";
+    }
+    if (!driver->boxes().empty()) {
+        return "the bill window said: " + driver->boxes().back().text.toStdString();
+    }
+    return {};
+}
+
+// The open goods-received window's new bill made ready to post as the operator makes it: the
+// store chosen and the department typed in the header, then each line's goods code typed after
+// the lines already there (the window gives the quantity 1 and the goods' last price). Answers
+// what stopped it, or an empty text.
+std::string fillBill(const QPointer<client::w_public_bill>& w, int serial) {
+    driver->clearBoxes();
+    driver->chooseCell(w->dw_1, 1, QStringLiteral("sc_id"), QStringLiteral("3号库"));
+    if (w) {
+        driver->typeCell(w->dw_1, 1, QStringLiteral("bi_dept"), QStringLiteral("生产部"));
+    }
+    int line = 1;
+    while (w && !w->dw_2->getItemString(line, QStringLiteral("mtrl_id")).isNull()) {
+        ++line;
+    }
+    for (; line <= kPostedLines && billTrouble(w).empty(); ++line) {
+        driver->typeCell(w->dw_2, line, QStringLiteral("mtrl_id"),
+                         QString::fromStdString(lineGoods(line, serial)));
+    }
+    return billTrouble(w);
+}
+
+QPointer<client::w_public_bill> billWindow() {
+    QPointer<client::w_public_bill> w = ui::findWindow<client::w_public_bill>();
+    if (!w && frame) {
         driver->click(*frame->menu(), QStringLiteral("m_stin"));
         driver->idle();
         w = ui::findWindow<client::w_public_bill>();
@@ -445,23 +465,35 @@ client::w_public_bill* billWindow() {
 // Posting through the window: the click on 过账, the answer yes, until the window shows the next
 // new bill; then the operator types the goods code of that bill's first line.
 void BM_PostWindow(benchmark::State& state) {
+    static int serial = 0;
     double nextWrite = 0;
     for (auto _ : state) {
-        client::w_public_bill* w = billWindow();
+        const QPointer<client::w_public_bill> w = billWindow();
         if (!w) {
             state.SkipWithError("the bill window did not open");
             return;
         }
-        // A line the operator typed before is the first line of the bill.
-        const bool typed = !w->dw_2->getItemString(1, QStringLiteral("mtrl_id")).isNull();
-        fillBill(w->curr_bino, typed ? 2 : 1);
+        if (const std::string trouble = fillBill(w, ++serial); !trouble.empty()) {
+            state.SkipWithError(trouble.c_str());
+            return;
+        }
         const QString posted = w->curr_bino;
         driver->answerBoxes({1});
         state.SetIterationTime(secondsOf([&] {
             driver->click(w->cb_save);
             driver->idle();
-            w->dw_2.viewport()->repaint();
+            if (w) {
+                w->dw_2.viewport()->repaint();
+            }
         }));
+        // The question was the one box; any other is trouble.
+        if (w && driver->boxes().size() == 1) {
+            driver->clearBoxes();
+        }
+        if (const std::string trouble = billTrouble(w); !trouble.empty()) {
+            state.SkipWithError(trouble.c_str());
+            return;
+        }
         if (w->curr_bino == posted) {
             state.SkipWithError("the bill was not posted");
             return;
@@ -471,23 +503,37 @@ void BM_PostWindow(benchmark::State& state) {
                              QString::fromStdString(goodsId(7)));
             driver->idle();
         });
+        if (const std::string trouble = billTrouble(w); !trouble.empty()) {
+            state.SkipWithError(trouble.c_str());
+            return;
+        }
         state.counters["next_write_ms"] = nextWrite * 1000;
     }
 }
 
-// The floor: the same bill booked by the posting alone, without the window.
+// The floor: a bill of the same lines booked by the posting alone, without the window.
 void BM_PostFloor(benchmark::State& state) {
     static int serial = 0;
     for (auto _ : state) {
+        ++serial;
         char no[16];
-        snprintf(no, sizeof no, "018%07d", ++serial);
+        snprintf(no, sizeof no, "018%07d", serial);
+        exec(raw, "BEGIN IMMEDIATE");
         {
             Insert head(raw,
-                        "INSERT INTO curr_bill (bi_no, bt_id, bi_date, bi_operator, bi_status) "
-                        "VALUES (?, '01', '2026-12-14', '超级用户', 1)");
+                        "INSERT INTO curr_bill (bi_no, bt_id, bi_date, bi_operator, bi_status, "
+                        "sc_id, bi_dept) VALUES (?, '01', '2026-12-14', '超级用户', 1, '003', "
+                        "'生产部')");
             head.text(1, no).run();
+            Insert line(raw,
+                        "INSERT INTO curr_bill_detail (bi_no, bd_item, mtrl_id, bd_units, "
+                        "bd_qntty, bd_uprice) SELECT ?, ?, mtrl_id, '个', 1, sprice1 FROM "
+                        "mtrl_price WHERE mtrl_id = ?");
+            for (int i = 1; i <= kPostedLines; ++i) {
+                line.text(1, no).number(2, i).text(3, lineGoods(i, serial)).run();
+            }
         }
-        fillBill(QString::fromLatin1(no), 1);
+        exec(raw, "COMMIT");
         const std::optional<client::PostingBill> bill = client::readCurrentBill(
             application->sqlca, QStringLiteral("01"), QString::fromLatin1(no));
         if (!bill) {
@@ -516,6 +562,7 @@ int main(int argc, char** argv) {
             args.push_back(argv[i]);
         }
     }
+    rows = dulo::bench::benchRows(rows, 100);
     int count = int(args.size());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qt(count, args.data());
@@ -576,7 +623,8 @@ int main(int argc, char** argv) {
         held = held && bound;
     }
     benchmark::Shutdown();
+    const bool ran = recorder.noneFailed();
     ui::close(frame);
     d.reset();
-    return met && held ? 0 : 2;
+    return met && held && ran ? 0 : 2;
 }

@@ -11,8 +11,10 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyleOptionMenuItem>
 #include <QTimer>
 #include <algorithm>
 
@@ -43,6 +45,26 @@ std::function<void()>& lastWindowHook() {
     static std::function<void()> hook;
     return hook;
 }
+
+// The bar marks the title the keyboard has reached (Alt, then the arrow keys) as it marks an open
+// one: some styles (Fusion) mark a title only while its drop-down is open, and the operator would
+// walk the bar blind.
+class MenuBarStyle : public QProxyStyle {
+  public:
+    using QProxyStyle::QProxyStyle;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element == CE_MenuBarItem && item && (item->state & State_Selected) && widget &&
+            widget->hasFocus()) {
+            QStyleOptionMenuItem reached = *item;
+            reached.state |= State_Sunken;
+            QProxyStyle::drawControl(element, &reached, painter, widget);
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
 
 Window* firstFrame() {
     for (const auto& w : registry()) {
@@ -279,6 +301,12 @@ void Window::setMenu(Menu* menu) {
     menuBar()->clear();
     if (!menu_) {
         return;
+    }
+    if (dynamic_cast<MenuBarStyle*>(menuBar()->style()) == nullptr) {
+        // The bar owns its style; the application's stays as it is.
+        auto* style = new MenuBarStyle(QApplication::style()->name());
+        style->setParent(menuBar());
+        menuBar()->setStyle(style);
     }
     for (MenuItem* item : menu_->items()) {
         menuBar()->addAction(item->action());

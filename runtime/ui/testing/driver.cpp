@@ -31,6 +31,7 @@
 #include "runtime/ui/controls.h"
 #include "runtime/ui/datawindow.h"
 #include "runtime/ui/menu.h"
+#include "runtime/ui/paintrecorder.h"
 #include "runtime/ui/treeview.h"
 
 namespace dulo::ui::testing {
@@ -764,6 +765,45 @@ Shown Driver::shownCell(DataWindow& dw, int row, const QString& column) {
 
 Shown Driver::shownField(QWidget& control) {
     return shownAt(control, control.rect().center());
+}
+
+QString Driver::markedMenuTitle(Window& window) {
+    QMenuBar* bar = window.menuBar();
+    if (!bar->isVisible()) {
+        return {};
+    }
+    const QImage picture = bar->grab().toImage();
+    const qreal ratio = picture.devicePixelRatio();
+    const QRgb mark = bar->palette().color(QPalette::Highlight).rgb();
+    for (QAction* a : bar->actions()) {
+        const QRect r = bar->actionGeometry(a);
+        if (r.isEmpty()) {
+            continue;
+        }
+        // Marked: the title's place is for the most part the highlight colour (its text and
+        // border are the rest).
+        int marked = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QPoint at(int(x * ratio), int(y * ratio));
+                if (picture.valid(at) && (picture.pixel(at) & 0xffffffu) == (mark & 0xffffffu)) {
+                    ++marked;
+                }
+            }
+        }
+        if (marked * 2 > r.width() * r.height()) {
+            // A style may paint the title again over the mark, in the marked colour: the eye
+            // reads the run on top.
+            std::vector<PaintedText> shown;
+            for (const PaintedText& t : paintedTexts(*bar)) {
+                std::erase_if(shown,
+                              [&t](const PaintedText& under) { return under.rect == t.rect; });
+                shown.push_back(t);
+            }
+            return textIn(shown, r);
+        }
+    }
+    return {};
 }
 
 void Driver::answerBoxes(std::initializer_list<int> answers) {

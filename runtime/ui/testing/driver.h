@@ -152,6 +152,9 @@ class Driver : public DialogScript {
     [[nodiscard]] Shown shownCell(DataWindow& dw, int row, const QString& column);
     // What is shown in the middle of a control.
     [[nodiscard]] Shown shownField(QWidget& control);
+    // The title the window's menu bar shows marked, painted over in the highlight colour (an open
+    // drop-down's, or the one the keys have reached after Alt); empty when it marks none.
+    [[nodiscard]] QString markedMenuTitle(Window& window);
 
     // --- boxes and response windows ------------------------------------------------------
     // Answers for the next message boxes, in order (1 = the first button).

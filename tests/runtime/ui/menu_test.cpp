@@ -116,6 +116,44 @@ TEST(Menu, AModalWindowHoldsTheMenuAndItsShortcut) {
     EXPECT_EQ(help, 2);
 }
 
+// After Alt the bar marks the title the keys have reached, as the operator walks it: Right and Left
+// go round the bar, Down opens the title's drop-down, Esc leaves the bar.
+TEST(Menu, TheBarMarksTheTitleTheKeysHaveReached) {
+    struct Case {
+        std::vector<int> keys;
+        const char* marked;  // the title painted marked afterwards ("": none)
+        const char* opened;  // the group whose drop-down is open (nullptr: none)
+    };
+    const Case cases[] = {
+        {{Qt::Key_Alt}, "系统维护", nullptr},
+        {{Qt::Key_Alt, Qt::Key_Right}, "帮助", nullptr},
+        {{Qt::Key_Alt, Qt::Key_Right, Qt::Key_Right}, "退出系统", nullptr},
+        {{Qt::Key_Alt, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right}, "系统维护", nullptr},
+        {{Qt::Key_Alt, Qt::Key_Left}, "退出系统", nullptr},
+        {{Qt::Key_Alt, Qt::Key_Right, Qt::Key_Right, Qt::Key_Left}, "帮助", nullptr},
+        {{Qt::Key_Alt, Qt::Key_Right, Qt::Key_Escape}, "", nullptr},
+        {{Qt::Key_Alt, Qt::Key_Right, Qt::Key_Down}, "帮助", "m_帮助"},
+        {{Qt::Key_Alt, Qt::Key_Right, Qt::Key_Down, Qt::Key_Escape}, "帮助", nullptr},
+        {{Qt::Key_Alt, Qt::Key_Right, Qt::Key_Down, Qt::Key_Escape, Qt::Key_Escape}, "", nullptr},
+    };
+    Driver d;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.keys));
+        auto* w = d.open<w_menu_frame>();
+        EXPECT_EQ(d.markedMenuTitle(*w), "");
+        for (int k : c.keys) {
+            d.pressKey(k);
+        }
+        EXPECT_EQ(d.markedMenuTitle(*w), QString::fromUtf8(c.marked));
+        for (MenuItem* group : w->menu.items()) {
+            EXPECT_EQ(group->subMenu() && group->subMenu()->isVisible(),
+                      c.opened && group->name() == QString::fromUtf8(c.opened))
+                << group->name().toStdString();
+        }
+        close(w);
+    }
+}
+
 TEST(Menu, QuitClosesTheParentWindow) {
     Driver d;
     auto* w = d.open<w_menu_frame>();
