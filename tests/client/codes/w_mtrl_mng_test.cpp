@@ -14,6 +14,7 @@
 #include "tests/client/codes/fixture.h"
 #include "tests/support/entry.h"
 #include "tests/support/filelimit.h"
+#include "tests/support/line_entry.h"
 #include "tests/support/screenshots.h"
 
 namespace dulo::client::testing {
@@ -690,6 +691,26 @@ TEST_F(GoodsWindow, AUtf8CodeFileIsRefusedBeforeAnythingIsDeleted) {
     d.click(w->cb_codein);
     EXPECT_EQ(d.boxes().at(1).text, "编码信息已经被成功导入");
     EXPECT_EQ(rows("SELECT mtrl_name FROM mtrl_coding ORDER BY mtrl_id"), names);
+}
+
+// Every way of ending a line and of correcting a stored goods, by keys alone: Tab and Return
+// never take the cursor onto another goods, so each holds the name typed for it.
+TEST_F(GoodsWindow, KeysNeverTakeTheCursorOntoAnotherGoods) {
+    using dulo::testing::Rhythm;
+    dulo::testing::forEveryRhythmAndOrder([this](Rhythm rhythm, const std::vector<int>& order) {
+        exec("DELETE FROM mtrl_coding");
+        ui::testing::Driver d;
+        auto* w = d.open<w_mtrl_mng>();
+        d.idle();
+        d.pressKey(Qt::Key_Tab);  // from the class tree into the goods grid
+        // Past the name: the model, the unit, the class, the extra unit and its factor.
+        const auto typed =
+            dulo::testing::typeLines(d, {&w->dw_2, "mtrl_id", "mtrl_name", 6}, rhythm,
+                                     dulo::testing::numberedCodes("M", 5), order);
+        EXPECT_EQ(rows("SELECT mtrl_id, mtrl_name FROM mtrl_coding ORDER BY mtrl_id"),
+                  dulo::testing::typedLines(typed));
+        ui::close(w);
+    });
 }
 
 }  // namespace

@@ -109,6 +109,16 @@ class ProductsDatabase : public StockDatabase {
         exec(head +
              QStringLiteral("FOR EACH ROW WHEN (%1) EXECUTE FUNCTION %2()").arg(condition, name));
     }
+    // A trigger that refuses the change as the key refuses a second line of one key, as when
+    // another client saved the same line between the check and the save.
+    void addKeyRefusal(const QString& name, const QString& event, const QString& table,
+                       const QString& condition) {
+        addTrigger(
+            name, event, table, condition,
+            dulo::testing::onServer()
+                ? QStringLiteral("RAISE EXCEPTION 'refused' USING ERRCODE = 'unique_violation'")
+                : QString());
+    }
     void dropTrigger(const QString& name, const QString& table) {
         if (tx.execute(QStringLiteral("DROP TRIGGER ") + name) != 0) {
             exec(QStringLiteral("DROP TRIGGER %1 ON %2").arg(name, table));

@@ -258,8 +258,8 @@ TEST_F(Composition, AFailedSaveReadsTheSavedLinesAgain) {
     auto* w = d.open<w_prd_detail>(QStringLiteral("P00001"));
     // Another client saves the same material between the check and the save.
     for (const char* event : {"INSERT", "UPDATE"}) {
-        addTrigger(QStringLiteral("other_client_") + event, QStringLiteral("BEFORE ") + event,
-                   "product_detail", "NEW.mtrl_id = 'A00002'");
+        addKeyRefusal(QStringLiteral("other_client_") + event, QStringLiteral("BEFORE ") + event,
+                      "product_detail", "NEW.mtrl_id = 'A00002'");
     }
     d.answerBoxes({1, 1});
     d.typeCell(w->dw_1, firstBlank(*w), kMaterial, QStringLiteral("A00002"));

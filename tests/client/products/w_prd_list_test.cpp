@@ -136,7 +136,7 @@ TEST_F(ProductList, AFailedSaveLeavesTheListAsSavedWithTwentyBlankRows) {
     ui::testing::Driver d;
     auto* w = d.open<w_prd_list>();
     // Another client saves the same product between the checks and the save.
-    addTrigger("other_client", "BEFORE INSERT", "product", "NEW.prd_id = 'P00002'");
+    addKeyRefusal("other_client", "BEFORE INSERT", "product", "NEW.prd_id = 'P00002'");
     d.answerBoxes({1});
     d.typeCell(w->dw_1, firstBlank(*w), kCode, QStringLiteral("P00002"));
     dropTrigger("other_client", "product");
