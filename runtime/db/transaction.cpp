@@ -465,6 +465,8 @@ int Transaction::savepoint(const QString& name) {
     if (!ensureConnection()) {
         return sqlCode_;
     }
+    // A savepoint of the name set anew is no longer the one that went with a lost connection.
+    lostSavepoints_.removeAll(name);
     if (autoCommit_ && !connection_->inTransaction()) {
         // Under auto-commit the savepoint is the whole transaction: on the embedded engine it
         // takes the write lock at once; its release commits.

@@ -538,6 +538,21 @@ TEST_F(Server, ASavepointsWorkEndsWithALostConnectionAndTheNextStatementConnects
     EXPECT_FALSE(client->inTransaction());
     EXPECT_EQ(count(kClassCount, {}, sqlca.get()), 2);
     EXPECT_EQ(events->size(), 1);
+
+    // Lost again, gone back to but never released: a savepoint of the name set on the next
+    // connection is that connection's own, and its release commits.
+    ASSERT_EQ(client->savepoint(savepoint), 0) << qPrintable(client->sqlErrText());
+    {
+        dulo::testing::FrozenServer frozen(*client);
+        ASSERT_TRUE(frozen.frozen());
+        EXPECT_LT(client->execute(kInsertClass, {4, QStringLiteral("木材")}), 0);
+        EXPECT_LT(client->rollbackTo(savepoint), 0);
+    }
+    ASSERT_EQ(client->savepoint(savepoint), 0) << qPrintable(client->sqlErrText());
+    exec(kInsertClass, {5, QStringLiteral("纸张")}, client.get());
+    ASSERT_EQ(client->release(savepoint), 0) << qPrintable(client->sqlErrText());
+    EXPECT_FALSE(client->inTransaction());
+    EXPECT_EQ(count(kClassCount, {}, sqlca.get()), 3);
 }
 
 // A connection the server ended while it stood idle (a restart) is noticed before the next
