@@ -352,7 +352,7 @@ TEST_F(NetworkSetupTest, TheFirstClientMakesTheDatabaseTheNextUsesItAndBothConne
 
 // The server's database is made, then the folder fails (a help text cannot take the place of
 // a folder of that name): the database keeps the password it was made with, so it is shown with
-// the failure, and the folder is as it was. The next installation uses that database.
+// the failure and its cause, and the folder is as it was. The next installation uses that database.
 TEST_F(NetworkSetupTest, AFolderThatFailsAfterTheDatabaseWasMadeStillShowsItsPassword) {
     const QString path = folder(QStringLiteral("earlier"));
     ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/help.doc")));
@@ -372,7 +372,8 @@ TEST_F(NetworkSetupTest, AFolderThatFailsAfterTheDatabaseWasMadeStillShowsItsPas
         ASSERT_EQ(d.boxes().size(), 1u);
         EXPECT_EQ(d.boxes()[0].title, QStringLiteral("警告"));
         const QRegularExpressionMatch shown =
-            QRegularExpression(QStringLiteral("^安装没有完成：.*help\\.doc\n"
+            QRegularExpression(QStringLiteral("^安装没有完成：[^\n]*help\\.doc。\n"
+                                              "[^\n]*help\\.doc 是一个文件夹,[^\n]*\n"
                                               "超级用户的初始密码（只显示这一次，请记下）："
                                               "([A-Z0-9]{8})$"))
                 .match(d.boxes()[0].text);
