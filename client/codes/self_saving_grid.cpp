@@ -87,20 +87,21 @@ void loadCodeGrid(ui::DataWindow& dw, int blankRows) {
     dw.setFocus();
 }
 
-LinesSaved tellFailedSave(const view::DbError& error, const QString& duplicateText) {
+LinesSaved tellFailedSave(const view::DbError& error, const QString& duplicateText,
+                          const QString& title, KeepRows keep) {
     if (error.sqlCode == db::dialect::kConstraint) {
-        ui::messageBox(QStringLiteral("提示"), duplicateText);
+        ui::messageBox(title, duplicateText);
         return LinesSaved::Dropped;
     }
     const bool passing = db::failuretext::isBusy(error.sqlCode) ||
                          db::failuretext::isLocked(error.sqlCode) ||
                          db::failuretext::isFull(error.sqlCode) || app().sqlca.connectionLost();
-    ui::messageBox(
-        QStringLiteral("提示"),
-        (passing ? QStringLiteral("更新失败!刚才的输入仍留在表格中,下一次修改时一并保存。")
-                 : QStringLiteral("更新失败!表格重新显示数据库中保存的内容。")) +
-            u'\n' + error.sqlErrText);
-    return passing ? LinesSaved::Kept : LinesSaved::Dropped;
+    const bool kept = passing && keep == KeepRows::IfPassing;
+    ui::messageBox(title,
+                   (kept ? QStringLiteral("更新失败!刚才的输入仍留在表格中,下一次修改时一并保存。")
+                         : QStringLiteral("更新失败!表格重新显示数据库中保存的内容。")) +
+                       u'\n' + error.sqlErrText);
+    return kept ? LinesSaved::Kept : LinesSaved::Dropped;
 }
 
 LinesSaved saveLines(view::DataStore& store, const QString& duplicateText) {

@@ -62,11 +62,17 @@ enum class LinesSaved {
     Kept,     // not done for a passing cause: told, and the typed rows stay to be saved again
 };
 
-// Tells the failed save `error` in a "提示" box: `duplicateText` when the database refused a
-// line's key; any other failure says that nothing was saved and gives its cause on the next
-// line. A failure that may pass (the database busy, the disk full, the server lost) keeps the
-// typed rows, which the next change saves with it.
-LinesSaved tellFailedSave(const view::DbError& error, const QString& duplicateText);
+// Whether a save that failed for a passing cause may leave the typed rows to be saved again:
+// not when the rows already count as saved (the write went through, its commit did not).
+enum class KeepRows { IfPassing, Never };
+
+// Tells the failed save `error` in a box titled `title`: `duplicateText` when the database
+// refused a line's key; any other failure says that nothing was saved and gives its cause on the
+// next line. A failure that may pass (the database busy, the disk full, the server lost) keeps
+// the typed rows, which the next change saves with it, unless `keep` says never.
+LinesSaved tellFailedSave(const view::DbError& error, const QString& duplicateText,
+                          const QString& title = QStringLiteral("提示"),
+                          KeepRows keep = KeepRows::IfPassing);
 
 // Saves the pending lines of `store`, a failure told as tellFailedSave does.
 LinesSaved saveLines(view::DataStore& store, const QString& duplicateText);

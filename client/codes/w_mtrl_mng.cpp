@@ -7,9 +7,11 @@
 #include "client/codes/references.h"
 #include "client/codes/self_saving_grid.h"
 #include "client/printing/w_dw_print_preview.h"
+#include "runtime/db/dialect.h"
 #include "runtime/sys/files.h"
 #include "runtime/text/gbk.h"
 #include "runtime/ui/messagebox.h"
+#include "runtime/view/datastore.h"
 
 namespace dulo::client {
 
@@ -23,6 +25,11 @@ const QString kWarning = QStringLiteral("警告");
 
 void warn(const QString& text) {
     ui::messageBox(kWarning, text, ui::Icon::Exclamation);
+}
+
+// A failed write, its cause on the next line.
+void warnWithCause(const QString& text, const view::DbError& error) {
+    warn(error.sqlErrText.isEmpty() ? text : text + u'\n' + error.sqlErrText);
 }
 
 // The box of a code job's answer, with the icon that goes with its title.
@@ -247,8 +254,18 @@ void w_mtrl_mng::wf_reload_goods() {
 
 void w_mtrl_mng::wf_save_goods() {
     if (dw_2->update() != 1) {
-        warn(QStringLiteral("在更新数据表时,产生错误"));
+        // The edit stays pending, to be saved with the next one.
+        warnWithCause(QStringLiteral("在更新数据表时,产生错误"), dw_2->lastError());
     }
+}
+
+bool w_mtrl_mng::wf_goods_kept(const QString& duplicateText, KeepRows keep) {
+    const view::DbError& error = dw_2->lastError();
+    if (error.sqlCode == db::dialect::kConstraint) {
+        warn(duplicateText);
+        return false;
+    }
+    return tellFailedSave(error, duplicateText, kWarning, keep) == LinesSaved::Kept;
 }
 
 int w_mtrl_mng::dw_2_itemchanged(int row, const QString& column, const QString& data) {
@@ -322,15 +339,16 @@ void w_mtrl_mng::wf_goods_code_changed(int row, const QString& oldCode, const QS
         if (dw.update() == 1) {
             appendBlankRows(dw, 1);
         } else {
-            warn(QStringLiteral("在删除数据表时,产生错误,删除失败"));
+            warnWithCause(QStringLiteral("在删除数据表时,产生错误,删除失败"), dw.lastError());
         }
         return;
     }
     if (oldCode.isNull()) {
         dw.setItem(row, column, typed);
         dw.setItem(row, QStringLiteral("mtrl_name"), QStringLiteral("新货品"));
-        if (dw.update() != 1) {
-            warn(QStringLiteral("此货品编码已存在,新增无效"));
+        // Only a code that is taken, or another lasting refusal, drops the typed row; a busy
+        // database keeps it to be saved with the next change.
+        if (dw.update() != 1 && !wf_goods_kept(QStringLiteral("此货品编码已存在,新增无效"))) {
             dw.deleteRow(row);
             appendBlankRows(dw, 1);
         }
@@ -348,7 +366,8 @@ void w_mtrl_mng::wf_goods_code_changed(int row, const QString& oldCode, const QS
     }
     dw.setItem(row, column, typed);
     if (dw.update() != 1) {
-        warn(QStringLiteral("此货品编码已存在,更改无效"));
+        // A code that was not taken goes back to the stored one, whatever the failure.
+        (void)wf_goods_kept(QStringLiteral("此货品编码已存在,更改无效"), KeepRows::Never);
         dw.setItem(row, column, oldCode);
         (void)dw.update();
     }

@@ -76,6 +76,10 @@ class w_mtrl_mng : public ui::Window {
     void wf_goods_code_changed(int row, const QString& oldCode, const QString& typed,
                                std::optional<qint64> references);
     void wf_save_goods();
+    // Tells the goods grid's failed save: `duplicateText` when the code is taken, else the
+    // cause. True when the typed row stays to be saved again (a passing cause, and `keep` lets
+    // it).
+    bool wf_goods_kept(const QString& duplicateText, KeepRows keep = KeepRows::IfPassing);
     void cbx_2_clicked();
     void cbx_1_clicked();
     void cb_2_clicked();

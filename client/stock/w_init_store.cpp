@@ -182,10 +182,12 @@ LinesSaved w_init_store::wf_save() {
         return tellFailedSave(dw_1->lastError(), kSaveFailed);
     }
     if (sqlca.release(savepoint) != 0) {
+        // The lines count as saved since the write went through: only reading them again shows
+        // that the commit did not, so they are never kept to be saved with the next change.
         const view::DbError error = failed();
         sqlca.rollbackTo(savepoint);
         sqlca.release(savepoint);
-        return tellFailedSave(error, kSaveFailed);
+        return tellFailedSave(error, kSaveFailed, QStringLiteral("提示"), KeepRows::Never);
     }
     return LinesSaved::Saved;
 }

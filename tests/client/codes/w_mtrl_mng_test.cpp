@@ -291,6 +291,40 @@ TEST_F(GoodsWindow, TypedCodesBecomeGoodsInCapitals) {
               QStringList({"圆钢"}));
 }
 
+// A new goods code that a busy database kept from being saved stays in its row with the cause
+// under the sentence, and goes in with the next change; a name's save is told by its cause too.
+TEST_F(GoodsWindow, ASaveThatTheBusyDatabaseKeptIsToldByItsCauseAndKeepsTheTypedCode) {
+    addGoods();
+    const int busy = tx.busyTimeout();
+    tx.setBusyTimeout(200);
+    ui::testing::Driver d;
+    auto* w = d.open<w_mtrl_mng>();
+    {
+        const auto other = holdingWrites(QStringLiteral("mtrl_coding"));
+        d.answerBoxes({1});
+        d.typeCell(w->dw_2, 4, "mtrl_id", "b00001");
+        expectToldBusyAndKept(d);
+        EXPECT_EQ(d.shownCell(w->dw_2, 4, "mtrl_id").text, "B00001");
+        d.clearBoxes();
+        d.answerBoxes({1});
+        d.typeCell(w->dw_2, 1, "mtrl_name", "热轧圆钢");
+        ASSERT_EQ(d.boxes().size(), 1u);
+        const QStringList told = d.boxes().at(0).text.split(QLatin1Char('\n'));
+        EXPECT_EQ(told.first(), "在更新数据表时,产生错误");
+        EXPECT_TRUE(told.value(1).startsWith(QStringLiteral("数据库正忙")))
+            << qPrintable(told.join('/'));
+        EXPECT_EQ(rows("SELECT mtrl_id, mtrl_name FROM mtrl_coding ORDER BY 1"),
+                  QStringList({"A00001|圆钢", "A00002|扁钢", "C00001|杂件"}));
+        other->rollback();
+    }
+    d.clearBoxes();
+    d.typeCell(w->dw_2, 4, "mtrl_name", "螺栓");
+    EXPECT_TRUE(d.boxes().empty());
+    EXPECT_EQ(rows("SELECT mtrl_id, mtrl_name FROM mtrl_coding ORDER BY 1"),
+              QStringList({"A00001|热轧圆钢", "A00002|扁钢", "B00001|螺栓", "C00001|杂件"}));
+    tx.setBusyTimeout(busy);
+}
+
 // An operator's session: ten new goods typed one after another into the blank rows, with edits
 // of old and new goods between them and a code that is taken. Every code after the first must
 // still be added, and the refused one must leave no pending change behind.

@@ -7,6 +7,7 @@
 
 #include "client/codes/w_mtrl_choose.h"
 #include "tests/client/stock/stock_fixture.h"
+#include "tests/support/filelimit.h"
 #include "tests/support/line_entry.h"
 
 namespace dulo::client::testing {
@@ -337,6 +338,39 @@ TEST_F(InitStore, ABusySaveIsToldByItsCauseAndKeepsTheTypedLine) {
     EXPECT_EQ(stored(), QStringList({"A00001|001|5|0|0|0|0"}));
     EXPECT_EQ(split(*w), std::make_pair(QStringList({"A00001|001|圆钢|5|0"}), 20));
     tx.setBusyTimeout(busy);
+}
+
+// The line is written, then its commit fails (the journal cannot grow): the line counts as saved
+// in the grid since the write, so the grid is read again and shows that nothing is stored, and the
+// line typed once more is stored.
+TEST_F(InitStore, ACommitThatFailsAfterTheWriteShowsWhatIsStored) {
+    if (dulo::testing::onServer()) {
+        GTEST_SKIP() << "about the embedded database's journal";
+    }
+    ui::testing::Driver d;
+    auto* w = d.open<w_init_store>();
+    d.idle();
+    d.pressKey(Qt::Key_Tab);                  // from the store list into the grid
+    exec("PRAGMA wal_checkpoint(TRUNCATE)");  // the next commit writes the journal from its start
+    d.answerBoxes({1});
+    {
+        const dulo::testing::FullDisk full(1024);
+        d.typeAtFocus(QStringLiteral("A00001"));
+        d.pressKey(Qt::Key_Tab);
+    }
+    ASSERT_EQ(d.boxes().size(), 1u);
+    EXPECT_TRUE(
+        d.boxes()[0].text.startsWith(QStringLiteral("更新失败!表格重新显示数据库中保存的内容。\n")))
+        << qPrintable(d.boxes()[0].text);
+    EXPECT_EQ(stored(), QStringList());
+    EXPECT_EQ(d.shownCell(w->dw_1, 1, "mtrl_id").text, "");
+    d.clearBoxes();
+    d.typeAtFocus(QStringLiteral("A00001"));
+    d.pressKey(Qt::Key_Tab);
+    d.typeAtFocus(QStringLiteral("5"));
+    d.pressKey(Qt::Key_Tab);
+    EXPECT_TRUE(d.boxes().empty());
+    EXPECT_EQ(stored(), QStringList({"A00001|001|5|0|0|0|0"}));
 }
 
 }  // namespace
