@@ -8,7 +8,6 @@
 #include "client/billtables/bill_life.h"
 #include "client/codes/self_saving_grid.h"
 #include "client/codes/w_mtrl_choose.h"
-#include "runtime/db/work.h"
 #include "runtime/ui/messagebox.h"
 #include "runtime/view/expression.h"
 
@@ -283,33 +282,29 @@ int w_public_bill::wf_save_lines() {
 }
 
 int w_public_bill::wf_save_held(ui::DataWindow& dw, const QString& failure) {
-    db::Transaction& sqlca = app().sqlca;
     // No box is shown before the transaction has ended (the views' database errors are quiet),
     // so that none holds the database from the other clients while it waits for the operator.
-    std::optional<HeldBill> where;
+    bool tried = false;
     bool written = false;
-    bool kept = false;
-    {
-        db::Work work(sqlca);
-        where = heldBill(sqlca, wf_held_header());
-        if (where == HeldBill::Held) {
+    const std::optional<HeldBill> where =
+        writeHeldBill(app().sqlca, wf_held_header(), [&dw, &tried, &written] {
+            tried = true;
             written = dw->update() == 1;
-            kept = written && work.commit();
-        }
-    }
-    if (kept) {
+            return written ? 0 : -1;
+        });
+    if (where == HeldBill::Held) {
         return 1;
     }
-    if (!where) {
-        tellFailure(failure);
-        return -1;
-    }
-    if (*where != HeldBill::Held) {
+    if (where) {
         ib_own_bill = false;
         wf_tell_lost(*where);
         if (!ib_closing) {
             ui::close(this);
         }
+        return -1;
+    }
+    if (!tried) {
+        tellFailure(failure);  // the check failed
         return -1;
     }
     if (written) {

@@ -66,7 +66,7 @@ void w_public_bill::cb_fgz_clicked() {
     const PostingOutcome outcome =
         reverseCommand(a.sqlca, a.gc_current_user, curr_bill_type, wf_held_header());
     if (outcome == PostingOutcome::Done || outcome == PostingOutcome::Gone) {
-        // Reversed, only the copy is left to drop; gone, closing leaves all as it is.
+        // Reversed, the copy went with the bill; gone, closing leaves all as it is.
         ib_reversed = outcome == PostingOutcome::Done;
         ui::close(this);
         return;

@@ -288,6 +288,11 @@ std::optional<HeldBill> writePostingOperator(db::Transaction& sqlca, const BillH
     });
 }
 
+std::optional<HeldBill> writeHeldBill(db::Transaction& sqlca, const BillHeader& header,
+                                      const std::function<int()>& write) {
+    return whileHeld(sqlca, header, write);
+}
+
 int insertGeneratedHeader(db::Transaction& sqlca, const GeneratedBill& bill) {
     const QString empty = QStringLiteral("");
     // The values in the order of kHeaderColumns.

@@ -22,6 +22,7 @@
 #include <QVariant>
 #include <QVariantHash>
 
+#include <functional>
 #include <optional>
 
 namespace dulo::db {
@@ -103,6 +104,10 @@ enum class HeldBill {
 [[nodiscard]] std::optional<HeldBill> writePostingOperator(db::Transaction& sqlca,
                                                            const BillHeader& header,
                                                            const QString& opName);
+// The window's own `write` of its bill (a view's update: 0 done, -1 failed).
+[[nodiscard]] std::optional<HeldBill> writeHeldBill(db::Transaction& sqlca,
+                                                    const BillHeader& header,
+                                                    const std::function<int()>& write);
 // A view closing: the posted bill posted again and the viewed copy dropped, both or neither, only
 // while the bill is still the one viewed (a copy left behind with the bill posted again would
 // come back as a pending twin of the posted bill; with neither done the bill stays viewed and the

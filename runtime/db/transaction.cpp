@@ -229,12 +229,13 @@ bool Transaction::lostSavepoint(const QString& name, bool forget) {
     if (isConnected() && connection_->noticeLoss(inTransaction_)) {
         endLostWork();
     }
-    if (!lostSavepoints_.contains(name)) {
+    // The newest savepoint of the name, as the statements name it.
+    const qsizetype at = lostSavepoints_.lastIndexOf(name);
+    if (at < 0) {
         return false;
     }
     if (forget) {
-        lostSavepoints_.erase(lostSavepoints_.begin() + lostSavepoints_.indexOf(name),
-                              lostSavepoints_.end());
+        lostSavepoints_.erase(lostSavepoints_.begin() + at, lostSavepoints_.end());
     }
     setError(dialect::kError, lostText_);
     return true;
